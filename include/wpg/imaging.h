@@ -1,0 +1,136 @@
+/* ImagingKernel: files, tagged memory, bitmaps and painting contexts.
+ *
+ * Every operation runs on the caller's thread and may be called from several
+ * threads at once on different files and bitmaps. */
+#ifndef WPG_IMAGING_H
+#define WPG_IMAGING_H
+
+#include <stdint.h>
+
+#include "wpg/records.h"
+#include "wpg/result.h"
+
+#if defined(__GNUC__)
+#define WPG_KERNEL_API __attribute__((visibility("default")))
+#else
+#define WPG_KERNEL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Files ------------------------------------------------------------ */
+
+/* A file handle; -1 is no file. */
+typedef int32_t ImgFile;
+
+/* Open flags (the C runtime's values): combine one access mode with the
+ * others. IMG_O_BINARY (untranslated bytes) has no effect on POSIX. */
+#define IMG_O_RDONLY 0x0000
+#define IMG_O_WRONLY 0x0001
+#define IMG_O_RDWR 0x0002
+#define IMG_O_APPEND 0x0008
+#define IMG_O_CREAT 0x0100
+#define IMG_O_TRUNC 0x0200
+#define IMG_O_EXCL 0x0400
+#define IMG_O_BINARY 0x8000
+
+/* Permission of a created file. */
+#define IMG_S_IREAD 0x0100
+#define IMG_S_IWRITE 0x0080
+
+#define IMG_SEEK_SET 0
+#define IMG_SEEK_CUR 1
+#define IMG_SEEK_END 2
+
+/* `name` is a UTF-8 path. Answers the handle or -1. */
+WPG_KERNEL_API ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission);
+WPG_KERNEL_API int32_t imgCloseFile(ImgFile file);
+/* Bytes read, fewer at the end of the file, -1 on an error. */
+WPG_KERNEL_API int32_t imgReadFile(ImgFile file, void* buffer, int32_t count);
+/* Bytes written; fewer than count (or -1) when the file cannot take them. */
+WPG_KERNEL_API int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t count);
+/* New position, or -1. A position past the end of the file is allowed. */
+WPG_KERNEL_API int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin);
+/* Flushes the file's data to its storage: 1, or FLT_ERR_FILE_WRITE. */
+WPG_KERNEL_API int32_t imgFlushFile(ImgFile file);
+/* Replaces `to` by `from` in one step: 1, or FLT_ERR_FILE_WRITE. */
+WPG_KERNEL_API int32_t imgRenameFile(const char* from, const char* to);
+/* 1, or FLT_ERR_FILE_WRITE. */
+WPG_KERNEL_API int32_t imgRemoveFile(const char* name);
+
+/* ---- Tagged memory -------------------------------------------------- */
+
+/* A block of count * elementSize bytes, or null when that product overflows,
+ * a value is negative, or memory runs out. A count of 0 gives a valid block.
+ * `line` and `tag` name the allocating place; they carry no meaning. */
+WPG_KERNEL_API void* imgAlloc(int32_t count, int32_t elementSize, int32_t line, const char* tag);
+/* Frees an imgAlloc block; null is ignored. */
+WPG_KERNEL_API void imgFree(void* block, int32_t line, const char* tag);
+WPG_KERNEL_API void imgFillMemory(void* block, int32_t value, int32_t count);
+
+/* Test hooks and limits. The counters cover every thread. */
+/* From now on, the n-th allocation (1 = the next) fails; 0 turns it off. */
+WPG_KERNEL_API void imgDebugFailAllocation(int64_t n);
+/* Allocations made since the start of the process (successful or failed). */
+WPG_KERNEL_API int64_t imgDebugAllocationCount(void);
+/* Blocks allocated and not yet freed. */
+WPG_KERNEL_API int64_t imgDebugLiveBlocks(void);
+
+/* Largest bitmap, in pixels, that imgInitBitmap and imgCreateBitmap accept;
+ * larger ones are refused with FLT_ERR_NO_MEMORY. Default 2^28. */
+WPG_KERNEL_API void imgSetPixelBudget(int64_t pixels);
+WPG_KERNEL_API int64_t imgGetPixelBudget(void);
+
+/* ---- Bitmaps ----------------------------------------------------------- */
+
+/* Fills the record (size, width, height, bits per pixel, bytes per row,
+ * rowOrder top-down) without pixel storage. 1, FLT_ERR_INVALID_PARAMETER for
+ * a size or depth it does not know, FLT_ERR_NO_MEMORY over the pixel budget. */
+WPG_KERNEL_API int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width,
+                                     int32_t height, int32_t bitsPerPixel);
+/* Allocates zero-filled pixel storage (and a palette for indexed depths). */
+WPG_KERNEL_API int32_t imgAllocBitmapData(ImgBitmap* bitmap, int32_t clear);
+/* imgInitBitmap then, when allocate is 1, imgAllocBitmapData. The hosts call
+ * it as (bitmap, sizeof(ImgBitmap), 1, w, h, bpp, 1, 0, 1, 0, 0). On failure
+ * the record holds no storage. */
+WPG_KERNEL_API int32_t imgCreateBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t planes,
+                                       int32_t width, int32_t height, int32_t bitsPerPixel,
+                                       int32_t allocate, int32_t fillValue, int32_t rowOrder,
+                                       int32_t resolutionX, int32_t resolutionY);
+/* Frees pixel storage and palette; the record stays initialised. */
+WPG_KERNEL_API int32_t imgFreeBitmap(ImgBitmap* bitmap);
+/* 24-bit colour 0x00BBGGRR for 24-bit bitmaps, a palette index otherwise. */
+WPG_KERNEL_API int32_t imgFillBitmap(ImgBitmap* bitmap, uint32_t color);
+/* Copies `count` 4-byte entries (blue, green, red, 0); at most 256. */
+WPG_KERNEL_API int32_t imgSetBitmapPalette(ImgBitmap* bitmap, const uint8_t* table, int32_t count);
+WPG_KERNEL_API int32_t imgAccessBitmap(ImgBitmap* bitmap);
+WPG_KERNEL_API int32_t imgReleaseBitmap(ImgBitmap* bitmap);
+/* Copies stored row `row` out (at most byteCount bytes, at most a row).
+ * Answers 1, or FLT_ERR_INVALID_PARAMETER for a row outside the bitmap or a
+ * bitmap without storage. Rows are numbered as stored (see rowOrder). */
+WPG_KERNEL_API int32_t imgGetBitmapRows(ImgBitmap* bitmap, void* buffer, int32_t row,
+                                        int32_t byteCount);
+WPG_KERNEL_API int32_t imgPutBitmapRows(ImgBitmap* bitmap, const void* buffer, int32_t row,
+                                        int32_t byteCount);
+/* The colour 0x00BBGGRR of pixel (x, y) in stored-row numbering; indexed
+ * pixels go through the palette. For tests and tools. */
+WPG_KERNEL_API uint32_t imgGetPixel(const ImgBitmap* bitmap, int32_t x, int32_t y);
+
+/* ---- Painting contexts ------------------------------------------------- */
+
+/* A surface the vector kernel paints on. */
+typedef struct ImgPaintContext ImgPaintContext;
+
+/* A context that paints into a 24-bit bitmap with storage; null on failure.
+ * The painted pixels reach the bitmap after vecPaint and when the context
+ * is deleted. */
+WPG_KERNEL_API ImgPaintContext* imgCreatePaintContext(ImgBitmap* bitmap);
+WPG_KERNEL_API int32_t imgDeletePaintContext(ImgPaintContext* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,123 @@
+/* VectorKernel: drawings, layers, objects, conversion to points, painting.
+ *
+ * World coordinates are WPG's: x to the right, y up. Every operation answers
+ * 1 for success or a negative result code; nothing throws. A drawing must be
+ * used by one thread at a time; different drawings may be used at once. */
+#ifndef WPG_VECTOR_H
+#define WPG_VECTOR_H
+
+#include <stdint.h>
+
+#include "wpg/imaging.h"
+#include "wpg/records.h"
+#include "wpg/result.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Names an object added to a drawing, for vecTranslateObject. */
+typedef struct VecObjectRef {
+    uint32_t layer;
+    uint32_t index;
+} VecObjectRef;
+
+typedef struct VecIntPoint {
+    int32_t x;
+    int32_t y;
+} VecIntPoint;
+
+/* ---- Drawing store ---------------------------------------------------- */
+
+/* Fills a drawing: no layers, no objects, extent (0,0)-(0,0), flags 0. */
+WPG_KERNEL_API int32_t vecInitDrawing(VectorHandle* drawing);
+/* Frees everything the drawing holds; the handle may be initialised again. */
+WPG_KERNEL_API int32_t vecFreeDrawing(VectorHandle* drawing);
+
+/* Adds a layer after the existing ones and fills `handle`. Objects go to
+ * the first layer until vecSetActiveLayer says otherwise. */
+WPG_KERNEL_API int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc,
+                                   VecLayerHandle* handle, int32_t reserved);
+WPG_KERNEL_API int32_t vecSetActiveLayer(VectorHandle* drawing, const VecLayerHandle* handle);
+WPG_KERNEL_API int32_t vecLayerCount(const VectorHandle* drawing);
+WPG_KERNEL_API int32_t vecGetLayerDesc(const VectorHandle* drawing, int32_t index,
+                                       VecLayerDesc* desc);
+
+/* Sets the whole record of `kind` to its defaults (all zero); the caller
+ * writes size and kind afterwards. FLT_ERR_INVALID_PARAMETER for a kind the
+ * kernel does not hold. */
+WPG_KERNEL_API int32_t vecInitObject(void* record, int32_t kind);
+
+/* Adds a copy of the record to the active layer (a first layer, "Default
+ * Layer", is made when the drawing has none). Point arrays, point kinds,
+ * text and a raster's bitmap are copied: the caller frees its own at once.
+ * Checks the size field against the kind and the counts against the arrays;
+ * FLT_ERR_INVALID_PARAMETER for what it cannot hold, FLT_ERR_NO_MEMORY when
+ * a copy cannot be had. `ref` may be null. */
+WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int32_t kind,
+                                    const void* record, VecObjectRef* ref);
+/* Moves the object by the offset (x and y of `offset`). */
+WPG_KERNEL_API int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset,
+                                          VecObjectRef ref, int32_t reserved);
+/* Recomputes the extent. */
+WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
+
+/* Object as handed to an enumeration callback: it points at a record that
+ * begins with a VecObjectHeader, whose kind field tells the object's kind. */
+typedef int32_t (*VecEnumCallback)(VectorHandle* drawing, const VecObjectHeader* object,
+                                   void* user);
+
+/* Calls `callback` for every object, layer by layer in creation order, each
+ * layer's objects in drawing order. Stops at the first answer other than 1
+ * and returns it; 1 when every call answered 1. */
+WPG_KERNEL_API int32_t vecEnumObjects(VectorHandle* drawing, VecEnumCallback callback, void* user,
+                                      int32_t reserved);
+/* Index of the layer that holds `object`, or a negative code. */
+WPG_KERNEL_API int32_t vecGetObjectLayer(const VectorHandle* drawing,
+                                         const VecObjectHeader* object);
+
+/* Fills `record` (of `kind`, which must be the object's) with the object.
+ * Its arrays, text and bitmap pixels are views of the kernel's own storage,
+ * valid until the drawing next changes; vecFreeObject on such a record
+ * releases nothing. */
+WPG_KERNEL_API int32_t vecGetObject(VectorHandle* drawing, const VecObjectHeader* object,
+                                    int32_t kind, void* record);
+/* Releases what a record holds and clears its pointers: imgAlloc arrays and
+ * strings, a raster's bitmap storage. Records filled by vecGetObject hold
+ * views only, so nothing is freed for them. */
+WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
+
+/* The object's outline as one path of points and point kinds (VEC_PT_*):
+ *   line 6,2; rectangle 6,2,2,3; polyline 6,2...; polybezier 6 then groups
+ *   of three 4s; polygon 6,2,...,3; ellipse four cubic quarter arcs (6, then
+ *   12 Bezier points, the last of kind 5); path its own points and kinds;
+ *   raster its rectangle; text the outlines of its glyphs.
+ * The arrays come from imgAlloc; free them with vecFreePoints. */
+WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
+WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
+
+WPG_KERNEL_API int32_t vecGetPenInfo(const VecPen* pen, VecPenInfo* info);
+WPG_KERNEL_API int32_t vecGetBrushInfo(const VecBrush* brush, VecBrushInfo* info);
+
+/* ---- View --------------------------------------------------------------- */
+
+/* Each brings the view to a fit of the extent into the viewport: aspect ratio
+ * kept, picture centred, y up on screen. */
+WPG_KERNEL_API int32_t vecResetTransform(VectorHandle* drawing, int32_t a, int32_t b);
+WPG_KERNEL_API int32_t vecResetCamera(VectorHandle* drawing, int32_t a);
+WPG_KERNEL_API int32_t vecResetView(VectorHandle* drawing, int32_t a);
+/* Shifts the fitted picture by `pan` device pixels; (0, 0) keeps it centred. */
+WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
+
+/* ---- Painting ----------------------------------------------------------- */
+
+/* Paints the drawing, fitted into its viewport, onto the context. Objects in
+ * drawing order, fill before outline; drawing paintOption 1 turns
+ * antialiasing off. */
+WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

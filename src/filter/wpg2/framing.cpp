@@ -1,0 +1,97 @@
+#include "filter/wpg2/framing.h"
+
+#include "filter/alloc_tag.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+namespace {
+
+bool readBytes(ImgFile file, uint8_t* out, int32_t count) {
+    return imgReadFile(file, out, count) == count;
+}
+
+} // namespace
+
+int32_t readVarInt(ImgFile file, VarInt* out) {
+    uint8_t b = 0;
+    if (!readBytes(file, &b, 1)) return FLT_ERR_FILE_READ;
+    if (b != 0xFF) {
+        *out = {b, 1};
+        return FLT_SUCCESS;
+    }
+    uint8_t w[2];
+    if (!readBytes(file, w, 2)) return FLT_ERR_FILE_READ;
+    if (w[1] != 0x80) {
+        *out = {static_cast<int16_t>(w[0] | (w[1] << 8)), 3};
+        return FLT_SUCCESS;
+    }
+    uint8_t w2[2];
+    if (!readBytes(file, w2, 2)) return FLT_ERR_FILE_READ;
+    *out = {(w[0] << 16) | w2[0] | (w2[1] << 8), 5};
+    return FLT_SUCCESS;
+}
+
+int32_t decodeVarInt(const uint8_t* bytes, uint32_t available, VarInt* out) {
+    if (available < 1) return 0;
+    if (bytes[0] != 0xFF) {
+        *out = {bytes[0], 1};
+        return 1;
+    }
+    if (available < 3) return 0;
+    if (bytes[2] != 0x80) {
+        *out = {static_cast<int16_t>(bytes[1] | (bytes[2] << 8)), 3};
+        return 3;
+    }
+    if (available < 5) return 0;
+    *out = {(bytes[1] << 16) | bytes[3] | (bytes[4] << 8), 5};
+    return 5;
+}
+
+int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header) {
+    header->data = nullptr;
+    uint8_t classAndType[2];
+    if (!readBytes(file, classAndType, 2)) return 0;
+    header->recordClass = classAndType[0];
+    header->recordType = classAndType[1];
+    header->extension = 0;
+    header->length = 0;
+    VarInt v;
+    if (readVarInt(file, &v) != FLT_SUCCESS) return 0;
+    header->extension = v.value;
+    header->extensionSize = v.size;
+    if (readVarInt(file, &v) != FLT_SUCCESS) return 0;
+    header->length = v.value;
+    header->lengthSize = v.size;
+    if (header->length < 0) return 0;
+    header->data = static_cast<uint8_t*>(FLT_ALLOC(header->length, 1));
+    return header->data ? 1 : 0;
+}
+
+void decodeObjectFlags(uint16_t word, Wpg2ObjectFlags* flags) {
+    auto bit = [word](int n) -> int32_t { return (word >> n) & 1; };
+    *flags = {bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(7),
+              bit(9), bit(10), bit(11), bit(12), bit(13), bit(14), bit(15)};
+}
+
+int32_t listSetBits(uint16_t word, uint8_t list[16]) {
+    int32_t count = 0;
+    for (uint8_t n = 0; n < 16; ++n) {
+        if (word & (1u << n)) list[count++] = n;
+    }
+    return count;
+}
+
+void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordType,
+                            uint8_t extension, uint32_t length) {
+    out[0] = recordClass;
+    out[1] = recordType;
+    out[2] = extension;
+    out[3] = 0xFF;
+    out[4] = static_cast<uint8_t>(length >> 16);
+    out[5] = 0x80;
+    out[6] = static_cast<uint8_t>(length);
+    out[7] = static_cast<uint8_t>(length >> 8);
+}
+
+} // namespace wpg
