@@ -17,13 +17,18 @@ extern "C" {
 WPG_KERNEL_API ImgPaintContext* imgCreateCairoPaintContext(cairo_t* cr, int32_t width,
                                                            int32_t height);
 
-/* The cairo context a paint context draws with; for the vector kernel. */
-WPG_KERNEL_API cairo_t* imgPaintContextCairo(ImgPaintContext* context);
+/* Starts painting: for a bitmap context, loads the bitmap's current pixels
+ * into the context's surface (so a fill made after the context was created
+ * is seen), and answers the cairo context to draw with; null on failure.
+ * Device y runs down from the top of the picture whatever the bitmap's
+ * rowOrder. */
+WPG_KERNEL_API cairo_t* imgBeginPaint(ImgPaintContext* context);
+/* Ends painting: for a bitmap context, stores the surface back into the
+ * bitmap's 24-bit rows (honouring its rowOrder). 1 or a result code. */
+WPG_KERNEL_API int32_t imgEndPaint(ImgPaintContext* context);
 /* Width and height of the context's device area. */
-WPG_KERNEL_API void imgPaintContextSize(ImgPaintContext* context, int32_t* width, int32_t* height);
-/* Writes what was painted into the context's bitmap (no-op for a context over
- * a caller's cairo_t). */
-WPG_KERNEL_API int32_t imgFlushPaintContext(ImgPaintContext* context);
+WPG_KERNEL_API void imgPaintContextSize(const ImgPaintContext* context, int32_t* width,
+                                        int32_t* height);
 
 #ifdef __cplusplus
 }

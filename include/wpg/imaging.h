@@ -46,10 +46,13 @@ typedef int32_t ImgFile;
 
 /* `name` is a UTF-8 path. Answers the handle or -1. */
 WPG_KERNEL_API ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission);
+/* 1, or FLT_ERR_FILE_WRITE when buffered data could not be written. */
 WPG_KERNEL_API int32_t imgCloseFile(ImgFile file);
 /* Bytes read, fewer at the end of the file, -1 on an error. */
 WPG_KERNEL_API int32_t imgReadFile(ImgFile file, void* buffer, int32_t count);
-/* Bytes written; fewer than count (or -1) when the file cannot take them. */
+/* Bytes taken; fewer than count (or -1) when the file cannot take them.
+ * Writes may be buffered: a failure to write buffered data is answered by
+ * the next write, seek, imgFlushFile or imgCloseFile. */
 WPG_KERNEL_API int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t count);
 /* New position, or -1. A position past the end of the file is allowed. */
 WPG_KERNEL_API int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin);
@@ -77,6 +80,9 @@ WPG_KERNEL_API void imgDebugFailAllocation(int64_t n);
 WPG_KERNEL_API int64_t imgDebugAllocationCount(void);
 /* Blocks allocated and not yet freed. */
 WPG_KERNEL_API int64_t imgDebugLiveBlocks(void);
+/* From now on, the n-th imgWriteFile (1 = the next) takes only part of its
+ * bytes, as on a full disk; 0 turns it off. */
+WPG_KERNEL_API void imgDebugFailWrite(int64_t n);
 
 /* Largest bitmap, in pixels, that imgInitBitmap and imgCreateBitmap accept;
  * larger ones are refused with FLT_ERR_NO_MEMORY. Default 2^28. */
