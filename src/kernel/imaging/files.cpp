@@ -1,0 +1,328 @@
+// Files of the imaging kernel, over POSIX descriptors.
+//
+// The WPG readers fetch record headers a byte at a time, so every handle
+// keeps a read buffer and serves small reads from it without a system call;
+// writes are gathered the same way. A handle is used by one thread at a
+// time (the filter opens one per call); the table of handles is shared and
+// guarded by a lock, lookups of an open handle are a single atomic load.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "kernel/imaging/imaging_internal.h"
+
+namespace {
+
+constexpr int64_t kReadBufferBytes = 64 * 1024;
+constexpr int64_t kWriteBufferBytes = 64 * 1024;
+constexpr int32_t kMaxHandles = 4096;
+
+struct OpenFile {
+    int fd = -1;
+    bool readable = false;
+    bool writable = false;
+    bool append = false;
+    // Logical position seen by the caller.
+    int64_t position = 0;
+    // Read buffer: bytes [readStart, readStart + readLength) of the file.
+    std::unique_ptr<uint8_t[]> readBuffer;
+    int64_t readStart = 0;
+    int64_t readLength = 0;
+    // Write buffer: bytes still to be written at writeStart.
+    std::unique_ptr<uint8_t[]> writeBuffer;
+    int64_t writeStart = 0;
+    int64_t writeLength = 0;
+    // Set once buffered data could not be written; every later write, seek,
+    // flush and close answers the failure, so it cannot be missed.
+    bool writeFailed = false;
+};
+
+std::mutex g_tableLock;
+std::atomic<OpenFile*> g_table[kMaxHandles];
+
+std::atomic<int64_t> g_writes{0};
+std::atomic<int64_t> g_failWriteAt{0};
+
+// Handles start at 1, so that a zero-filled handle field is never a file.
+OpenFile* lookup(ImgFile handle) {
+    if (handle < 1 || handle > kMaxHandles) return nullptr;
+    return g_table[handle - 1].load(std::memory_order_acquire);
+}
+
+bool writeAll(OpenFile& f, const uint8_t* data, int64_t count, int64_t at) {
+    while (count > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<int64_t>(count, 1 << 30));
+        const ssize_t n = f.append ? ::write(f.fd, data, chunk) : ::pwrite(f.fd, data, chunk, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        at += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool flushWrites(OpenFile& f) {
+    if (f.writeFailed) return false;
+    if (f.writeLength == 0) return true;
+    const bool ok = writeAll(f, f.writeBuffer.get(), f.writeLength, f.writeStart);
+    f.writeLength = 0;
+    if (!ok) f.writeFailed = true;
+    return ok;
+}
+
+// Size of the file as the caller sees it, buffered writes included.
+int64_t logicalSize(OpenFile& f) {
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) return -1;
+    int64_t size = st.st_size;
+    if (f.writeLength > 0) size = std::max(size, f.writeStart + f.writeLength);
+    return size;
+}
+
+int64_t preadSome(OpenFile& f, uint8_t* into, int64_t count, int64_t at) {
+    for (;;) {
+        const ssize_t n = ::pread(f.fd, into, static_cast<size_t>(count), at);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+int32_t readFile(OpenFile& f, uint8_t* out, int32_t count) {
+    if (!f.readable) return -1;
+    if (f.writeLength > 0 && !flushWrites(f)) return -1;
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t want = count - done;
+        if (f.position >= f.readStart && f.position < f.readStart + f.readLength) {
+            const int64_t offset = f.position - f.readStart;
+            const int64_t n = std::min(want, f.readLength - offset);
+            std::memcpy(out + done, f.readBuffer.get() + offset, static_cast<size_t>(n));
+            done += n;
+            f.position += n;
+            continue;
+        }
+        if (want >= kReadBufferBytes) {
+            // Large reads go straight to the caller's buffer.
+            const int64_t n = preadSome(f, out + done, want, f.position);
+            if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
+            if (n == 0) break;
+            done += n;
+            f.position += n;
+            continue;
+        }
+        if (!f.readBuffer) f.readBuffer.reset(new uint8_t[kReadBufferBytes]);
+        f.readLength = 0;
+        const int64_t n = preadSome(f, f.readBuffer.get(), kReadBufferBytes, f.position);
+        if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
+        if (n == 0) break;
+        f.readStart = f.position;
+        f.readLength = n;
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t writeFile(OpenFile& f, const uint8_t* data, int32_t count) {
+    if (!f.writable || f.writeFailed) return -1;
+    // Bytes about to change on disk must not be served from a stale copy.
+    f.readLength = 0;
+    int64_t taken = count;
+    const int64_t failAt = g_failWriteAt.load(std::memory_order_relaxed);
+    const int64_t number = g_writes.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (failAt != 0 && number == failAt) taken = count / 2;
+
+    if (f.writeLength == 0) {
+        if (f.append) {
+            const int64_t size = logicalSize(f);
+            if (size < 0) return -1;
+            f.position = size;
+        }
+        f.writeStart = f.position;
+    } else if (f.writeStart + f.writeLength != f.position) {
+        if (!flushWrites(f)) return -1;
+        f.writeStart = f.position;
+    }
+    if (f.writeLength + taken > kWriteBufferBytes) {
+        if (!flushWrites(f)) return -1;
+        f.writeStart = f.position;
+    }
+    if (taken >= kWriteBufferBytes) {
+        if (!writeAll(f, data, taken, f.position)) {
+            f.writeFailed = true;
+            return -1;
+        }
+    } else if (taken > 0) {
+        if (!f.writeBuffer) f.writeBuffer.reset(new uint8_t[kWriteBufferBytes]);
+        std::memcpy(f.writeBuffer.get() + f.writeLength, data, static_cast<size_t>(taken));
+        f.writeLength += taken;
+    }
+    f.position += taken;
+    return static_cast<int32_t>(taken);
+}
+
+int32_t seekFile(OpenFile& f, int32_t offset, int32_t origin) {
+    if (f.writeFailed) return -1;
+    int64_t base;
+    switch (origin) {
+    case IMG_SEEK_SET: base = 0; break;
+    case IMG_SEEK_CUR: base = f.position; break;
+    case IMG_SEEK_END:
+        base = logicalSize(f);
+        if (base < 0) return -1;
+        break;
+    default: return -1;
+    }
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    if (target != f.position && f.writeLength > 0 && !flushWrites(f)) return -1;
+    f.position = target;
+    return static_cast<int32_t>(target);
+}
+
+int mapOpenFlags(int32_t flags) {
+    int mode;
+    switch (flags & 0x3) {
+    case IMG_O_RDONLY: mode = O_RDONLY; break;
+    case IMG_O_WRONLY: mode = O_WRONLY; break;
+    case IMG_O_RDWR: mode = O_RDWR; break;
+    default: return -1;
+    }
+    if (flags & IMG_O_APPEND) mode |= O_APPEND;
+    if (flags & IMG_O_CREAT) mode |= O_CREAT;
+    if (flags & IMG_O_TRUNC) mode |= O_TRUNC;
+    if (flags & IMG_O_EXCL) mode |= O_EXCL;
+    return mode | O_CLOEXEC;
+}
+
+// A file is always readable by its owner; IMG_S_IWRITE makes it writable.
+// The process's umask applies on top, as for any created file.
+mode_t mapPermission(int32_t permission) {
+    return (permission & IMG_S_IWRITE) ? 0666 : 0444;
+}
+
+int32_t closeEntry(ImgFile handle) {
+    OpenFile* f;
+    {
+        std::lock_guard<std::mutex> lock(g_tableLock);
+        f = lookup(handle);
+        if (!f) return FLT_ERR_INVALID_PARAMETER;
+        g_table[handle - 1].store(nullptr, std::memory_order_release);
+    }
+    std::unique_ptr<OpenFile> owned(f);
+    bool ok = flushWrites(*f);
+    if (::close(f->fd) != 0 && errno != EINTR) ok = ok && !f->writable;
+    return ok ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+}
+
+} // namespace
+
+extern "C" {
+
+ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission) {
+    using namespace wpg::imaging;
+    return guarded<ImgFile>(-1, -1, [&]() -> ImgFile {
+        if (!name) return -1;
+        const int flags = mapOpenFlags(openFlags);
+        if (flags < 0) return -1;
+        auto entry = std::make_unique<OpenFile>();
+        entry->readable = (flags & O_ACCMODE) != O_WRONLY;
+        entry->writable = (flags & O_ACCMODE) != O_RDONLY;
+        entry->append = (flags & O_APPEND) != 0;
+        int fd;
+        do {
+            fd = ::open(name, flags, mapPermission(permission));
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -1;
+        entry->fd = fd;
+        std::lock_guard<std::mutex> lock(g_tableLock);
+        for (int32_t i = 0; i < kMaxHandles; ++i) {
+            if (g_table[i].load(std::memory_order_relaxed) == nullptr) {
+                g_table[i].store(entry.release(), std::memory_order_release);
+                return i + 1;
+            }
+        }
+        ::close(fd);
+        return -1;
+    });
+}
+
+int32_t imgCloseFile(ImgFile file) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_FILE_WRITE, [&] { return closeEntry(file); });
+}
+
+int32_t imgReadFile(ImgFile file, void* buffer, int32_t count) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(-1, -1, [&]() -> int32_t {
+        OpenFile* f = lookup(file);
+        if (!f || count < 0) return -1;
+        if (count == 0) return 0;
+        if (!buffer) return -1;
+        return readFile(*f, static_cast<uint8_t*>(buffer), count);
+    });
+}
+
+int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t count) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(-1, -1, [&]() -> int32_t {
+        OpenFile* f = lookup(file);
+        if (!f || count < 0) return -1;
+        if (count > 0 && !buffer) return -1;
+        return writeFile(*f, static_cast<const uint8_t*>(buffer), count);
+    });
+}
+
+int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(-1, -1, [&]() -> int32_t {
+        OpenFile* f = lookup(file);
+        if (!f) return -1;
+        return seekFile(*f, offset, origin);
+    });
+}
+
+int32_t imgFlushFile(ImgFile file) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_FILE_WRITE, [&]() -> int32_t {
+        OpenFile* f = lookup(file);
+        if (!f) return FLT_ERR_INVALID_PARAMETER;
+        if (!flushWrites(*f)) return FLT_ERR_FILE_WRITE;
+        if (f->writable && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            f->writeFailed = true;
+            return FLT_ERR_FILE_WRITE;
+        }
+        return FLT_SUCCESS;
+    });
+}
+
+int32_t imgRenameFile(const char* from, const char* to) {
+    if (!from || !to) return FLT_ERR_INVALID_PARAMETER;
+    return ::rename(from, to) == 0 ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+}
+
+int32_t imgRemoveFile(const char* name) {
+    if (!name) return FLT_ERR_INVALID_PARAMETER;
+    return ::unlink(name) == 0 ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+}
+
+void imgDebugFailWrite(int64_t n) {
+    if (n <= 0) {
+        g_failWriteAt.store(0, std::memory_order_relaxed);
+        return;
+    }
+    g_failWriteAt.store(g_writes.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+
+} // extern "C"
