@@ -1,0 +1,134 @@
+// WPG1 text: Graphics Text Attributes builds the text template that every
+// following Graphics Text record places with its own position and string.
+#include <cstring>
+
+#include "filter/alloc_tag.h"
+#include "filter/wpg1/wpg1_state.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+namespace {
+
+constexpr uint32_t kTextAttributesLength = 22;
+
+uint8_t pitchAndFamilyFor(uint16_t typeface) {
+    switch (typeface) {
+    case 0x1150: return 0x21;
+    case 0x1950: return 0x10;
+    default: return 0x00; // 0x0D50 and every face WPG1 does not name
+    }
+}
+
+// Codes outside the tables keep the value an earlier record set.
+void updateHorizontal(int32_t& value, uint8_t code) {
+    switch (code) {
+    case 0: value = VEC_ALIGN_LEFT; break;
+    case 1: value = VEC_ALIGN_CENTER; break;
+    case 2: value = VEC_ALIGN_RIGHT; break;
+    default: break;
+    }
+}
+
+void updateVertical(int32_t& value, uint8_t code) {
+    switch (code) {
+    case 0: case 1: value = VEC_ALIGN_BASELINE; break;
+    case 2: case 3: value = VEC_ALIGN_MIDDLE; break;
+    case 4: value = VEC_ALIGN_TOP; break;
+    default: break;
+    }
+}
+
+// Rebuilds the whole template from an attributes record's data, which the
+// caller has checked to hold kTextAttributesLength bytes.
+void buildTemplate(Wpg1State& state, RecordCursor cursor) {
+    VecText& text = state.textTemplate;
+    std::memset(&text, 0, sizeof(text));
+    vecInitObject(&text, VEC_KIND_TEXT);
+    text.header.size = static_cast<int32_t>(sizeof(VecText));
+    text.header.kind = VEC_KIND_TEXT;
+    text.height = 0.0;
+    text.secondDouble = 0.0;
+
+    uint16_t width = cursor.u16();
+    uint16_t height = cursor.u16();
+    cursor.skip(10);
+    uint16_t typeface = cursor.u16();
+    cursor.skip(1);
+    uint8_t horizontal = cursor.u8();
+    uint8_t vertical = cursor.u8();
+    uint8_t colorIndex = cursor.u8();
+    uint16_t angle = cursor.u16();
+
+    text.font.size = 0;
+    text.font.lfWidth = width;
+    text.font.lfHeight = height;
+    text.font.lfPitchAndFamily = pitchAndFamilyFor(typeface);
+    updateHorizontal(state.horizontalAlign, horizontal);
+    updateVertical(state.verticalAlign, vertical);
+    text.pen.size = static_cast<int32_t>(sizeof(VecPen));
+    text.pen.color = lookupColor(state, colorIndex);
+    // Either value still unknown (-1) leaves every bit set.
+    text.alignment = state.verticalAlign | state.horizontalAlign;
+    text.font.lfEscapement = static_cast<int32_t>(angle) * 10;
+    text.font.lfOrientation = text.font.lfEscapement;
+    state.templateBuilt = true;
+}
+
+} // namespace
+
+int32_t handleWpg1TextAttributes(Wpg1State& state) {
+    Wpg1Record record;
+    int32_t result = readWpg1Record(state, &record);
+    if (result != FLT_SUCCESS) return result;
+    RecordCursor cursor(record.data, record.length);
+    if (cursor.has(kTextAttributesLength))
+        buildTemplate(state, cursor);
+    else
+        result = FLT_ERR_FILE_FORMAT;
+    FLT_FREE(record.data);
+    return result;
+}
+
+int32_t handleWpg1Text(Wpg1State& state) {
+    Wpg1Record record;
+    int32_t result = readWpg1Record(state, &record);
+    if (result != FLT_SUCCESS) return result;
+    RecordCursor cursor(record.data, record.length);
+    uint16_t count = cursor.u16();
+    uint16_t x = cursor.u16();
+    uint16_t y = cursor.u16();
+    const uint8_t* characters = cursor.bytes(count);
+    if (!cursor.ok()) {
+        FLT_FREE(record.data);
+        return FLT_ERR_FILE_FORMAT;
+    }
+    uint16_t* string = static_cast<uint16_t*>(FLT_ALLOC(static_cast<int32_t>(count) + 1, 2));
+    if (!string) {
+        FLT_FREE(record.data);
+        return FLT_ERR_NO_MEMORY;
+    }
+    // Text before any attributes record looks as an all-zero one makes it.
+    if (!state.templateBuilt) {
+        uint8_t zeros[kTextAttributesLength] = {};
+        buildTemplate(state, RecordCursor(zeros, kTextAttributesLength));
+    }
+    // One byte per character, no code page: the byte value is the code unit.
+    for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];
+    string[count] = 0;
+
+    VecText& text = state.textTemplate;
+    text.position.x = x;
+    text.position.y = y;
+    text.position.z = 0.0;
+    text.text = string;
+    result = vecAddObject(state.drawing, 0, VEC_KIND_TEXT, &text, nullptr);
+    FLT_FREE(record.data);
+    FLT_FREE(string);
+    text.text = nullptr;
+    if (result != FLT_SUCCESS) return result;
+    vecFreeObject(VEC_KIND_TEXT, &text);
+    return FLT_SUCCESS;
+}
+
+} // namespace wpg

@@ -1,0 +1,124 @@
+// State of one WPG1 run and the interface between the record loop and the
+// record handlers. Internal to the WPG1 reader.
+#ifndef WPG_FILTER_WPG1_STATE_H
+#define WPG_FILTER_WPG1_STATE_H
+
+#include <cstdint>
+
+#include "filter/record_cursor.h"
+#include "wpg/imaging.h"
+#include "wpg/records.h"
+#include "wpg/vector.h"
+
+namespace wpg {
+
+// WPG1 record types by their published names.
+enum Wpg1RecordType : uint8_t {
+    kWpg1FillAttributes = 0x01,
+    kWpg1LineAttributes = 0x02,
+    kWpg1Polymarker = 0x04,
+    kWpg1Line = 0x05,
+    kWpg1Polyline = 0x06,
+    kWpg1Rectangle = 0x07,
+    kWpg1Polygon = 0x08,
+    kWpg1Ellipse = 0x09,
+    kWpg1Bitmap1 = 0x0B,
+    kWpg1GraphicsText = 0x0C,
+    kWpg1GraphicsTextAttributes = 0x0D,
+    kWpg1ColorMap = 0x0E,
+    kWpg1StartWpg = 0x0F,
+    kWpg1EndWpg = 0x10,
+    kWpg1CurvedPolyline = 0x13,
+    kWpg1Bitmap2 = 0x14,
+    kWpg1ClosedBezierFigure = 0x1F,
+};
+
+constexpr int32_t kWpg1HeaderSize = 16;
+constexpr int32_t kWpg1BuiltinColorCount = 32;
+// Blue, green, red, 0 per entry.
+extern const uint8_t kWpg1BuiltinColors[kWpg1BuiltinColorCount * 4];
+
+struct Wpg1State {
+    ImgFile file = -1;
+    VectorHandle* drawing = nullptr;
+    VecPen pen;
+    VecBrush brush;
+    // Current colour table: blue, green, red, 0 per entry.
+    const uint8_t* colors = kWpg1BuiltinColors;
+    int32_t colorCount = kWpg1BuiltinColorCount;
+    uint8_t* ownedColors = nullptr; // the table of the last Color Map, or null
+    uint32_t colorMapCount = 0; // count of the last Color Map record
+    int32_t horizontalAlign = -1;
+    int32_t verticalAlign = -1;
+    bool templateBuilt = false;
+    VecText textTemplate;
+};
+
+// One record's data, read whole. The caller frees `data` with FLT_FREE.
+struct Wpg1Record {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
+// Reads the record length at the file position (just after the type byte)
+// and the data into a block of exactly that size. 1, FLT_ERR_FILE_READ
+// (length unreadable or data short) or FLT_ERR_NO_MEMORY; on failure no
+// block is held.
+int32_t readWpg1Record(Wpg1State& state, Wpg1Record* record);
+
+// Moves the file forward by `length` bytes; a target past the end of the
+// file leaves it at the end, so the next type read ends the run.
+void skipWpg1Data(ImgFile file, int32_t length);
+
+// 0x00BBGGRR of the current table's entry; black for an index the table
+// does not hold.
+uint32_t lookupColor(const Wpg1State& state, uint8_t index);
+
+// Record handlers: entered just after the type byte, they leave the file at
+// the next record's type byte and answer 1 or a result code.
+int32_t handleWpg1FillAttributes(Wpg1State& state);
+int32_t handleWpg1LineAttributes(Wpg1State& state);
+int32_t handleWpg1ColorMap(Wpg1State& state);
+
+int32_t handleWpg1Line(Wpg1State& state);
+int32_t handleWpg1Polyline(Wpg1State& state);
+int32_t handleWpg1Rectangle(Wpg1State& state);
+int32_t handleWpg1Polygon(Wpg1State& state); // also Polymarker
+int32_t handleWpg1Ellipse(Wpg1State& state);
+int32_t handleWpg1CurvedPolyline(Wpg1State& state);
+int32_t handleWpg1ClosedBezierFigure(Wpg1State& state);
+
+int32_t handleWpg1TextAttributes(Wpg1State& state);
+int32_t handleWpg1Text(Wpg1State& state);
+
+int32_t handleWpg1Bitmap1(Wpg1State& state);
+int32_t handleWpg1Bitmap2(Wpg1State& state);
+
+// Buffered reader of a bitmap's coded rows. It reads the file ahead in
+// blocks of kWpg1ReaderBufferSize bytes but never beyond the record's data.
+constexpr int32_t kWpg1ReaderBufferSize = 31744;
+
+struct Wpg1ByteReader {
+    ImgFile file = -1;
+    uint8_t* buffer = nullptr; // kWpg1ReaderBufferSize bytes
+    int32_t position = 0; // next byte in the buffer
+    int32_t filled = 0; // bytes of the buffer that hold record data
+    int64_t unread = 0; // record bytes not yet read from the file
+};
+
+// Reads the first block of coded data. `codedLength` is the number of
+// record bytes that follow the file position.
+void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer,
+                         int64_t codedLength);
+
+// Produces one row into `row` (rowBytes bytes are written at most).
+// kWpg1RowDone: the row is complete (or a repeat of the previous one);
+// kWpg1RowOverrun: its last opcode ran past the row's end; kWpg1RowNoData:
+// the coded data ended before the row did.
+enum Wpg1RowResult : int32_t { kWpg1RowDone = 1, kWpg1RowOverrun = 2, kWpg1RowNoData = 3 };
+Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes,
+                            int32_t* repeatCounter);
+
+} // namespace wpg
+
+#endif
