@@ -1,0 +1,62 @@
+// The filter library is loaded by hosts that resolve exactly three entry
+// points; anything else it exports (standard library template instances,
+// internal helpers) can clash with a host's own symbols.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string filterLibraryPath() {
+    const char* binary = std::getenv("WPG_BINARY_DIR");
+    return std::string(binary ? binary : "build") + "/lib/libwpgfilter.so";
+}
+
+struct Symbol {
+    char type;
+    std::string name;
+};
+
+// Defined dynamic symbols, as `nm -D --defined-only` lists them.
+std::vector<Symbol> definedDynamicSymbols(const std::string& library) {
+    std::vector<Symbol> symbols;
+    const std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return symbols;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream in(line);
+        std::string address, type, name;
+        if (!(in >> address >> type >> name) || type.size() != 1) continue;
+        name = name.substr(0, name.find('@')); // symbol version, if any
+        symbols.push_back({type[0], name});
+    }
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << command << " failed";
+    return symbols;
+}
+
+bool isFunction(char type) {
+    // Text (T/t), weak (W/w, what template instances become) and indirect
+    // functions (i).
+    return type == 'T' || type == 't' || type == 'W' || type == 'w' || type == 'i';
+}
+
+TEST(FilterExports, ExactlyTheThreeEntryPoints) {
+    const std::string library = filterLibraryPath();
+    ASSERT_EQ(std::system(("test -f '" + library + "'").c_str()), 0) << library << " is missing";
+    std::set<std::string> functions;
+    std::set<std::string> others;
+    for (const Symbol& s : definedDynamicSymbols(library)) {
+        (isFunction(s.type) ? functions : others).insert(s.name);
+    }
+    EXPECT_EQ(functions, (std::set<std::string>{"fltInfo", "fltLoad", "fltSave"}));
+    // Data symbols would be state shared with the host; none are expected.
+    EXPECT_TRUE(others.empty()) << "exported data: " << *others.begin();
+}
+
+} // namespace
