@@ -1,0 +1,508 @@
+// Painting drawings with cairo. Paths are built straight from the stored
+// points in device coordinates, and cairo state is only touched when it
+// changes, so painting costs little more than the cairo calls themselves and
+// allocates nothing per object.
+#include "kernel/vector/paint_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "kernel/vector/drawing_state.h"
+#include "kernel/vector/text_outline.h"
+#include "wpg/cairo_paint.h"
+#include "wpg/vector.h"
+
+namespace wpg::vec {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// cairo keeps coordinates in 24.8 fixed point; beyond about 8 million they
+// wrap around. Clamping keeps far-off points far off instead.
+constexpr double kCoordLimit = 4.0e6;
+constexpr double kMaxLineWidth = 1.0e5;
+constexpr double kMinHatchSpacing = 2.0;
+constexpr int kMaxHatchLines = 20000;
+constexpr int32_t kMaxCairoImageSide = 32767;
+// Quarter-circle control distance for a cubic arc.
+constexpr double kKappa = 0.55228474983079339840;
+
+double clampCoord(double v) {
+    return std::fmin(std::fmax(v, -kCoordLimit), kCoordLimit); // NaN -> -limit
+}
+
+void setRgb(cairo_t* cr, uint32_t color) {
+    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+}
+
+// The cairo state the painter last set, so that unchanged state is not set
+// again for every object.
+struct CairoState {
+    uint32_t color = 0;
+    bool colorSet = false;
+    double lineWidth = -1.0;
+    int dashStyle = -1;
+};
+
+struct Painter {
+    cairo_t* cr = nullptr;
+    ViewTransform view;
+    bool antialias = true;
+    CairoState state;
+    std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
+    int32_t result = FLT_SUCCESS;
+
+    double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
+    double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
+    void moveTo(const VecPoint& p) { cairo_move_to(cr, dx(p.x), dy(p.y)); }
+    void lineTo(const VecPoint& p) { cairo_line_to(cr, dx(p.x), dy(p.y)); }
+    void curveTo(const VecPoint& a, const VecPoint& b, const VecPoint& c) {
+        cairo_curve_to(cr, dx(a.x), dy(a.y), dx(b.x), dy(b.y), dx(c.x), dy(c.y));
+    }
+
+    void color(uint32_t c) {
+        c &= 0x00FFFFFFu;
+        if (state.colorSet && state.color == c) return;
+        setRgb(cr, c);
+        state.color = c;
+        state.colorSet = true;
+    }
+
+    // Sets the pen up for stroking; false for a pen that draws nothing.
+    bool pen(const VecPen& p) {
+        if (p.style == VEC_PEN_NONE) return false;
+        double width = std::fabs(static_cast<double>(p.width)) * view.scale;
+        if (!(width >= 1.0)) width = 1.0; // width 0 is a hairline
+        width = std::fmin(width, kMaxLineWidth);
+        int style = p.style >= VEC_PEN_DASH && p.style <= VEC_PEN_DASH_DOT_DOT ? p.style : VEC_PEN_SOLID;
+        if (width != state.lineWidth) cairo_set_line_width(cr, width);
+        if (style != state.dashStyle || (style != VEC_PEN_SOLID && width != state.lineWidth)) {
+            // Dashes scale with the line so that thick broken lines keep their
+            // look; thin ones get a few pixels per dash at least.
+            const double u = std::fmax(width, 2.0);
+            const double dash = 4 * u, dot = u, gap = 2 * u;
+            double pattern[6];
+            int n = 0;
+            switch (style) {
+            case VEC_PEN_DASH: pattern[0] = dash; pattern[1] = gap; n = 2; break;
+            case VEC_PEN_DOT: pattern[0] = dot; pattern[1] = gap; n = 2; break;
+            case VEC_PEN_DASH_DOT:
+                pattern[0] = dash; pattern[1] = gap; pattern[2] = dot; pattern[3] = gap; n = 4;
+                break;
+            case VEC_PEN_DASH_DOT_DOT:
+                pattern[0] = dash; pattern[1] = gap; pattern[2] = dot; pattern[3] = gap;
+                pattern[4] = dot; pattern[5] = gap; n = 6;
+                break;
+            default: break;
+            }
+            cairo_set_dash(cr, n ? pattern : nullptr, n, 0.0);
+            // Round ends would swallow the gaps of a broken line.
+            cairo_set_line_cap(cr, n ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+            state.dashStyle = style;
+        }
+        state.lineWidth = width;
+        color(p.color);
+        return true;
+    }
+
+    static bool hatched(const VecBrush& b) {
+        // A solid or hollow fill after a hatched one keeps brushType 3, so
+        // the style decides: hatch lines only for the hatched style (4) or
+        // for styles other than solid and hollow on a hatched brush.
+        if (b.style == VEC_BRUSH_SOLID || b.style == VEC_BRUSH_HOLLOW) return false;
+        return b.style == VEC_BRUSH_HATCHED || b.brushType == VEC_BRUSH_TYPE_HATCHED;
+    }
+
+    void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
+        const double t = angleDegrees * kPi / 180.0;
+        // Counter-clockwise in the world is clockwise on the y-down device.
+        const double dirX = std::cos(t), dirY = -std::sin(t);
+        const double nX = -dirY, nY = dirX; // unit normal
+        const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+        double dmin = INFINITY, dmax = -INFINITY;
+        for (const auto& c : corners) {
+            const double d = c[0] * nX + c[1] * nY;
+            dmin = std::fmin(dmin, d);
+            dmax = std::fmax(dmax, d);
+        }
+        // Lines anchored at the world origin, so neighbouring shapes with the
+        // same brush show one continuous pattern.
+        const double d0 = clampCoord(view.offsetX) * nX + clampCoord(view.offsetY) * nY;
+        double k0 = std::ceil((dmin - d0) / spacing), k1 = std::floor((dmax - d0) / spacing);
+        if (!(k1 >= k0)) return;
+        if (k1 - k0 > kMaxHatchLines) {
+            // Lines so dense that they only make a solid fill: thin them out.
+            spacing *= (k1 - k0) / kMaxHatchLines;
+            k0 = std::ceil((dmin - d0) / spacing);
+            k1 = std::floor((dmax - d0) / spacing);
+        }
+        const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+        const double half = std::fabs(x2 - x1) + std::fabs(y2 - y1) + 1.0;
+        const double nc = cx * nX + cy * nY;
+        for (double k = k0; k <= k1; k += 1.0) {
+            const double off = d0 + k * spacing - nc;
+            const double px = cx + off * nX, py = cy + off * nY;
+            cairo_move_to(cr, px - dirX * half, py - dirY * half);
+            cairo_line_to(cr, px + dirX * half, py + dirY * half);
+        }
+    }
+
+    // Paints the path `build` makes: the brush's fill first (even-odd), then
+    // the pen's outline.
+    template <typename Build>
+    void shape(Build&& build, const VecBrush* brush, const VecPen* outline) {
+        build();
+        bool pathKept = true;
+        if (brush != nullptr && brush->style != VEC_BRUSH_HOLLOW) {
+            if (hatched(*brush)) {
+                const CairoState saved = state;
+                cairo_save(cr);
+                cairo_clip(cr);
+                double x1, y1, x2, y2;
+                cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+                if (x2 > x1 && y2 > y1) {
+                    const double spacing =
+                        std::fmax(std::fabs(static_cast<double>(brush->lineSpacing)) * view.scale, kMinHatchSpacing);
+                    const double angle = std::isfinite(brush->lineAngle) ? brush->lineAngle : 0.0;
+                    hatchLines(angle, spacing, x1, y1, x2, y2);
+                    if (brush->hatch == VEC_HATCH_CROSSED) hatchLines(angle + 90.0, spacing, x1, y1, x2, y2);
+                    setRgb(cr, brush->lineColor & 0x00FFFFFFu);
+                    cairo_set_line_width(cr, 1.0);
+                    cairo_set_dash(cr, nullptr, 0, 0.0);
+                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                    cairo_stroke(cr);
+                }
+                cairo_restore(cr);
+                state = saved;
+                pathKept = false;
+            } else {
+                color(brush->color);
+                cairo_fill_preserve(cr);
+            }
+        }
+        if (outline != nullptr && pen(*outline)) {
+            if (!pathKept) build();
+            cairo_stroke(cr);
+        } else {
+            cairo_new_path(cr);
+        }
+    }
+
+    void points(const VecPoint* p, int32_t n, bool close) {
+        moveTo(p[0]);
+        for (int32_t i = 1; i < n; ++i) lineTo(p[i]);
+        if (close) cairo_close_path(cr);
+    }
+
+    void pathWithKinds(const VecPoint* p, const uint8_t* kinds, int32_t n) {
+        // Windows path point codes are flags: 4 Bezier, 2 line, 6 move, and
+        // bit 0 closes the figure after the point.
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t k = kinds[i];
+            if ((k & 6) == 6) {
+                moveTo(p[i]);
+                continue;
+            }
+            if (k & 4) {
+                if (i + 2 >= n) break; // an incomplete curve ends the path
+                curveTo(p[i], p[i + 1], p[i + 2]);
+                const bool close = ((kinds[i] | kinds[i + 1] | kinds[i + 2]) & 1) != 0;
+                i += 2;
+                if (close) cairo_close_path(cr);
+                continue;
+            }
+            lineTo(p[i]);
+            if (k & 1) cairo_close_path(cr);
+        }
+    }
+
+    void ellipse(const VecEllipse& e) {
+        const double cx = e.centre.x, cy = e.centre.y;
+        const double rx = std::fabs(e.radiusX), ry = std::fabs(e.radiusY);
+        const double kx = rx * kKappa, ky = ry * kKappa;
+        auto P = [](double x, double y) {
+            VecPoint p{};
+            p.x = x;
+            p.y = y;
+            return p;
+        };
+        moveTo(P(cx + rx, cy));
+        curveTo(P(cx + rx, cy + ky), P(cx + kx, cy + ry), P(cx, cy + ry));
+        curveTo(P(cx - kx, cy + ry), P(cx - rx, cy + ky), P(cx - rx, cy));
+        curveTo(P(cx - rx, cy - ky), P(cx - kx, cy - ry), P(cx, cy - ry));
+        curveTo(P(cx + kx, cy - ry), P(cx + rx, cy - ky), P(cx + rx, cy));
+        cairo_close_path(cr);
+    }
+
+    struct TextPath {
+        Painter* painter;
+        double c[4]; // pending Bezier points, device
+        int pending = 0;
+    };
+    static void textPoint(void* user, double x, double y, uint8_t kind) {
+        auto* t = static_cast<TextPath*>(user);
+        cairo_t* cr = t->painter->cr;
+        const double px = t->painter->dx(x), py = t->painter->dy(y);
+        switch (kind) {
+        case VEC_PT_MOVE: cairo_move_to(cr, px, py); break;
+        case VEC_PT_BEZIER:
+        case VEC_PT_BEZIER_CLOSE:
+            if (t->pending < 2) {
+                t->c[2 * t->pending] = px;
+                t->c[2 * t->pending + 1] = py;
+                ++t->pending;
+                break;
+            }
+            cairo_curve_to(cr, t->c[0], t->c[1], t->c[2], t->c[3], px, py);
+            t->pending = 0;
+            if (kind == VEC_PT_BEZIER_CLOSE) cairo_close_path(cr);
+            break;
+        default:
+            cairo_line_to(cr, px, py);
+            if (kind & 1) cairo_close_path(cr);
+            break;
+        }
+    }
+
+    void text(const VecText& t) {
+        TextPath tp{this, {0, 0, 0, 0}, 0};
+        const int32_t r = walkTextOutline(&t, &Painter::textPoint, &tp);
+        if (r != FLT_SUCCESS) {
+            cairo_new_path(cr);
+            return;
+        }
+        // Text is drawn by filling its glyphs, so a pen without an outline
+        // (style 5) still gives it its colour. Glyph contours follow the
+        // non-zero rule of the font formats.
+        color(t.pen.color);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+
+    void raster(const VecRaster& r) {
+        const ImgBitmap& b = r.bitmap;
+        const int32_t w = b.width, h = b.height, bpp = b.bitsPerPixel;
+        if (b.pixels == nullptr || w <= 0 || h <= 0) return;
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return;
+        if (w > kMaxCairoImageSide || h > kMaxCairoImageSide) return;
+        const int64_t minRow = (static_cast<int64_t>(w) * bpp + 7) / 8;
+        if (b.bytesPerRow < minRow) return;
+
+        double left = dx(std::fmin(r.cornerA.x, r.cornerB.x));
+        double right = dx(std::fmax(r.cornerA.x, r.cornerB.x));
+        double top = dy(std::fmax(r.cornerA.y, r.cornerB.y));
+        double bottom = dy(std::fmin(r.cornerA.y, r.cornerB.y));
+        const double sx = (right - left) / w, sy = (bottom - top) / h;
+        if (!(sx > 1e-9) || !(sy > 1e-9)) return;
+
+        try {
+            rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        } catch (const std::bad_alloc&) {
+            result = FLT_ERR_NO_MEMORY;
+            return;
+        }
+        uint32_t palette[256];
+        const int levels = bpp == 24 ? 0 : (1 << bpp);
+        for (int i = 0; i < levels; ++i) {
+            if (b.palette != nullptr) {
+                const uint8_t* e = b.palette + 4 * i; // blue, green, red, 0
+                palette[i] = (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[1]) << 8) | e[0];
+            } else {
+                const uint32_t g = static_cast<uint32_t>(i * 255 / (levels - 1));
+                palette[i] = (g << 16) | (g << 8) | g;
+            }
+        }
+        for (int32_t y = 0; y < h; ++y) {
+            // Stored row 0 is the top of a top-down bitmap, the bottom of a
+            // bottom-up one.
+            const int32_t stored = b.rowOrder == IMG_ROWS_BOTTOM_UP ? h - 1 - y : y;
+            const uint8_t* src = b.pixels + static_cast<size_t>(stored) * static_cast<size_t>(b.bytesPerRow);
+            uint32_t* dst = rasterPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+            switch (bpp) {
+            case 24:
+                for (int32_t x = 0; x < w; ++x, src += 3)
+                    dst[x] = (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[0];
+                break;
+            case 8:
+                for (int32_t x = 0; x < w; ++x) dst[x] = palette[src[x]];
+                break;
+            case 4:
+                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+                break;
+            default:
+                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+                break;
+            }
+        }
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(rasterPixels.data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return;
+        }
+        cairo_save(cr);
+        cairo_translate(cr, left, top);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_pattern_t* pattern = cairo_get_source(cr);
+        // Pad, so that smooth scaling does not fade the edges into the
+        // background.
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_filter_t filter = CAIRO_FILTER_GOOD;
+        if (!antialias)
+            filter = CAIRO_FILTER_NEAREST;
+        else if (sx > 1.0 || sy > 1.0)
+            filter = CAIRO_FILTER_BILINEAR;
+        cairo_pattern_set_filter(pattern, filter);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_surface_finish(image); // the recording of a vector surface copies now
+        cairo_surface_destroy(image);
+    }
+
+    void object(const VecObjectHeader* o) {
+        switch (o->kind) {
+        case VEC_KIND_LINE: {
+            const auto& l = *reinterpret_cast<const VecLine*>(o);
+            if (!pen(l.pen)) return;
+            moveTo(l.from);
+            lineTo(l.to);
+            cairo_stroke(cr);
+            break;
+        }
+        case VEC_KIND_RECTANGLE: {
+            const auto& r = *reinterpret_cast<const VecRectangle*>(o);
+            shape(
+                [&] {
+                    const double x1 = dx(r.cornerA.x), y1 = dy(r.cornerA.y);
+                    const double x2 = dx(r.cornerB.x), y2 = dy(r.cornerB.y);
+                    cairo_move_to(cr, x1, y1);
+                    cairo_line_to(cr, x2, y1);
+                    cairo_line_to(cr, x2, y2);
+                    cairo_line_to(cr, x1, y2);
+                    cairo_close_path(cr);
+                },
+                &r.brush, &r.pen);
+            break;
+        }
+        case VEC_KIND_POLYLINE: {
+            const auto& p = *reinterpret_cast<const VecPolyline*>(o);
+            if (p.points == nullptr || p.pointCount <= 0) return;
+            shape([&] { points(p.points, p.pointCount, false); }, nullptr, &p.pen);
+            break;
+        }
+        case VEC_KIND_POLYBEZIER: {
+            const auto& p = *reinterpret_cast<const VecPolyBezier*>(o);
+            if (p.points == nullptr || p.pointCount <= 0) return;
+            shape(
+                [&] {
+                    moveTo(p.points[0]);
+                    for (int32_t i = 1; i + 2 < p.pointCount; i += 3)
+                        curveTo(p.points[i], p.points[i + 1], p.points[i + 2]);
+                },
+                nullptr, &p.pen);
+            break;
+        }
+        case VEC_KIND_POLYGON: {
+            const auto& p = *reinterpret_cast<const VecPolygon*>(o);
+            if (p.points == nullptr || p.pointCount <= 0) return;
+            shape([&] { points(p.points, p.pointCount, true); }, &p.brush, &p.pen);
+            break;
+        }
+        case VEC_KIND_ELLIPSE: {
+            const auto& e = *reinterpret_cast<const VecEllipse*>(o);
+            shape([&] { ellipse(e); }, &e.brush, &e.pen);
+            break;
+        }
+        case VEC_KIND_PATH: {
+            const auto& p = *reinterpret_cast<const VecPath*>(o);
+            if (p.points == nullptr || p.pointKinds == nullptr || p.pointCount <= 0) return;
+            shape([&] { pathWithKinds(p.points, p.pointKinds, p.pointCount); }, &p.brush, &p.pen);
+            break;
+        }
+        case VEC_KIND_TEXT: text(*reinterpret_cast<const VecText*>(o)); break;
+        case VEC_KIND_RASTER: raster(*reinterpret_cast<const VecRaster*>(o)); break;
+        default: break;
+        }
+    }
+};
+
+struct Walk {
+    Painter* painter;
+    std::vector<uint8_t> visible; // per layer; empty: all layers visible
+};
+
+int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* walk = static_cast<Walk*>(user);
+    if (!walk->visible.empty()) {
+        const int32_t layer = vecGetObjectLayer(drawing, object);
+        if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
+    }
+    walk->painter->object(object);
+    return walk->painter->result;
+}
+
+} // namespace
+
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
+        !std::isfinite(view.offsetY))
+        return FLT_ERR_INVALID_PARAMETER;
+    int32_t result = FLT_SUCCESS;
+    cairo_save(cr);
+    try {
+        Painter painter;
+        painter.cr = cr;
+        painter.view = view;
+        painter.antialias = drawing->paintOption != 1;
+        Walk walk{&painter, {}};
+        const int32_t layers = vecLayerCount(drawing);
+        bool anyHidden = false;
+        for (int32_t i = 0; i < layers; ++i) {
+            VecLayerDesc desc;
+            if (vecGetLayerDesc(drawing, i, &desc) != FLT_SUCCESS) desc.visible = 1;
+            walk.visible.push_back(desc.visible != 0);
+            anyHidden = anyHidden || desc.visible == 0;
+        }
+        if (!anyHidden) walk.visible.clear();
+
+        cairo_new_path(cr);
+        cairo_set_antialias(cr, painter.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        painter.state.dashStyle = VEC_PEN_SOLID;
+        result = vecEnumObjects(drawing, &paintOne, &walk, 0);
+        if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            result = cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_INVALID_PARAMETER;
+    } catch (const std::bad_alloc&) {
+        result = FLT_ERR_NO_MEMORY;
+    } catch (...) {
+        result = FLT_ERR_INVALID_PARAMETER;
+    }
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return result;
+}
+
+} // namespace wpg::vec
+
+extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/) {
+    using namespace wpg::vec;
+    if (context == nullptr || drawingState(drawing) == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    return guarded([&]() -> int32_t {
+        cairo_t* cr = imgBeginPaint(context);
+        if (cr == nullptr) return FLT_ERR_NO_MEMORY;
+        const int32_t painted = paintDrawing(cr, drawing, drawingView(drawing));
+        const int32_t stored = imgEndPaint(context);
+        return painted != FLT_SUCCESS ? painted : stored;
+    });
+}

@@ -1,0 +1,25 @@
+// Painting a drawing through cairo: shared by vecPaint (bitmap and cairo
+// paint contexts) and anything else that holds a cairo_t.
+#ifndef WPG_KERNEL_VECTOR_PAINT_INTERNAL_H
+#define WPG_KERNEL_VECTOR_PAINT_INTERNAL_H
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "kernel/vector/view.h"
+#include "wpg/records.h"
+
+namespace wpg::vec {
+
+// Paints every object of the drawing on visible layers, in drawing order,
+// onto `cr`, whose user space is the device (y down): `view` maps world
+// coordinates into it. The drawing's paintOption 1 turns antialiasing off
+// (and smooth raster scaling with it). The state of `cr` is left as found.
+// 1, or FLT_ERR_NO_MEMORY / FLT_ERR_INVALID_PARAMETER; objects that cannot
+// be painted (a raster larger than a cairo image) are left out silently.
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
+
+} // namespace wpg::vec
+
+#endif
