@@ -1,0 +1,157 @@
+// wpg info as a user and a script see it: exit status, stdout, stderr.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/wpg_builder.h"
+#include "wpg/result.h"
+
+using wpgtest::Bytes;
+using wpgtest::TempDir;
+using wpgtest::Wpg1Builder;
+using wpgtest::Wpg2Builder;
+
+namespace {
+
+std::string toolPath() {
+    const char* binary = std::getenv("WPG_BINARY_DIR");
+    return std::string(binary ? binary : "build") + "/bin/wpg";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+RunResult runTool(const TempDir& dir, const std::string& arguments) {
+    const std::string out = dir.file("stdout"), err = dir.file("stderr");
+    const std::string command =
+        quoted(toolPath()) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
+    RunResult r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+Bytes lineData() { return {0, 0, 0, 0, 10, 0, 10, 0}; }
+
+struct Files {
+    TempDir dir;
+    std::string v1, v2, rasterOnly, empty, text, missing;
+    Files() {
+        v1 = dir.file("v1.wpg");
+        v2 = dir.file("v2.wpg");
+        rasterOnly = dir.file("raster.wpg");
+        empty = dir.file("empty.wpg");
+        text = dir.file("notes.txt");
+        missing = dir.file("missing.wpg");
+        wpgtest::writeFileBytes(v1, Wpg1Builder().start().record(0x05, lineData()).end().finish());
+        wpgtest::writeFileBytes(v2, Wpg2Builder().startWpg().formSettings().endWpg().finish());
+        wpgtest::writeFileBytes(rasterOnly, Wpg1Builder().start().record(0x0B, Bytes(20, 0)).end().finish());
+        wpgtest::writeFileBytes(empty, {});
+        wpgtest::writeFileBytes(text, Bytes(64, 'a'));
+    }
+};
+
+TEST(WpgInfo, AnswersForEachKindOfFile) {
+    Files f;
+    const struct {
+        const char* name;
+        std::string path;
+        int status;
+        std::string out; // exact stdout
+        std::string err; // exact stderr
+    } cases[] = {
+        {"WPG1", f.v1, 0, f.v1 + ": WPG version 1 (format 260, width 0, height 0, bitsPerPixel 24)\n", ""},
+        {"WPG2", f.v2, 0, f.v2 + ": WPG version 2 (format 260, width 0, height 0, bitsPerPixel 24)\n", ""},
+        {"WPG1 raster only", f.rasterOnly, 1, "",
+         f.rasterOnly + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
+        {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},
+        {"not WPG", f.text, 1, "",
+         f.text + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
+        {"missing", f.missing, 1, "", f.missing + ": FLT_ERR_FILE_OPEN: the file cannot be opened\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runTool(f.dir, "info " + quoted(c.path));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(WpgInfo, GoesOnAfterARefusedFile) {
+    Files f;
+    const RunResult r = runTool(f.dir, "info " + quoted(f.empty) + " " + quoted(f.v2) + " " + quoted(f.v1));
+    EXPECT_EQ(r.status, 1) << "one refused file fails the run";
+    EXPECT_NE(r.out.find(f.v2 + ": WPG version 2"), std::string::npos);
+    EXPECT_NE(r.out.find(f.v1 + ": WPG version 1"), std::string::npos);
+    EXPECT_EQ(r.err, f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n");
+}
+
+TEST(WpgInfo, JsonGivesOneObjectPerFile) {
+    Files f;
+    const RunResult r = runTool(f.dir, "info --json " + quoted(f.v2) + " " + quoted(f.rasterOnly) + " " +
+                                           quoted(f.v1) + " " + quoted(f.missing));
+    EXPECT_EQ(r.status, 1);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<nlohmann::json> objects;
+    while (std::getline(lines, line)) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 4u);
+
+    EXPECT_EQ(objects[0]["file"], f.v2);
+    EXPECT_EQ(objects[0]["version"], 2);
+    EXPECT_EQ(objects[0]["result"], "FLT_SUCCESS");
+    EXPECT_EQ(objects[0]["format"], 260);
+    EXPECT_EQ(objects[0]["bitsPerPixel"], 24);
+    EXPECT_FALSE(objects[0].contains("meaning"));
+
+    EXPECT_EQ(objects[1]["file"], f.rasterOnly);
+    EXPECT_TRUE(objects[1]["version"].is_null());
+    EXPECT_EQ(objects[1]["result"], "FLT_ERR_FILE_FORMAT");
+    EXPECT_EQ(objects[1]["code"], FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(objects[1]["meaning"], "not a WPG file this filter reads, or a malformed record");
+
+    EXPECT_EQ(objects[2]["version"], 1);
+    EXPECT_EQ(objects[2]["result"], "FLT_SUCCESS");
+
+    EXPECT_EQ(objects[3]["result"], "FLT_ERR_FILE_OPEN");
+    // The refused files are still reported for a person on stderr.
+    EXPECT_NE(r.err.find(f.rasterOnly + ": FLT_ERR_FILE_FORMAT"), std::string::npos);
+    EXPECT_NE(r.err.find(f.missing + ": FLT_ERR_FILE_OPEN"), std::string::npos);
+}
+
+TEST(WpgInfo, HelpExplainsTheCommands) {
+    TempDir dir;
+    const RunResult top = runTool(dir, "--help");
+    EXPECT_EQ(top.status, 0);
+    EXPECT_NE(top.out.find("info"), std::string::npos);
+    const RunResult info = runTool(dir, "info --help");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("--json"), std::string::npos);
+    EXPECT_NE(info.out.find("FILE"), std::string::npos);
+    const RunResult none = runTool(dir, "info");
+    EXPECT_NE(none.status, 0) << "a file is required";
+}
+
+} // namespace

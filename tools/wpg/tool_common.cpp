@@ -1,0 +1,41 @@
+#include "tool_common.h"
+
+#include <iostream>
+
+#include "commands.h"
+#include "wpg/result.h"
+
+namespace wpgtool {
+
+std::string resultMessage(const std::string& file, int32_t code) {
+    const wpg::ResultDescription d = wpg::describeResult(code);
+    return file + ": " + d.name + ": " + d.meaning;
+}
+
+void reportFailure(const std::string& file, int32_t code) {
+    std::cerr << resultMessage(file, code) << '\n';
+    exitStatus = 1;
+}
+
+void addResult(nlohmann::json& object, int32_t code) {
+    const wpg::ResultDescription d = wpg::describeResult(code);
+    object["result"] = d.name;
+    if (code != FLT_SUCCESS) {
+        object["code"] = code;
+        object["meaning"] = d.meaning;
+    }
+}
+
+void printJsonLine(const nlohmann::json& object) {
+    // Replace, not throw, on file names that are not valid UTF-8.
+    std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+ReadFile::ReadFile(const std::string& path)
+    : handle_(imgOpenFile(path.c_str(), IMG_O_RDONLY | IMG_O_BINARY, IMG_S_IREAD)) {}
+
+ReadFile::~ReadFile() {
+    if (handle_ >= 0) imgCloseFile(handle_);
+}
+
+} // namespace wpgtool

@@ -1,0 +1,47 @@
+// Helpers every wpg subcommand shares: failure messages, JSON output, and
+// files opened the way a host opens them.
+#ifndef WPG_TOOL_COMMON_H
+#define WPG_TOOL_COMMON_H
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "wpg/imaging.h"
+
+namespace wpgtool {
+
+// "FILE: NAME: meaning", e.g.
+// "a.wpg: FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, ...".
+std::string resultMessage(const std::string& file, int32_t code);
+
+// Prints resultMessage on stderr as one line and makes the process exit
+// with status 1.
+void reportFailure(const std::string& file, int32_t code);
+
+// Adds "result" (the code's name) and, for a failure, "code" and "meaning".
+void addResult(nlohmann::json& object, int32_t code);
+
+// One JSON object per line on stdout, so scripts can read a stream of them.
+void printJsonLine(const nlohmann::json& object);
+
+// A file opened through the imaging kernel for reading, closed with the
+// object. handle() is -1 when it could not be opened.
+class ReadFile {
+public:
+    explicit ReadFile(const std::string& path);
+    ~ReadFile();
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    bool isOpen() const { return handle_ >= 0; }
+    ImgFile handle() const { return handle_; }
+
+private:
+    ImgFile handle_ = -1;
+};
+
+} // namespace wpgtool
+
+#endif
