@@ -1,0 +1,219 @@
+// The WPG2 record loop: header positions, the current pen and brush, the
+// layers, and the dispatch of every object record to its reader.
+#include <cstring>
+
+#include "filter/alloc_tag.h"
+#include "filter/readers.h"
+#include "filter/record_cursor.h"
+#include "filter/wpg2/framing.h"
+#include "filter/wpg2/object_prefix.h"
+#include "filter/wpg2/wpg2_readers.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+namespace {
+
+// A first-record position below this means the header has no file-length
+// field: WordPerfect writes 16-byte headers whose bytes 16 on are already
+// the first record.
+constexpr uint32_t kLengthFieldEnd = 24;
+constexpr uint32_t kShortHeaderSize = 16;
+
+struct LoopState {
+    ImgFile file = -1;
+    VectorHandle* drawing = nullptr;
+    LayerTable* layers = nullptr;
+    int32_t nextLayer = 0;
+    Wpg2RecordHeader header{};
+    VecPen pen{};
+    VecBrush brush{};
+    Wpg2TextLineScratch textLine{};
+    Wpg2BitmapScratch bitmap{};
+};
+
+void setLayerName(VecLayerDesc* desc, const char* name) {
+    int32_t i = 0;
+    for (; name[i] != '\0' && i < 63; ++i) desc->name[i] = static_cast<uint8_t>(name[i]);
+    desc->name[i] = 0;
+}
+
+uint32_t colorFrom(const uint8_t* rgb) {
+    return static_cast<uint32_t>(rgb[0]) | (static_cast<uint32_t>(rgb[1]) << 8) |
+           (static_cast<uint32_t>(rgb[2]) << 16);
+}
+
+int32_t handleFormSettings(LoopState& s) {
+    LayerEntry& entry = s.layers->entries[0];
+    std::memset(&entry.desc, 0, sizeof entry.desc);
+    entry.desc.size = static_cast<int32_t>(sizeof(VecLayerDesc));
+    setLayerName(&entry.desc, "Default Layer");
+    entry.desc.visible = 1;
+    int32_t result = vecAddLayer(s.drawing, &entry.desc, &entry.handle, 0);
+    if (result != FLT_SUCCESS) return result;
+    return vecSetActiveLayer(s.drawing, &entry.handle);
+}
+
+// Layer flags word: bit 0 makes the layer active, bit 1 hides it, bit 2
+// locks it. A table of ten entries leaves room for nine Layer records; any
+// further one is passed over.
+int32_t handleLayer(LoopState& s, RecordCursor& data) {
+    if (s.nextLayer + 1 >= kLayerTableSize) return FLT_SUCCESS;
+    data.seek(4);
+    const uint16_t flags = data.u16();
+    if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+
+    LayerEntry& entry = s.layers->entries[++s.nextLayer];
+    std::memset(&entry.desc, 0, sizeof entry.desc);
+    entry.desc.size = static_cast<int32_t>(sizeof(VecLayerDesc));
+    setLayerName(&entry.desc, " ");
+    entry.desc.visible = 1;
+    uint8_t bits[16];
+    const int32_t count = listSetBits(flags, bits);
+    for (int32_t i = 0; i < count; ++i) {
+        if (bits[i] == 1) entry.desc.visible = 0;
+        if (bits[i] == 2) entry.desc.locked = 1;
+    }
+    int32_t result = vecAddLayer(s.drawing, &entry.desc, &entry.handle, 0);
+    if (result != FLT_SUCCESS) return result;
+    if (flags & 0x0001) return vecSetActiveLayer(s.drawing, &entry.handle);
+    return FLT_SUCCESS;
+}
+
+int32_t handleRecord(LoopState& s) {
+    Wpg2RecordHeader& h = s.header;
+    RecordCursor data(h.data, static_cast<uint32_t>(h.length));
+
+    switch (h.recordType) {
+    case kWpg2StartWpg: {
+        data.seek(4);
+        const uint8_t precision = data.u8();
+        if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+        h.precision = precision;
+        return FLT_SUCCESS;
+    }
+    case kWpg2FormSettings: return handleFormSettings(s);
+    case kWpg2Layer: return handleLayer(s, data);
+    case kWpg2PenForeColor: {
+        const uint8_t* rgb = data.bytes(3);
+        if (!rgb) return FLT_ERR_FILE_FORMAT;
+        s.pen.size = static_cast<int32_t>(sizeof(VecPen));
+        s.pen.style = VEC_PEN_SOLID;
+        s.pen.color = colorFrom(rgb);
+        return FLT_SUCCESS;
+    }
+    case kWpg2PenSize: {
+        const int16_t width = data.i16();
+        const int16_t height = data.i16();
+        if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+        s.pen.width = width;
+        s.pen.height = height;
+        s.pen.style = VEC_PEN_SOLID;
+        return FLT_SUCCESS;
+    }
+    case kWpg2BrushForeColor: {
+        data.skip(1);
+        const uint8_t* rgb = data.bytes(3);
+        if (!rgb) return FLT_ERR_FILE_FORMAT;
+        s.brush.color = colorFrom(rgb);
+        return FLT_SUCCESS;
+    }
+    case kWpg2BrushBackColor: {
+        const uint8_t* rgb = data.bytes(3);
+        if (!rgb) return FLT_ERR_FILE_FORMAT;
+        s.brush.color = colorFrom(rgb);
+        return FLT_SUCCESS;
+    }
+    case kWpg2BrushPattern:
+        s.brush.size = static_cast<int32_t>(sizeof(VecBrush));
+        s.brush.style = VEC_BRUSH_SOLID;
+        s.brush.hatch = 0;
+        return FLT_SUCCESS;
+    case kWpg2BitmapData: return readBitmapData(s.drawing, h, &s.bitmap);
+    case kWpg2TextData: return readTextData(s.drawing, h, &s.textLine, s.brush, s.pen);
+    case kWpg2HorizontalLine:
+    case kWpg2VerticalLine: return readAxisLine(s.drawing, h, s.pen);
+    case kWpg2Polyline:
+    case kWpg2Polyspline:
+    case kWpg2Polycurve:
+    case kWpg2Rectangle:
+    case kWpg2Bitmap:
+    case kWpg2TextLine: {
+        Wpg2ObjectPrefix prefix;
+        const int32_t result = readObjectPrefix(data, &prefix);
+        if (result != FLT_SUCCESS) return result;
+        switch (h.recordType) {
+        case kWpg2Polyline: return readPolyline(s.drawing, h, prefix, s.brush, s.pen);
+        case kWpg2Rectangle: return readRectangle(s.drawing, h, prefix, s.brush, s.pen);
+        case kWpg2Bitmap:
+            s.bitmap = Wpg2BitmapScratch{};
+            return readBitmap(h, prefix, &s.bitmap);
+        case kWpg2TextLine:
+            s.textLine = Wpg2TextLineScratch{};
+            return readTextLine(h, prefix, &s.textLine);
+        default: return readPolycurve(s.drawing, h, prefix, s.brush, s.pen);
+        }
+    }
+    default: return FLT_SUCCESS;
+    }
+}
+
+} // namespace
+
+int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers) {
+    if (!drawing || !layers) return FLT_ERR_INVALID_PARAMETER;
+    LoopState s;
+    s.file = file;
+    s.drawing = drawing;
+    s.layers = layers;
+
+    uint8_t fileHeader[kWpg2HeaderSize];
+    if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0) return FLT_ERR_FILE_READ;
+    const int32_t got = imgReadFile(file, fileHeader, kWpg2HeaderSize);
+    if (got < static_cast<int32_t>(kShortHeaderSize)) return FLT_ERR_FILE_READ;
+    const uint32_t firstRecord = loadU32(fileHeader + 4);
+    const bool shortHeader = firstRecord < kLengthFieldEnd;
+    if (!shortHeader && got < kWpg2HeaderSize) return FLT_ERR_FILE_READ;
+    const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
+
+    // Without a length field the loop may also end where the file does.
+    int64_t physicalEnd = -1;
+    if (shortHeader) {
+        physicalEnd = imgSeekFile(file, 0, IMG_SEEK_END);
+        if (physicalEnd < 0) return FLT_ERR_FILE_READ;
+    }
+
+    s.pen.size = static_cast<int32_t>(sizeof(VecPen));
+    s.pen.style = VEC_PEN_NONE;
+    s.brush.size = static_cast<int32_t>(sizeof(VecBrush));
+    s.brush.brushType = VEC_BRUSH_TYPE_PLAIN;
+
+    if (firstRecord > static_cast<uint32_t>(INT32_MAX)) return FLT_ERR_FILE_READ;
+    const int32_t start = imgSeekFile(file, static_cast<int32_t>(firstRecord), IMG_SEEK_SET);
+    if (start < 0) return FLT_ERR_FILE_READ;
+    int64_t position = start;
+    if (shortHeader ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
+
+    for (;;) {
+        if (readWpg2RecordHeader(file, &s.header) != 1) return FLT_ERR_FILE_READ;
+        Wpg2RecordHeader& h = s.header;
+        if (imgReadFile(file, h.data, h.length) != h.length) {
+            FLT_FREE(h.data);
+            h.data = nullptr;
+            return FLT_ERR_FILE_READ;
+        }
+        const int32_t result = handleRecord(s);
+        FLT_FREE(h.data);
+        h.data = nullptr;
+        if (result != FLT_SUCCESS) return result;
+
+        position += 2 + static_cast<int64_t>(h.extensionSize) + h.lengthSize + h.length;
+        if (shortHeader) {
+            if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return FLT_SUCCESS;
+        } else if (position == fileLength) {
+            return FLT_SUCCESS;
+        }
+    }
+}
+
+} // namespace wpg
