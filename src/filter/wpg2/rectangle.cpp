@@ -1,0 +1,74 @@
+// Rectangle (0x18), Horizontal Line (0x36) and Vertical Line (0x37) records.
+#include <cstring>
+
+#include "filter/wpg2/wpg2_readers.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
+                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
+    VecRectangle rectangle;
+    int32_t result = vecInitObject(&rectangle, VEC_KIND_RECTANGLE);
+    if (result != FLT_SUCCESS) return result;
+    rectangle.header.size = static_cast<int32_t>(sizeof(VecRectangle));
+    rectangle.header.kind = VEC_KIND_RECTANGLE;
+    rectangle.pen = pen;
+
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor = fieldsCursor(header, prefix);
+    const int32_t x1 = readCoordinate(cursor, valueBytes);
+    const int32_t y1 = readCoordinate(cursor, valueBytes);
+    const int32_t x2 = readCoordinate(cursor, valueBytes);
+    const int32_t y2 = readCoordinate(cursor, valueBytes);
+    if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+    // The corners stay in the file's order.
+    rectangle.cornerA.x = x1;
+    rectangle.cornerA.y = y1;
+    rectangle.cornerB.x = x2;
+    rectangle.cornerB.y = y2;
+
+    if (prefix.flags.bit13) {
+        rectangle.brush = brush;
+    } else {
+        // An unfilled rectangle is painted solid white.
+        std::memset(&rectangle.brush, 0, sizeof rectangle.brush);
+        rectangle.brush.size = static_cast<int32_t>(sizeof(VecBrush));
+        rectangle.brush.brushType = VEC_BRUSH_TYPE_PLAIN;
+        rectangle.brush.style = VEC_BRUSH_SOLID;
+        rectangle.brush.color = 0xFFFFFF;
+    }
+    return vecAddObject(drawing, 0, VEC_KIND_RECTANGLE, &rectangle, nullptr);
+}
+
+int32_t readAxisLine(VectorHandle* drawing, const Wpg2RecordHeader& header, VecPen pen) {
+    VecLine line;
+    int32_t result = vecInitObject(&line, VEC_KIND_LINE);
+    if (result != FLT_SUCCESS) return result;
+    line.header.size = static_cast<int32_t>(sizeof(VecLine));
+    line.header.kind = VEC_KIND_LINE;
+    line.pen = pen;
+
+    // The three values: the shared coordinate, then the start and the end
+    // along the line's own axis.
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor(header.data, static_cast<uint32_t>(header.length));
+    const int32_t a = readCoordinate(cursor, valueBytes);
+    const int32_t b = readCoordinate(cursor, valueBytes);
+    const int32_t c = readCoordinate(cursor, valueBytes);
+    if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+    if (header.recordType == kWpg2HorizontalLine) {
+        line.from.x = b;
+        line.from.y = a;
+        line.to.x = c;
+        line.to.y = a;
+    } else {
+        line.from.x = a;
+        line.from.y = b;
+        line.to.x = a;
+        line.to.y = c;
+    }
+    return vecAddObject(drawing, 0, VEC_KIND_LINE, &line, nullptr);
+}
+
+} // namespace wpg
