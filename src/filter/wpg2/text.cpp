@@ -1,0 +1,119 @@
+// Text Line (0x1C) and Text Data (0x0F) records.
+#include <cstring>
+
+#include "filter/alloc_tag.h"
+#include "filter/wpg2/wpg2_readers.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+namespace {
+
+// Text Data layout: the face name's 16-bit units start at byte 68; with n
+// units the height sits at 99 + 2n and the characters start at 104 + 2n.
+constexpr uint32_t kFaceNameStart = 68;
+constexpr uint32_t kHeightBase = 99;
+constexpr uint32_t kTextBase = 104;
+constexpr int32_t kFaceNameUnits = 32;
+// One unit of lfFaceName stays free for its terminating zero.
+constexpr int32_t kFaceNameKept = 31;
+
+uint32_t alignmentFlags(uint8_t horizontal, uint8_t vertical) {
+    uint32_t flags = 0;
+    if (horizontal & 0x02) flags |= VEC_ALIGN_CENTER;
+    if (horizontal & 0x04) flags |= VEC_ALIGN_RIGHT;
+    if (vertical & 0x10) flags |= VEC_ALIGN_MIDDLE;
+    if (vertical & 0x0C) flags |= VEC_ALIGN_BASELINE;
+    return flags;
+}
+
+} // namespace
+
+int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                     Wpg2TextLineScratch* scratch) {
+    if (prefix.flags.bit1) {
+        scratch->offsetX = prefix.translateX * kTextTranslationScale;
+        scratch->offsetY = prefix.translateY * kTextTranslationScale;
+    }
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor = fieldsCursor(header, prefix);
+    cursor.skip(2);
+    const int32_t x = readCoordinate(cursor, valueBytes);
+    const int32_t y = readCoordinate(cursor, valueBytes);
+    const uint8_t horizontal = cursor.u8();
+    const uint8_t vertical = cursor.u8();
+    if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+
+    const double scale = header.precision == 0 ? 1.0 : kTextUnitScale;
+    scratch->position = makePoint(x * scale, y * scale);
+    scratch->alignment = alignmentFlags(horizontal, vertical);
+    return FLT_SUCCESS;
+}
+
+int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
+                     Wpg2TextLineScratch* scratch, VecBrush brush, VecPen pen) {
+    VecText text;
+    std::memset(&text, 0, sizeof text);
+    int32_t result = vecInitObject(&text, VEC_KIND_TEXT);
+    if (result != FLT_SUCCESS) return result;
+    text.header.size = static_cast<int32_t>(sizeof(VecText));
+    text.header.kind = VEC_KIND_TEXT;
+    text.pen = pen;
+    text.brush = brush;
+    std::memset(&text.font, 0, sizeof text.font);
+    text.font.size = static_cast<int32_t>(sizeof(VecFont));
+
+    RecordCursor cursor(header.data, static_cast<uint32_t>(header.length));
+    cursor.seek(kFaceNameStart);
+    // The name's units are counted as the file holds them, for the positions
+    // after it; lfFaceName keeps as many as leave it terminated. Its bytes
+    // are Latin-1.
+    int32_t units = 0;
+    while (units < kFaceNameUnits) {
+        const uint16_t unit = cursor.u16();
+        if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+        const uint8_t character = static_cast<uint8_t>(unit & 0xFF);
+        if (character == 0) break;
+        if (units < kFaceNameKept) text.font.lfFaceName[units] = character;
+        ++units;
+    }
+    text.font.lfFaceName[units < kFaceNameKept ? units : kFaceNameKept] = 0;
+
+    cursor.seek(kHeightBase + 2u * static_cast<uint32_t>(units));
+    const int16_t fileHeight = cursor.i16();
+    const uint32_t textStart = kTextBase + 2u * static_cast<uint32_t>(units);
+    if (!cursor.ok() || static_cast<uint32_t>(header.length) < textStart) return FLT_ERR_FILE_FORMAT;
+    const int32_t count = header.length - static_cast<int32_t>(textStart);
+    cursor.seek(textStart);
+    const uint8_t* bytes = cursor.bytes(static_cast<uint32_t>(count));
+    if (!bytes) return FLT_ERR_FILE_FORMAT;
+
+    scratch->height = fileHeight * kTextUnitScale;
+    if (count >= INT32_MAX / 2) return FLT_ERR_FILE_FORMAT;
+    auto* string = static_cast<uint16_t*>(FLT_ALLOC(count + 1, 2));
+    if (!string) return FLT_ERR_NO_MEMORY;
+    // Only printable ASCII is kept; every other byte stands for a space.
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        string[i] = (b >= 0x21 && b <= 0x7E) ? b : 0x20;
+    }
+    string[count] = 0;
+
+    text.position = scratch->position;
+    text.text = string;
+    text.alignment = static_cast<int32_t>(scratch->alignment);
+    text.height = scratch->height;
+    text.secondDouble = 0.0;
+
+    VecObjectRef ref{};
+    result = vecAddObject(drawing, 0, VEC_KIND_TEXT, &text, &ref);
+    if (result == FLT_SUCCESS) {
+        const VecPoint offset = makePoint(scratch->offsetX, scratch->offsetY);
+        result = vecTranslateObject(drawing, &offset, ref, 1);
+    }
+    if (result == FLT_SUCCESS) result = vecUpdateDrawing(drawing);
+    FLT_FREE(string);
+    return result;
+}
+
+} // namespace wpg
