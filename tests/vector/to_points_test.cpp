@@ -1,0 +1,209 @@
+// Objects as paths of points and Windows path point kinds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "support/alloc_sweep.h"
+#include "wpg/imaging.h"
+#include "wpg/vector.h"
+
+namespace {
+
+VecPoint pt(double x, double y) {
+    VecPoint p;
+    std::memset(&p, 0, sizeof p);
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+template <typename T>
+T initRecord(int32_t kind) {
+    T r;
+    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
+    r.header.size = sizeof r;
+    r.header.kind = kind;
+    return r;
+}
+
+struct Points {
+    std::vector<VecPoint> points;
+    std::vector<int> kinds;
+};
+
+// Converts and copies the list out, checking that it frees cleanly.
+Points convert(const void* record) {
+    wpgtest::LiveBlockGuard guard;
+    VecPointList list;
+    std::memset(&list, 0x77, sizeof list);
+    Points out;
+    EXPECT_EQ(vecObjectToPoints(record, &list), FLT_SUCCESS);
+    for (int32_t i = 0; i < list.count; ++i) {
+        out.points.push_back(list.points[i]);
+        out.kinds.push_back(list.kinds[i]);
+    }
+    EXPECT_EQ(vecFreePoints(&list), FLT_SUCCESS);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.points, nullptr);
+    EXPECT_EQ(list.kinds, nullptr);
+    return out;
+}
+
+using Kinds = std::vector<int>;
+
+} // namespace
+
+TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
+    VecPoint three[3] = {pt(0, 0), pt(4, 0), pt(4, 3)};
+    VecPoint seven[7] = {pt(0, 0), pt(1, 1), pt(2, 1), pt(3, 0), pt(4, -1), pt(5, -1), pt(6, 0)};
+
+    auto line = initRecord<VecLine>(VEC_KIND_LINE);
+    line.from = pt(1, 2);
+    line.to = pt(3, 4);
+    Points p = convert(&line);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2}));
+    ASSERT_EQ(p.points.size(), 2u);
+    EXPECT_EQ(p.points[1].x, 3);
+    EXPECT_EQ(p.points[1].y, 4);
+
+    auto rect = initRecord<VecRectangle>(VEC_KIND_RECTANGLE);
+    rect.cornerA = pt(1, 2);
+    rect.cornerB = pt(5, 8);
+    p = convert(&rect);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2, 3}));
+    ASSERT_EQ(p.points.size(), 4u);
+    const double corners[4][2] = {{1, 2}, {5, 2}, {5, 8}, {1, 8}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.points[i].x, corners[i][0]) << i;
+        EXPECT_EQ(p.points[i].y, corners[i][1]) << i;
+    }
+
+    auto polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    polyline.points = three;
+    polyline.pointCount = 3;
+    p = convert(&polyline);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2}));
+    EXPECT_EQ(p.points[2].y, 3);
+
+    auto polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    polygon.points = three;
+    polygon.pointCount = 3;
+    polygon.closed = 1;
+    p = convert(&polygon);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2, 3}));
+
+    auto bezier = initRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
+    bezier.points = seven;
+    bezier.pointCount = 7;
+    p = convert(&bezier);
+    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4, 4, 4, 4}));
+    EXPECT_EQ(p.points[6].x, 6);
+    // A trailing group of fewer than three points is no curve segment.
+    bezier.pointCount = 6;
+    p = convert(&bezier);
+    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4}));
+
+    auto raster = initRecord<VecRaster>(VEC_KIND_RASTER);
+    raster.cornerA = pt(-1, -2);
+    raster.cornerB = pt(3, 4);
+    p = convert(&raster);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2, 3}));
+    EXPECT_EQ(p.points[1].x, 3);
+    EXPECT_EQ(p.points[1].y, -2);
+    EXPECT_EQ(p.points[3].x, -1);
+    EXPECT_EQ(p.points[3].y, 4);
+
+    VecPoint pathPoints[5] = {pt(0, 0), pt(1, 0), pt(1, 1), pt(5, 5), pt(6, 6)};
+    uint8_t pathKinds[5] = {6, 2, 3, 6, 1};
+    auto path = initRecord<VecPath>(VEC_KIND_PATH);
+    path.points = pathPoints;
+    path.pointKinds = pathKinds;
+    path.pointCount = 5;
+    p = convert(&path);
+    EXPECT_EQ(p.kinds, (Kinds{6, 2, 3, 6, 1}));
+    EXPECT_EQ(p.points[4].x, 6);
+}
+
+TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
+    auto e = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+    e.centre = pt(10, 20);
+    e.radiusX = 4;
+    e.radiusY = 2;
+    const Points p = convert(&e);
+    ASSERT_EQ(p.points.size(), 13u);
+    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5}));
+    // Anchors at the quarter points, counter-clockwise from +x, closing at
+    // the start.
+    const double anchors[5][2] = {{14, 20}, {10, 22}, {6, 20}, {10, 18}, {14, 20}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(p.points[3 * i].x, anchors[i][0]) << i;
+        EXPECT_DOUBLE_EQ(p.points[3 * i].y, anchors[i][1]) << i;
+    }
+    // The curve's midpoint of each arc lies on the ellipse (to the accuracy
+    // of the cubic approximation).
+    for (int arc = 0; arc < 4; ++arc) {
+        const VecPoint* q = &p.points[3 * arc];
+        const double x = (q[0].x + 3 * q[1].x + 3 * q[2].x + q[3].x) / 8;
+        const double y = (q[0].y + 3 * q[1].y + 3 * q[2].y + q[3].y) / 8;
+        const double dx = (x - 10) / 4, dy = (y - 20) / 2;
+        EXPECT_NEAR(dx * dx + dy * dy, 1.0, 1e-3) << arc;
+    }
+}
+
+TEST(ObjectToPoints, TextGivesItsGlyphOutlines) {
+    uint16_t word[] = {'I', 0};
+    auto t = initRecord<VecText>(VEC_KIND_TEXT);
+    t.position = pt(0, 0);
+    t.height = 100;
+    t.alignment = VEC_ALIGN_UNKNOWN;
+    t.text = word;
+    const Points p = convert(&t);
+    ASSERT_GE(p.points.size(), 4u);
+    EXPECT_EQ(p.kinds.front(), VEC_PT_MOVE);
+    EXPECT_TRUE(p.kinds.back() == VEC_PT_CLOSE || p.kinds.back() == VEC_PT_BEZIER_CLOSE);
+}
+
+TEST(ObjectToPoints, EmptyShapesAndRefusals) {
+    auto polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    EXPECT_TRUE(convert(&polyline).points.empty());
+    auto polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    EXPECT_TRUE(convert(&polygon).points.empty());
+
+    VecPointList list{};
+    // Kinds the kernel does not hold, including those the writer may meet.
+    VecAnyObject any;
+    std::memset(&any, 0, sizeof any);
+    for (int32_t kind : {0, 1, 8, 9, 10, 11, 12, 16, 18, 19}) {
+        any.header.kind = kind;
+        any.header.size = 112;
+        EXPECT_EQ(vecObjectToPoints(&any, &list), FLT_ERR_INVALID_PARAMETER) << kind;
+        EXPECT_EQ(list.count, 0);
+    }
+    polyline.pointCount = 2; // no points behind the count
+    EXPECT_EQ(vecObjectToPoints(&polyline, &list), FLT_ERR_INVALID_PARAMETER);
+    polyline.pointCount = -1;
+    EXPECT_EQ(vecObjectToPoints(&polyline, &list), FLT_ERR_INVALID_PARAMETER);
+    auto line = initRecord<VecLine>(VEC_KIND_LINE);
+    line.header.size = 100;
+    EXPECT_EQ(vecObjectToPoints(&line, &list), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecObjectToPoints(nullptr, &list), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecObjectToPoints(&line, nullptr), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecFreePoints(nullptr), FLT_ERR_INVALID_PARAMETER);
+
+    // Out of memory: nothing is handed out, nothing leaks.
+    auto e = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+    wpgtest::sweepAllocationFailures(
+        [&] { return vecObjectToPoints(&e, &list); },
+        [&](int64_t k, int32_t result) {
+            EXPECT_EQ(result, k == 0 ? FLT_SUCCESS : FLT_ERR_NO_MEMORY);
+        },
+        [&] {
+            if (list.count <= 0) {
+                EXPECT_EQ(list.points, nullptr);
+                EXPECT_EQ(list.kinds, nullptr);
+            }
+            vecFreePoints(&list);
+        });
+}
