@@ -38,12 +38,12 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
 RunResult runTool(const TempDir& dir, const std::string& arguments) {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
     const std::string command =
-        quoted(toolPath()) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
+        shellQuoted(toolPath()) + " " + arguments + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
     RunResult r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -92,7 +92,7 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunResult r = runTool(f.dir, "info " + quoted(c.path));
+        const RunResult r = runTool(f.dir, "info " + shellQuoted(c.path));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -101,7 +101,7 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
 
 TEST(WpgInfo, GoesOnAfterARefusedFile) {
     Files f;
-    const RunResult r = runTool(f.dir, "info " + quoted(f.empty) + " " + quoted(f.v2) + " " + quoted(f.v1));
+    const RunResult r = runTool(f.dir, "info " + shellQuoted(f.empty) + " " + shellQuoted(f.v2) + " " + shellQuoted(f.v1));
     EXPECT_EQ(r.status, 1) << "one refused file fails the run";
     EXPECT_NE(r.out.find(f.v2 + ": WPG version 2"), std::string::npos);
     EXPECT_NE(r.out.find(f.v1 + ": WPG version 1"), std::string::npos);
@@ -110,8 +110,8 @@ TEST(WpgInfo, GoesOnAfterARefusedFile) {
 
 TEST(WpgInfo, JsonGivesOneObjectPerFile) {
     Files f;
-    const RunResult r = runTool(f.dir, "info --json " + quoted(f.v2) + " " + quoted(f.rasterOnly) + " " +
-                                           quoted(f.v1) + " " + quoted(f.missing));
+    const RunResult r = runTool(f.dir, "info --json " + shellQuoted(f.v2) + " " + shellQuoted(f.rasterOnly) + " " +
+                                           shellQuoted(f.v1) + " " + shellQuoted(f.missing));
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.out);
     std::string line;

@@ -78,11 +78,12 @@ void infoOne(const std::string& path, bool json) {
 void addInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand(
-        "info",
-        "Tell whether each FILE is a WPG picture the filter reads (through fltInfo, as a host "
-        "would), and print its WPG version and the values the filter gives the host. A file "
-        "that is refused is reported on stderr with the result code and its meaning; the exit "
-        "status is then 1.");
+        "info", "Tell whether files are WPG pictures the filter reads, and their WPG version");
+    info->footer(
+        "Each FILE is opened and handed to fltInfo exactly as a host does. For an accepted file "
+        "the tool prints its WPG version (1 or 2) and the values fltInfo gives the host (format, "
+        "width, height, bitsPerPixel). A refused file is reported on stderr as "
+        "'FILE: RESULT_CODE: meaning', and the exit status is then 1.");
     info->add_option("FILE", options->files, "WPG files to identify")->required();
     info->add_flag("--json", options->json,
                    "Print one JSON object per file (file, version, result, and the host values, "
