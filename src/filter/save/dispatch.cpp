@@ -1,0 +1,203 @@
+// Object dispatch and the attribute records written before each object.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "filter/alloc_tag.h"
+#include "filter/save/save_internal.h"
+
+namespace wpg {
+
+namespace {
+
+constexpr uint8_t kAttributeClass = 0x04;
+
+void putColor3(RecordWriter& w, uint32_t color) {
+    const uint8_t rgb[3] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
+                            static_cast<uint8_t>(color >> 16)};
+    putBytes(w, rgb, 3);
+}
+
+// Kinds this kernel never stores but whose records lay out their pen and
+// brush like these ones: 8 to 12 like an ellipse, 18 and 19 like a polyline.
+const VecPen* penOfOtherKind(int32_t kind, const void* record) {
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    if (kind >= 8 && kind <= 12) return reinterpret_cast<const VecPen*>(bytes + offsetof(VecEllipse, pen));
+    return reinterpret_cast<const VecPen*>(bytes + offsetof(VecPolyline, pen));
+}
+
+const VecBrush* brushOfOtherKind(int32_t kind, const void* record) {
+    if (kind == 8 || kind == 11 || kind == 12)
+        return reinterpret_cast<const VecBrush*>(static_cast<const uint8_t*>(record) +
+                                                 offsetof(VecEllipse, brush));
+    return nullptr;
+}
+
+// Room for the largest record of every kind the dispatch fetches.
+union FetchedRecord {
+    VecAnyObject object;
+    uint8_t bytes[512];
+};
+
+int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
+    if (kind == VEC_KIND_TEXT) {
+        auto* text = static_cast<VecText*>(record);
+        if (text->height < 0.0) text->height *= -1.0;
+    }
+    VecPointList list{0, nullptr, nullptr};
+    const int32_t converted = vecObjectToPoints(record, &list);
+    if (converted != FLT_SUCCESS) {
+        vecFreePoints(&list);
+        return converted;
+    }
+    int32_t result;
+    switch (kind) {
+    case VEC_KIND_TEXT: {
+        const auto* text = static_cast<const VecText*>(record);
+        result = writeTextOutlines(context, &list, &text->pen);
+        break;
+    }
+    case VEC_KIND_POLYBEZIER: {
+        const auto* curve = static_cast<const VecPolyBezier*>(record);
+        result = writePointPath(context, &list, &curve->pen, nullptr);
+        break;
+    }
+    case VEC_KIND_ELLIPSE: {
+        const auto* ellipse = static_cast<const VecEllipse*>(record);
+        result = writePointPath(context, &list, &ellipse->pen, &ellipse->brush);
+        break;
+    }
+    default:
+        result = writePointPath(context, &list, penOfOtherKind(kind, record), brushOfOtherKind(kind, record));
+        break;
+    }
+    vecFreePoints(&list);
+    return result;
+}
+
+int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* context = static_cast<Wpg2WriteContext*>(user);
+    const int32_t kind = object->kind;
+    if (kind < 2 || kind > 19 || kind == 16 || kind == 17) return FLT_SUCCESS;
+
+    FetchedRecord fetched;
+    std::memset(&fetched, 0, sizeof fetched);
+    void* record = &fetched;
+    const int32_t got = vecGetObject(drawing, object, kind, record);
+    if (got != FLT_SUCCESS) return got;
+
+    int32_t result;
+    switch (kind) {
+    case VEC_KIND_LINE: result = writeLine(context, &fetched.object.line); break;
+    case VEC_KIND_RECTANGLE: result = writeRectangle(context, &fetched.object.rectangle); break;
+    case VEC_KIND_POLYLINE:
+        result = writePolyline(context, &fetched.object.polyline);
+        vecFreeObject(kind, record);
+        break;
+    case VEC_KIND_POLYGON:
+        result = writePolygon(context, &fetched.object.polygon);
+        vecFreeObject(kind, record);
+        break;
+    case VEC_KIND_PATH:
+        result = writePathObject(context, &fetched.object.path);
+        vecFreeObject(kind, record);
+        break;
+    case VEC_KIND_RASTER: result = writeRaster(context, &fetched.object.raster); break;
+    default: result = writeConverted(context, kind, record); break;
+    }
+    // A failure of the file (or a value the format cannot hold) met while
+    // the object was emitted ends the save, like the writer's own failure.
+    if (result == FLT_SUCCESS) result = context->out->result;
+    return result;
+}
+
+} // namespace
+
+void* contextScratch(Wpg2WriteContext* context, int64_t bytes) {
+    if (bytes < 0 || bytes > INT32_MAX) return nullptr;
+    if (context->scratch && context->scratchBytes >= bytes) return context->scratch;
+    int64_t grown = context->scratchBytes * 2;
+    if (grown < bytes) grown = bytes;
+    if (grown > INT32_MAX) grown = bytes;
+    if (grown < 64) grown = 64;
+    FLT_FREE(context->scratch);
+    context->scratch = FLT_ALLOC(static_cast<int32_t>(grown), 1);
+    context->scratchBytes = context->scratch ? grown : 0;
+    return context->scratch;
+}
+
+void releaseContextScratch(Wpg2WriteContext* context) {
+    FLT_FREE(context->scratch);
+    context->scratch = nullptr;
+    context->scratchBytes = 0;
+}
+
+void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height) {
+    RecordWriter& w = *context->out;
+    putRecordHeader(w, kAttributeClass, kWpg2PenSize, 0, 4);
+    putU16(w, static_cast<uint16_t>(width));
+    putU16(w, static_cast<uint16_t>(height));
+    context->lastPenWidth = width;
+    context->lastPenHeight = height;
+}
+
+void writePenForeColor(Wpg2WriteContext* context, uint32_t color) {
+    RecordWriter& w = *context->out;
+    putRecordHeader(w, kAttributeClass, kWpg2PenForeColor, 0, 4);
+    putColor3(w, color);
+    putU8(w, 0);
+    context->lastPenColor = color;
+}
+
+void writeBrushForeColor(Wpg2WriteContext* context, uint32_t color) {
+    RecordWriter& w = *context->out;
+    putRecordHeader(w, kAttributeClass, kWpg2BrushForeColor, 0, 5);
+    putU8(w, 0);
+    putColor3(w, color);
+    putU8(w, 0);
+}
+
+void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
+    writeBrushForeColor(context, color);
+    RecordWriter& w = *context->out;
+    putRecordHeader(w, kAttributeClass, kWpg2BrushBackColor, 0, 4);
+    putColor3(w, color);
+    putU8(w, 0);
+}
+
+bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
+    VecPenInfo info{};
+    vecGetPenInfo(pen, &info);
+    if (info.style == VEC_PEN_NONE) return false;
+    if (!textRule || info.width != context->lastPenWidth || info.height != context->lastPenHeight)
+        writePenSize(context, info.width, info.height);
+    writePenForeColor(context, info.color);
+    return true;
+}
+
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecBrushInfo* info) {
+    if (brush) {
+        *info = VecBrushInfo{};
+        vecGetBrushInfo(brush, info);
+    } else {
+        *info = VecBrushInfo{VEC_BRUSH_HOLLOW, 0xFFFFFFu, 0};
+    }
+    if (info->color != context->lastBrushColor) {
+        writeBrushColors(context, info->color);
+        context->lastBrushColor = info->color;
+    }
+}
+
+int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
+    Wpg2WriteContext context;
+    imgFillMemory(&context, 0, static_cast<int32_t>(sizeof context));
+    context.file = out->file;
+    context.out = out;
+    context.scratch = nullptr;
+    context.scratchBytes = 0;
+    const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
+    releaseContextScratch(&context);
+    return result;
+}
+
+} // namespace wpg

@@ -1,0 +1,97 @@
+// Rasters as a Bitmap record that places the picture and a Bitmap Data
+// record with its pixels: 24 bits, uncompressed, top row first.
+#include "filter/save/save_internal.h"
+
+namespace wpg {
+
+namespace {
+
+constexpr uint8_t kObjectClass = 0x04;
+// The length field's long form carries 24 bits.
+constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
+
+void writeBitmapRecord(RecordWriter& w, const int16_t corners[4], const ImgBitmap& bitmap) {
+    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, 14);
+    putU16(w, 0); // no outline, no fill, no optional fields
+    for (int i = 0; i < 4; ++i) putU16(w, static_cast<uint16_t>(corners[i]));
+    putU16(w, static_cast<uint16_t>(bitmap.resolutionX));
+    putU16(w, static_cast<uint16_t>(bitmap.resolutionY));
+}
+
+// Red, green, blue of each pixel of a stored row, whatever its depth.
+void rowToRgb(const ImgBitmap& bitmap, const uint8_t* row, uint8_t* rgb, int32_t width) {
+    const int32_t bpp = bitmap.bitsPerPixel;
+    if (bpp == 24) {
+        for (int32_t x = 0; x < width; ++x) {
+            rgb[3 * x] = row[3 * x + 2];
+            rgb[3 * x + 1] = row[3 * x + 1];
+            rgb[3 * x + 2] = row[3 * x];
+        }
+        return;
+    }
+    const uint8_t* palette = bitmap.palette;
+    const int32_t entries = bitmap.paletteCount < 256 ? bitmap.paletteCount : 256;
+    const uint32_t mask = (1u << bpp) - 1;
+    for (int32_t x = 0; x < width; ++x) {
+        const int64_t bit = static_cast<int64_t>(x) * bpp;
+        const int32_t shift = 8 - bpp - static_cast<int32_t>(bit % 8);
+        const uint32_t index = (row[bit / 8] >> shift) & mask;
+        uint8_t* out = rgb + 3 * x;
+        if (palette && index < static_cast<uint32_t>(entries)) {
+            const uint8_t* e = palette + 4 * index; // blue, green, red, 0
+            out[0] = e[2];
+            out[1] = e[1];
+            out[2] = e[0];
+        } else {
+            out[0] = out[1] = out[2] = 0;
+        }
+    }
+}
+
+} // namespace
+
+int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
+    RecordWriter& w = *context->out;
+    const ImgBitmap& bitmap = raster->bitmap;
+    const int32_t width = bitmap.width, height = bitmap.height, bpp = bitmap.bitsPerPixel;
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 24) return FLT_ERR_INVALID_PARAMETER;
+    // Width and height are 16-bit fields, and the pixels must fit the
+    // record's length field.
+    if (width < 0 || height < 0 || width > 32767 || height > 32767) return FLT_ERR_FILE_FORMAT;
+    const int64_t length = 3 * (static_cast<int64_t>(width) * height + 2);
+    if (length > kMaxRecordLength) return FLT_ERR_FILE_FORMAT;
+    const int64_t rowBytes = (static_cast<int64_t>(width) * bpp + 7) / 8;
+    if (height > 0 && bitmap.bytesPerRow < rowBytes) return FLT_ERR_INVALID_PARAMETER;
+
+    // The y values are crossed: (A.x, B.y) then (B.x, A.y).
+    int16_t corners[4];
+    if (!toCoord16(raster->cornerA.x, &corners[0]) || !toCoord16(raster->cornerB.y, &corners[1]) ||
+        !toCoord16(raster->cornerB.x, &corners[2]) || !toCoord16(raster->cornerA.y, &corners[3]))
+        return FLT_ERR_FILE_FORMAT;
+
+    const int64_t stored = height > 0 ? bitmap.bytesPerRow : 0;
+    auto* block = static_cast<uint8_t*>(contextScratch(context, stored + 3 * static_cast<int64_t>(width)));
+    if (!block) return FLT_ERR_NO_MEMORY;
+    uint8_t* row = block;
+    uint8_t* rgb = block + stored;
+
+    writeBitmapRecord(w, corners, bitmap);
+    putRecordHeader(w, kObjectClass, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
+    putU16(w, static_cast<uint16_t>(width));
+    putU16(w, static_cast<uint16_t>(height));
+    putU8(w, 8); // 24 bits per pixel
+    putU8(w, 0); // uncompressed
+
+    // The file holds the top row first; a bottom-up bitmap stores it last.
+    const bool bottomUp = bitmap.rowOrder == IMG_ROWS_BOTTOM_UP;
+    for (int32_t r = 0; r < height && recordsOk(w); ++r) {
+        const int32_t source = bottomUp ? height - 1 - r : r;
+        const int32_t got = imgGetBitmapRows(const_cast<ImgBitmap*>(&bitmap), row, source, bitmap.bytesPerRow);
+        if (got < 0) return got;
+        rowToRgb(bitmap, row, rgb, width);
+        putBytes(w, rgb, 3 * width);
+    }
+    return FLT_SUCCESS;
+}
+
+} // namespace wpg
