@@ -1,0 +1,431 @@
+// Painting drawings into bitmaps: pixels at known places for every kind of
+// fill and outline, the picture upright, rasters the right way up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wpg/imaging.h"
+#include "wpg/vector.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kBlack = 0x000000;
+
+VecPoint at(double x, double y) {
+    VecPoint p;
+    std::memset(&p, 0, sizeof p);
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+VecPen makePen(int32_t style, int32_t width, uint32_t color) {
+    VecPen p;
+    std::memset(&p, 0, sizeof p);
+    p.size = sizeof p;
+    p.style = style;
+    p.width = width;
+    p.height = width;
+    p.color = color;
+    return p;
+}
+
+VecBrush makeBrush(int32_t style, uint32_t color) {
+    VecBrush b;
+    std::memset(&b, 0, sizeof b);
+    b.size = sizeof b;
+    b.style = style;
+    b.color = color;
+    return b;
+}
+
+VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spacing) {
+    VecBrush b = makeBrush(VEC_BRUSH_HATCHED, kBlack);
+    b.brushType = VEC_BRUSH_TYPE_HATCHED;
+    b.lineColor = lineColor;
+    b.lineSpacing = spacing;
+    b.lineAngle = angle;
+    if (crossed) b.hatch = b.hatchAux = VEC_HATCH_CROSSED;
+    return b;
+}
+
+template <typename T>
+T record(int32_t kind) {
+    T r;
+    std::memset(&r, 0, sizeof r);
+    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
+    r.header.size = sizeof r;
+    r.header.kind = kind;
+    return r;
+}
+
+// A drawing painted into a 24-bit bitmap of the viewport's size. World and
+// device meet through the extent: a frame (an invisible rectangle) fixes it.
+struct Canvas {
+    VectorHandle drawing;
+    ImgBitmap bitmap;
+    int32_t size;
+
+    explicit Canvas(int32_t pixels = 100) : size(pixels) {
+        std::memset(&drawing, 0, sizeof drawing);
+        std::memset(&bitmap, 0, sizeof bitmap);
+        EXPECT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
+        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof bitmap, 1, size, size, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
+        EXPECT_EQ(imgFillBitmap(&bitmap, kWhite), FLT_SUCCESS);
+    }
+    ~Canvas() {
+        vecFreeDrawing(&drawing);
+        imgFreeBitmap(&bitmap);
+    }
+
+    // The extent (x0, y0)-(x1, y1), drawn with neither pen nor brush.
+    void frame(double x0, double y0, double x1, double y1) {
+        rectangle(x0, y0, x1, y1, makePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_HOLLOW, 0));
+    }
+    void rectangle(double x0, double y0, double x1, double y1, const VecPen& pen, const VecBrush& brush) {
+        auto r = record<VecRectangle>(VEC_KIND_RECTANGLE);
+        r.cornerA = at(x0, y0);
+        r.cornerB = at(x1, y1);
+        r.pen = pen;
+        r.brush = brush;
+        add(VEC_KIND_RECTANGLE, &r);
+    }
+    void line(double x0, double y0, double x1, double y1, const VecPen& pen) {
+        auto r = record<VecLine>(VEC_KIND_LINE);
+        r.from = at(x0, y0);
+        r.to = at(x1, y1);
+        r.pen = pen;
+        add(VEC_KIND_LINE, &r);
+    }
+    void add(int32_t kind, const void* r) { ASSERT_EQ(vecAddObject(&drawing, 0, kind, r, nullptr), FLT_SUCCESS); }
+
+    int32_t paint(bool antialias = true) {
+        drawing.viewport = VecRect{0, 0, size, size};
+        drawing.paintOption = antialias ? 0 : 1;
+        EXPECT_EQ(vecResetView(&drawing, 0), FLT_SUCCESS);
+        EXPECT_EQ(vecSetPan(&drawing, VecIntPoint{0, 0}), FLT_SUCCESS);
+        ImgPaintContext* context = imgCreatePaintContext(&bitmap);
+        EXPECT_NE(context, nullptr);
+        if (context == nullptr) return 0;
+        int32_t r = vecPaint(context, &drawing, 1);
+        EXPECT_EQ(imgDeletePaintContext(context), FLT_SUCCESS);
+        return r;
+    }
+    // Device pixel (x, y), y down from the top of the picture.
+    uint32_t pixel(int32_t x, int32_t y) const { return imgGetPixel(&bitmap, x, y); }
+    std::set<uint32_t> colours() const {
+        std::set<uint32_t> out;
+        for (int32_t y = 0; y < size; ++y)
+            for (int32_t x = 0; x < size; ++x) out.insert(pixel(x, y));
+        return out;
+    }
+};
+
+std::string hex(uint32_t c) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%06X", c);
+    return b;
+}
+#define EXPECT_COLOUR(actual, expected) EXPECT_EQ(hex(actual), hex(expected))
+
+TEST(VectorPaint, FilledRectangleIsUprightAndLinesLandWhereTheyShould) {
+    Canvas c;
+    c.frame(0, 0, 100, 100); // world y up: device row = 100 - y
+    c.rectangle(10, 60, 40, 90, makePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_SOLID, kBlue));
+    c.line(50, 10.5, 90, 10.5, makePen(VEC_PEN_SOLID, 0, kRed)); // hairline on device row 89
+    c.line(60, 40, 60, 20, makePen(VEC_PEN_SOLID, 10, kGreen));  // 10 units wide around x 60
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+
+    EXPECT_COLOUR(c.pixel(25, 25), kBlue) << "the rectangle is in the upper-left quarter";
+    EXPECT_COLOUR(c.pixel(25, 75), kWhite);
+    EXPECT_COLOUR(c.pixel(75, 25), kWhite);
+    EXPECT_COLOUR(c.pixel(11, 11), kBlue);
+    EXPECT_COLOUR(c.pixel(41, 25), kWhite);
+
+    EXPECT_COLOUR(c.pixel(70, 89), kRed);
+    EXPECT_COLOUR(c.pixel(70, 87), kWhite);
+    EXPECT_COLOUR(c.pixel(70, 91), kWhite);
+
+    EXPECT_COLOUR(c.pixel(56, 70), kGreen) << "pen width is in world units";
+    EXPECT_COLOUR(c.pixel(63, 70), kGreen);
+    EXPECT_COLOUR(c.pixel(67, 70), kWhite);
+}
+
+TEST(VectorPaint, PenWidthFollowsTheViewScale) {
+    Canvas c(200); // world 100 units onto 200 pixels
+    c.frame(0, 0, 100, 100);
+    c.line(20, 50, 80, 50, makePen(VEC_PEN_SOLID, 4, kRed)); // 8 pixels around row 100
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+    EXPECT_COLOUR(c.pixel(100, 96), kRed);
+    EXPECT_COLOUR(c.pixel(100, 103), kRed);
+    EXPECT_COLOUR(c.pixel(100, 93), kWhite);
+    EXPECT_COLOUR(c.pixel(100, 106), kWhite);
+}
+
+TEST(VectorPaint, PenStyles) {
+    struct Case {
+        int32_t style;
+        bool drawn;
+        bool broken;
+    };
+    for (Case k : {Case{VEC_PEN_SOLID, true, false}, Case{VEC_PEN_DASH, true, true}, Case{VEC_PEN_DOT, true, true},
+                   Case{VEC_PEN_DASH_DOT, true, true}, Case{VEC_PEN_DASH_DOT_DOT, true, true},
+                   Case{VEC_PEN_NONE, false, false}}) {
+        SCOPED_TRACE(k.style);
+        Canvas c;
+        c.frame(0, 0, 100, 100);
+        c.line(5, 50.5, 95, 50.5, makePen(k.style, 0, kBlack));
+        c.rectangle(20, 60, 80, 90, makePen(k.style, 0, kBlack), makeBrush(VEC_BRUSH_HOLLOW, kRed));
+        ASSERT_EQ(c.paint(false), FLT_SUCCESS);
+        int inked = 0;
+        for (int32_t x = 10; x < 90; ++x) inked += c.pixel(x, 49) == kBlack;
+        if (!k.drawn) {
+            EXPECT_EQ(c.colours(), std::set<uint32_t>{kWhite}) << "no outline, no fill";
+        } else if (k.broken) {
+            EXPECT_GT(inked, 10);
+            EXPECT_LT(inked, 70);
+        } else {
+            EXPECT_EQ(inked, 80);
+        }
+        EXPECT_COLOUR(c.pixel(50, 25), kWhite) << "a hollow brush fills nothing";
+    }
+}
+
+TEST(VectorPaint, HatchedBrushDrawsLinesOverTheBackground) {
+    // The frame puts world y 50 on the middle of device row 50 and world x 50
+    // on the middle of device column 49, so one-pixel hatch lines at world
+    // multiples of 10 cover whole pixels.
+    struct Case {
+        double angle;
+        bool crossed;
+        bool rows;    // lines along device rows 100 - 10k
+        bool columns; // lines along device columns 10k - 1
+    };
+    for (Case k : {Case{0.0, false, true, false}, Case{90.0, false, false, true}, Case{0.0, true, true, true}}) {
+        SCOPED_TRACE(k.angle + (k.crossed ? 1000 : 0));
+        Canvas c;
+        c.frame(0.5, 0.5, 100.5, 100.5);
+        c.rectangle(10, 10, 90, 90, makePen(VEC_PEN_NONE, 0, 0), hatchBrush(k.angle, k.crossed, kGreen, 10));
+        ASSERT_EQ(c.paint(), FLT_SUCCESS);
+        EXPECT_COLOUR(c.pixel(45, 50), k.rows ? kGreen : kWhite);
+        EXPECT_COLOUR(c.pixel(45, 30), k.rows ? kGreen : kWhite);
+        EXPECT_COLOUR(c.pixel(49, 45), k.columns ? kGreen : kWhite);
+        EXPECT_COLOUR(c.pixel(45, 45), kWhite) << "the gaps keep the background";
+        EXPECT_COLOUR(c.pixel(45, 0), kWhite) << "lines stay inside the shape";
+        EXPECT_COLOUR(c.pixel(95, 50), kWhite);
+        EXPECT_COLOUR(c.pixel(49, 95), kWhite);
+    }
+}
+
+TEST(VectorPaint, BrushStyleDecidesOverALeftoverHatchType) {
+    // A solid or hollow fill chosen after a hatched one keeps brushType 3.
+    Canvas c;
+    c.frame(0, 0, 100, 100);
+    VecBrush solid = hatchBrush(0.0, false, kGreen, 10);
+    solid.style = VEC_BRUSH_SOLID;
+    solid.color = kRed;
+    VecBrush hollow = solid;
+    hollow.style = VEC_BRUSH_HOLLOW;
+    c.rectangle(10, 10, 40, 90, makePen(VEC_PEN_NONE, 0, 0), solid);
+    c.rectangle(60, 10, 90, 90, makePen(VEC_PEN_NONE, 0, 0), hollow);
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+    for (int32_t y = 15; y < 85; y += 7) {
+        EXPECT_COLOUR(c.pixel(25, y), kRed);
+        EXPECT_COLOUR(c.pixel(75, y), kWhite);
+    }
+}
+
+TEST(VectorPaint, RingPathLeavesItsHoleUnpainted) {
+    // Both squares run the same way round: only the even-odd rule cuts the
+    // hole.
+    const VecPoint pts[] = {at(10, 10), at(90, 10), at(90, 90), at(10, 90),
+                            at(30, 30), at(70, 30), at(70, 70), at(30, 70)};
+    uint8_t kinds[] = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE,
+                       VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE_ALT};
+    Canvas c;
+    c.frame(0, 0, 100, 100);
+    auto p = record<VecPath>(VEC_KIND_PATH);
+    p.points = const_cast<VecPoint*>(pts);
+    p.pointCount = 8;
+    p.pointKinds = kinds;
+    p.pen = makePen(VEC_PEN_NONE, 0, 0);
+    p.brush = makeBrush(VEC_BRUSH_SOLID, kBlack);
+    c.add(VEC_KIND_PATH, &p);
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+    EXPECT_COLOUR(c.pixel(50, 50), kWhite);
+    EXPECT_COLOUR(c.pixel(20, 50), kBlack);
+    EXPECT_COLOUR(c.pixel(80, 50), kBlack);
+    EXPECT_COLOUR(c.pixel(50, 15), kBlack);
+    EXPECT_COLOUR(c.pixel(5, 50), kWhite);
+}
+
+TEST(VectorPaint, PathCurvesAndPolygonOutlines) {
+    Canvas c;
+    c.frame(0, 0, 100, 100);
+    // A figure that closes with a curve (kind 5): a half disc over y = 50.
+    const VecPoint pts[] = {at(20, 50), at(80, 50), at(80, 90), at(20, 90), at(20, 50)};
+    uint8_t kinds[] = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE};
+    auto p = record<VecPath>(VEC_KIND_PATH);
+    p.points = const_cast<VecPoint*>(pts);
+    p.pointCount = 5;
+    p.pointKinds = kinds;
+    p.pen = makePen(VEC_PEN_NONE, 0, 0);
+    p.brush = makeBrush(VEC_BRUSH_SOLID, kRed);
+    c.add(VEC_KIND_PATH, &p);
+    // A polygon outline without fill, below it.
+    const VecPoint tri[] = {at(10, 10), at(90, 10), at(50, 40)};
+    auto g = record<VecPolygon>(VEC_KIND_POLYGON);
+    g.points = const_cast<VecPoint*>(tri);
+    g.pointCount = 3;
+    g.pen = makePen(VEC_PEN_SOLID, 2, kBlue);
+    g.brush = makeBrush(VEC_BRUSH_HOLLOW, 0);
+    g.closed = 1;
+    c.add(VEC_KIND_POLYGON, &g);
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+    EXPECT_COLOUR(c.pixel(50, 30), kRed) << "inside the curve";
+    EXPECT_COLOUR(c.pixel(22, 22), kWhite) << "outside the curve, inside the square of its controls";
+    EXPECT_COLOUR(c.pixel(50, 90), kBlue) << "bottom edge of the triangle";
+    EXPECT_COLOUR(c.pixel(50, 80), kWhite) << "a hollow polygon";
+}
+
+// A 2 x 2 raster: top row red, green; bottom row blue, white (as pictured).
+VecRaster quadRaster(int32_t bpp, int32_t rowOrder) {
+    auto r = record<VecRaster>(VEC_KIND_RASTER);
+    r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
+    EXPECT_EQ(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 2, 2, bpp, 1, 0, 1, 0, 0), FLT_SUCCESS);
+    const uint32_t pictured[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    const uint8_t palette[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+    if (bpp != 24) {
+        EXPECT_EQ(imgSetBitmapPalette(&r.bitmap, palette, 4), FLT_SUCCESS);
+    }
+    for (int32_t y = 0; y < 2; ++y) {
+        const int32_t stored = rowOrder == IMG_ROWS_TOP_DOWN ? y : 1 - y;
+        uint8_t* row = r.bitmap.pixels + stored * r.bitmap.bytesPerRow;
+        for (int32_t x = 0; x < 2; ++x) {
+            const uint32_t colour = pictured[y][x];
+            const int index = 2 * y + x;
+            if (bpp == 24) {
+                row[3 * x] = static_cast<uint8_t>(colour >> 16);
+                row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(colour);
+            } else if (bpp == 8) {
+                row[x] = static_cast<uint8_t>(index);
+            } else {
+                row[0] = static_cast<uint8_t>(row[0] | (index << (x ? 0 : 4)));
+            }
+        }
+    }
+    r.bitmap.rowOrder = rowOrder;
+    return r;
+}
+
+TEST(VectorPaint, RasterFillsItsRectangleWithItsFirstRowOnTop) {
+    struct Case {
+        int32_t bpp;
+        int32_t rowOrder;
+        bool smooth;
+        bool swapCorners;
+    };
+    for (Case k : {Case{24, IMG_ROWS_TOP_DOWN, true, false}, Case{24, IMG_ROWS_BOTTOM_UP, false, true},
+                   Case{8, IMG_ROWS_TOP_DOWN, false, false}, Case{4, IMG_ROWS_BOTTOM_UP, true, true}}) {
+        SCOPED_TRACE(std::to_string(k.bpp) + " bits, row order " + std::to_string(k.rowOrder));
+        Canvas c;
+        c.frame(0, 0, 100, 100);
+        VecRaster r = quadRaster(k.bpp, k.rowOrder);
+        // World (20, 60)-(60, 100): device columns 20..60, rows 0..40.
+        r.cornerA = k.swapCorners ? at(60, 60) : at(20, 60);
+        r.cornerB = k.swapCorners ? at(20, 100) : at(60, 100);
+        c.add(VEC_KIND_RASTER, &r);
+        imgFreeBitmap(&r.bitmap); // the drawing keeps its own copy
+        ASSERT_EQ(c.paint(k.smooth), FLT_SUCCESS);
+        EXPECT_COLOUR(c.pixel(25, 5), kRed);
+        EXPECT_COLOUR(c.pixel(55, 5), kGreen);
+        EXPECT_COLOUR(c.pixel(25, 35), kBlue);
+        EXPECT_COLOUR(c.pixel(55, 35), kWhite);
+        EXPECT_COLOUR(c.pixel(21, 1), kRed) << "no fading at the edge";
+        EXPECT_COLOUR(c.pixel(65, 20), kWhite);
+        EXPECT_COLOUR(c.pixel(25, 45), kWhite);
+        if (k.smooth) {
+            const uint32_t between = c.pixel(40, 5);
+            EXPECT_NE(between, kRed) << "enlarged smoothly";
+            EXPECT_NE(between, kGreen);
+        } else {
+            EXPECT_COLOUR(c.pixel(39, 5), kRed);
+            EXPECT_COLOUR(c.pixel(41, 5), kGreen);
+        }
+    }
+}
+
+TEST(VectorPaint, TextIsFilledInItsPenColourEvenWithoutAPen) {
+    Canvas c;
+    c.frame(0, 0, 100, 100);
+    std::vector<uint16_t> chars = {'H', 0};
+    auto t = record<VecText>(VEC_KIND_TEXT);
+    t.position = at(20, 20);
+    t.text = chars.data();
+    t.alignment = VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE;
+    t.height = 60.0;
+    t.pen = makePen(VEC_PEN_NONE, 0, kBlue);
+    const char* face = "DejaVu Sans";
+    for (int i = 0; face[i]; ++i) t.font.lfFaceName[i] = static_cast<uint16_t>(face[i]);
+    c.add(VEC_KIND_TEXT, &t);
+    ASSERT_EQ(c.paint(), FLT_SUCCESS);
+    // The left stem of an H 60 units high stands on the baseline at y 20.
+    int stem = 0;
+    for (int32_t x = 20; x < 35; ++x) stem += c.pixel(x, 60) == kBlue;
+    EXPECT_GT(stem, 3);
+    EXPECT_COLOUR(c.pixel(30, 85), kWhite) << "nothing below the baseline";
+    EXPECT_COLOUR(c.pixel(30, 10), kWhite) << "nothing above the cap height";
+}
+
+TEST(VectorPaint, WithoutAntialiasingOnlyPureColoursAppear) {
+    for (bool antialias : {false, true}) {
+        SCOPED_TRACE(antialias);
+        Canvas c;
+        c.frame(0, 0, 100, 100);
+        auto e = record<VecEllipse>(VEC_KIND_ELLIPSE);
+        e.centre = at(50, 50);
+        e.radiusX = 40;
+        e.radiusY = 25;
+        e.pen = makePen(VEC_PEN_SOLID, 3, kBlue);
+        e.brush = makeBrush(VEC_BRUSH_SOLID, kRed);
+        c.add(VEC_KIND_ELLIPSE, &e);
+        c.line(3, 7, 97, 93, makePen(VEC_PEN_DASH, 1, kBlack));
+        c.rectangle(5, 80, 45, 95, makePen(VEC_PEN_NONE, 0, 0), hatchBrush(30.0, true, kGreen, 4));
+        ASSERT_EQ(c.paint(antialias), FLT_SUCCESS);
+        const std::set<uint32_t> pure = {kWhite, kRed, kBlue, kBlack, kGreen};
+        std::set<uint32_t> seen = c.colours();
+        size_t blended = 0;
+        for (uint32_t colour : seen) blended += pure.count(colour) == 0;
+        if (antialias) {
+            EXPECT_GT(blended, 0u);
+        } else {
+            EXPECT_EQ(blended, 0u);
+            EXPECT_EQ(seen, pure);
+        }
+        EXPECT_COLOUR(c.pixel(30, 50), kRed);
+    }
+}
+
+TEST(VectorPaint, RefusesWhatItCannotPaint) {
+    Canvas c;
+    EXPECT_EQ(vecPaint(nullptr, &c.drawing, 1), FLT_ERR_INVALID_PARAMETER);
+    ImgPaintContext* context = imgCreatePaintContext(&c.bitmap);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(vecPaint(context, nullptr, 1), FLT_ERR_INVALID_PARAMETER);
+    VectorHandle blank;
+    std::memset(&blank, 0, sizeof blank);
+    EXPECT_EQ(vecPaint(context, &blank, 1), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecPaint(context, &c.drawing, 1), FLT_SUCCESS) << "an empty drawing paints nothing";
+    EXPECT_EQ(imgDeletePaintContext(context), FLT_SUCCESS);
+    EXPECT_EQ(c.colours(), std::set<uint32_t>{kWhite});
+}
+
+} // namespace
