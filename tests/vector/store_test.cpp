@@ -14,6 +14,13 @@
 
 namespace {
 
+// Packed records: values are read into temporaries before gtest binds
+// references to them.
+template <typename T>
+T V(T value) {
+    return value;
+}
+
 struct Drawing {
     VectorHandle h;
     Drawing() {
@@ -72,14 +79,14 @@ VecRaster makeRaster(double ax, double ay, double bx, double by) {
     r.cornerA = pt(ax, ay);
     r.cornerB = pt(bx, by);
     r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
-    EXPECT_EQ(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 3, 2, 8, 1, 0, 1, 0, 0), FLT_SUCCESS);
+    EXPECT_EQ(V(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 3, 2, 8, 1, 0, 1, 0, 0)), FLT_SUCCESS);
     for (int32_t y = 0; y < 2; ++y) {
         uint8_t row[4] = {static_cast<uint8_t>(10 * y), static_cast<uint8_t>(10 * y + 1),
                           static_cast<uint8_t>(10 * y + 2), 0};
-        EXPECT_EQ(imgPutBitmapRows(&r.bitmap, row, y, 4), FLT_SUCCESS);
+        EXPECT_EQ(V(imgPutBitmapRows(&r.bitmap, row, y, 4)), FLT_SUCCESS);
     }
     const uint8_t palette[8] = {1, 2, 3, 0, 4, 5, 6, 0};
-    EXPECT_EQ(imgSetBitmapPalette(&r.bitmap, palette, 2), FLT_SUCCESS);
+    EXPECT_EQ(V(imgSetBitmapPalette(&r.bitmap, palette, 2)), FLT_SUCCESS);
     r.bitmap.rowOrder = IMG_ROWS_BOTTOM_UP;
     return r;
 }
@@ -117,19 +124,19 @@ TEST(VectorStore, InitSetsTheListedFieldsAndFreeLeavesTheHandleReusable) {
     VectorHandle h;
     std::memset(&h, 0x5A, sizeof h);
     ASSERT_EQ(vecInitDrawing(&h), FLT_SUCCESS);
-    EXPECT_NE(h.state, nullptr);
-    EXPECT_EQ(h.flags, 0);
-    EXPECT_EQ(h.paintOption, 0);
-    EXPECT_EQ(h.viewport.left | h.viewport.top | h.viewport.right | h.viewport.bottom, 0);
-    EXPECT_EQ(h.extentA.x, 0.0);
-    EXPECT_EQ(h.extentB.y, 0.0);
+    EXPECT_NE(V(h.state), nullptr);
+    EXPECT_EQ(V(h.flags), 0);
+    EXPECT_EQ(V(h.paintOption), 0);
+    EXPECT_EQ(V(h.viewport.left | h.viewport.top | h.viewport.right | h.viewport.bottom), 0);
+    EXPECT_EQ(V(h.extentA.x), 0.0);
+    EXPECT_EQ(V(h.extentB.y), 0.0);
     EXPECT_EQ(vecLayerCount(&h), 0);
     EXPECT_TRUE(objectsOf(&h).empty());
 
     auto line = makeLine(1, 2, 3, 4);
     ASSERT_EQ(vecAddObject(&h, 0, VEC_KIND_LINE, &line, nullptr), FLT_SUCCESS);
     EXPECT_EQ(vecFreeDrawing(&h), FLT_SUCCESS);
-    EXPECT_EQ(h.state, nullptr);
+    EXPECT_EQ(V(h.state), nullptr);
     EXPECT_EQ(vecLayerCount(&h), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(vecAddObject(&h, 0, VEC_KIND_LINE, &line, nullptr), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(vecFreeDrawing(&h), FLT_SUCCESS); // twice is harmless
@@ -156,9 +163,9 @@ TEST(VectorStore, FreeingTheDrawingReleasesEveryCopy) {
     auto raster = makeRaster(0, 0, 3, 2);
     ASSERT_EQ(vecAddObject(&d, 0, VEC_KIND_RASTER, &raster, nullptr), FLT_SUCCESS);
     imgFreeBitmap(&raster.bitmap);
-    EXPECT_GT(guard.leaked(), 0);
+    EXPECT_GT(V(guard.leaked()), 0);
     vecFreeDrawing(&d);
-    EXPECT_EQ(guard.leaked(), 0);
+    EXPECT_EQ(V(guard.leaked()), 0);
 }
 
 TEST(VectorStore, AddKeepsItsOwnCopiesOfArraysTextAndBitmap) {
@@ -201,34 +208,34 @@ TEST(VectorStore, AddKeepsItsOwnCopiesOfArraysTextAndBitmap) {
     const auto objs = objectsOf(&d);
     ASSERT_EQ(objs.size(), 4u);
     const auto* sp = reinterpret_cast<const VecPolyline*>(objs[0]);
-    ASSERT_EQ(sp->pointCount, 3);
-    EXPECT_NE(sp->points, poly.points);
-    EXPECT_EQ(sp->points[0].x, 1);
-    EXPECT_EQ(sp->points[2].y, 6);
+    ASSERT_EQ(V(sp->pointCount), 3);
+    EXPECT_NE(V(sp->points), V(poly.points));
+    EXPECT_EQ(V(sp->points[0].x), 1);
+    EXPECT_EQ(V(sp->points[2].y), 6);
 
     const auto* spa = reinterpret_cast<const VecPath*>(objs[1]);
-    ASSERT_EQ(spa->pointCount, 2);
-    EXPECT_EQ(spa->points[0].x, -1);
-    EXPECT_EQ(spa->pointKinds[0], VEC_PT_MOVE);
-    EXPECT_EQ(spa->pointKinds[1], VEC_PT_CLOSE);
+    ASSERT_EQ(V(spa->pointCount), 2);
+    EXPECT_EQ(V(spa->points[0].x), -1);
+    EXPECT_EQ(V(spa->pointKinds[0]), VEC_PT_MOVE);
+    EXPECT_EQ(V(spa->pointKinds[1]), VEC_PT_CLOSE);
 
     auto* sr = const_cast<VecRaster*>(reinterpret_cast<const VecRaster*>(objs[2]));
-    EXPECT_EQ(sr->bitmap.width, 3);
-    EXPECT_EQ(sr->bitmap.height, 2);
-    EXPECT_EQ(sr->bitmap.rowOrder, IMG_ROWS_BOTTOM_UP);
-    EXPECT_EQ(sr->bitmap.paletteCount, 2);
+    EXPECT_EQ(V(sr->bitmap.width), 3);
+    EXPECT_EQ(V(sr->bitmap.height), 2);
+    EXPECT_EQ(V(sr->bitmap.rowOrder), IMG_ROWS_BOTTOM_UP);
+    EXPECT_EQ(V(sr->bitmap.paletteCount), 2);
     uint8_t row[4] = {};
-    ASSERT_EQ(imgGetBitmapRows(&sr->bitmap, row, 1, 4), FLT_SUCCESS);
-    EXPECT_EQ(row[0], 10);
-    EXPECT_EQ(row[2], 12);
+    ASSERT_EQ(V(imgGetBitmapRows(&sr->bitmap, row, 1, 4)), FLT_SUCCESS);
+    EXPECT_EQ(V(row[0]), 10);
+    EXPECT_EQ(V(row[2]), 12);
     // Pixel value 1 goes through palette entry 1 (blue 4, green 5, red 6).
-    EXPECT_EQ(imgGetPixel(&sr->bitmap, 1, 0), 0x040506u);
+    EXPECT_EQ(V(imgGetPixel(&sr->bitmap, 1, 0)), 0x040506u);
 
     const auto* st = reinterpret_cast<const VecText*>(objs[3]);
-    ASSERT_NE(st->text, nullptr);
-    EXPECT_EQ(st->text[0], 'H');
-    EXPECT_EQ(st->text[1], 'i');
-    EXPECT_EQ(st->text[2], 0);
+    ASSERT_NE(V(st->text), nullptr);
+    EXPECT_EQ(V(st->text[0]), 'H');
+    EXPECT_EQ(V(st->text[1]), 'i');
+    EXPECT_EQ(V(st->text[2]), 0);
 }
 
 TEST(VectorStore, AddRefusesRecordsItCannotHold) {
@@ -278,7 +285,7 @@ TEST(VectorStore, AddRefusesRecordsItCannotHold) {
         ImgBitmap keep = r.raster.bitmap;
         c.spoil(r);
         const int64_t live = imgDebugLiveBlocks();
-        EXPECT_EQ(vecAddObject(&d, 0, c.kind, &r, nullptr), FLT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(V(vecAddObject(&d, 0, c.kind, &r, nullptr)), FLT_ERR_INVALID_PARAMETER);
         EXPECT_EQ(imgDebugLiveBlocks(), live);
         EXPECT_EQ(vecLayerCount(&d), 0);
         EXPECT_TRUE(objectsOf(&d).empty());
@@ -308,8 +315,8 @@ TEST(VectorStore, InitObjectClearsTheWholeRecordOfTheKind) {
     VecAnyObject r;
     std::memset(&r, 0xCD, sizeof r);
     ASSERT_EQ(vecInitObject(&r, VEC_KIND_TEXT), FLT_SUCCESS);
-    for (size_t i = 0; i < sizeof(VecText); ++i) ASSERT_EQ(r.bytes[i], 0) << i;
-    EXPECT_EQ(r.bytes[sizeof(VecText)], 0xCD); // nothing past the record
+    for (size_t i = 0; i < sizeof(VecText); ++i) ASSERT_EQ(V(r.bytes[i]), 0) << i;
+    EXPECT_EQ(V(r.bytes[sizeof(VecText)]), 0xCD); // nothing past the record
     EXPECT_EQ(vecInitObject(nullptr, VEC_KIND_LINE), FLT_ERR_INVALID_PARAMETER);
 }
 
@@ -402,7 +409,7 @@ TEST(VectorStore, AddIsAllOrNothingWhenMemoryRunsOut) {
     EXPECT_EQ(vecAddObject(&d, 0, VEC_KIND_POLYGON, &pg, nullptr), FLT_ERR_NO_MEMORY);
     imgDebugFailAllocation(0);
     EXPECT_EQ(vecLayerCount(&d), 0);
-    EXPECT_EQ(d.h.extentB.x, 0.0);
+    EXPECT_EQ(V(d.h.extentB.x), 0.0);
     imgFree(pg.points, __LINE__, "test");
 }
 
@@ -425,11 +432,11 @@ TEST(VectorStore, LayersKeepCreationOrderAndObjectsGoToTheActiveOne) {
     const auto objs = objectsOf(&d);
     ASSERT_EQ(objs.size(), 3u);
     std::vector<double> order;
-    for (const auto* o : objs) order.push_back(reinterpret_cast<const VecLine*>(o)->from.x);
+    for (const auto* o : objs) order.push_back(V(reinterpret_cast<const VecLine*>(o)->from.x));
     EXPECT_EQ(order, (std::vector<double>{1, 3, 2}));
-    EXPECT_EQ(vecGetObjectLayer(&d, objs[0]), 0);
-    EXPECT_EQ(vecGetObjectLayer(&d, objs[1]), 0);
-    EXPECT_EQ(vecGetObjectLayer(&d, objs[2]), 1);
+    EXPECT_EQ(V(vecGetObjectLayer(&d, objs[0])), 0);
+    EXPECT_EQ(V(vecGetObjectLayer(&d, objs[1])), 0);
+    EXPECT_EQ(V(vecGetObjectLayer(&d, objs[2])), 1);
 
     VecLayerDesc got{};
     ASSERT_EQ(vecGetLayerDesc(&d, 1, &got), FLT_SUCCESS);
@@ -442,7 +449,7 @@ TEST(VectorStore, LayersKeepCreationOrderAndObjectsGoToTheActiveOne) {
     EXPECT_EQ(vecSetActiveLayer(&other, &b), FLT_ERR_INVALID_PARAMETER);
     VecLayerHandle bogus{7, a.drawingSerial};
     EXPECT_EQ(vecSetActiveLayer(&d, &bogus), FLT_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(vecGetObjectLayer(&other, objs[0]), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V(vecGetObjectLayer(&other, objs[0])), FLT_ERR_INVALID_PARAMETER);
     VecLayerDesc badSize = layerDesc("C");
     badSize.size = 12;
     EXPECT_EQ(vecAddLayer(&d, &badSize, nullptr, 0), FLT_ERR_INVALID_PARAMETER);
@@ -456,8 +463,8 @@ TEST(VectorStore, FirstAddMakesTheDefaultLayer) {
     VecLayerDesc desc{};
     ASSERT_EQ(vecGetLayerDesc(&d, 0, &desc), FLT_SUCCESS);
     EXPECT_EQ(nameOf(desc), "Default Layer");
-    EXPECT_EQ(desc.visible, 1);
-    EXPECT_EQ(desc.size, static_cast<int32_t>(sizeof desc));
+    EXPECT_EQ(V(desc.visible), 1);
+    EXPECT_EQ(V(desc.size), static_cast<int32_t>(sizeof desc));
 }
 
 TEST(VectorStore, EnumerationStopsAtTheFirstAnswerOtherThanOne) {
@@ -480,7 +487,7 @@ TEST(VectorStore, EnumerationStopsAtTheFirstAnswerOtherThanOne) {
             },
             &seen, 0);
         EXPECT_EQ(r, answer);
-        EXPECT_EQ(seen.calls, 2);
+        EXPECT_EQ(V(seen.calls), 2);
     }
     EXPECT_EQ(objectsOf(&d).size(), 5u);
     EXPECT_EQ(vecEnumObjects(&d, nullptr, nullptr, 0), FLT_ERR_INVALID_PARAMETER);
@@ -544,7 +551,7 @@ TEST(VectorStore, GetObjectGivesViewsThatFreeObjectLeavesAlone) {
     Drawing d;
     EveryKind every;
     for (const VecAnyObject& r : every.records)
-        ASSERT_EQ(vecAddObject(&d, 0, r.header.kind, &r, nullptr), FLT_SUCCESS) << r.header.kind;
+        ASSERT_EQ(V(vecAddObject(&d, 0, r.header.kind, &r, nullptr)), FLT_SUCCESS) << r.header.kind;
     const auto objs = objectsOf(&d);
     ASSERT_EQ(objs.size(), every.records.size());
 
@@ -552,53 +559,53 @@ TEST(VectorStore, GetObjectGivesViewsThatFreeObjectLeavesAlone) {
     for (size_t i = 0; i < objs.size(); ++i) {
         const int32_t kind = objs[i]->kind;
         SCOPED_TRACE(kind);
-        ASSERT_EQ(kind, every.records[i].header.kind);
+        ASSERT_EQ(kind, V(every.records[i].header.kind));
         VecAnyObject got;
         std::memset(&got, 0, sizeof got);
-        ASSERT_EQ(vecGetObject(&d, objs[i], kind, &got), FLT_SUCCESS);
-        EXPECT_EQ(got.header.size, every.records[i].header.size);
-        EXPECT_EQ(got.header.kind, kind);
+        ASSERT_EQ(V(vecGetObject(&d, objs[i], kind, &got)), FLT_SUCCESS);
+        EXPECT_EQ(V(got.header.size), V(every.records[i].header.size));
+        EXPECT_EQ(V(got.header.kind), kind);
         // The fields after the header are those of the stored record.
-        EXPECT_EQ(std::memcmp(got.bytes + sizeof(VecObjectHeader),
+        EXPECT_EQ(V(std::memcmp(got.bytes + sizeof(VecObjectHeader),
                               reinterpret_cast<const uint8_t*>(objs[i]) + sizeof(VecObjectHeader),
-                              static_cast<size_t>(got.header.size) - sizeof(VecObjectHeader)),
+                              static_cast<size_t>(got.header.size) - sizeof(VecObjectHeader))),
                   0);
         switch (kind) {
-        case VEC_KIND_POLYLINE: EXPECT_EQ(got.polyline.points[1].x, 4); break;
-        case VEC_KIND_PATH: EXPECT_EQ(got.path.pointKinds[1], VEC_PT_CLOSE); break;
-        case VEC_KIND_TEXT: EXPECT_EQ(got.text.text[0], 'A'); break;
-        case VEC_KIND_RASTER: EXPECT_EQ(imgGetPixel(&got.raster.bitmap, 2, 1), 0u); break;
-        case VEC_KIND_ELLIPSE: EXPECT_EQ(got.ellipse.radiusX, 3); break;
+        case VEC_KIND_POLYLINE: EXPECT_EQ(V(got.polyline.points[1].x), 4); break;
+        case VEC_KIND_PATH: EXPECT_EQ(V(got.path.pointKinds[1]), VEC_PT_CLOSE); break;
+        case VEC_KIND_TEXT: EXPECT_EQ(V(got.text.text[0]), 'A'); break;
+        case VEC_KIND_RASTER: EXPECT_EQ(V(imgGetPixel(&got.raster.bitmap, 2, 1)), 0u); break;
+        case VEC_KIND_ELLIPSE: EXPECT_EQ(V(got.ellipse.radiusX), 3); break;
         default: break;
         }
         // A wrong kind is refused.
         VecAnyObject wrong;
         const int32_t other = kind == VEC_KIND_LINE ? VEC_KIND_RECTANGLE : VEC_KIND_LINE;
-        EXPECT_EQ(vecGetObject(&d, objs[i], other, &wrong), FLT_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(V(vecGetObject(&d, objs[i], other, &wrong)), FLT_ERR_INVALID_PARAMETER);
 
         ASSERT_EQ(vecFreeObject(kind, &got), FLT_SUCCESS);
-        EXPECT_EQ(guard.leaked(), 0);
+        EXPECT_EQ(V(guard.leaked()), 0);
         if (kind == VEC_KIND_POLYLINE) {
-            EXPECT_EQ(got.polyline.points, nullptr);
+            EXPECT_EQ(V(got.polyline.points), nullptr);
         }
         if (kind == VEC_KIND_RASTER) {
-            EXPECT_EQ(got.raster.bitmap.pixels, nullptr);
+            EXPECT_EQ(V(got.raster.bitmap.pixels), nullptr);
         }
     }
     // The drawing still holds its arrays.
     const auto again = objectsOf(&d);
-    EXPECT_EQ(reinterpret_cast<const VecPolyline*>(again[2])->points[1].y, 4);
-    EXPECT_EQ(reinterpret_cast<const VecText*>(again[8])->text[0], 'A');
+    EXPECT_EQ(V(reinterpret_cast<const VecPolyline*>(again[2])->points[1].y), 4);
+    EXPECT_EQ(V(reinterpret_cast<const VecText*>(again[8])->text[0]), 'A');
 
     // Only the drawing's own objects are fetched.
-    EXPECT_EQ(vecGetObject(&d, &every.records[0].header, VEC_KIND_LINE, nullptr), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V(vecGetObject(&d, &every.records[0].header, VEC_KIND_LINE, nullptr)), FLT_ERR_INVALID_PARAMETER);
     VecAnyObject got;
-    EXPECT_EQ(vecGetObject(&d, &every.records[0].header, VEC_KIND_LINE, &got), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V(vecGetObject(&d, &every.records[0].header, VEC_KIND_LINE, &got)), FLT_ERR_INVALID_PARAMETER);
     Drawing other;
-    EXPECT_EQ(vecGetObject(&other, objs[0], VEC_KIND_LINE, &got), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V(vecGetObject(&other, objs[0], VEC_KIND_LINE, &got)), FLT_ERR_INVALID_PARAMETER);
     // The kernel's stored record is released with its drawing only.
-    EXPECT_EQ(vecFreeObject(objs[2]->kind, const_cast<VecObjectHeader*>(objs[2])), FLT_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(reinterpret_cast<const VecPolyline*>(objs[2])->points[1].x, 4);
+    EXPECT_EQ(V(vecFreeObject(objs[2]->kind, const_cast<VecObjectHeader*>(objs[2]))), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V(reinterpret_cast<const VecPolyline*>(objs[2])->points[1].x), 4);
 }
 
 TEST(VectorStore, FreeObjectReleasesWhatAReaderPlacedInItsRecord) {
@@ -606,11 +613,11 @@ TEST(VectorStore, FreeObjectReleasesWhatAReaderPlacedInItsRecord) {
     {
         // WPG1 reader: clears its array pointers, then releases the bitmap.
         VecRaster r = makeRaster(0, 0, 3, 2);
-        EXPECT_GT(guard.leaked(), 0);
+        EXPECT_GT(V(guard.leaked()), 0);
         ASSERT_EQ(vecFreeObject(VEC_KIND_RASTER, &r), FLT_SUCCESS);
-        EXPECT_EQ(r.bitmap.pixels, nullptr);
-        EXPECT_EQ(r.bitmap.palette, nullptr);
-        EXPECT_EQ(guard.leaked(), 0);
+        EXPECT_EQ(V(r.bitmap.pixels), nullptr);
+        EXPECT_EQ(V(r.bitmap.palette), nullptr);
+        EXPECT_EQ(V(guard.leaked()), 0);
     }
     {
         auto path = initRecord<VecPath>(VEC_KIND_PATH);
@@ -621,10 +628,10 @@ TEST(VectorStore, FreeObjectReleasesWhatAReaderPlacedInItsRecord) {
         text.text = callerText("abc");
         ASSERT_EQ(vecFreeObject(VEC_KIND_PATH, &path), FLT_SUCCESS);
         ASSERT_EQ(vecFreeObject(VEC_KIND_TEXT, &text), FLT_SUCCESS);
-        EXPECT_EQ(path.points, nullptr);
-        EXPECT_EQ(path.pointKinds, nullptr);
-        EXPECT_EQ(text.text, nullptr);
-        EXPECT_EQ(guard.leaked(), 0);
+        EXPECT_EQ(V(path.points), nullptr);
+        EXPECT_EQ(V(path.pointKinds), nullptr);
+        EXPECT_EQ(V(text.text), nullptr);
+        EXPECT_EQ(V(guard.leaked()), 0);
         // A record of another kind than named is left alone.
         EXPECT_EQ(vecFreeObject(VEC_KIND_POLYLINE, &path), FLT_ERR_INVALID_PARAMETER);
         EXPECT_EQ(vecFreeObject(9, &path), FLT_ERR_INVALID_PARAMETER);
@@ -634,16 +641,16 @@ TEST(VectorStore, FreeObjectReleasesWhatAReaderPlacedInItsRecord) {
 
 TEST(VectorStore, ExtentFollowsAddsAndTranslations) {
     Drawing d;
-    EXPECT_EQ(d.h.extentA.x, 0.0);
-    EXPECT_EQ(d.h.extentB.x, 0.0);
+    EXPECT_EQ(V(d.h.extentA.x), 0.0);
+    EXPECT_EQ(V(d.h.extentB.x), 0.0);
 
     auto expectExtent = [&](double ax, double ay, double bx, double by) {
         EXPECT_DOUBLE_EQ(d.h.extentA.x, ax);
         EXPECT_DOUBLE_EQ(d.h.extentA.y, ay);
         EXPECT_DOUBLE_EQ(d.h.extentB.x, bx);
         EXPECT_DOUBLE_EQ(d.h.extentB.y, by);
-        EXPECT_EQ(d.h.extentA.z, 0.0);
-        EXPECT_EQ(d.h.extentB.z, 0.0);
+        EXPECT_EQ(V(d.h.extentA.z), 0.0);
+        EXPECT_EQ(V(d.h.extentB.z), 0.0);
     };
 
     VecObjectRef first{}, second{};
@@ -663,14 +670,14 @@ TEST(VectorStore, ExtentFollowsAddsAndTranslations) {
     ASSERT_EQ(vecTranslateObject(&d, &back, second, 1), FLT_SUCCESS);
     expectExtent(0, 5, 20, 20);
     const auto objs = objectsOf(&d);
-    EXPECT_EQ(reinterpret_cast<const VecEllipse*>(objs[1])->centre.x, 10);
+    EXPECT_EQ(V(reinterpret_cast<const VecEllipse*>(objs[1])->centre.x), 10);
 
     // Moving an earlier object that spans an edge.
     VecPoint right = pt(15, 0);
     ASSERT_EQ(vecTranslateObject(&d, &right, first, 1), FLT_SUCCESS);
     expectExtent(0, 5, 35, 20);
-    EXPECT_EQ(reinterpret_cast<const VecLine*>(objs[0])->from.x, 25);
-    EXPECT_EQ(reinterpret_cast<const VecLine*>(objs[0])->to.x, 35);
+    EXPECT_EQ(V(reinterpret_cast<const VecLine*>(objs[0])->from.x), 25);
+    EXPECT_EQ(V(reinterpret_cast<const VecLine*>(objs[0])->to.x), 35);
     ASSERT_EQ(vecUpdateDrawing(&d), FLT_SUCCESS);
     expectExtent(0, 5, 35, 20);
 
@@ -708,9 +715,9 @@ TEST(VectorStore, ExtentOfATextCoversItsGlyphs) {
     imgFree(text.text, __LINE__, "test");
     // Capitals sit on the baseline, to the right of the position.
     EXPECT_NEAR(d.h.extentA.y, 200, 2);
-    EXPECT_GT(d.h.extentB.y, 220);
-    EXPECT_GE(d.h.extentA.x, 99);
-    EXPECT_GT(d.h.extentB.x, 140);
+    EXPECT_GT(V(d.h.extentB.y), 220);
+    EXPECT_GE(V(d.h.extentA.x), 99);
+    EXPECT_GT(V(d.h.extentB.x), 140);
 
     // A text without glyphs counts at its position.
     Drawing blank;
@@ -718,10 +725,10 @@ TEST(VectorStore, ExtentOfATextCoversItsGlyphs) {
     space.position = pt(-5, 7);
     space.height = 10;
     ASSERT_EQ(vecAddObject(&blank, 0, VEC_KIND_TEXT, &space, nullptr), FLT_SUCCESS);
-    EXPECT_EQ(blank.h.extentA.x, -5);
-    EXPECT_EQ(blank.h.extentB.y, 7);
+    EXPECT_EQ(V(blank.h.extentA.x), -5);
+    EXPECT_EQ(V(blank.h.extentB.y), 7);
     const auto objs = objectsOf(&blank);
-    ASSERT_NE(reinterpret_cast<const VecText*>(objs[0])->text, nullptr);
+    ASSERT_NE(V(reinterpret_cast<const VecText*>(objs[0])->text), nullptr);
 }
 
 TEST(VectorStore, PenAndBrushInfo) {
@@ -733,19 +740,19 @@ TEST(VectorStore, PenAndBrushInfo) {
     pen.color = 0x00102030;
     VecPenInfo pi{};
     ASSERT_EQ(vecGetPenInfo(&pen, &pi), FLT_SUCCESS);
-    EXPECT_EQ(pi.style, VEC_PEN_DASH);
-    EXPECT_EQ(pi.width, 3);
-    EXPECT_EQ(pi.height, 4);
-    EXPECT_EQ(pi.color, 0x00102030u);
+    EXPECT_EQ(V(pi.style), VEC_PEN_DASH);
+    EXPECT_EQ(V(pi.width), 3);
+    EXPECT_EQ(V(pi.height), 4);
+    EXPECT_EQ(V(pi.color), 0x00102030u);
     VecBrush brush{};
     brush.style = VEC_BRUSH_HATCHED;
     brush.color = 0x00ABCDEF;
     brush.hatch = 20;
     VecBrushInfo bi{};
     ASSERT_EQ(vecGetBrushInfo(&brush, &bi), FLT_SUCCESS);
-    EXPECT_EQ(bi.style, VEC_BRUSH_HATCHED);
-    EXPECT_EQ(bi.color, 0x00ABCDEFu);
-    EXPECT_EQ(bi.hatch, 20);
+    EXPECT_EQ(V(bi.style), VEC_BRUSH_HATCHED);
+    EXPECT_EQ(V(bi.color), 0x00ABCDEFu);
+    EXPECT_EQ(V(bi.hatch), 20);
     EXPECT_EQ(vecGetPenInfo(nullptr, &pi), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(vecGetPenInfo(&pen, nullptr), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(vecGetBrushInfo(nullptr, &bi), FLT_ERR_INVALID_PARAMETER);

@@ -11,6 +11,13 @@
 
 namespace {
 
+// Packed records: values are read into temporaries before gtest binds
+// references to them.
+template <typename T>
+T V(T value) {
+    return value;
+}
+
 VecPoint pt(double x, double y) {
     VecPoint p;
     std::memset(&p, 0, sizeof p);
@@ -45,9 +52,9 @@ Points convert(const void* record) {
         out.kinds.push_back(list.kinds[i]);
     }
     EXPECT_EQ(vecFreePoints(&list), FLT_SUCCESS);
-    EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.points, nullptr);
-    EXPECT_EQ(list.kinds, nullptr);
+    EXPECT_EQ(V(list.count), 0);
+    EXPECT_EQ(V(list.points), nullptr);
+    EXPECT_EQ(V(list.kinds), nullptr);
     return out;
 }
 
@@ -63,57 +70,57 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     line.from = pt(1, 2);
     line.to = pt(3, 4);
     Points p = convert(&line);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2}));
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2}));
     ASSERT_EQ(p.points.size(), 2u);
-    EXPECT_EQ(p.points[1].x, 3);
-    EXPECT_EQ(p.points[1].y, 4);
+    EXPECT_EQ(V(p.points[1].x), 3);
+    EXPECT_EQ(V(p.points[1].y), 4);
 
     auto rect = initRecord<VecRectangle>(VEC_KIND_RECTANGLE);
     rect.cornerA = pt(1, 2);
     rect.cornerB = pt(5, 8);
     p = convert(&rect);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2, 3}));
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 2, 3}));
     ASSERT_EQ(p.points.size(), 4u);
     const double corners[4][2] = {{1, 2}, {5, 2}, {5, 8}, {1, 8}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(p.points[i].x, corners[i][0]) << i;
-        EXPECT_EQ(p.points[i].y, corners[i][1]) << i;
+        EXPECT_EQ(V(p.points[i].x), V(corners[i][0])) << i;
+        EXPECT_EQ(V(p.points[i].y), V(corners[i][1])) << i;
     }
 
     auto polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
     polyline.points = three;
     polyline.pointCount = 3;
     p = convert(&polyline);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2}));
-    EXPECT_EQ(p.points[2].y, 3);
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 2}));
+    EXPECT_EQ(V(p.points[2].y), 3);
 
     auto polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
     polygon.points = three;
     polygon.pointCount = 3;
     polygon.closed = 1;
     p = convert(&polygon);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2, 3}));
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 3}));
 
     auto bezier = initRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
     bezier.points = seven;
     bezier.pointCount = 7;
     p = convert(&bezier);
-    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4, 4, 4, 4}));
-    EXPECT_EQ(p.points[6].x, 6);
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 4, 4, 4, 4, 4, 4}));
+    EXPECT_EQ(V(p.points[6].x), 6);
     // A trailing group of fewer than three points is no curve segment.
     bezier.pointCount = 6;
     p = convert(&bezier);
-    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4}));
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 4, 4, 4}));
 
     auto raster = initRecord<VecRaster>(VEC_KIND_RASTER);
     raster.cornerA = pt(-1, -2);
     raster.cornerB = pt(3, 4);
     p = convert(&raster);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2, 2, 3}));
-    EXPECT_EQ(p.points[1].x, 3);
-    EXPECT_EQ(p.points[1].y, -2);
-    EXPECT_EQ(p.points[3].x, -1);
-    EXPECT_EQ(p.points[3].y, 4);
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 2, 3}));
+    EXPECT_EQ(V(p.points[1].x), 3);
+    EXPECT_EQ(V(p.points[1].y), -2);
+    EXPECT_EQ(V(p.points[3].x), -1);
+    EXPECT_EQ(V(p.points[3].y), 4);
 
     VecPoint pathPoints[5] = {pt(0, 0), pt(1, 0), pt(1, 1), pt(5, 5), pt(6, 6)};
     uint8_t pathKinds[5] = {6, 2, 3, 6, 1};
@@ -122,8 +129,8 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     path.pointKinds = pathKinds;
     path.pointCount = 5;
     p = convert(&path);
-    EXPECT_EQ(p.kinds, (Kinds{6, 2, 3, 6, 1}));
-    EXPECT_EQ(p.points[4].x, 6);
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 3, 6, 1}));
+    EXPECT_EQ(V(p.points[4].x), 6);
 }
 
 TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
@@ -133,7 +140,7 @@ TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
     e.radiusY = 2;
     const Points p = convert(&e);
     ASSERT_EQ(p.points.size(), 13u);
-    EXPECT_EQ(p.kinds, (Kinds{6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5}));
+    EXPECT_EQ(V(p.kinds), (Kinds{6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5}));
     // Anchors at the quarter points, counter-clockwise from +x, closing at
     // the start.
     const double anchors[5][2] = {{14, 20}, {10, 22}, {6, 20}, {10, 18}, {14, 20}};
@@ -161,7 +168,7 @@ TEST(ObjectToPoints, TextGivesItsGlyphOutlines) {
     t.text = word;
     const Points p = convert(&t);
     ASSERT_GE(p.points.size(), 4u);
-    EXPECT_EQ(p.kinds.front(), VEC_PT_MOVE);
+    EXPECT_EQ(V(p.kinds.front()), VEC_PT_MOVE);
     EXPECT_TRUE(p.kinds.back() == VEC_PT_CLOSE || p.kinds.back() == VEC_PT_BEZIER_CLOSE);
 }
 
@@ -179,7 +186,7 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
         any.header.kind = kind;
         any.header.size = 112;
         EXPECT_EQ(vecObjectToPoints(&any, &list), FLT_ERR_INVALID_PARAMETER) << kind;
-        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(V(list.count), 0);
     }
     polyline.pointCount = 2; // no points behind the count
     EXPECT_EQ(vecObjectToPoints(&polyline, &list), FLT_ERR_INVALID_PARAMETER);
@@ -201,8 +208,8 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
         },
         [&] {
             if (list.count <= 0) {
-                EXPECT_EQ(list.points, nullptr);
-                EXPECT_EQ(list.kinds, nullptr);
+                EXPECT_EQ(V(list.points), nullptr);
+                EXPECT_EQ(V(list.kinds), nullptr);
             }
             vecFreePoints(&list);
         });

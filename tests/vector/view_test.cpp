@@ -9,6 +9,13 @@
 
 namespace {
 
+// Packed records: values are read into temporaries before gtest binds
+// references to them.
+template <typename T>
+T V(T value) {
+    return value;
+}
+
 using wpg::vec::drawingView;
 using wpg::vec::ViewTransform;
 
@@ -49,7 +56,7 @@ TEST(View, FitsTheExtentCentredWithYUp) {
     Drawing d;
     addRect(&d.h, 0, 0, 200, 100);
     d.h.viewport = VecRect{0, 0, 100, 100};
-    ASSERT_EQ(vecResetView(&d.h, 0), FLT_SUCCESS);
+    ASSERT_EQ(V(vecResetView(&d.h, 0)), FLT_SUCCESS);
     const ViewTransform v = drawingView(&d.h);
     EXPECT_DOUBLE_EQ(v.scale, 0.5);
     // The picture is 100 x 50 pixels, centred vertically: rows 25 to 75.
@@ -74,7 +81,7 @@ TEST(View, PanShiftsInDevicePixelsAndResetsDropIt) {
     addRect(&d.h, -10, -10, 10, 10);
     d.h.viewport = VecRect{0, 0, 40, 40};
     const ViewTransform base = drawingView(&d.h);
-    ASSERT_EQ(vecSetPan(&d.h, VecIntPoint{5, -3}), FLT_SUCCESS);
+    ASSERT_EQ(V(vecSetPan(&d.h, VecIntPoint{5, -3})), FLT_SUCCESS);
     const ViewTransform panned = drawingView(&d.h);
     EXPECT_DOUBLE_EQ(panned.scale, base.scale);
     EXPECT_DOUBLE_EQ(panned.offsetX, base.offsetX + 5);
@@ -85,8 +92,8 @@ TEST(View, PanShiftsInDevicePixelsAndResetsDropIt) {
                             [](VectorHandle* h) { return vecResetCamera(h, 0); },
                             [](VectorHandle* h) { return vecResetView(h, 0); }};
     for (Reset reset : resets) {
-        ASSERT_EQ(vecSetPan(&d.h, VecIntPoint{9, 9}), FLT_SUCCESS);
-        ASSERT_EQ(reset(&d.h), FLT_SUCCESS);
+        ASSERT_EQ(V(vecSetPan(&d.h, VecIntPoint{9, 9})), FLT_SUCCESS);
+        ASSERT_EQ(V(reset(&d.h)), FLT_SUCCESS);
         const ViewTransform v = drawingView(&d.h);
         EXPECT_DOUBLE_EQ(v.offsetX, base.offsetX);
         EXPECT_DOUBLE_EQ(v.offsetY, base.offsetY);
@@ -123,7 +130,7 @@ TEST(View, DegenerateDrawingsAndViewportsStayFinite) {
         Drawing d;
         if (!c.empty) addRect(&d.h, c.ax, c.ay, c.bx, c.by);
         d.h.viewport = c.viewport;
-        ASSERT_EQ(vecResetView(&d.h, 0), FLT_SUCCESS);
+        ASSERT_EQ(V(vecResetView(&d.h, 0)), FLT_SUCCESS);
         const ViewTransform v = drawingView(&d.h);
         EXPECT_TRUE(finite(v)) << v.scale << " " << v.offsetX << " " << v.offsetY;
         if (c.viewport.right > c.viewport.left && c.viewport.bottom > c.viewport.top) {

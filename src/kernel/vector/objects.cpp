@@ -137,7 +137,8 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
         imgFreeBitmap(&nb);
         return FLT_ERR_NO_MEMORY;
     }
-    const size_t rowCopy = static_cast<size_t>(std::min(in.bytesPerRow, nb.bytesPerRow));
+    const int32_t inRow = in.bytesPerRow, outRow = nb.bytesPerRow; // packed: no references
+    const size_t rowCopy = static_cast<size_t>(inRow < outRow ? inRow : outRow);
     for (int32_t y = 0; y < in.height; ++y)
         std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(nb.bytesPerRow),
                     src + static_cast<size_t>(y) * static_cast<size_t>(in.bytesPerRow), rowCopy);
