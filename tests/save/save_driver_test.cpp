@@ -1,0 +1,164 @@
+// fltSave as a whole: the file of an empty drawing, the Start WPG extent,
+// the refusals, and what a failed save leaves on disk.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "save/save_support.h"
+
+using namespace savetest;
+using wpgtest::Bytes;
+using wpgtest::TempDir;
+
+namespace {
+
+TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
+    TempDir dir;
+    Drawing d;
+    const std::string path = dir.file("empty.wpg");
+    ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+    const Bytes expected = {
+        // header
+        0xFF, 0x57, 0x50, 0x43, 0x1A, 0x00, 0x00, 0x00, 0x01, 0x16, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x03, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
+        // Start WPG, extension 2: the two settings records after it
+        0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00,
+        0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00,
+        0x00, 0x00,
+        // Brush Pattern
+        0x03, 0x35, 0x00, 0xFF, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00,
+        // Form Settings
+        0x03, 0x03, 0x00, 0xFF, 0x00, 0x80, 0x11, 0x00, 0x34, 0x21, 0xF8, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0,
+        // End WPG
+        0x04, 0x02, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00};
+    ASSERT_EQ(expected.size(), 100u);
+    EXPECT_EQ(wpgtest::readFileBytes(path), expected);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"empty.wpg"});
+}
+
+TEST(SaveDriver, ExtentCornersAreTruncatedPlusOneInSixteenBits) {
+    const struct {
+        double value;
+        uint16_t written;
+    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {65535.0, 0}, {70000.0, 4465}, {-1.0, 0}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        Drawing d;
+        // Each corner value in turn; the others stay distinct so that the
+        // order of the four fields shows.
+        d.get()->extentA.x = c.value;
+        d.get()->extentA.y = 10.0;
+        d.get()->extentB.x = 20.0;
+        d.get()->extentB.y = 30.0;
+        const std::string path = dir.file("extent.wpg");
+        ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+        const std::vector<Record> records = parseRecords(wpgtest::readFileBytes(path));
+        ASSERT_FALSE(records.empty());
+        const Bytes& start = records[0].data;
+        ASSERT_EQ(start.size(), 23u);
+        EXPECT_EQ(start[4], 0) << "16-bit precision";
+        for (size_t box = 0; box < 2; ++box) {
+            const size_t at = 5 + 8 * box;
+            EXPECT_EQ(u16At(start, at), c.written) << c.value;
+            EXPECT_EQ(u16At(start, at + 2), 11);
+            EXPECT_EQ(u16At(start, at + 4), 21);
+            EXPECT_EQ(u16At(start, at + 6), 31);
+        }
+    }
+}
+
+TEST(SaveDriver, RefusesBadRequestsWithoutTouchingTheDisk) {
+    TempDir dir;
+    Drawing d;
+    const std::string path = dir.file("picture.wpg");
+    const Bytes old = {1, 2, 3, 4, 5};
+    wpgtest::writeFileBytes(path, old);
+    for (int32_t format : {0, 2}) EXPECT_EQ(save(d.get(), path, format), FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(save(nullptr, path), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(fltSave(nullptr), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(wpgtest::readFileBytes(path), old);
+    EXPECT_EQ(save(d.get(), dir.file("no-such-dir/picture.wpg")), FLT_ERR_FILE_CREATE);
+    EXPECT_EQ(save(d.get(), dir.path()), FLT_ERR_FILE_CREATE) << "a directory is not replaced";
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
+}
+
+TEST(SaveDriver, ReplacesALongerFileCompletely) {
+    TempDir dir;
+    Drawing d;
+    const std::string path = dir.file("picture.wpg");
+    wpgtest::writeFileBytes(path, Bytes(5000, 0xAB));
+    ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+    EXPECT_EQ(wpgtest::readFileBytes(path).size(), 100u);
+}
+
+// A drawing whose file takes several kernel writes: a 200 x 200 raster is
+// 120,000 bytes of pixels.
+void fillLargeDrawing(Drawing& d, Bitmap& bitmap) {
+    d.line(pt(0, 0), pt(100, 100), solidPen(0xFF));
+    d.rectangle(pt(0, 0), pt(50, 50), solidPen(0), solidBrush(0x00FF00));
+    d.raster(pt(0, 0), pt(200, 200), bitmap.get());
+    d.ellipse(pt(100, 100), 40, 20, solidPen(0), solidBrush(0x0000FF));
+}
+
+TEST(SaveDriver, EveryShortWriteFailsTheSaveAndKeepsTheOldFile) {
+    TempDir dir;
+    Drawing d;
+    Bitmap bitmap(200, 200);
+    fillLargeDrawing(d, bitmap);
+    const std::string path = dir.file("picture.wpg");
+    const Bytes old = {'o', 'l', 'd'};
+
+    int64_t failures = 0;
+    for (int64_t n = 1; n < 1000; ++n) {
+        wpgtest::writeFileBytes(path, old);
+        imgDebugFailWrite(n);
+        const int32_t result = save(d.get(), path);
+        imgDebugFailWrite(0);
+        if (result == FLT_SUCCESS) break;
+        ++failures;
+        EXPECT_EQ(result, FLT_ERR_FILE_WRITE) << "write " << n;
+        EXPECT_EQ(wpgtest::readFileBytes(path), old) << "write " << n;
+        EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"}) << "write " << n;
+    }
+    EXPECT_GE(failures, 3) << "the raster alone takes several writes";
+    const Bytes saved = wpgtest::readFileBytes(path);
+    ASSERT_GT(saved.size(), 120000u);
+    EXPECT_EQ(saved[20] | saved[21] << 8 | saved[22] << 16 | saved[23] << 24, static_cast<int>(saved.size()));
+
+    // Without an earlier file, a failed save leaves nothing at all.
+    const std::string fresh = dir.file("fresh.wpg");
+    imgDebugFailWrite(1);
+    EXPECT_EQ(save(d.get(), fresh), FLT_ERR_FILE_WRITE);
+    imgDebugFailWrite(0);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
+}
+
+TEST(SaveDriver, AFailureAmongTheObjectsKeepsTheOldFile) {
+    TempDir dir;
+    Drawing d;
+    d.line(pt(0, 0), pt(10, 10), solidPen());
+    d.line(pt(0, 0), pt(40000, 10), solidPen()); // not a 16-bit coordinate
+    const std::string path = dir.file("picture.wpg");
+    const Bytes old(300, 0x5A);
+    wpgtest::writeFileBytes(path, old);
+    EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(wpgtest::readFileBytes(path), old);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
+}
+
+TEST(SaveDriver, ReadOnlyTargetIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    Drawing d;
+    const std::string path = dir.file("locked.wpg");
+    const Bytes old = {9, 9, 9};
+    wpgtest::writeFileBytes(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_CREATE);
+    EXPECT_EQ(wpgtest::readFileBytes(path), old);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"locked.wpg"});
+}
+
+} // namespace

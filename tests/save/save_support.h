@@ -1,0 +1,283 @@
+// Drawings built through the vector kernel, saved with fltSave, and the
+// saved file taken apart record by record.
+#ifndef WPG_TESTS_SAVE_SAVE_SUPPORT_H
+#define WPG_TESTS_SAVE_SAVE_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/wpg_builder.h"
+#include "wpg/filter.h"
+
+namespace savetest {
+
+using wpgtest::Bytes;
+
+inline VecPoint pt(double x, double y) {
+    VecPoint p;
+    std::memset(&p, 0, sizeof p);
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+inline VecPen pen(int32_t style, int32_t width, int32_t height, uint32_t color) {
+    VecPen p;
+    std::memset(&p, 0, sizeof p);
+    p.size = sizeof(VecPen);
+    p.style = style;
+    p.width = width;
+    p.height = height;
+    p.color = color;
+    return p;
+}
+inline VecPen solidPen(uint32_t color = 0, int32_t width = 1) { return pen(VEC_PEN_SOLID, width, width, color); }
+inline VecPen noPen() { return pen(VEC_PEN_NONE, 0, 0, 0); }
+
+inline VecBrush brush(int32_t style, uint32_t color) {
+    VecBrush b;
+    std::memset(&b, 0, sizeof b);
+    b.size = sizeof(VecBrush);
+    b.style = style;
+    b.color = color;
+    return b;
+}
+inline VecBrush solidBrush(uint32_t color) { return brush(VEC_BRUSH_SOLID, color); }
+inline VecBrush hollowBrush(uint32_t color = 0) { return brush(VEC_BRUSH_HOLLOW, color); }
+
+// A drawing in a zero-filled handle, freed with the object.
+class Drawing {
+public:
+    Drawing() : d_(std::make_unique<VectorHandle>()) {
+        std::memset(d_.get(), 0, sizeof(VectorHandle));
+        EXPECT_EQ(vecInitDrawing(d_.get()), FLT_SUCCESS);
+    }
+    ~Drawing() { vecFreeDrawing(d_.get()); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+    VectorHandle* get() { return d_.get(); }
+
+    template <typename Record>
+    void add(int32_t kind, Record& r) {
+        r.header.size = sizeof(Record);
+        r.header.kind = kind;
+        ASSERT_EQ(vecAddObject(d_.get(), 0, kind, &r, nullptr), FLT_SUCCESS) << "kind " << kind;
+    }
+
+    void line(VecPoint a, VecPoint b, VecPen p) {
+        VecLine r;
+        vecInitObject(&r, VEC_KIND_LINE);
+        r.from = a;
+        r.to = b;
+        r.pen = p;
+        add(VEC_KIND_LINE, r);
+    }
+    void polyline(std::vector<VecPoint> points, VecPen p) {
+        VecPolyline r;
+        vecInitObject(&r, VEC_KIND_POLYLINE);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        add(VEC_KIND_POLYLINE, r);
+    }
+    void rectangle(VecPoint a, VecPoint b, VecPen p, VecBrush br) {
+        VecRectangle r;
+        vecInitObject(&r, VEC_KIND_RECTANGLE);
+        r.cornerA = a;
+        r.cornerB = b;
+        r.pen = p;
+        r.brush = br;
+        add(VEC_KIND_RECTANGLE, r);
+    }
+    void polygon(std::vector<VecPoint> points, VecPen p, VecBrush br) {
+        VecPolygon r;
+        vecInitObject(&r, VEC_KIND_POLYGON);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        r.brush = br;
+        r.closed = 1;
+        add(VEC_KIND_POLYGON, r);
+    }
+    void polyBezier(std::vector<VecPoint> points, VecPen p) {
+        VecPolyBezier r;
+        vecInitObject(&r, VEC_KIND_POLYBEZIER);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        add(VEC_KIND_POLYBEZIER, r);
+    }
+    void ellipse(VecPoint centre, double rx, double ry, VecPen p, VecBrush br) {
+        VecEllipse r;
+        vecInitObject(&r, VEC_KIND_ELLIPSE);
+        r.centre = centre;
+        r.radiusX = rx;
+        r.radiusY = ry;
+        r.pen = p;
+        r.brush = br;
+        add(VEC_KIND_ELLIPSE, r);
+    }
+    void path(std::vector<VecPoint> points, std::vector<uint8_t> kinds, VecPen p, VecBrush br) {
+        VecPath r;
+        vecInitObject(&r, VEC_KIND_PATH);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pointKinds = kinds.data();
+        r.pen = p;
+        r.brush = br;
+        add(VEC_KIND_PATH, r);
+    }
+    void text(VecPoint at, const std::u16string& s, double height, VecPen p) {
+        VecText r;
+        std::memset(&r, 0, sizeof r);
+        vecInitObject(&r, VEC_KIND_TEXT);
+        r.position = at;
+        std::u16string copy = s;
+        r.text = reinterpret_cast<uint16_t*>(copy.data());
+        r.alignment = VEC_ALIGN_BASELINE;
+        r.height = height;
+        r.pen = p;
+        r.font.size = sizeof(VecFont);
+        const std::u16string face = u"DejaVu Sans";
+        for (size_t i = 0; i < face.size(); ++i) r.font.lfFaceName[i] = face[i];
+        add(VEC_KIND_TEXT, r);
+    }
+    // A 24-bit raster whose pixel (x, y) of stored row y is pixel(x, y) as
+    // blue, green, red bytes; or an indexed one with the given palette.
+    void raster(VecPoint a, VecPoint b, const ImgBitmap& bitmap) {
+        VecRaster r;
+        vecInitObject(&r, VEC_KIND_RASTER);
+        r.cornerA = a;
+        r.cornerB = b;
+        r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
+        r.bitmap = bitmap;
+        add(VEC_KIND_RASTER, r);
+    }
+
+private:
+    std::unique_ptr<VectorHandle> d_;
+};
+
+// Bitmap storage for a raster; the kernel copies it on add.
+class Bitmap {
+public:
+    Bitmap(int32_t w, int32_t h, int32_t bpp = 24, int32_t rowOrder = IMG_ROWS_TOP_DOWN) {
+        std::memset(&b_, 0, sizeof b_);
+        EXPECT_EQ(imgCreateBitmap(&b_, sizeof(ImgBitmap), 1, w, h, bpp, 1, 0, rowOrder, 0, 0), FLT_SUCCESS);
+    }
+    ~Bitmap() { imgFreeBitmap(&b_); }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    ImgBitmap& get() { return b_; }
+    void putRow(int32_t row, const Bytes& bytes) {
+        ASSERT_EQ(imgPutBitmapRows(&b_, bytes.data(), row, static_cast<int32_t>(bytes.size())), FLT_SUCCESS);
+    }
+
+private:
+    ImgBitmap b_;
+};
+
+inline int32_t save(VectorHandle* drawing, const std::string& path, int32_t format = FLT_SAVE_FORMAT_WPG2) {
+    FilterSaveData data;
+    std::memset(&data, 0, sizeof data);
+    data.fileName = path.c_str();
+    data.format = format;
+    data.drawing = drawing;
+    return fltSave(&data);
+}
+
+struct Record {
+    uint8_t recordClass = 0;
+    uint8_t type = 0;
+    uint8_t extension = 0;
+    Bytes data;
+};
+
+// Every record of a saved file; each header must be the writer's 8-byte
+// form.
+inline std::vector<Record> parseRecords(const Bytes& file) {
+    std::vector<Record> records;
+    size_t at = 26;
+    while (at < file.size()) {
+        EXPECT_LE(at + 8, file.size()) << "record header cut short at " << at;
+        if (at + 8 > file.size()) break;
+        const uint8_t* h = file.data() + at;
+        EXPECT_EQ(h[3], 0xFF) << "at " << at;
+        EXPECT_EQ(h[5], 0x80) << "at " << at;
+        const size_t length = static_cast<size_t>(h[4]) << 16 | h[6] | static_cast<size_t>(h[7]) << 8;
+        EXPECT_LE(at + 8 + length, file.size()) << "record data cut short at " << at;
+        if (at + 8 + length > file.size()) break;
+        Record r;
+        r.recordClass = h[0];
+        r.type = h[1];
+        r.extension = h[2];
+        r.data.assign(file.begin() + static_cast<long>(at + 8), file.begin() + static_cast<long>(at + 8 + length));
+        records.push_back(std::move(r));
+        at += 8 + length;
+    }
+    return records;
+}
+
+// The records between the prologue (Start WPG, Brush Pattern, Form
+// Settings) and End WPG.
+inline std::vector<Record> objectRecords(const Bytes& file) {
+    std::vector<Record> all = parseRecords(file);
+    EXPECT_GE(all.size(), 4u);
+    if (all.size() < 4) return {};
+    EXPECT_EQ(all.back().type, 0x02) << "no End WPG record";
+    return std::vector<Record>(all.begin() + 3, all.end() - 1);
+}
+
+inline uint16_t u16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+inline int16_t i16At(const Bytes& b, size_t at) { return static_cast<int16_t>(u16At(b, at)); }
+
+// Anchors of a Polycurve record written with straight segments: checks
+// that every anchor's three pairs are equal.
+inline std::vector<std::pair<int, int>> anchors(const Record& r) {
+    std::vector<std::pair<int, int>> out;
+    EXPECT_EQ(r.type, 0x17);
+    const uint16_t count = u16At(r.data, 2);
+    EXPECT_EQ(r.data.size(), 4u + 12u * count);
+    for (size_t i = 0; i < count && 4 + 12 * i + 12 <= r.data.size(); ++i) {
+        const size_t at = 4 + 12 * i;
+        for (size_t k = 1; k < 3; ++k) {
+            EXPECT_EQ(i16At(r.data, at), i16At(r.data, at + 4 * k));
+            EXPECT_EQ(i16At(r.data, at + 2), i16At(r.data, at + 4 * k + 2));
+        }
+        out.emplace_back(i16At(r.data, at), i16At(r.data, at + 2));
+    }
+    return out;
+}
+
+inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
+    std::vector<std::pair<int, int>> out;
+    EXPECT_EQ(r.type, 0x15);
+    const uint16_t count = u16At(r.data, 2);
+    EXPECT_EQ(r.data.size(), 4u + 4u * count);
+    for (size_t i = 0; i < count && 4 + 4 * i + 4 <= r.data.size(); ++i)
+        out.emplace_back(i16At(r.data, 4 + 4 * i), i16At(r.data, 6 + 4 * i));
+    return out;
+}
+
+// Names in a directory (for "no temporary file left").
+inline std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+} // namespace savetest
+
+#endif
