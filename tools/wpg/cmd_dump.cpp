@@ -1,8 +1,316 @@
-// wpg dump: not built yet; the subcommand is registered once it is.
+// wpg dump: loads a picture through fltLoad in load mode 1 and prints every
+// layer and object of the drawing, one per line, or as one JSON document.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
 #include "commands.h"
+#include "tool_common.h"
+#include "wpg/filter.h"
 
 namespace wpgtool {
 
-void addDumpCommand(CLI::App&) {}
+namespace {
+
+using nlohmann::json;
+
+struct DumpOptions {
+    std::string file;
+    bool json = false;
+};
+
+// 16-bit units (UTF-16, as the kernel records hold them) as UTF-8.
+std::string utf8(const uint16_t* text, int32_t limit = -1) {
+    std::string out;
+    if (!text) return out;
+    for (int32_t i = 0; (limit < 0 || i < limit) && text[i] != 0; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF &&
+            (limit < 0 || i + 1 < limit)) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// 0x00BBGGRR as "#rrggbb".
+std::string colorText(uint32_t color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF,
+                  (color >> 16) & 0xFF);
+    return text;
+}
+
+const char* kindName(int32_t kind) {
+    switch (kind) {
+    case VEC_KIND_LINE: return "line";
+    case VEC_KIND_RECTANGLE: return "rectangle";
+    case VEC_KIND_POLYLINE: return "polyline";
+    case VEC_KIND_POLYBEZIER: return "polybezier";
+    case VEC_KIND_POLYGON: return "polygon";
+    case VEC_KIND_ELLIPSE: return "ellipse";
+    case VEC_KIND_PATH: return "path";
+    case VEC_KIND_TEXT: return "text";
+    case VEC_KIND_RASTER: return "raster";
+    default: return "unknown";
+    }
+}
+
+const char* penStyleName(int32_t style) {
+    switch (style) {
+    case VEC_PEN_SOLID: return "solid";
+    case VEC_PEN_DASH: return "dash";
+    case VEC_PEN_DOT: return "dot";
+    case VEC_PEN_DASH_DOT: return "dash-dot";
+    case VEC_PEN_DASH_DOT_DOT: return "dash-dot-dot";
+    case VEC_PEN_NONE: return "none";
+    default: return "unknown";
+    }
+}
+
+const char* brushStyleName(int32_t style) {
+    switch (style) {
+    case VEC_BRUSH_SOLID: return "solid";
+    case VEC_BRUSH_HOLLOW: return "hollow";
+    case VEC_BRUSH_HATCHED: return "hatched";
+    default: return "unknown";
+    }
+}
+
+json penJson(const VecPen& pen) {
+    return json{{"style", penStyleName(pen.style)},
+                {"width", pen.width},
+                {"height", pen.height},
+                {"color", colorText(pen.color)}};
+}
+
+json brushJson(const VecBrush& brush) {
+    json out{{"style", brushStyleName(brush.style)}, {"color", colorText(brush.color)}};
+    if (brush.brushType == VEC_BRUSH_TYPE_HATCHED || brush.style == VEC_BRUSH_HATCHED) out["hatch"] = brush.hatch;
+    return out;
+}
+
+json pointsJson(const VecPoint* points, int32_t count) {
+    json out = json::array();
+    for (int32_t i = 0; points && i < count; ++i) out.push_back(json::array({points[i].x, points[i].y}));
+    return out;
+}
+
+// The object as JSON; the text form is made from the same fields.
+json objectJson(const VecObjectHeader* object) {
+    json out;
+    out["kind"] = kindName(object->kind);
+    switch (object->kind) {
+    case VEC_KIND_LINE: {
+        const auto* r = reinterpret_cast<const VecLine*>(object);
+        const VecPoint ends[2] = {r->from, r->to};
+        out["points"] = pointsJson(ends, 2);
+        out["pen"] = penJson(r->pen);
+        break;
+    }
+    case VEC_KIND_RECTANGLE: {
+        const auto* r = reinterpret_cast<const VecRectangle*>(object);
+        const VecPoint corners[2] = {r->cornerA, r->cornerB};
+        out["points"] = pointsJson(corners, 2);
+        out["pen"] = penJson(r->pen);
+        out["brush"] = brushJson(r->brush);
+        break;
+    }
+    case VEC_KIND_POLYLINE:
+    case VEC_KIND_POLYBEZIER: {
+        const auto* r = reinterpret_cast<const VecPolyline*>(object);
+        out["points"] = pointsJson(r->points, r->pointCount);
+        out["pen"] = penJson(r->pen);
+        break;
+    }
+    case VEC_KIND_POLYGON: {
+        const auto* r = reinterpret_cast<const VecPolygon*>(object);
+        out["points"] = pointsJson(r->points, r->pointCount);
+        out["pen"] = penJson(r->pen);
+        out["brush"] = brushJson(r->brush);
+        break;
+    }
+    case VEC_KIND_ELLIPSE: {
+        const auto* r = reinterpret_cast<const VecEllipse*>(object);
+        out["points"] = pointsJson(&r->centre, 1);
+        out["radii"] = json::array({r->radiusX, r->radiusY});
+        out["pen"] = penJson(r->pen);
+        out["brush"] = brushJson(r->brush);
+        break;
+    }
+    case VEC_KIND_PATH: {
+        const auto* r = reinterpret_cast<const VecPath*>(object);
+        out["points"] = pointsJson(r->points, r->pointCount);
+        json kinds = json::array();
+        for (int32_t i = 0; r->pointKinds && i < r->pointCount; ++i) kinds.push_back(r->pointKinds[i]);
+        out["pointKinds"] = kinds;
+        out["pen"] = penJson(r->pen);
+        out["brush"] = brushJson(r->brush);
+        break;
+    }
+    case VEC_KIND_TEXT: {
+        const auto* r = reinterpret_cast<const VecText*>(object);
+        out["points"] = pointsJson(&r->position, 1);
+        out["text"] = utf8(r->text);
+        out["height"] = r->height;
+        out["alignment"] = r->alignment;
+        out["font"] = utf8(r->font.lfFaceName, 32);
+        out["pen"] = penJson(r->pen);
+        out["brush"] = brushJson(r->brush);
+        break;
+    }
+    case VEC_KIND_RASTER: {
+        const auto* r = reinterpret_cast<const VecRaster*>(object);
+        const VecPoint corners[2] = {r->cornerA, r->cornerB};
+        out["points"] = pointsJson(corners, 2);
+        out["raster"] = json{{"width", r->bitmap.width},
+                             {"height", r->bitmap.height},
+                             {"bitsPerPixel", r->bitmap.bitsPerPixel}};
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+std::string pointText(const json& point) {
+    std::ostringstream out;
+    out << "(" << point[0].get<double>() << ", " << point[1].get<double>() << ")";
+    return out.str();
+}
+
+// One line: kind, layer, points, then pen, brush, text and raster size.
+std::string objectLine(const json& o) {
+    std::ostringstream out;
+    out << "object " << o["index"].get<int>() << " layer " << o["layer"].get<int>() << " "
+        << o["kind"].get<std::string>();
+    if (o.contains("points")) {
+        out << " points " << o["points"].size() << ":";
+        for (const json& p : o["points"]) out << " " << pointText(p);
+    }
+    if (o.contains("radii")) out << " radii " << o["radii"][0].get<double>() << " " << o["radii"][1].get<double>();
+    if (o.contains("pen")) {
+        const json& pen = o["pen"];
+        out << " pen " << pen["style"].get<std::string>() << " " << pen["width"].get<int>() << "x"
+            << pen["height"].get<int>() << " " << pen["color"].get<std::string>();
+    }
+    if (o.contains("brush")) {
+        out << " brush " << o["brush"]["style"].get<std::string>() << " "
+            << o["brush"]["color"].get<std::string>();
+    }
+    if (o.contains("text")) {
+        out << " text " << json(o["text"]).dump() << " height " << o["height"].get<double>() << " font "
+            << json(o["font"]).dump() << " alignment " << o["alignment"].get<int>();
+    }
+    if (o.contains("raster")) {
+        out << " raster " << o["raster"]["width"].get<int>() << "x" << o["raster"]["height"].get<int>();
+    }
+    return out.str();
+}
+
+struct EnumState {
+    json objects = json::array();
+};
+
+int32_t collectObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* state = static_cast<EnumState*>(user);
+    json o = objectJson(object);
+    o["index"] = state->objects.size();
+    o["layer"] = vecGetObjectLayer(drawing, object);
+    state->objects.push_back(std::move(o));
+    return FLT_SUCCESS;
+}
+
+void dumpFile(const DumpOptions& options) {
+    auto drawing = std::make_unique<VectorHandle>();
+    std::memset(drawing.get(), 0, sizeof(VectorHandle));
+    int32_t result = vecInitDrawing(drawing.get());
+    if (result != FLT_SUCCESS) {
+        reportFailure(options.file, result);
+        return;
+    }
+    auto load = std::make_unique<FilterLoadData>();
+    std::memset(load.get(), 0, sizeof(FilterLoadData));
+    load->fileName = options.file.c_str();
+    load->loadMode = FLT_LOAD_DRAWING;
+    load->drawing = drawing.get();
+    result = fltLoad(load.get());
+
+    json layers = json::array();
+    EnumState state;
+    if (result == FLT_SUCCESS) {
+        const int32_t count = vecLayerCount(drawing.get());
+        for (int32_t i = 0; i < count; ++i) {
+            VecLayerDesc desc;
+            std::memset(&desc, 0, sizeof desc);
+            desc.size = static_cast<int32_t>(sizeof desc);
+            if (vecGetLayerDesc(drawing.get(), i, &desc) != FLT_SUCCESS) continue;
+            layers.push_back(json{{"index", i},
+                                  {"name", utf8(desc.name, 64)},
+                                  {"visible", desc.visible != 0},
+                                  {"locked", desc.locked != 0}});
+        }
+        result = vecEnumObjects(drawing.get(), collectObject, &state, 0);
+    }
+    const VecPoint extentA = drawing->extentA, extentB = drawing->extentB;
+    vecFreeDrawing(drawing.get());
+    if (result != FLT_SUCCESS) {
+        reportFailure(options.file, result);
+        return;
+    }
+
+    if (options.json) {
+        json out{{"file", options.file},
+                 {"extent", json::array({json::array({extentA.x, extentA.y}), json::array({extentB.x, extentB.y})})},
+                 {"layers", layers},
+                 {"objects", state.objects}};
+        std::cout << out.dump(2) << "\n";
+        return;
+    }
+    std::cout << options.file << ": " << layers.size() << " layers, " << state.objects.size()
+              << " objects, extent " << pointText(json::array({extentA.x, extentA.y})) << " - "
+              << pointText(json::array({extentB.x, extentB.y})) << "\n";
+    for (const json& layer : layers) {
+        std::cout << "layer " << layer["index"].get<int>() << " " << json(layer["name"]).dump()
+                  << (layer["visible"].get<bool>() ? " visible" : " hidden")
+                  << (layer["locked"].get<bool>() ? " locked" : "") << "\n";
+    }
+    for (const json& o : state.objects) std::cout << objectLine(o) << "\n";
+}
+
+} // namespace
+
+void addDumpCommand(CLI::App& app) {
+    auto options = std::make_shared<DumpOptions>();
+    CLI::App* dump = app.add_subcommand(
+        "dump",
+        "Load FILE through fltLoad in load mode 1 and print every layer and object of the drawing, "
+        "one per line: kind, points, pen, brush, text and raster size. A failure is reported on "
+        "stderr with the result code and its meaning; the exit status is then 1.");
+    dump->add_option("FILE", options->file, "WPG file to dump")->required();
+    dump->add_flag("--json", options->json, "Print the layers and objects as one JSON document");
+    dump->callback([options] { dumpFile(*options); });
+}
 
 } // namespace wpgtool

@@ -195,8 +195,13 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers)
     if (shortHeader ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
 
     for (;;) {
-        if (readWpg2RecordHeader(file, &s.header) != 1) return FLT_ERR_FILE_READ;
         Wpg2RecordHeader& h = s.header;
+        h.lengthSize = 0;
+        if (readWpg2RecordHeader(file, &h) != 1) {
+            // A header read whole whose block could not be had is out of
+            // memory, not a broken file.
+            return h.lengthSize != 0 && h.length >= 0 ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_READ;
+        }
         if (imgReadFile(file, h.data, h.length) != h.length) {
             FLT_FREE(h.data);
             h.data = nullptr;

@@ -1,0 +1,143 @@
+// Bitmap and Bitmap Data records.
+#include <gtest/gtest.h>
+
+#include "support/alloc_sweep.h"
+#include "wpg2/wpg2_test_util.h"
+
+namespace wpgtest {
+namespace {
+
+Bytes bitmapRecord(std::initializer_list<int32_t> corners, uint16_t flags = 0, const Bytes& blocks = {},
+                   int bytes = 2) {
+    ByteWriter w;
+    w.raw(values(corners, bytes)).raw(values({300, 300}, bytes));
+    return prefixed(flags, w.bytes, blocks);
+}
+
+Bytes bitmapData(int16_t width, int16_t height, const Bytes& pixels, uint8_t format = 8,
+                 uint8_t compression = 0) {
+    ByteWriter w;
+    w.i16(width).i16(height).u8(format).u8(compression).raw(pixels);
+    return w.bytes;
+}
+
+Bytes fileWith(const Bytes& placement, const Bytes& data) {
+    return wpg2File([&](Wpg2Builder& b) {
+        if (!placement.empty()) b.record(0x1B, placement);
+        b.record(0x0E, data);
+    });
+}
+
+std::vector<uint8_t> storedRow(const VecRaster& r, int32_t row) {
+    const ImgBitmap& b = r.bitmap;
+    const uint8_t* p = b.pixels + static_cast<ptrdiff_t>(row) * b.bytesPerRow;
+    return std::vector<uint8_t>(p, p + 3 * b.width);
+}
+
+TEST(Bitmap, CornersCrossTheirYValues) {
+    LoadedDrawing d(fileWith(bitmapRecord({10, 20, 110, 220}), bitmapData(1, 1, {1, 2, 3})));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    const auto& r = d.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_EQ(r.cornerA.x, 10);
+    EXPECT_EQ(r.cornerA.y, 220);
+    EXPECT_EQ(r.cornerB.x, 110);
+    EXPECT_EQ(r.cornerB.y, 20);
+    EXPECT_EQ(r.bitmapRecordSize, static_cast<int32_t>(sizeof(int32_t) + sizeof(ImgBitmap)));
+
+    // Without a Bitmap record: both corners at the origin.
+    LoadedDrawing bare(fileWith({}, bitmapData(1, 1, {1, 2, 3})));
+    ASSERT_EQ(bare.result(), FLT_SUCCESS);
+    const auto& b = bare.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_EQ(b.cornerA.x, 0);
+    EXPECT_EQ(b.cornerB.y, 0);
+}
+
+TEST(Bitmap, PixelBytesAreExchangedAndRowsKeepTheirOrder) {
+    LoadedDrawing one(fileWith(bitmapRecord({0, 0, 2, 1}), bitmapData(2, 1, {1, 2, 3, 4, 5, 6})));
+    ASSERT_EQ(one.result(), FLT_SUCCESS);
+    const auto& r = one.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_EQ(r.bitmap.width, 2);
+    EXPECT_EQ(r.bitmap.height, 1);
+    EXPECT_EQ(r.bitmap.bitsPerPixel, 24);
+    EXPECT_EQ(storedRow(r, 0), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+
+    LoadedDrawing tall(fileWith(bitmapRecord({0, 0, 1, 3}), bitmapData(1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9})));
+    ASSERT_EQ(tall.result(), FLT_SUCCESS);
+    const auto& t = tall.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_EQ(t.bitmap.rowOrder, IMG_ROWS_TOP_DOWN);
+    EXPECT_EQ(storedRow(t, 0), (std::vector<uint8_t>{3, 2, 1}));
+    EXPECT_EQ(storedRow(t, 1), (std::vector<uint8_t>{6, 5, 4}));
+    EXPECT_EQ(storedRow(t, 2), (std::vector<uint8_t>{9, 8, 7}));
+}
+
+TEST(Bitmap, TranslationOffsetsTheRaster) {
+    LoadedDrawing d(fileWith(bitmapRecord({10, 20, 110, 220}, 0x0002, translation(1000, 0)),
+                             bitmapData(1, 1, {1, 2, 3})));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    const auto& r = d.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_NEAR(r.cornerA.x, 10.02, 1e-9);
+    EXPECT_NEAR(r.cornerB.x, 110.02, 1e-9);
+    EXPECT_NEAR(r.cornerA.y, 220.0, 1e-9);
+}
+
+TEST(Bitmap, RefusedRecords) {
+    struct Case {
+        const char* name;
+        Bytes placement;
+        Bytes data;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"colour format 4", {}, bitmapData(1, 1, {1, 2, 3}, 4), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"compression 1", {}, bitmapData(1, 1, {1, 2, 3}, 8, 1), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"width 0", {}, bitmapData(0, 1, {}), FLT_ERR_FILE_FORMAT},
+        {"height 0", {}, bitmapData(1, 0, {}), FLT_ERR_FILE_FORMAT},
+        {"negative width", {}, bitmapData(-2, 1, {1, 2, 3}), FLT_ERR_FILE_FORMAT},
+        {"negative height", {}, bitmapData(1, -1, {1, 2, 3}), FLT_ERR_FILE_FORMAT},
+        {"pixels shorter than 6 + 3wh", {}, bitmapData(2, 2, Bytes(11, 0)), FLT_ERR_FILE_FORMAT},
+        {"bitmap data of 5 bytes", {}, {1, 0, 1, 0, 8}, FLT_ERR_FILE_FORMAT},
+        {"bitmap record without resolutions", prefixed(0, values({0, 0, 1, 1, 300})), bitmapData(1, 1, {1, 2, 3}),
+         FLT_ERR_FILE_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveBlockGuard guard;
+        LoadedDrawing d(fileWith(c.placement, c.data));
+        EXPECT_EQ(d.result(), c.result);
+        EXPECT_EQ(d.count(), 0u);
+    }
+}
+
+// The kernel copies the pixels: the reader's own bitmap is gone after the
+// load, whether or not an allocation failed on the way.
+TEST(Bitmap, ReaderReleasesItsBitmapOnEveryPath) {
+    const TempFile file(fileWith(bitmapRecord({0, 0, 4, 4}), bitmapData(4, 4, Bytes(48, 0x7F))));
+    VectorHandle drawing;
+    std::memset(&drawing, 0, sizeof drawing);
+    int successes = 0;
+    sweepAllocationFailures(
+        [&] {
+            vecInitDrawing(&drawing);
+            FilterLoadData load;
+            std::memset(&load, 0, sizeof load);
+            load.fileName = file.c_str();
+            load.loadMode = FLT_LOAD_DRAWING;
+            load.drawing = &drawing;
+            return fltLoad(&load);
+        },
+        [&](int64_t k, int32_t result) {
+            if (k == 0) {
+                EXPECT_EQ(result, FLT_SUCCESS);
+            }
+            if (result == FLT_SUCCESS) {
+                ++successes;
+            } else {
+                EXPECT_EQ(result, FLT_ERR_NO_MEMORY) << "allocation " << k;
+            }
+        },
+        [&] { vecFreeDrawing(&drawing); });
+    EXPECT_GE(successes, 1);
+}
+
+} // namespace
+} // namespace wpgtest
