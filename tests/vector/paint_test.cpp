@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/vector/paint_internal.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -412,6 +413,56 @@ TEST(VectorPaint, WithoutAntialiasingOnlyPureColoursAppear) {
         }
         EXPECT_COLOUR(c.pixel(30, 50), kRed);
     }
+}
+
+TEST(VectorPaint, OutlandishObjectsLeaveTheRestOfThePicture) {
+    // Points far outside cairo's fixed-point range, a raster wider than a
+    // cairo image may be, a zero-radius ellipse: none of them may put the
+    // cairo context into an error state and lose the objects after them.
+    Canvas c;
+    c.frame(0, 0, 100, 100);
+    const VecPoint far[] = {at(10, 10), at(1e12, 50), at(-1e15, -1e15)};
+    auto g = record<VecPolygon>(VEC_KIND_POLYGON);
+    g.points = const_cast<VecPoint*>(far);
+    g.pointCount = 3;
+    g.pen = makePen(VEC_PEN_SOLID, 2000000000, kBlack);
+    g.brush = makeBrush(VEC_BRUSH_HATCHED, kBlack);
+    g.brush.brushType = VEC_BRUSH_TYPE_HATCHED;
+    g.brush.lineSpacing = 0;
+    g.closed = 1;
+    c.add(VEC_KIND_POLYGON, &g);
+    auto r = record<VecRaster>(VEC_KIND_RASTER);
+    r.cornerA = at(0, 0);
+    r.cornerB = at(100, 100);
+    r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
+    ASSERT_EQ(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 40000, 1, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
+    c.add(VEC_KIND_RASTER, &r);
+    imgFreeBitmap(&r.bitmap);
+    auto e = record<VecEllipse>(VEC_KIND_ELLIPSE);
+    e.centre = at(50, 50);
+    e.radiusX = 0;
+    e.radiusY = 20;
+    e.pen = makePen(VEC_PEN_SOLID, 1, kBlack);
+    e.brush = makeBrush(VEC_BRUSH_SOLID, kBlack);
+    c.add(VEC_KIND_ELLIPSE, &e);
+    c.rectangle(60, 60, 90, 90, makePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_SOLID, kRed));
+
+    // A view at one pixel per unit, whatever the extent says.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    EXPECT_EQ(wpg::vec::paintDrawing(cr, &c.drawing, wpg::vec::ViewTransform{1.0, 0.0, 100.0}), FLT_SUCCESS);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    uint32_t argb;
+    std::memcpy(&argb, data + 25 * stride + 75 * 4, 4);
+    EXPECT_EQ(argb & 0xFFFFFF, 0xFF0000u) << "the last object is still painted (cairo's red)";
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(c.paint(), FLT_SUCCESS);
 }
 
 TEST(VectorPaint, RefusesWhatItCannotPaint) {
