@@ -61,6 +61,9 @@ void release(LoadState& s) {
 
 int32_t readPicture(LoadState& s) {
     const int32_t version = isWpg1File(s.file);
+    // Out of memory says nothing about the version; guessing WPG2 would
+    // report a sound WPG1 file as broken.
+    if (version == FLT_ERR_NO_MEMORY) return version;
     if (version == 1) {
         if (isWpg1RasterOnly(s.file)) return FLT_ERR_FILE_FORMAT;
         return readWpg1File(s.file, s.drawing, &s.layers.entries[0]);

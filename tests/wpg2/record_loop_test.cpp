@@ -45,6 +45,14 @@ TEST(RecordLoop, LongHeaderEndsExactlyAtTheLengthField) {
     LoadedDrawing empty(Wpg2Builder().finish());
     EXPECT_EQ(empty.result(), FLT_SUCCESS);
     EXPECT_EQ(empty.count(), 0u);
+
+    // A first record past the end of the file, even with a length field to
+    // match, is a file cut short.
+    Bytes far = wpg2Header(5000);
+    far[20] = 0x88;
+    far[21] = 0x13;
+    LoadedDrawing beyondEnd(far);
+    EXPECT_EQ(beyondEnd.result(), FLT_ERR_FILE_READ);
 }
 
 TEST(RecordLoop, ShortHeaderEndsAtEndWpgOrAtThePhysicalEnd) {

@@ -176,12 +176,10 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers)
     if (!shortHeader && got < kWpg2HeaderSize) return FLT_ERR_FILE_READ;
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
 
-    // Without a length field the loop may also end where the file does.
-    int64_t physicalEnd = -1;
-    if (shortHeader) {
-        physicalEnd = imgSeekFile(file, 0, IMG_SEEK_END);
-        if (physicalEnd < 0) return FLT_ERR_FILE_READ;
-    }
+    // Without a length field the loop may also end where the file does; a
+    // first record beyond the end is a file cut short (or no WPG file).
+    const int64_t physicalEnd = imgSeekFile(file, 0, IMG_SEEK_END);
+    if (physicalEnd < 0 || firstRecord > physicalEnd) return FLT_ERR_FILE_READ;
 
     s.pen.size = static_cast<int32_t>(sizeof(VecPen));
     s.pen.style = VEC_PEN_NONE;
