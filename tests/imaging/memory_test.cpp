@@ -2,6 +2,8 @@
 // the test hooks the allocation-failure sweeps rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -34,9 +36,9 @@ TEST(ImagingMemory, SizeChecks) {
         EXPECT_EQ(block != nullptr, c.succeeds);
         if (block) {
             const size_t bytes = static_cast<size_t>(c.count) * static_cast<size_t>(c.size);
-            std::vector<uint8_t> zeros(bytes, 0);
-            EXPECT_EQ(std::memcmp(block, zeros.data(), bytes), 0) << "blocks come zero-filled";
-            std::memset(block, 0xAB, bytes);  // the whole block is usable
+            const auto* p = static_cast<const uint8_t*>(block);
+            EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << "blocks come zero-filled";
+            std::fill_n(static_cast<uint8_t*>(block), bytes, 0xAB);  // the whole block is usable
         }
         imgFree(block, __LINE__, "test");
     }

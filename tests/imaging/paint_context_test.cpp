@@ -25,7 +25,8 @@ class PaintRowOrder : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(PaintRowOrder, RedQuarterLandsInTheUpperLeft) {
     const int32_t rowOrder = GetParam();
-    constexpr int32_t W = 40, H = 20;
+    // A width that is no multiple of 4 reaches the conversions' tail loops.
+    constexpr int32_t W = 42, H = 20;
     wpgtest::LiveBlockGuard guard;
     ScopedBitmap s;
     ASSERT_EQ(imgCreateBitmap(&s.b, kRecord, 1, W, H, 24, 1, 0, rowOrder, 0, 0), FLT_SUCCESS);

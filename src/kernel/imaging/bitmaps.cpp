@@ -8,6 +8,11 @@
 // The record is public and a host may edit its fields, so the kernel notes
 // the size of the storage it allocated in its own bytes of the record and
 // refuses any row access that would leave that storage.
+//
+// imgInitBitmap starts from a zero-filled record (host fields such as the
+// resolution included) and sets the fields it knows; imgCreateBitmap then
+// sets row order and resolution from its arguments. New indexed bitmaps get
+// a grey-ramp palette (black and white at 1 bit).
 #include <atomic>
 #include <cstdint>
 #include <cstring>

@@ -46,11 +46,25 @@ void loadSurface(ImgPaintContext* c) {
     const int stride = cairo_image_surface_get_stride(c->surface);
     const ImgBitmap* b = c->bitmap;
     const uint8_t* pixels = bitmapPixels(b);
+    const int32_t width = c->width;
     for (int32_t y = 0; y < c->height; ++y) {
-        const uint8_t* src = pixels + static_cast<int64_t>(storedRow(b, y)) * b->bytesPerRow;
-        auto* dst = reinterpret_cast<uint32_t*>(data + static_cast<int64_t>(y) * stride);
-        for (int32_t x = 0; x < c->width; ++x, src += 3)
-            dst[x] = static_cast<uint32_t>(src[2]) << 16 | static_cast<uint32_t>(src[1]) << 8 | src[0];
+        const uint8_t* __restrict src = pixels + static_cast<int64_t>(storedRow(b, y)) * b->bytesPerRow;
+        uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(data + static_cast<int64_t>(y) * stride);
+        int32_t x = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+        for (; x + 4 <= width; x += 4) {
+            uint32_t w[3];
+            std::memcpy(w, src + 3 * x, sizeof w);
+            dst[x] = w[0] & 0xFFFFFF;
+            dst[x + 1] = w[0] >> 24 | (w[1] & 0xFFFF) << 8;
+            dst[x + 2] = w[1] >> 16 | (w[2] & 0xFF) << 16;
+            dst[x + 3] = w[2] >> 8;
+        }
+#endif
+        for (; x < width; ++x)
+            dst[x] = static_cast<uint32_t>(src[3 * x + 2]) << 16 | static_cast<uint32_t>(src[3 * x + 1]) << 8 |
+                     src[3 * x];
     }
     cairo_surface_mark_dirty(c->surface);
 }
@@ -61,14 +75,24 @@ void storeSurface(ImgPaintContext* c) {
     const int stride = cairo_image_surface_get_stride(c->surface);
     ImgBitmap* b = c->bitmap;
     uint8_t* pixels = bitmapPixels(b);
+    const int32_t width = c->width;
     for (int32_t y = 0; y < c->height; ++y) {
-        uint8_t* dst = pixels + static_cast<int64_t>(storedRow(b, y)) * b->bytesPerRow;
-        const auto* src = reinterpret_cast<const uint32_t*>(data + static_cast<int64_t>(y) * stride);
-        for (int32_t x = 0; x < c->width; ++x, dst += 3) {
+        uint8_t* __restrict dst = pixels + static_cast<int64_t>(storedRow(b, y)) * b->bytesPerRow;
+        const uint32_t* __restrict src = reinterpret_cast<const uint32_t*>(data + static_cast<int64_t>(y) * stride);
+        int32_t x = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t p0 = src[x], p1 = src[x + 1], p2 = src[x + 2], p3 = src[x + 3];
+            const uint32_t w[3] = {(p0 & 0xFFFFFF) | p1 << 24, (p1 >> 8 & 0xFFFF) | p2 << 16,
+                                   (p2 >> 16 & 0xFF) | p3 << 8};
+            std::memcpy(dst + 3 * x, w, sizeof w);
+        }
+#endif
+        for (; x < width; ++x) {
             const uint32_t v = src[x];
-            dst[0] = static_cast<uint8_t>(v);
-            dst[1] = static_cast<uint8_t>(v >> 8);
-            dst[2] = static_cast<uint8_t>(v >> 16);
+            dst[3 * x] = static_cast<uint8_t>(v);
+            dst[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+            dst[3 * x + 2] = static_cast<uint8_t>(v >> 16);
         }
     }
 }
