@@ -53,6 +53,15 @@ TEST(RecordLoop, LongHeaderEndsExactlyAtTheLengthField) {
     far[21] = 0x13;
     LoadedDrawing beyondEnd(far);
     EXPECT_EQ(beyondEnd.result(), FLT_ERR_FILE_READ);
+
+    // Nor does a record start inside the header.
+    for (uint32_t first : {0u, 8u, 15u}) {
+        SCOPED_TRACE(first);
+        Bytes inside = Wpg2Builder().endWpg().finish();
+        inside[4] = static_cast<uint8_t>(first);
+        LoadedDrawing d(inside);
+        EXPECT_EQ(d.result(), FLT_ERR_FILE_FORMAT);
+    }
 }
 
 TEST(RecordLoop, ShortHeaderEndsAtEndWpgOrAtThePhysicalEnd) {

@@ -172,6 +172,8 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers)
     const int32_t got = imgReadFile(file, fileHeader, kWpg2HeaderSize);
     if (got < static_cast<int32_t>(kShortHeaderSize)) return FLT_ERR_FILE_READ;
     const uint32_t firstRecord = loadU32(fileHeader + 4);
+    // Records never start inside the header.
+    if (firstRecord < kShortHeaderSize) return FLT_ERR_FILE_FORMAT;
     const bool shortHeader = firstRecord < kLengthFieldEnd;
     if (!shortHeader && got < kWpg2HeaderSize) return FLT_ERR_FILE_READ;
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
