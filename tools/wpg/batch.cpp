@@ -1,0 +1,189 @@
+#include "batch.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "wpg/result.h"
+
+namespace wpgtool {
+
+namespace {
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string durationText(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const long s = std::lround(seconds);
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+int terminalColumns() {
+    struct winsize ws;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
+}
+
+// The progress bar lives on stderr and is redrawn in place; the workers
+// report to it under its lock.
+class Progress {
+public:
+    Progress(bool enabled, size_t total) : enabled_(enabled), total_(total), start_(Clock::now()) {}
+
+    void started(const std::string& file) {
+        if (!enabled_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = file;
+        drawLocked();
+    }
+    void finished() {
+        if (!enabled_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        drawLocked();
+    }
+    // Clears the line so the summary starts on a clean one.
+    void close() {
+        if (!enabled_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void drawLocked() {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        const std::string line = progressLine(done_, total_, current_, elapsed, terminalColumns());
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
+        std::fflush(stderr);
+    }
+
+    bool enabled_;
+    size_t total_;
+    size_t done_ = 0;
+    std::string current_;
+    Clock::time_point start_;
+    std::mutex mutex_;
+};
+
+} // namespace
+
+int defaultJobs() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds,
+                         int columns) {
+    const std::string counts = std::to_string(done) + "/" + std::to_string(total);
+    std::string left = "time left --:--";
+    if (done > 0 && done <= total)
+        left = "time left " + durationText(elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done));
+    constexpr int kBar = 24;
+    const int filled = total > 0 ? static_cast<int>(kBar * done / total) : kBar;
+    std::string bar = "[" + std::string(filled, '#') + std::string(kBar - filled, '-') + "]";
+    std::string line = bar + " " + counts + "  " + left + "  ";
+    // The current file gets what is left of the line, cut from the left so
+    // its name stays readable.
+    const int room = std::max(0, columns - 1 - static_cast<int>(line.size()));
+    std::string name = current;
+    if (static_cast<int>(name.size()) > room)
+        name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : std::string();
+    return line + name;
+}
+
+std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
+                                     const std::string& extension, std::string* clash) {
+    std::vector<std::string> names;
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::string base = baseName(inputs[i]);
+        const size_t dot = base.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) base.resize(dot);
+        std::string name = (dir.empty() ? std::string(".") : dir) + "/" + base + "." + extension;
+        auto [it, fresh] = seen.emplace(name, i);
+        if (!fresh && clash && clash->empty())
+            *clash = inputs[it->second] + " and " + inputs[i] + " would both be written to " + name;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,
+                std::ostream& out, std::ostream& err) {
+    std::vector<ItemResult> results(items.size());
+    const bool showProgress =
+        options.progress == 1 || (options.progress < 0 && isatty(STDERR_FILENO) == 1);
+    Progress progress(showProgress && !items.empty(), items.size());
+
+    int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(items.size(), 1)));
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < items.size(); i = next++) {
+            progress.started(items[i].input);
+            try {
+                results[i] = work(items[i]);
+            } catch (const std::bad_alloc&) {
+                results[i] = ItemResult{FLT_ERR_NO_MEMORY, {}, {}};
+            } catch (const std::exception& e) {
+                results[i] = ItemResult{FLT_ERR_INVALID_PARAMETER, {}, e.what()};
+            }
+            progress.finished();
+        }
+    };
+    if (jobs <= 1) {
+        worker();
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(static_cast<size_t>(jobs));
+        for (int t = 0; t < jobs; ++t) threads.emplace_back(worker);
+        for (std::thread& t : threads) t.join();
+    }
+    progress.close();
+
+    size_t failed = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (results[i].code == FLT_SUCCESS) {
+            if (!results[i].report.empty()) out << results[i].report << "\n";
+        } else {
+            ++failed;
+        }
+    }
+    out.flush();
+    if (failed == 0 && !options.summaryOnSuccess) return 0;
+    const size_t succeeded = items.size() - failed;
+    err << options.command << ": " << succeeded << " of " << items.size() << (items.size() == 1 ? " file " : " files ")
+        << options.verb;
+    if (failed > 0) err << ", " << failed << " failed:";
+    err << "\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (results[i].code == FLT_SUCCESS) continue;
+        const wpg::ResultDescription d = wpg::describeResult(results[i].code);
+        err << "  " << items[i].input << ": " << d.name << ": " << d.meaning;
+        if (!results[i].detail.empty()) err << " (" << results[i].detail << ")";
+        err << "\n";
+    }
+    return failed;
+}
+
+} // namespace wpgtool

@@ -1,0 +1,61 @@
+// Running one command over many files: worker threads, a progress bar on a
+// terminal, and a summary in input order. One bad file never stops the
+// batch.
+#ifndef WPG_TOOL_BATCH_H
+#define WPG_TOOL_BATCH_H
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace wpgtool {
+
+struct BatchItem {
+    std::string input;
+    std::string output; // may be empty for commands that write nothing
+};
+
+struct ItemResult {
+    int32_t code = 1;   // FLT_SUCCESS or the result code that failed the file
+    std::string report; // success: a line for stdout (may be empty)
+    std::string detail; // failure: what else the person should know (may be empty)
+};
+
+// Must be safe to call from several threads at once on different items.
+using BatchWork = std::function<ItemResult(const BatchItem&)>;
+
+struct BatchOptions {
+    std::string command = "wpg"; // e.g. "wpg render", leads the summary
+    std::string verb = "done";   // e.g. "rendered"
+    int jobs = 0;                // 0: the number of cores
+    // -1: when stderr is a terminal; 0 never; 1 always.
+    int progress = -1;
+    // Print the summary line even when all succeeded (batches of more than
+    // one file do).
+    bool summaryOnSuccess = true;
+};
+
+// The number of cores, at least 1.
+int defaultJobs();
+
+// Runs `work` on every item with up to options.jobs threads, then prints
+// each success's report on `out` and the summary on `err`, both in input
+// order. Answers the number of failed items.
+size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,
+                std::ostream& out, std::ostream& err);
+
+// The progress line for a terminal of `columns` columns: a bar, files done
+// of total, the current file and the time left. Exposed for its layout.
+std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds,
+                         int columns);
+
+// Output names for a batch: DIR/base-of-input.EXT. Two inputs with the same
+// base name get the same output; `clash` then names both inputs.
+std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
+                                     const std::string& extension, std::string* clash);
+
+} // namespace wpgtool
+
+#endif
