@@ -17,14 +17,35 @@ bool pointsFit(const RecordCursor& cursor, int64_t points, int32_t valueBytes) {
     return points >= 0 && cursor.has(static_cast<uint64_t>(points) * 2u * static_cast<uint64_t>(valueBytes));
 }
 
-// A zero-filled block of `count` points; null when it cannot be had.
-VecPoint* allocPoints(int64_t count) {
-    if (count < 0 || count > INT32_MAX / static_cast<int64_t>(sizeof(VecPoint))) return nullptr;
-    auto* points = static_cast<VecPoint*>(
-        FLT_ALLOC(static_cast<int32_t>(count), static_cast<int32_t>(sizeof(VecPoint))));
-    if (points) imgFillMemory(points, 0, static_cast<int32_t>(count * static_cast<int64_t>(sizeof(VecPoint))));
-    return points;
-}
+// The points of one record. Most records hold a few dozen points; those
+// stay on the stack, and only longer lists take a block (the kernel copies
+// the points either way).
+class PointArray {
+public:
+    // False when the block cannot be had.
+    bool reserve(int64_t count) {
+        if (count < 0 || count > INT32_MAX / static_cast<int64_t>(sizeof(VecPoint))) return false;
+        const int32_t bytes = static_cast<int32_t>(count * static_cast<int64_t>(sizeof(VecPoint)));
+        if (count <= kLocalPoints) {
+            points_ = local_;
+        } else {
+            points_ = static_cast<VecPoint*>(
+                FLT_ALLOC(static_cast<int32_t>(count), static_cast<int32_t>(sizeof(VecPoint))));
+            if (!points_) return false;
+            block_ = points_;
+        }
+        imgFillMemory(points_, 0, bytes);
+        return true;
+    }
+    ~PointArray() { FLT_FREE(block_); }
+    VecPoint* get() const { return points_; }
+
+private:
+    static constexpr int64_t kLocalPoints = 64;
+    VecPoint local_[kLocalPoints];
+    VecPoint* points_ = nullptr;
+    VecPoint* block_ = nullptr;
+};
 
 void readPoints(RecordCursor& cursor, int32_t valueBytes, VecPoint* points, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -102,8 +123,9 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
 
     const int32_t count = readCoordinate(cursor, valueBytes);
     if (!cursor.ok() || !pointsFit(cursor, count, valueBytes)) return FLT_ERR_FILE_FORMAT;
-    VecPoint* points = allocPoints(count);
-    if (!points) return FLT_ERR_NO_MEMORY;
+    PointArray array;
+    if (!array.reserve(count)) return FLT_ERR_NO_MEMORY;
+    VecPoint* points = array.get();
     readPoints(cursor, valueBytes, points, count);
 
     int32_t result = FLT_SUCCESS;
@@ -120,7 +142,6 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
     if (result == FLT_SUCCESS && !closed) {
         result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, pen);
     }
-    FLT_FREE(points);
     return result;
 }
 
@@ -136,8 +157,9 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
     const int64_t total = 3 * static_cast<int64_t>(anchors);
     if (!pointsFit(cursor, total, valueBytes)) return FLT_ERR_FILE_FORMAT;
     const int32_t n = static_cast<int32_t>(total);
-    VecPoint* points = allocPoints(n);
-    if (!points) return FLT_ERR_NO_MEMORY;
+    PointArray array;
+    if (!array.reserve(n)) return FLT_ERR_NO_MEMORY;
+    VecPoint* points = array.get();
     readPoints(cursor, valueBytes, points, n);
 
     int32_t result;
@@ -164,7 +186,6 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
                          : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, taken, pen);
         }
     }
-    FLT_FREE(points);
     return result;
 }
 
