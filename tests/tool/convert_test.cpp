@@ -106,3 +106,63 @@ TEST(WpgConvert, FailuresNameTheStepTheFileAndTheCode) {
 }
 
 } // namespace
+
+#include <cairo.h>
+
+namespace {
+
+// Pixels of a PNG as 0x00RRGGBB, empty when it cannot be read.
+std::vector<uint32_t> pngPixels(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        *width = cairo_image_surface_get_width(s);
+        *height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+TEST(WpgConvert, ConvertedWpg1FileRendersLikeTheOriginal) {
+    TempDir dir;
+    const std::string in = dir.file("old.wpg"), out = dir.file("new.wpg");
+    ByteWriter lineAttributes, fillAttributes, line, rectangle, polygon;
+    lineAttributes.u8(1).u8(12).u16(30);      // solid, colour 12, width
+    fillAttributes.u8(1).u8(9);               // solid, colour 9
+    line.u16(0).u16(0).u16(4000).u16(3000);
+    rectangle.u16(500).u16(500).u16(2000).u16(1200);
+    polygon.u16(3).u16(3000).u16(200).u16(3900).u16(200).u16(3450).u16(2000);
+    wpgtest::writeFileBytes(in, Wpg1Builder()
+                                    .start(4000, 3000)
+                                    .record(0x02, lineAttributes.bytes)
+                                    .record(0x01, fillAttributes.bytes)
+                                    .record(0x05, line.bytes)
+                                    .record(0x07, rectangle.bytes)
+                                    .record(0x08, polygon.bytes)
+                                    .end()
+                                    .finish());
+    ASSERT_EQ(wpg(dir, "convert " + quoted(in) + " " + quoted(out)).status, 0);
+    const std::string a = dir.file("a.png"), b = dir.file("b.png");
+    ASSERT_EQ(wpg(dir, "render --size 200x150 -o " + quoted(a) + " " + quoted(in)).status, 0);
+    ASSERT_EQ(wpg(dir, "render --size 200x150 -o " + quoted(b) + " " + quoted(out)).status, 0);
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<uint32_t> pa = pngPixels(a, &wa, &ha), pb = pngPixels(b, &wb, &hb);
+    ASSERT_EQ(wa, wb);
+    ASSERT_EQ(ha, hb);
+    ASSERT_FALSE(pa.empty());
+    size_t differing = 0, inked = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        if (pa[i] != pb[i]) ++differing;
+        if (pa[i] != pa[0]) ++inked;
+    }
+    EXPECT_GT(inked, pa.size() / 20) << "the picture draws something";
+    EXPECT_LT(differing, pa.size() / 100) << differing << " of " << pa.size() << " pixels differ";
+}
+
+} // namespace
