@@ -1,35 +1,64 @@
-// Writes the bundled example pictures: generate_examples [DIR]
+// Writes the gallery's pictures: generate_examples [DIR]
 //
-// first.wpg: a WPG2 picture 1000 x 1000 units, y up. A filled red rectangle
-// covers its upper-left quarter; a blue zigzag polyline runs across the
-// lower half and reaches the right and bottom edges, so the picture's
-// extent is the whole square.
+// first.wpg        WPG2 made record by record: a filled red rectangle in the
+//                  upper-left quarter and a blue zigzag across the lower half.
+// shapes.wpg       WPG2 written by fltSave: rectangles, ellipses, polygons and
+//                  lines with pens of several widths and colours, solid and
+//                  hollow brushes, a path of two figures.
+// curves.wpg       WPG2 written by fltSave: Bezier polylines, paths made of
+//                  curves, ellipses (all flattened into straight segments).
+// text.wpg         WPG2 written by fltSave: text in several faces, sizes,
+//                  angles and alignments (written as glyph outlines).
+// raster.wpg       WPG2 written by fltSave: a 24-bit raster in a frame.
+// wpg1_shapes.wpg  WPG1: lines in every line style, hatched and solid fills,
+//                  polygons, ellipses, a curved polyline.
+// wpg1_text.wpg    WPG1: a colour map and text with several typefaces,
+//                  alignments and angles.
+// wpg1_bitmap.wpg  WPG1: an 8-bit run-length coded bitmap with its colour map,
+//                  framed by a rectangle.
+//
+// The WPG2 writer keeps each object's pen width and colour and its fill
+// colour; pen styles and hatches exist only in the WPG1 pictures. Text is
+// laid out with the fonts fontconfig finds, so run it with the project's
+// fonts.conf for the committed files.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/wpg_builder.h"
+#include "wpg/filter.h"
+#include "wpg/imaging.h"
+#include "wpg/vector.h"
 
 using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- first.wpg: record by record ---------------------------------------------
 
 constexpr uint8_t kPolyline = 0x15;
 constexpr uint8_t kRectangle = 0x18;
 constexpr uint16_t kFilled = 0x2000;
 constexpr uint16_t kOutlined = 0x8000;
 
-// Rectangle with 16-bit coordinates: object flags, then the two corners.
-Bytes rectangle(uint16_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+Bytes rectangleData(uint16_t flags, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     ByteWriter w;
     w.u16(flags).i16(x1).i16(y1).i16(x2).i16(y2);
     return w.bytes;
 }
 
-// Polyline with 16-bit coordinates: object flags, point count, points.
-Bytes polyline(uint16_t flags, std::initializer_list<std::pair<int16_t, int16_t>> points) {
+Bytes polylineData(uint16_t flags, std::initializer_list<std::pair<int16_t, int16_t>> points) {
     ByteWriter w;
     w.u16(flags).i16(static_cast<int16_t>(points.size()));
     for (const auto& [x, y] : points) w.i16(x).i16(y);
@@ -40,10 +69,506 @@ Bytes firstPicture() {
     Wpg2Builder b;
     b.startWpg().formSettings();
     b.penForeColor(255, 0, 0).penSize(10, 10).brushForeColor(255, 0, 0).brushPattern();
-    b.record(kRectangle, rectangle(kOutlined | kFilled, 0, 500, 500, 1000));
+    b.record(kRectangle, rectangleData(kOutlined | kFilled, 0, 500, 500, 1000));
     b.penForeColor(0, 0, 255).penSize(20, 20);
-    b.record(kPolyline, polyline(kOutlined, {{0, 0}, {250, 450}, {500, 50}, {750, 450}, {1000, 0}}));
+    b.record(kPolyline, polylineData(kOutlined, {{0, 0}, {250, 450}, {500, 50}, {750, 450}, {1000, 0}}));
     b.endWpg();
+    return b.finish();
+}
+
+// ---- WPG2 through the vector kernel and fltSave ----------------------------
+
+uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (b << 16); }
+
+void check(int32_t result, const char* what) {
+    if (result != FLT_SUCCESS) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(result));
+}
+
+VecPoint pt(double x, double y) {
+    VecPoint p;
+    std::memset(&p, 0, sizeof p);
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+VecPen pen(uint32_t color, int32_t width, int32_t style = VEC_PEN_SOLID) {
+    VecPen p;
+    std::memset(&p, 0, sizeof p);
+    p.size = sizeof p;
+    p.style = style;
+    p.width = width;
+    p.height = width;
+    p.color = color;
+    return p;
+}
+
+VecPen noPen() { return pen(0, 0, VEC_PEN_NONE); }
+
+VecBrush solid(uint32_t color) {
+    VecBrush b;
+    std::memset(&b, 0, sizeof b);
+    b.size = sizeof b;
+    b.style = VEC_BRUSH_SOLID;
+    b.color = color;
+    return b;
+}
+
+VecBrush hollow() {
+    VecBrush b = solid(0);
+    b.style = VEC_BRUSH_HOLLOW;
+    return b;
+}
+
+template <typename Record>
+Record blank(int32_t kind) {
+    Record r;
+    std::memset(&r, 0, sizeof r);
+    check(vecInitObject(&r, kind), "vecInitObject");
+    r.header.size = sizeof r;
+    r.header.kind = kind;
+    return r;
+}
+
+class Drawing {
+public:
+    Drawing() {
+        std::memset(&handle_, 0, sizeof handle_);
+        check(vecInitDrawing(&handle_), "vecInitDrawing");
+    }
+    ~Drawing() { vecFreeDrawing(&handle_); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    void rectangle(double x1, double y1, double x2, double y2, const VecPen& p, const VecBrush& b) {
+        auto r = blank<VecRectangle>(VEC_KIND_RECTANGLE);
+        r.cornerA = pt(x1, y1);
+        r.cornerB = pt(x2, y2);
+        r.pen = p;
+        r.brush = b;
+        add(VEC_KIND_RECTANGLE, &r);
+    }
+    void line(double x1, double y1, double x2, double y2, const VecPen& p) {
+        auto r = blank<VecLine>(VEC_KIND_LINE);
+        r.from = pt(x1, y1);
+        r.to = pt(x2, y2);
+        r.pen = p;
+        add(VEC_KIND_LINE, &r);
+    }
+    void ellipse(double cx, double cy, double rx, double ry, const VecPen& p, const VecBrush& b) {
+        auto r = blank<VecEllipse>(VEC_KIND_ELLIPSE);
+        r.centre = pt(cx, cy);
+        r.radiusX = rx;
+        r.radiusY = ry;
+        r.pen = p;
+        r.brush = b;
+        add(VEC_KIND_ELLIPSE, &r);
+    }
+    void polygon(std::vector<VecPoint> points, const VecPen& p, const VecBrush& b) {
+        auto r = blank<VecPolygon>(VEC_KIND_POLYGON);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        r.brush = b;
+        r.closed = 1;
+        add(VEC_KIND_POLYGON, &r);
+    }
+    void polyline(std::vector<VecPoint> points, const VecPen& p, int32_t kind = VEC_KIND_POLYLINE) {
+        auto r = blank<VecPolyline>(kind);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        add(kind, &r);
+    }
+    void path(std::vector<VecPoint> points, std::vector<uint8_t> kinds, const VecPen& p, const VecBrush& b) {
+        auto r = blank<VecPath>(VEC_KIND_PATH);
+        r.points = points.data();
+        r.pointKinds = kinds.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = p;
+        r.brush = b;
+        add(VEC_KIND_PATH, &r);
+    }
+    void text(double x, double y, const std::string& s, const char* face, double height, double angleDegrees,
+              int32_t alignment, const VecPen& p, int32_t weight = 400, bool italic = false) {
+        auto r = blank<VecText>(VEC_KIND_TEXT);
+        std::vector<uint16_t> units(s.begin(), s.end());
+        units.push_back(0);
+        r.position = pt(x, y);
+        r.text = units.data();
+        r.alignment = alignment;
+        r.height = height;
+        r.pen = p;
+        r.brush = solid(p.color);
+        r.font.size = sizeof r.font;
+        r.font.lfHeight = static_cast<int32_t>(height);
+        r.font.lfEscapement = static_cast<int32_t>(std::lround(angleDegrees * 10));
+        r.font.lfOrientation = r.font.lfEscapement;
+        r.font.lfWeight = weight;
+        r.font.lfItalic = italic ? 1 : 0;
+        for (size_t i = 0; face[i] && i < 31; ++i) r.font.lfFaceName[i] = static_cast<uint8_t>(face[i]);
+        add(VEC_KIND_TEXT, &r);
+    }
+    // A 24-bit raster; `color(x, y)` gives 0x00BBGGRR for column x of row y
+    // (row 0 the top).
+    void raster(double x1, double y1, double x2, double y2, int32_t w, int32_t h,
+                const std::function<uint32_t(int, int)>& color) {
+        auto r = blank<VecRaster>(VEC_KIND_RASTER);
+        r.cornerA = pt(x1, y1);
+        r.cornerB = pt(x2, y2);
+        r.bitmapRecordSize = static_cast<int32_t>(sizeof(int32_t) + sizeof(ImgBitmap));
+        check(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, 1, 0, 0), "imgCreateBitmap");
+        std::vector<uint8_t> row(static_cast<size_t>(r.bitmap.bytesPerRow));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = color(x, y);
+                row[3 * x] = static_cast<uint8_t>(c >> 16);
+                row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(c);
+            }
+            check(imgPutBitmapRows(&r.bitmap, row.data(), y, r.bitmap.bytesPerRow), "imgPutBitmapRows");
+        }
+        const int32_t added = vecAddObject(&handle_, 0, VEC_KIND_RASTER, &r, nullptr);
+        imgFreeBitmap(&r.bitmap);
+        check(added, "vecAddObject");
+    }
+
+    void save(const std::string& path) {
+        check(vecUpdateDrawing(&handle_), "vecUpdateDrawing");
+        FilterSaveData save;
+        std::memset(&save, 0, sizeof save);
+        save.fileName = path.c_str();
+        save.format = FLT_SAVE_FORMAT_WPG2;
+        save.drawing = &handle_;
+        check(fltSave(&save), ("fltSave of " + path).c_str());
+    }
+
+private:
+    void add(int32_t kind, const void* record) { check(vecAddObject(&handle_, 0, kind, record, nullptr), "vecAddObject"); }
+    VectorHandle handle_;
+};
+
+std::vector<VecPoint> regularPolygon(double cx, double cy, double r, int n, double turn = 0.0) {
+    std::vector<VecPoint> out;
+    for (int i = 0; i < n; ++i) {
+        const double a = turn + 2 * kPi * i / n + kPi / 2;
+        out.push_back(pt(cx + r * std::cos(a), cy + r * std::sin(a)));
+    }
+    return out;
+}
+
+std::vector<VecPoint> star(double cx, double cy, double outer, double inner, int n) {
+    std::vector<VecPoint> out;
+    for (int i = 0; i < 2 * n; ++i) {
+        const double a = kPi * i / n + kPi / 2;
+        const double r = i % 2 ? inner : outer;
+        out.push_back(pt(cx + r * std::cos(a), cy + r * std::sin(a)));
+    }
+    return out;
+}
+
+// 4800 x 3600 units: four inches by three at 1200 units per inch.
+void shapes(const std::string& path) {
+    Drawing d;
+    d.rectangle(0, 0, 4800, 3600, noPen(), solid(rgb(250, 246, 232)));
+    // Top row: rectangles with pens from a hairline to thick, solid and hollow.
+    const uint32_t fills[] = {rgb(230, 57, 70), rgb(244, 162, 97), rgb(42, 157, 143), rgb(38, 70, 83)};
+    for (int i = 0; i < 4; ++i) {
+        const double x = 250 + i * 1120;
+        d.rectangle(x, 2450, x + 900, 3350, pen(rgb(20, 20, 20), i * 30), i == 3 ? hollow() : solid(fills[i]));
+    }
+    // Middle row: ellipses, a hexagon, a star.
+    d.ellipse(700, 1650, 450, 300, pen(rgb(29, 53, 87), 40), solid(rgb(168, 218, 220)));
+    d.ellipse(1800, 1650, 350, 350, pen(rgb(230, 57, 70), 80), hollow());
+    d.polygon(regularPolygon(2950, 1650, 420, 6), pen(rgb(38, 70, 83), 25), solid(rgb(233, 196, 106)));
+    d.polygon(star(4050, 1650, 480, 200, 5), noPen(), solid(rgb(231, 111, 81)));
+    // Bottom row: lines fanning out, a polyline, a path of two figures.
+    for (int i = 0; i < 7; ++i)
+        d.line(200, 200, 200 + 1200 * std::cos(i * kPi / 12), 200 + 1000 * std::sin(i * kPi / 12),
+               pen(rgb(static_cast<uint8_t>(30 * i), 80, static_cast<uint8_t>(200 - 25 * i)), 10 + 8 * i));
+    d.polyline({pt(1700, 300), pt(2000, 1000), pt(2300, 300), pt(2600, 1000), pt(2900, 300)}, pen(rgb(69, 123, 157), 60));
+    d.path({pt(3300, 200), pt(4600, 200), pt(4600, 1100), pt(3300, 1100), pt(3550, 400), pt(4350, 400),
+            pt(4350, 900), pt(3550, 900)},
+           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
+           pen(rgb(20, 20, 20), 20), solid(rgb(106, 76, 147)));
+    d.save(path);
+}
+
+void curves(const std::string& path) {
+    Drawing d;
+    d.rectangle(0, 0, 4800, 3600, noPen(), solid(rgb(255, 255, 255)));
+    // A wave as one Bezier polyline: start, then control, control, end.
+    std::vector<VecPoint> wave{pt(200, 2900)};
+    for (int i = 0; i < 6; ++i) {
+        const double x = 200 + i * 700;
+        const double up = i % 2 ? -500 : 500;
+        wave.push_back(pt(x + 230, 2900 + up));
+        wave.push_back(pt(x + 470, 2900 + up));
+        wave.push_back(pt(x + 700, 2900));
+    }
+    d.polyline(wave, pen(rgb(0, 119, 182), 50), VEC_KIND_POLYBEZIER);
+    // A heart: a closed path of two Bezier halves.
+    d.path({pt(1200, 500), pt(200, 1200), pt(700, 2200), pt(1200, 1650), pt(1700, 2200), pt(2200, 1200),
+            pt(1200, 500)},
+           {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+            VEC_PT_BEZIER_CLOSE},
+           pen(rgb(128, 0, 32), 30), solid(rgb(220, 47, 72)));
+    // Nested ellipses and a spiral.
+    for (int i = 0; i < 5; ++i)
+        d.ellipse(3500, 1300, 1100 - i * 200, 800 - i * 140, pen(rgb(0, static_cast<uint8_t>(60 + 40 * i), 100), 25),
+                  i == 4 ? solid(rgb(255, 209, 102)) : hollow());
+    std::vector<VecPoint> spiral;
+    for (int i = 0; i <= 200; ++i) {
+        const double a = i * 0.12, r = 10 + i * 2.2;
+        spiral.push_back(pt(3500 + r * std::cos(a), 1300 + r * std::sin(a)));
+    }
+    d.polyline(spiral, pen(rgb(40, 40, 40), 12));
+    d.save(path);
+}
+
+void text(const std::string& path) {
+    Drawing d;
+    d.rectangle(0, 0, 4800, 3600, pen(rgb(120, 120, 120), 10), solid(rgb(255, 253, 245)));
+    const uint32_t ink = rgb(30, 30, 60);
+    d.text(240, 3150, "DejaVu Sans 300", "DejaVu Sans", 300, 0, VEC_ALIGN_BASELINE, pen(ink, 8));
+    d.text(240, 2700, "DejaVu Serif bold 260", "DejaVu Serif", 260, 0, VEC_ALIGN_BASELINE, pen(rgb(140, 20, 20), 8), 700);
+    d.text(240, 2300, "Liberation Mono 220", "Liberation Mono", 220, 0, VEC_ALIGN_BASELINE, pen(rgb(20, 100, 40), 6));
+    d.text(240, 1950, "Liberation Serif italic 180", "Liberation Serif", 180, 0, VEC_ALIGN_BASELINE,
+           pen(rgb(90, 40, 140), 5), 400, true);
+    // Alignments about a marked point.
+    const double ax = 2400, ay = 1300;
+    d.line(ax - 900, ay, ax + 900, ay, pen(rgb(200, 80, 80), 4));
+    d.line(ax, ay - 400, ax, ay + 400, pen(rgb(200, 80, 80), 4));
+    d.text(ax, ay, "left", "DejaVu Sans", 160, 0, VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE, pen(ink, 5));
+    d.text(ax, ay, "right", "DejaVu Sans", 160, 0, VEC_ALIGN_RIGHT | VEC_ALIGN_TOP, pen(ink, 5));
+    d.text(ax, ay - 300, "centre, middle", "DejaVu Sans", 140, 0, VEC_ALIGN_CENTER | VEC_ALIGN_MIDDLE, pen(ink, 5));
+    // Angles from a common origin.
+    for (int i = 0; i < 4; ++i)
+        d.text(3500, 250, "     " + std::to_string(i * 25) + " degrees", "DejaVu Sans", 130, i * 25, VEC_ALIGN_BASELINE,
+               pen(rgb(0, static_cast<uint8_t>(80 + 50 * i), 160), 4));
+    d.text(240, 300, "1200 units = 1 inch", "Liberation Sans", 120, 0, VEC_ALIGN_BASELINE, pen(ink, 4));
+    d.save(path);
+}
+
+void raster(const std::string& path) {
+    Drawing d;
+    d.rectangle(0, 0, 4800, 3600, pen(rgb(60, 40, 20), 120), solid(rgb(222, 204, 170)));
+    // A colour wheel over a gradient, 160 x 120 pixels.
+    d.raster(300, 300, 4500, 3300, 160, 120, [](int x, int y) -> uint32_t {
+        const double dx = x - 80.0, dy = y - 60.0;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (r < 50) {
+            const double h = (std::atan2(dy, dx) + kPi) / (2 * kPi) * 6;
+            const int sector = static_cast<int>(h) % 6;
+            const double f = h - std::floor(h);
+            const double v = 1.0 - r / 120.0;
+            double c[3] = {0, 0, 0};
+            const double q = 1 - f, t = f;
+            const double table[6][3] = {{1, t, 0}, {q, 1, 0}, {0, 1, t}, {0, q, 1}, {t, 0, 1}, {1, 0, q}};
+            for (int k = 0; k < 3; ++k) c[k] = table[sector][k] * v * 255;
+            return rgb(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]));
+        }
+        return rgb(static_cast<uint8_t>(x * 255 / 159), static_cast<uint8_t>(60 + y), static_cast<uint8_t>(255 - y * 2));
+    });
+    d.save(path);
+}
+
+// ---- WPG1 through the record builder --------------------------------------
+
+// WPG1 record types.
+constexpr uint8_t kFillAttributes = 0x01;
+constexpr uint8_t kLineAttributes = 0x02;
+constexpr uint8_t kLine = 0x05;
+constexpr uint8_t kWpg1Polyline = 0x06;
+constexpr uint8_t kWpg1Rectangle = 0x07;
+constexpr uint8_t kPolygon = 0x08;
+constexpr uint8_t kEllipse = 0x09;
+constexpr uint8_t kGraphicsText = 0x0C;
+constexpr uint8_t kGraphicsTextAttributes = 0x0D;
+constexpr uint8_t kColorMap = 0x0E;
+constexpr uint8_t kCurvedPolyline = 0x13;
+constexpr uint8_t kBitmap2 = 0x14;
+
+// Colour indexes of the built-in table.
+constexpr uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
+                  kGrey = 7, kBrightBlue = 9, kBrightGreen = 10, kBrightRed = 12, kYellow = 14;
+
+Bytes u16s(std::initializer_list<uint16_t> values) {
+    ByteWriter w;
+    for (uint16_t v : values) w.u16(v);
+    return w.bytes;
+}
+
+Bytes points(uint16_t prefixWords, std::initializer_list<std::pair<uint16_t, uint16_t>> list) {
+    ByteWriter w;
+    for (uint16_t i = 0; i < prefixWords; ++i) w.u16(0);
+    w.u16(static_cast<uint16_t>(list.size()));
+    for (const auto& [x, y] : list) w.u16(x).u16(y);
+    return w.bytes;
+}
+
+void fill(Wpg1Builder& b, uint8_t style, uint8_t color) { b.record(kFillAttributes, {style, color}); }
+void lineStyle(Wpg1Builder& b, uint8_t style, uint8_t color, uint16_t width) {
+    ByteWriter w;
+    w.u8(style).u8(color).u16(width);
+    b.record(kLineAttributes, w.bytes);
+}
+
+Bytes wpg1Shapes() {
+    Wpg1Builder b;
+    b.start(4800, 3600);
+    // Line styles 1 to 6 (solid, dashes, dots and their mixes).
+    const uint8_t styles[] = {1, 2, 3, 4, 6, 1};
+    const uint8_t colors[] = {kBlack, kBlue, kRed, kGreen, kMagenta, kBrown};
+    for (int i = 0; i < 6; ++i) {
+        lineStyle(b, styles[i], colors[i], static_cast<uint16_t>(10 + 6 * i));
+        const uint16_t y = static_cast<uint16_t>(3400 - i * 110);
+        b.record(kLine, u16s({200, y, 2200, y}));
+    }
+    // Hatched fills: diagonal, vertical, horizontal, crossed, and solid.
+    lineStyle(b, 1, kBlack, 15);
+    const struct {
+        uint8_t style, color;
+    } fills[] = {{5, kBlue}, {8, kRed}, {10, kGreen}, {24, kMagenta}, {31, kBrown}, {1, kYellow}};
+    for (int i = 0; i < 6; ++i) {
+        fill(b, fills[i].style, fills[i].color);
+        const uint16_t x = static_cast<uint16_t>(2500 + (i % 3) * 750);
+        const uint16_t y = static_cast<uint16_t>(i < 3 ? 2750 : 2000);
+        b.record(kWpg1Rectangle, u16s({x, y, 650, 650}));
+    }
+    // Polygon, ellipse, polyline and a curved polyline.
+    lineStyle(b, 1, kBlue, 20);
+    fill(b, 1, kCyan);
+    b.record(kPolygon, points(0, {{300, 300}, {1100, 300}, {1300, 1000}, {700, 1600}, {100, 1000}}));
+    lineStyle(b, 2, kRed, 25);
+    fill(b, 1, kBrightGreen);
+    b.record(kEllipse, u16s({2100, 1000, 600, 400}));
+    lineStyle(b, 1, kGrey, 30);
+    b.record(kWpg1Polyline, points(0, {{2900, 200}, {3200, 1500}, {3500, 400}, {3800, 1500}, {4100, 200}}));
+    lineStyle(b, 1, kBrightRed, 40);
+    b.record(kCurvedPolyline, points(2, {{3000, 1750}, {3400, 2000}, {4200, 1400}, {4600, 1750}}));
+    b.end();
+    return b.finish();
+}
+
+Bytes textAttributes(uint16_t width, uint16_t height, uint16_t typeface, uint8_t horizontal, uint8_t vertical,
+                     uint8_t color, uint16_t angle) {
+    ByteWriter w;
+    w.u16(width).u16(height).fill(10).u16(typeface).u8(0).u8(horizontal).u8(vertical).u8(color).u16(angle);
+    return w.bytes;
+}
+
+Bytes graphicsText(uint16_t x, uint16_t y, const std::string& s) {
+    ByteWriter w;
+    w.u16(static_cast<uint16_t>(s.size())).u16(x).u16(y);
+    for (char c : s) w.u8(static_cast<uint8_t>(c));
+    return w.bytes;
+}
+
+Bytes colorMap(const std::vector<uint32_t>& colors) {
+    ByteWriter w;
+    w.u16(0).u16(static_cast<uint16_t>(colors.size()));
+    for (uint32_t c : colors) w.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c));
+    return w.bytes;
+}
+
+Bytes wpg1Text() {
+    Wpg1Builder b;
+    b.start(4800, 3600);
+    // A colour map of its own: paper, ink and three accents (0xRRGGBB).
+    b.record(kColorMap, colorMap({0xFFF8E7, 0x1D3557, 0xE63946, 0x2A9D8F, 0xF4A261}));
+    lineStyle(b, 1, 1, 20);
+    fill(b, 1, 0);
+    b.record(kWpg1Rectangle, u16s({0, 0, 4800, 3600}));
+    // Typefaces: sans (0x1150), serif (0x1950), the default (0x0D50).
+    b.record(kGraphicsTextAttributes, textAttributes(0, 360, 0x1150, 0, 0, 1, 0));
+    b.record(kGraphicsText, graphicsText(250, 3000, "Sans, 360 units"));
+    b.record(kGraphicsTextAttributes, textAttributes(0, 300, 0x1950, 0, 0, 2, 0));
+    b.record(kGraphicsText, graphicsText(250, 2500, "Serif, 300 units"));
+    b.record(kGraphicsTextAttributes, textAttributes(0, 240, 0x0D50, 0, 0, 3, 0));
+    b.record(kGraphicsText, graphicsText(250, 2050, "Default face, 240"));
+    // Alignments: centred on the middle line, right-aligned, and at angles.
+    lineStyle(b, 2, 2, 8);
+    b.record(kLine, u16s({2400, 1100, 2400, 1900}));
+    b.record(kGraphicsTextAttributes, textAttributes(0, 200, 0x1150, 1, 2, 1, 0));
+    b.record(kGraphicsText, graphicsText(2400, 1700, "centred"));
+    b.record(kGraphicsTextAttributes, textAttributes(0, 200, 0x1150, 2, 0, 1, 0));
+    b.record(kGraphicsText, graphicsText(2400, 1300, "right-aligned"));
+    for (uint16_t angle = 15; angle <= 75; angle += 30) {
+        b.record(kGraphicsTextAttributes, textAttributes(0, 180, 0x1950, 0, 0, 4, angle));
+        b.record(kGraphicsText, graphicsText(3300, 300, "  angle " + std::to_string(angle)));
+    }
+    b.end();
+    return b.finish();
+}
+
+// One row of 8-bit pixels in WPG1 run-length code: runs of equal bytes as
+// 0x80 + count (up to 127), the rest as literals of up to 127 bytes.
+void encodeRow(ByteWriter& w, const std::vector<uint8_t>& row) {
+    size_t i = 0;
+    while (i < row.size()) {
+        size_t run = 1;
+        while (i + run < row.size() && run < 127 && row[i + run] == row[i]) ++run;
+        if (run >= 3) {
+            w.u8(static_cast<uint8_t>(0x80 | run)).u8(row[i]);
+            i += run;
+            continue;
+        }
+        size_t start = i, n = 0;
+        while (i < row.size() && n < 127) {
+            size_t ahead = 1;
+            while (i + ahead < row.size() && ahead < 3 && row[i + ahead] == row[i]) ++ahead;
+            if (ahead >= 3) break;
+            ++i;
+            ++n;
+        }
+        w.u8(static_cast<uint8_t>(n));
+        for (size_t k = start; k < start + n; ++k) w.u8(row[k]);
+    }
+}
+
+Bytes wpg1Bitmap() {
+    constexpr uint16_t kW = 96, kH = 72;
+    Wpg1Builder b;
+    b.start(4800, 3600);
+    // 256 colours: a ramp from deep blue through green to yellow, then
+    // index 255 white.
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < 256; ++i) {
+        const int r = i < 128 ? 0 : (i - 128) * 2;
+        const int g = i < 128 ? i * 2 : 255;
+        const int bl = i < 128 ? 255 - i * 2 : 0;
+        palette.push_back(static_cast<uint32_t>((r << 16) | (g << 8) | bl));
+    }
+    palette[255] = 0xFFFFFF;
+    b.record(kColorMap, colorMap(palette));
+
+    ByteWriter w;
+    w.u16(0).u16(600).u16(300).u16(4200).u16(3000).u16(kW).u16(kH).u16(8).u16(75).u16(75);
+    std::vector<uint8_t> previous;
+    for (uint16_t y = 0; y < kH; ++y) {
+        std::vector<uint8_t> row(kW);
+        // Bands of rows repeat: the repeat opcode stores them without data.
+        const int band = y / 6;
+        for (uint16_t x = 0; x < kW; ++x) {
+            const bool stripe = (band % 4 == 0) && ((x / 8) % 2 == 0);
+            row[x] = stripe ? 255 : static_cast<uint8_t>(std::min(254, x * 2 + band * 8));
+        }
+        if (row == previous && y % 6 == 1) {
+            // Rows y .. y+4 equal the one before: the repeat opcode.
+            w.u8(0x00).u8(4);
+            y = static_cast<uint16_t>(y + 4);
+            continue;
+        }
+        encodeRow(w, row);
+        previous = row;
+    }
+    b.record(kBitmap2, w.bytes);
+    // A frame around it, drawn after the colour map: index 0 is deep blue.
+    lineStyle(b, 1, 0, 60);
+    fill(b, 0, 0);
+    b.record(kWpg1Rectangle, u16s({500, 200, 3800, 2900}));
+    b.end();
     return b.finish();
 }
 
@@ -52,9 +577,19 @@ Bytes firstPicture() {
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : WPG_EXAMPLES_DIR;
     try {
-        const std::string path = dir + "/first.wpg";
-        wpgtest::writeFileBytes(path, firstPicture());
-        std::printf("%s\n", path.c_str());
+        auto written = [&](const std::string& name) {
+            const std::string path = dir + "/" + name;
+            std::printf("%s\n", path.c_str());
+            return path;
+        };
+        wpgtest::writeFileBytes(written("first.wpg"), firstPicture());
+        shapes(written("shapes.wpg"));
+        curves(written("curves.wpg"));
+        text(written("text.wpg"));
+        raster(written("raster.wpg"));
+        wpgtest::writeFileBytes(written("wpg1_shapes.wpg"), wpg1Shapes());
+        wpgtest::writeFileBytes(written("wpg1_text.wpg"), wpg1Text());
+        wpgtest::writeFileBytes(written("wpg1_bitmap.wpg"), wpg1Bitmap());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "generate_examples: %s\n", e.what());
         return 1;
