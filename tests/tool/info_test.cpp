@@ -81,8 +81,14 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         std::string out; // exact stdout
         std::string err; // exact stderr
     } cases[] = {
-        {"WPG1", f.v1, 0, f.v1 + ": WPG version 1 (format 260, width 0, height 0, bitsPerPixel 24)\n", ""},
-        {"WPG2", f.v2, 0, f.v2 + ": WPG version 2 (format 260, width 0, height 0, bitsPerPixel 24)\n", ""},
+        {"WPG1", f.v1, 0,
+         f.v1 + ": WPG version 1 (format 260, width 0, height 0, bitsPerPixel 24)\n"
+                "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n",
+         ""},
+        {"WPG2", f.v2, 0,
+         f.v2 + ": WPG version 2 (format 260, width 0, height 0, bitsPerPixel 24)\n"
+                "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
+         ""},
         {"WPG1 raster only", f.rasterOnly, 1, "",
          f.rasterOnly + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},

@@ -171,6 +171,14 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     }
     out.flush();
     if (failed == 0 && !options.summaryOnSuccess) return 0;
+    if (items.size() == 1 && !options.summaryOnSuccess) {
+        // One file: the failure alone, as "FILE: NAME: meaning".
+        const wpg::ResultDescription d = wpg::describeResult(results[0].code);
+        err << items[0].input << ": " << d.name << ": " << d.meaning;
+        if (!results[0].detail.empty()) err << " (" << results[0].detail << ")";
+        err << "\n";
+        return failed;
+    }
     const size_t succeeded = items.size() - failed;
     err << options.command << ": " << succeeded << " of " << items.size() << (items.size() == 1 ? " file " : " files ")
         << options.verb;

@@ -33,7 +33,8 @@ struct BatchOptions {
     // -1: when stderr is a terminal; 0 never; 1 always.
     int progress = -1;
     // Print the summary line even when all succeeded (batches of more than
-    // one file do).
+    // one file do). When false, a batch of one file reports a failure as the
+    // single line "FILE: NAME: meaning (detail)".
     bool summaryOnSuccess = true;
 };
 

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "loaded_drawing.h"
+#include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -17,7 +20,82 @@ namespace {
 struct InfoOptions {
     std::vector<std::string> files;
     bool json = false;
+    bool verbose = false;
 };
+
+// Kinds in the order the counts are shown.
+constexpr struct {
+    int32_t kind;
+    const char* name;
+} kKinds[] = {
+    {VEC_KIND_LINE, "line"},       {VEC_KIND_RECTANGLE, "rectangle"}, {VEC_KIND_POLYLINE, "polyline"},
+    {VEC_KIND_POLYBEZIER, "polybezier"}, {VEC_KIND_POLYGON, "polygon"}, {VEC_KIND_ELLIPSE, "ellipse"},
+    {VEC_KIND_PATH, "path"},       {VEC_KIND_TEXT, "text"},           {VEC_KIND_RASTER, "raster"},
+};
+
+struct DrawingSummary {
+    int32_t result = FLT_SUCCESS;
+    VecPoint extentA{}, extentB{};
+    int32_t layers = 0;
+    int64_t objects = 0;
+    int64_t byKind[sizeof kKinds / sizeof kKinds[0]] = {};
+    int64_t otherKinds = 0;
+};
+
+int32_t countObject(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
+    auto* summary = static_cast<DrawingSummary*>(user);
+    ++summary->objects;
+    for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
+        if (kKinds[i].kind == object->kind) {
+            ++summary->byKind[i];
+            return FLT_SUCCESS;
+        }
+    }
+    ++summary->otherKinds;
+    return FLT_SUCCESS;
+}
+
+// What the drawing holds, from a load in mode 1 as a host keeping the
+// vector picture makes it.
+DrawingSummary summarize(const std::string& path) {
+    DrawingSummary summary;
+    LoadedDrawing drawing;
+    summary.result = drawing.load(path);
+    if (summary.result != FLT_SUCCESS) return summary;
+    summary.extentA = drawing.get()->extentA;
+    summary.extentB = drawing.get()->extentB;
+    summary.layers = vecLayerCount(drawing.get());
+    summary.result = vecEnumObjects(drawing.get(), countObject, &summary, 0);
+    return summary;
+}
+
+std::string number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+std::string countsText(const DrawingSummary& s) {
+    std::string text;
+    for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
+        if (s.byKind[i] == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(s.byKind[i]) + " " + kKinds[i].name;
+    }
+    if (s.otherKinds > 0) text += (text.empty() ? "" : ", ") + std::to_string(s.otherKinds) + " other";
+    return text.empty() ? "none" : text;
+}
+
+void reportWithPlace(const std::string& path, int32_t code, bool verbose, const char* context = nullptr) {
+    std::string message = resultMessage(path, code);
+    if (context) message += std::string(" (") + context + ")";
+    if (verbose) {
+        const std::string where = whereReadingStopped(path);
+        if (!where.empty()) message += " (" + where + ")";
+    }
+    std::cerr << message << '\n';
+    exitStatus = 1;
+}
 
 // The filter does not tell the host which version it found; the tool reads
 // the major version byte of the header the filter has just accepted.
@@ -27,7 +105,7 @@ int headerVersion(ImgFile file) {
     return header[10];
 }
 
-void infoOne(const std::string& path, bool json) {
+void infoOne(const std::string& path, bool json, bool verbose) {
     nlohmann::json out;
     out["file"] = path;
     ReadFile file(path);
@@ -54,10 +132,11 @@ void infoOne(const std::string& path, bool json) {
         out["version"] = nullptr;
         addResult(out, result);
         if (json) printJsonLine(out);
-        reportFailure(path, result);
+        reportWithPlace(path, result, verbose);
         return;
     }
     const int version = headerVersion(file.handle());
+    const DrawingSummary drawing = summarize(path);
     if (json) {
         out["version"] = version;
         addResult(out, result);
@@ -65,11 +144,37 @@ void infoOne(const std::string& path, bool json) {
         out["width"] = fileInfo->width;
         out["height"] = fileInfo->height;
         out["bitsPerPixel"] = fileInfo->bitsPerPixel;
+        if (drawing.result == FLT_SUCCESS) {
+            out["extent"] = nlohmann::json::array({nlohmann::json::array({drawing.extentA.x, drawing.extentA.y}),
+                                                   nlohmann::json::array({drawing.extentB.x, drawing.extentB.y})});
+            out["layers"] = drawing.layers;
+            out["objects"] = drawing.objects;
+            nlohmann::json kinds = nlohmann::json::object();
+            for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) kinds[kKinds[i].name] = drawing.byKind[i];
+            if (drawing.otherKinds > 0) kinds["other"] = drawing.otherKinds;
+            out["objectsByKind"] = kinds;
+        } else {
+            // fltInfo accepted the file, but reading it fails.
+            nlohmann::json load;
+            addResult(load, drawing.result);
+            out["load"] = load;
+        }
         printJsonLine(out);
     } else {
         std::cout << path << ": WPG version " << version << " (format " << fileInfo->format
                   << ", width " << fileInfo->width << ", height " << fileInfo->height
                   << ", bitsPerPixel " << fileInfo->bitsPerPixel << ")\n";
+        if (drawing.result == FLT_SUCCESS) {
+            std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y)
+                      << ") - (" << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << "), "
+                      << drawing.layers << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
+                      << (drawing.objects == 1 ? " object" : " objects");
+            if (drawing.objects > 0) std::cout << ": " << countsText(drawing);
+            std::cout << "\n";
+        }
+    }
+    if (drawing.result != FLT_SUCCESS) {
+        reportWithPlace(path, drawing.result, verbose, "fltInfo accepts the file, but loading it fails");
     }
 }
 
@@ -82,14 +187,18 @@ void addInfoCommand(CLI::App& app) {
     info->footer(
         "Each FILE is opened and handed to fltInfo exactly as a host does. For an accepted file "
         "the tool prints its WPG version (1 or 2) and the values fltInfo gives the host (format, "
-        "width, height, bitsPerPixel). A refused file is reported on stderr as "
+        "width, height, bitsPerPixel), then loads it as a drawing (fltLoad, load mode 1) and prints "
+        "its extent in WPG units, its layer count and its objects by kind. A refused file is reported on stderr as "
         "'FILE: RESULT_CODE: meaning', and the exit status is then 1.");
     info->add_option("FILE", options->files, "WPG files to identify")->required();
     info->add_flag("--json", options->json,
                    "Print one JSON object per file (file, version, result, and the host values, "
-                   "or code and meaning on failure) instead of text");
+                   "extent, layers, objects, objectsByKind; or code and meaning on failure) instead of text");
+    info->add_flag("-v,--verbose", options->verbose,
+                   "On failure, add the byte offset of the first malformed record when the tool can "
+                   "find it");
     info->callback([options] {
-        for (const std::string& file : options->files) infoOne(file, options->json);
+        for (const std::string& file : options->files) infoOne(file, options->json, options->verbose);
     });
 }
 

@@ -1,0 +1,169 @@
+// wpg render and wpg convert over many files: outputs, summary, exit status,
+// progress only on a terminal, and the same bytes whatever --jobs says.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/wpg_builder.h"
+#include "tool_run.h"
+
+using wpgtest::ByteWriter;
+using wpgtest::Bytes;
+using wpgtest::TempDir;
+using wpgtest::Wpg1Builder;
+using wpgtest::Wpg2Builder;
+using namespace wpgtooltest;
+
+namespace {
+
+Bytes rectangles(int k) {
+    Wpg2Builder b;
+    b.startWpg().formSettings();
+    for (int i = 0; i <= k; ++i) {
+        ByteWriter w;
+        w.u16(0xA000).i16(static_cast<int16_t>(i * 100)).i16(0).i16(static_cast<int16_t>(i * 100 + 80)).i16(static_cast<int16_t>(300 + i * 50));
+        b.penForeColor(0, 0, 0).penSize(4, 4).brushForeColor(static_cast<uint8_t>(40 * i), 128, 200).record(0x18, w.bytes);
+    }
+    ByteWriter curve; // a curve, so vector output holds Bezier segments
+    curve.u16(0x8000).i16(2); // two anchors, each with its two control points
+    for (int16_t v : {0, 0, 0, 0, 200, 600, 400, 600, 600, 0, 600, 0}) curve.i16(v);
+    b.record(0x17, curve.bytes);
+    b.endWpg();
+    return b.finish();
+}
+
+Bytes wpg1Lines() {
+    ByteWriter line;
+    line.u16(0).u16(0).u16(500).u16(300);
+    return Wpg1Builder().start().record(0x02, {1, 4, 20, 0}).record(0x05, line.bytes).end().finish();
+}
+
+struct Batch {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    std::vector<std::string> good, bad;
+    Batch() {
+        auto add = [&](const std::string& name, const Bytes& bytes, bool ok) {
+            const std::string path = dir.file(name);
+            wpgtest::writeFileBytes(path, bytes);
+            inputs.push_back(path);
+            (ok ? good : bad).push_back(name.substr(0, name.find('.')));
+        };
+        add("one.wpg", rectangles(1), true);
+        Bytes truncated = rectangles(3);
+        truncated.resize(truncated.size() - 20);
+        add("cut.wpg", truncated, false);
+        add("two.wpg", wpg1Lines(), true);
+        add("notes.wpg", Bytes(64, 'x'), false);
+        add("three.wpg", rectangles(5), true);
+        for (int i = 0; i < 5; ++i) add("more" + std::to_string(i) + ".wpg", rectangles(i), true);
+        inputs.push_back(dir.file("absent.wpg"));
+        bad.push_back("absent");
+    }
+    std::string inputArgs() const {
+        std::string s;
+        for (const std::string& in : inputs) s += " " + quoted(in);
+        return s;
+    }
+};
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+TEST(WpgBatch, RenderConvertsTheGoodFilesAndReportsTheBad) {
+    Batch b;
+    const struct {
+        const char* command;
+        const char* ext;
+        const char* verb;
+    } cases[] = {{"render", "png", "rendered"}, {"render --format svg", "svg", "rendered"},
+                 {"convert", "wpg", "converted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string outDir = b.dir.file(std::string("out-") + c.ext);
+        const ToolResult r = runWpg(b.dir, std::string(c.command) + " --out-dir " + quoted(outDir) + b.inputArgs());
+        EXPECT_EQ(r.status, 1) << "a failure fails the run";
+        for (const std::string& name : b.good)
+            EXPECT_TRUE(exists(outDir + "/" + name + "." + c.ext)) << name;
+        for (const std::string& name : b.bad)
+            EXPECT_FALSE(exists(outDir + "/" + name + "." + c.ext)) << name;
+
+        EXPECT_NE(r.err.find(std::to_string(b.good.size()) + " of " + std::to_string(b.inputs.size()) + " files " + c.verb),
+                  std::string::npos)
+            << r.err;
+        // Each failure: file, result name, meaning; in input order.
+        const std::string cut = b.dir.file("cut.wpg"), notes = b.dir.file("notes.wpg"), absent = b.dir.file("absent.wpg");
+        const size_t a1 = r.err.find(cut + ": FLT_ERR_FILE_READ: the file ends before the data it announces");
+        const size_t a2 = r.err.find(notes + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads");
+        const size_t a3 = r.err.find(absent + ": FLT_ERR_FILE_OPEN: the file cannot be opened");
+        EXPECT_NE(a1, std::string::npos) << r.err;
+        EXPECT_NE(a2, std::string::npos) << r.err;
+        EXPECT_NE(a3, std::string::npos) << r.err;
+        EXPECT_LT(a1, a2);
+        EXPECT_LT(a2, a3);
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress bar when stderr is not a terminal";
+    }
+}
+
+TEST(WpgBatch, AllGoodExitsZero) {
+    TempDir dir;
+    std::string args;
+    for (int i = 0; i < 3; ++i) {
+        wpgtest::writeFileBytes(dir.file("p" + std::to_string(i) + ".wpg"), rectangles(i));
+        args += " " + quoted(dir.file("p" + std::to_string(i) + ".wpg"));
+    }
+    const ToolResult r = runWpg(dir, "render --out-dir " + quoted(dir.file("out")) + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 of 3 files rendered"), std::string::npos) << r.err;
+}
+
+TEST(WpgBatch, JobsDoNotChangeTheBytes) {
+    Batch b;
+    for (const char* format : {"png", "svg", "pdf"}) {
+        SCOPED_TRACE(format);
+        const std::string one = b.dir.file(std::string("jobs1-") + format), eight = b.dir.file(std::string("jobs8-") + format);
+        const std::string common = std::string("render --format ") + format + " --width 300" + b.inputArgs();
+        runWpg(b.dir, common + " --jobs 1 --out-dir " + quoted(one));
+        runWpg(b.dir, common + " --jobs 8 --out-dir " + quoted(eight));
+        for (const std::string& name : b.good) {
+            const std::string a = slurp(one + "/" + name + "." + format), c = slurp(eight + "/" + name + "." + format);
+            ASSERT_FALSE(a.empty()) << name;
+            EXPECT_TRUE(a == c) << name << " differs between --jobs 1 and --jobs 8";
+        }
+    }
+}
+
+TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
+    TempDir dir;
+    const std::string a = dir.file("a.wpg");
+    wpgtest::writeFileBytes(a, rectangles(1));
+    const ToolResult twice = runWpg(dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(a));
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("would both be written"), std::string::npos) << twice.err;
+    const ToolResult noDir = runWpg(dir, "render " + quoted(a) + " " + quoted(a));
+    EXPECT_EQ(noDir.status, 1);
+    EXPECT_NE(noDir.err.find("--out-dir"), std::string::npos) << noDir.err;
+    const ToolResult self = runWpg(dir, "convert --out-dir " + quoted(dir.path()) + " " + quoted(a));
+    EXPECT_EQ(self.status, 1) << "converting a file onto itself";
+    EXPECT_EQ(slurp(a), std::string(rectangles(1).begin(), rectangles(1).end()));
+}
+
+TEST(WpgBatch, ProgressBarOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    Batch b;
+    const std::string log = b.dir.file("typescript");
+    // script(1) runs the tool on a pseudo-terminal and records what it shows.
+    const std::string inner = quoted(toolPath()) + " render --jobs 2 --out-dir " + quoted(b.dir.file("tty")) + b.inputArgs();
+    const std::string command = "script -qec " + quoted(inner) + " " + quoted(log) + " >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    const std::string shown = slurp(log);
+    EXPECT_NE(shown.find('\r'), std::string::npos) << "redrawn in place";
+    const std::string total = "/" + std::to_string(b.inputs.size());
+    EXPECT_NE(shown.find(std::to_string(b.inputs.size()) + total), std::string::npos) << "files done of total";
+    EXPECT_NE(shown.find("time left"), std::string::npos);
+    EXPECT_NE(shown.find("FLT_ERR_FILE_OPEN"), std::string::npos) << "the summary follows";
+}
+
+} // namespace
