@@ -114,6 +114,9 @@ int32_t readHeader(ImgFile file, int32_t headerSize, BitmapHeader* header) {
         header->cornerB = point(header->width, header->height);
     }
     int32_t result = cursor.result();
+    // A picture without pixels cannot be a raster object; refusing it here
+    // names the fault (a malformed record) instead of the kernel's refusal.
+    if (result == FLT_SUCCESS && (header->width == 0 || header->height == 0)) result = FLT_ERR_FILE_FORMAT;
     FLT_FREE(block);
     return result;
 }

@@ -260,19 +260,18 @@ int32_t imgSetBitmapPalette(ImgBitmap* bitmap, const uint8_t* table, int32_t cou
 
 int32_t imgAccessBitmap(ImgBitmap* bitmap) {
     if (!recordOk(bitmap)) return FLT_ERR_INVALID_PARAMETER;
-    __atomic_add_fetch(&bitmap->accessCount, 1, __ATOMIC_RELAXED);
+    // A bitmap is used by one thread at a time, like a drawing; the counter
+    // only pairs access with release.
+    bitmap->accessCount = bitmap->accessCount + 1;
     return FLT_SUCCESS;
 }
 
 int32_t imgReleaseBitmap(ImgBitmap* bitmap) {
     if (!recordOk(bitmap)) return FLT_ERR_INVALID_PARAMETER;
-    int32_t count = __atomic_load_n(&bitmap->accessCount, __ATOMIC_RELAXED);
-    while (count > 0) {
-        if (__atomic_compare_exchange_n(&bitmap->accessCount, &count, count - 1, false, __ATOMIC_RELAXED,
-                                        __ATOMIC_RELAXED))
-            return FLT_SUCCESS;
-    }
-    return FLT_ERR_INVALID_PARAMETER;
+    const int32_t count = bitmap->accessCount;
+    if (count <= 0) return FLT_ERR_INVALID_PARAMETER;
+    bitmap->accessCount = count - 1;
+    return FLT_SUCCESS;
 }
 
 int32_t imgGetBitmapRows(ImgBitmap* bitmap, void* buffer, int32_t row, int32_t byteCount) {
