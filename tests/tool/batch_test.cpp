@@ -147,7 +147,8 @@ TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     EXPECT_NE(noDir.err.find("--out-dir"), std::string::npos) << noDir.err;
     const ToolResult self = runWpg(dir, "convert --out-dir " + quoted(dir.path()) + " " + quoted(a));
     EXPECT_EQ(self.status, 1) << "converting a file onto itself";
-    EXPECT_EQ(slurp(a), std::string(rectangles(1).begin(), rectangles(1).end()));
+    const Bytes original = rectangles(1);
+    EXPECT_EQ(slurp(a), std::string(original.begin(), original.end())) << "the input is left alone";
 }
 
 TEST(WpgBatch, ProgressBarOnATerminal) {

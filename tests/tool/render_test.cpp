@@ -63,7 +63,8 @@ uint32_t pixel(cairo_surface_t* s, int x, int y) {
 TEST(WpgRender, UpperLeftQuarterIsRed) {
     const TempFile picture(redQuarter());
     const std::string png = picture.dir() + "/out.png";
-    const ToolRun r = run("render '" + picture.path() + "' -o '" + png + "'");
+    // Black paper: the bitmap exactly as a host receives it from load mode 0.
+    const ToolRun r = run("render '" + picture.path() + "' -o '" + png + "' --background black");
     ASSERT_EQ(r.status, 0) << r.output;
 
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());

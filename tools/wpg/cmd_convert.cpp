@@ -1,11 +1,16 @@
-// wpg convert: loads a WPG1 or WPG2 picture into a drawing and saves it as
-// WPG2, through fltLoad and fltSave as a host does.
+// wpg convert: loads WPG1 or WPG2 pictures into drawings and saves them as
+// WPG2, through fltLoad and fltSave as a host does; one file or a batch.
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "batch.h"
 #include "commands.h"
+#include "loaded_drawing.h"
+#include "render_job.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -14,79 +19,110 @@ namespace wpgtool {
 namespace {
 
 struct ConvertOptions {
-    std::string input;
-    std::string output;
+    std::vector<std::string> files;
+    std::string outDir;
+    int jobs = 0;
+    bool verbose = false;
 };
 
-// The drawing lives in a zero-filled handle the host reserves; freed with
-// the object.
-class Drawing {
-public:
-    Drawing() : handle_(std::make_unique<VectorHandle>()) {
-        std::memset(handle_.get(), 0, sizeof(VectorHandle));
-        ready_ = vecInitDrawing(handle_.get()) == FLT_SUCCESS;
-    }
-    ~Drawing() {
-        if (ready_) vecFreeDrawing(handle_.get());
-    }
-    Drawing(const Drawing&) = delete;
-    Drawing& operator=(const Drawing&) = delete;
-    bool ready() const { return ready_; }
-    VectorHandle* get() { return handle_.get(); }
+// The step that failed travels in the detail, so a single conversion can
+// say "loading" or "saving" and a batch's summary can too.
+constexpr const char* kLoading = "loading";
+constexpr const char* kSaving = "saving";
 
-private:
-    std::unique_ptr<VectorHandle> handle_;
-    bool ready_ = false;
+struct Conversion {
+    ItemResult result;
+    const char* step = nullptr;
 };
 
-void fail(const char* step, const std::string& file, int32_t code) {
-    std::cerr << "wpg convert: " << step << " failed: " << resultMessage(file, code) << '\n';
+Conversion convertOne(const BatchItem& item, bool verbose) {
+    LoadedDrawing drawing;
+    const int32_t loaded = drawing.load(item.input);
+    if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(item.input, verbose)}, kLoading};
+
+    FilterSaveData save;
+    std::memset(&save, 0, sizeof save);
+    save.fileName = item.output.c_str();
+    save.format = FLT_SAVE_FORMAT_WPG2;
+    save.drawing = drawing.get();
+    const int32_t saved = fltSave(&save);
+    if (saved != FLT_SUCCESS) return {{saved, {}, {}}, kSaving};
+    return {{FLT_SUCCESS, item.input + " -> " + item.output, {}}, nullptr};
+}
+
+void usageError(const std::string& message) {
+    std::cerr << "wpg convert: " << message << "\n";
     exitStatus = 1;
 }
 
 void convert(const ConvertOptions& options) {
-    Drawing drawing;
-    if (!drawing.ready()) {
-        fail("loading", options.input, FLT_ERR_NO_MEMORY);
-        return;
-    }
-    // The host's load record is large and mostly its own; zero it all.
-    auto load = std::make_unique<FilterLoadData>();
-    std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = options.input.c_str();
-    load->loadMode = FLT_LOAD_DRAWING;
-    load->drawing = drawing.get();
-    const int32_t loaded = fltLoad(load.get());
-    if (loaded != FLT_SUCCESS) {
-        fail("loading", options.input, loaded);
+    if (options.outDir.empty()) {
+        if (options.files.size() != 2)
+            return usageError("give IN OUT, or several files with --out-dir DIR");
+        const BatchItem item{options.files[0], options.files[1]};
+        const Conversion c = convertOne(item, options.verbose);
+        if (c.result.code == FLT_SUCCESS) return;
+        const std::string& file = c.step == kSaving ? item.output : item.input;
+        std::cerr << "wpg convert: " << c.step << " failed: " << resultMessage(file, c.result.code);
+        if (!c.result.detail.empty()) std::cerr << " (" << c.result.detail << ")";
+        std::cerr << '\n';
+        exitStatus = 1;
         return;
     }
 
-    FilterSaveData save;
-    std::memset(&save, 0, sizeof save);
-    save.fileName = options.output.c_str();
-    save.format = FLT_SAVE_FORMAT_WPG2;
-    save.drawing = drawing.get();
-    const int32_t saved = fltSave(&save);
-    if (saved != FLT_SUCCESS) {
-        fail("saving", options.output, saved);
-        return;
+    std::error_code made;
+    std::filesystem::create_directories(options.outDir, made);
+    if (made) return usageError("cannot create the directory " + options.outDir + ": " + made.message());
+    std::string clash;
+    const std::vector<std::string> outputs = outputNames(options.files, options.outDir, "wpg", &clash);
+    if (!clash.empty()) return usageError(clash);
+    std::vector<BatchItem> items;
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        // Converting into the input's own directory would replace the input.
+        std::error_code ec;
+        if (std::filesystem::equivalent(options.files[i], outputs[i], ec))
+            return usageError(outputs[i] + " is the input itself; choose another --out-dir");
+        items.push_back({options.files[i], outputs[i]});
     }
+
+    BatchOptions batch;
+    batch.command = "wpg convert";
+    batch.verb = "converted";
+    batch.jobs = options.jobs;
+    const bool verbose = options.verbose;
+    const size_t failed = runBatch(
+        items,
+        [verbose](const BatchItem& item) {
+            Conversion c = convertOne(item, verbose);
+            if (c.step == kSaving) c.result.detail = "saving " + item.output + " failed";
+            else if (c.step == kLoading)
+                c.result.detail = c.result.detail.empty() ? "loading failed" : "loading failed: " + c.result.detail;
+            return c.result;
+        },
+        batch, std::cout, std::cerr);
+    if (failed > 0) exitStatus = 1;
 }
 
 } // namespace
 
 void addConvertCommand(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
-    CLI::App* command = app.add_subcommand("convert", "Convert a WPG1 or WPG2 picture to a WPG2 file");
+    CLI::App* command = app.add_subcommand("convert", "Convert WPG1 or WPG2 pictures to WPG2 files");
     command->footer(
-        "IN is loaded into a drawing with fltLoad (drawing mode) and written to OUT with fltSave. "
+        "Each input is loaded into a drawing with fltLoad (drawing mode) and written with fltSave. "
         "Text is written as the outlines of its characters, ellipses and curves as straight "
-        "segments. OUT is replaced only when the whole file was written. On failure the tool "
-        "prints 'wpg convert: loading|saving failed: FILE: RESULT_CODE: meaning' on stderr and "
-        "exits with status 1.");
-    command->add_option("IN", options->input, "WPG1 or WPG2 picture to read")->required();
-    command->add_option("OUT", options->output, "WPG2 file to write")->required();
+        "segments. An output is replaced only when the whole file was written.\n\n"
+        "  wpg convert IN OUT                    one file; on failure 'wpg convert: loading|saving "
+        "failed: FILE: RESULT_CODE: meaning'\n"
+        "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
+        "once, a progress bar on a terminal, then a summary of the failures\n\n"
+        "The exit status is 1 when any file failed.");
+    command->add_option("FILES", options->files, "IN OUT, or the inputs of a batch")->required();
+    command->add_option("--out-dir", options->outDir, "Directory for the outputs of a batch");
+    command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1, 1024));
+    command->add_flag("-v,--verbose", options->verbose,
+                      "On failure, add where reading stopped (the first malformed record's offset)");
     command->callback([options] { convert(*options); });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -20,7 +21,19 @@ using nlohmann::json;
 struct DumpOptions {
     std::string file;
     bool json = false;
+    bool records = false;
+    bool verbose = false;
 };
+
+void reportLoadFailure(const DumpOptions& options, int32_t code) {
+    std::string message = resultMessage(options.file, code);
+    if (options.verbose) {
+        const std::string where = whereReadingStopped(options.file);
+        if (!where.empty()) message += " (" + where + ")";
+    }
+    std::cerr << message << '\n';
+    exitStatus = 1;
+}
 
 // 16-bit units (UTF-16, as the kernel records hold them) as UTF-8.
 std::string utf8(const uint16_t* text, int32_t limit = -1) {
@@ -243,6 +256,10 @@ int32_t collectObject(VectorHandle* drawing, const VecObjectHeader* object, void
 }
 
 void dumpFile(const DumpOptions& options) {
+    if (options.records) {
+        if (!printRecordListing(options.file, options.json, std::cout, std::cerr)) exitStatus = 1;
+        return;
+    }
     auto drawing = std::make_unique<VectorHandle>();
     std::memset(drawing.get(), 0, sizeof(VectorHandle));
     int32_t result = vecInitDrawing(drawing.get());
@@ -276,7 +293,7 @@ void dumpFile(const DumpOptions& options) {
     const VecPoint extentA = drawing->extentA, extentB = drawing->extentB;
     vecFreeDrawing(drawing.get());
     if (result != FLT_SUCCESS) {
-        reportFailure(options.file, result);
+        reportLoadFailure(options, result);
         return;
     }
 
@@ -309,7 +326,14 @@ void addDumpCommand(CLI::App& app) {
         "one per line: kind, points, pen, brush, text and raster size. A failure is reported on "
         "stderr with the result code and its meaning; the exit status is then 1.");
     dump->add_option("FILE", options->file, "WPG file to dump")->required();
-    dump->add_flag("--json", options->json, "Print the layers and objects as one JSON document");
+    dump->add_flag("--json", options->json, "Print the layers and objects (or the records) as one JSON document");
+    dump->add_flag("--records", options->records,
+                   "List the file's raw records instead: offset, class, type with its published name, "
+                   "extension and length (WPG2), or offset, type, name and length (WPG1), read from the "
+                   "bytes without the filter; a record shorter than its reader takes is marked with '!'. "
+                   "A framing fault ends the listing with the byte where reading stops (exit status 1)");
+    dump->add_flag("-v,--verbose", options->verbose,
+                   "On failure, add where reading stopped (the first malformed record's offset)");
     dump->callback([options] { dumpFile(*options); });
 }
 

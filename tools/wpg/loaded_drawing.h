@@ -13,6 +13,9 @@ namespace wpgtool {
 
 // The handle is a zero-filled host record; the drawing is freed with the
 // object.
+// fltInfo's answer for the file, opened as a host opens it.
+int32_t identify(const std::string& path);
+
 class LoadedDrawing {
 public:
     LoadedDrawing();
@@ -20,8 +23,11 @@ public:
     LoadedDrawing(const LoadedDrawing&) = delete;
     LoadedDrawing& operator=(const LoadedDrawing&) = delete;
 
-    // fltLoad's answer; FLT_ERR_NO_MEMORY when the drawing could not be set
-    // up. What was read before a failure stays in the drawing.
+    // As a host does: fltInfo on the open file first (a file it refuses is
+    // not loaded, so a text file is reported as not WPG rather than as
+    // short), then fltLoad in load mode 1. The first failure's code;
+    // FLT_ERR_NO_MEMORY when the drawing could not be set up. What was read
+    // before a failure stays in the drawing.
     int32_t load(const std::string& path);
     VectorHandle* get() { return handle_.get(); }
     const VectorHandle* get() const { return handle_.get(); }

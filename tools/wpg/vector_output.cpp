@@ -4,8 +4,14 @@
 #include <cairo-svg.h>
 #include <sys/stat.h>
 
-#include <ctime>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <new>
+#include <string>
 
 #include "wpg/cairo_paint.h"
 
@@ -28,6 +34,79 @@ int32_t paintOnSurface(cairo_surface_t* surface, VectorHandle* drawing, const Ou
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) return surfaceFailure(status, output.path, problem);
+    return FLT_SUCCESS;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
+}
+
+// cairo numbers the ids of SVG elements (surface7, image12, ...) from
+// counters shared by the whole process, so the same picture would come out
+// differently depending on what the process drew before it. Renumbering each
+// prefix by first appearance makes the file depend on the picture alone.
+std::string renumberSvgIds(const std::string& svg) {
+    static const char* const prefixes[] = {"surface", "image", "pattern", "clip", "mask", "glyph", "source"};
+    std::string out;
+    out.reserve(svg.size());
+    std::map<std::string, int> next;
+    std::map<std::string, std::string> renamed;
+    size_t i = 0;
+    while (i < svg.size()) {
+        bool replaced = false;
+        const bool boundary = i == 0 || !std::isalnum(static_cast<unsigned char>(svg[i - 1]));
+        if (boundary && std::isalpha(static_cast<unsigned char>(svg[i]))) {
+            for (const char* prefix : prefixes) {
+                const size_t n = std::strlen(prefix);
+                if (svg.compare(i, n, prefix) != 0) continue;
+                size_t end = i + n;
+                while (end < svg.size() && std::isdigit(static_cast<unsigned char>(svg[end]))) ++end;
+                if (end == i + n || (end < svg.size() && std::isalpha(static_cast<unsigned char>(svg[end])))) break;
+                const std::string token = svg.substr(i, end - i);
+                auto it = renamed.find(token);
+                if (it == renamed.end())
+                    it = renamed.emplace(token, std::string(prefix) + std::to_string(++next[prefix])).first;
+                out += it->second;
+                i = end;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += svg[i++];
+    }
+    return out;
+}
+
+int32_t writeSvg(VectorHandle* drawing, const OutputFile& output, std::string* problem) {
+    std::string svg;
+    cairo_surface_t* surface =
+        cairo_svg_surface_create_for_stream(appendToString, &svg, output.width, output.height);
+    int32_t result = FLT_SUCCESS;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        result = FLT_ERR_NO_MEMORY;
+    } else {
+        result = paintOnSurface(surface, drawing, output, problem);
+    }
+    cairo_surface_destroy(surface);
+    if (result != FLT_SUCCESS) return result;
+    const std::string text = renumberSvgIds(svg);
+    std::FILE* file = std::fopen(output.path.c_str(), "wb");
+    if (!file) {
+        *problem = output.path + ": " + std::strerror(errno);
+        return FLT_ERR_FILE_CREATE;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        *problem = output.path + ": " + std::strerror(errno);
+        std::remove(output.path.c_str());
+        return FLT_ERR_FILE_WRITE;
+    }
     return FLT_SUCCESS;
 }
 
@@ -60,9 +139,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, 
 int32_t writeDrawing(VectorHandle* drawing, const OutputFile& output, std::string* problem) {
     cairo_surface_t* surface = nullptr;
     switch (output.format) {
-    case OutputFormat::Svg:
-        surface = cairo_svg_surface_create(output.path.c_str(), output.width, output.height);
-        break;
+    case OutputFormat::Svg: return writeSvg(drawing, output, problem);
     case OutputFormat::Pdf:
         surface = cairo_pdf_surface_create(output.path.c_str(), output.width, output.height);
         if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
