@@ -417,12 +417,16 @@ void lineStyle(Wpg1Builder& b, uint8_t style, uint8_t color, uint16_t width) {
 Bytes wpg1Shapes() {
     Wpg1Builder b;
     b.start(4800, 3600);
+    // An invisible frame (no pen, hollow fill) gives the picture its margins.
+    lineStyle(b, 0, kBlack, 0);
+    fill(b, 0, kBlack);
+    b.record(kWpg1Rectangle, u16s({0, 0, 4800, 3600}));
     // Line styles 1 to 6 (solid, dashes, dots and their mixes).
     const uint8_t styles[] = {1, 2, 3, 4, 6, 1};
     const uint8_t colors[] = {kBlack, kBlue, kRed, kGreen, kMagenta, kBrown};
     for (int i = 0; i < 6; ++i) {
         lineStyle(b, styles[i], colors[i], static_cast<uint16_t>(10 + 6 * i));
-        const uint16_t y = static_cast<uint16_t>(3400 - i * 110);
+        const uint16_t y = static_cast<uint16_t>(3350 - i * 110);
         b.record(kLine, u16s({200, y, 2200, y}));
     }
     // Hatched fills: diagonal, vertical, horizontal, crossed, and solid.
@@ -433,7 +437,7 @@ Bytes wpg1Shapes() {
     for (int i = 0; i < 6; ++i) {
         fill(b, fills[i].style, fills[i].color);
         const uint16_t x = static_cast<uint16_t>(2500 + (i % 3) * 750);
-        const uint16_t y = static_cast<uint16_t>(i < 3 ? 2750 : 2000);
+        const uint16_t y = static_cast<uint16_t>(i < 3 ? 2700 : 1950);
         b.record(kWpg1Rectangle, u16s({x, y, 650, 650}));
     }
     // Polygon, ellipse, polyline and a curved polyline.
