@@ -26,7 +26,7 @@ constexpr uint8_t kWpg2EndWpg = 0x02;
 // records costs few reads and a huge file is never held in memory.
 class ByteSource {
 public:
-    explicit ByteSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit ByteSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         struct stat st;
         if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
             size_ = static_cast<uint64_t>(st.st_size);
