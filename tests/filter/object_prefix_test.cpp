@@ -20,6 +20,9 @@ Bytes prefixData(uint16_t flags, size_t blockBytes, size_t after = 4) {
     return w.bytes;
 }
 
+// Bytes of the edit lock and identifier blocks.
+size_t wpg2SizeWithout(uint16_t flags) { return (flags & 0x0080 ? 4 : 0) + (flags & 0x0020 ? 2 : 0) + (flags & 1 ? 8 : 0); }
+
 struct PrefixSizeCase {
     uint16_t flags;
     int32_t size;
@@ -77,58 +80,109 @@ TEST(ReadObjectPrefix, RecordShorterThanItsPrefixIsRefused) {
     }
 }
 
-TEST(ReadObjectPrefix, DecodesTheTranslationPerAxis) {
+wpg::Wpg2ObjectPrefix prefixOf(const Bytes& data, int32_t expectedSize) {
+    wpg::RecordCursor cursor(data.data(), static_cast<uint32_t>(data.size()));
+    wpg::Wpg2ObjectPrefix prefix;
+    EXPECT_EQ(wpg::readObjectPrefix(cursor, &prefix), FLT_SUCCESS);
+    EXPECT_EQ(prefix.size, expectedSize);
+    return prefix;
+}
+
+// A Polyline as WordPerfect writes it: outline, closed, identifier, scale
+// and translation.
+TEST(ReadObjectPrefix, ScaleAndTranslationOfARealPolyline) {
+    const Bytes data = {0x2a, 0xc0, 0xd5, 0x00, 0x3c, 0xd5, 0x00, 0x00, 0xe0, 0xd5, 0x00, 0x00, 0x8f, 0x68,
+                        0x4b, 0x04, 0x00, 0x00, 0x4a, 0xd1, 0x5a, 0x03, 0x00, 0x00, 0x04, 0x00, 0xc4, 0x00,
+                        0xaa, 0x26};
+    const wpg::Wpg2ObjectPrefix prefix = prefixOf(data, 24);
+    EXPECT_EQ(prefix.flagWord, 0xC02A);
+    const wpg::Wpg2Transform& t = prefix.transform;
+    EXPECT_NEAR(t.m11, 0.83295, 1e-5);
+    EXPECT_NEAR(t.m22, 0.83545, 1e-5);
+    EXPECT_EQ(t.m12, 0.0);
+    EXPECT_EQ(t.m21, 0.0);
+    EXPECT_NEAR(t.tx, 1099.408, 1e-3);
+    EXPECT_NEAR(t.ty, 858.818, 1e-3);
+    // The record's first point, (196, 9898), right after the prefix.
+    EXPECT_EQ(data[24] | data[25] << 8, 4);
+    const VecPoint first = wpg::mappedPoint(t, 196, 9898);
+    EXPECT_NEAR(first.x, 1262.67, 0.01);
+    EXPECT_NEAR(first.y, 9128.09, 0.01);
+}
+
+TEST(ReadObjectPrefix, TransformBlocks) {
     const struct {
         const char* name;
+        uint16_t flags;
         Bytes block;
-        double x, y;
+        double m11, m22, m12, m21, tx, ty;
     } cases[] = {
-        {"3.25 and -2.75", {0x03, 0x00, 0x00, 0x00, 0x19, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x4B, 0x00}, 3.25,
-         -2.75},
-        {"negative x, positive y", {0xF6, 0xFF, 0xFF, 0xFF, 0x05, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00},
-         -10.5, 4.5},
-        {"whole parts only", {0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x00}, 100.0,
-         -100.0},
+        {"scale with a mirror in y", 0x0008, {0xbc, 0xfe, 0x00, 0x00, 0x40, 0x0f, 0xff, 0xff},
+         0.99506, -0.94043, 0, 0, 0, 0},
+        {"skew", 0x0004, {0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}, 1, 1, 0.5, -1, 0, 0},
+        {"translation, fraction first", 0x0002,
+         {0x49, 0x41, 0xac, 0xfe, 0xff, 0xff, 0x50, 0x01, 0xb0, 0x26, 0x00, 0x00}, 1, 1, 0, 0, -339.745,
+         9904.005},
+        {"rotation: a quarter turn with its whole matrix", 0x0010,
+         {0x05, 0x00, 0x5a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x35, 0x10, 0xff, 0xff,
+          0xcb, 0xef, 0x00, 0x00},
+         0, 0, -0.93669, 0.93669, 0, 0},
+        {"rotation makes the scale and skew bits add nothing", 0x001C,
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00},
+         2, 3, 0, 0, 0, 0},
+        {"scale (0, 0) plus skew: a skewed quarter turn", 0x000C,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF}, 0, 0, 2, -2, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every block before the translation is present, so its position
-        // depends on all of them; the taper follows it.
+        // Edit lock and identifier come first; the taper follows.
         ByteWriter w;
-        w.u16(0x00BF).fill(4 + 2 + 20, 0x33).raw(c.block).fill(8, 0x44).u16(0x1234);
+        w.u16(static_cast<uint16_t>(c.flags | 0x00A1)).fill(4 + 2, 0x33).raw(c.block).fill(8, 0x44).u16(0x1234);
         wpg::RecordCursor cursor(w.bytes.data(), static_cast<uint32_t>(w.bytes.size()));
         wpg::Wpg2ObjectPrefix prefix;
         ASSERT_EQ(wpg::readObjectPrefix(cursor, &prefix), FLT_SUCCESS);
-        EXPECT_EQ(prefix.size, 2 + 4 + 2 + 20 + 12 + 8);
-        EXPECT_DOUBLE_EQ(prefix.translateX, c.x);
-        EXPECT_DOUBLE_EQ(prefix.translateY, c.y);
+        EXPECT_EQ(prefix.size, static_cast<int32_t>(2 + 4 + 2 + c.block.size() + 8));
         EXPECT_EQ(cursor.u16(), 0x1234);
+        const wpg::Wpg2Transform& t = prefix.transform;
+        EXPECT_NEAR(t.m11, c.m11, 1e-5);
+        EXPECT_NEAR(t.m22, c.m22, 1e-5);
+        EXPECT_NEAR(t.m12, c.m12, 1e-5);
+        EXPECT_NEAR(t.m21, c.m21, 1e-5);
+        EXPECT_NEAR(t.tx, c.tx, 1e-3);
+        EXPECT_NEAR(t.ty, c.ty, 1e-3);
     }
-    // The plain example: only the translation present.
-    const Bytes data = {0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x19, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x4B, 0x00};
-    wpg::RecordCursor cursor(data.data(), static_cast<uint32_t>(data.size()));
-    wpg::Wpg2ObjectPrefix prefix;
-    ASSERT_EQ(wpg::readObjectPrefix(cursor, &prefix), FLT_SUCCESS);
-    EXPECT_EQ(prefix.size, 14);
-    EXPECT_DOUBLE_EQ(prefix.translateX, 3.25);
-    EXPECT_DOUBLE_EQ(prefix.translateY, -2.75);
 }
 
-TEST(DecodeFraction, DigitsBecomeTheDecimals) {
-    const struct {
-        int32_t whole;
-        uint16_t digits;
-        double value;
-    } cases[] = {
-        {200, 5, 200.5},        {7, 0, 7.0},          {0, 65535, 0.65535},   {-1, 1, -1.1},
-        {3, 25, 3.25},          {-2, 75, -2.75},      {0, 5, 0.5},           {1, 100, 1.1},
-        {0, 32768, 0.32768},    {-5, 0, -5.0},        {12, 10000, 12.1},     {0, 9, 0.9},
-        {INT32_MAX, 0, 2147483647.0}, {INT32_MIN, 5, -2147483648.5},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.whole << " and " << c.digits);
-        EXPECT_DOUBLE_EQ(wpg::decodeFraction(c.whole, c.digits), c.value);
+TEST(ReadObjectPrefix, NoTransformBlocksIsTheIdentity) {
+    for (uint16_t flags : {0x0000, 0xE000, 0x00A1, 0x0040}) {
+        SCOPED_TRACE(flags);
+        const wpg::Wpg2ObjectPrefix prefix = prefixOf(prefixData(flags, wpg2SizeWithout(flags)), 
+                                                      static_cast<int32_t>(2 + wpg2SizeWithout(flags)));
+        EXPECT_TRUE(wpg::isIdentity(prefix.transform));
     }
+}
+
+TEST(Transform, FixedPointValues) {
+    EXPECT_DOUBLE_EQ(wpg::decodeFixed32(0x00018000u), 1.5);
+    EXPECT_DOUBLE_EQ(wpg::decodeFixed32(0xFFFF8000u), -0.5);
+    EXPECT_DOUBLE_EQ(wpg::decodeFixed48(0x8000, -3), -2.5);
+    EXPECT_DOUBLE_EQ(wpg::decodeFixed48(0, 7), 7.0);
+}
+
+TEST(Transform, ComposeAppliesTheInnerMapFirst) {
+    wpg::Wpg2Transform scale;
+    scale.m11 = 2.0;
+    scale.m22 = 3.0;
+    wpg::Wpg2Transform shift;
+    shift.tx = 10.0;
+    shift.ty = -5.0;
+    const VecPoint p = wpg::mappedPoint(wpg::composeTransforms(scale, shift), 1.0, 1.0);
+    EXPECT_DOUBLE_EQ(p.x, 22.0); // (1 + 10) * 2
+    EXPECT_DOUBLE_EQ(p.y, -12.0); // (1 - 5) * 3
+    const VecPoint q = wpg::mappedPoint(wpg::composeTransforms(shift, scale), 1.0, 1.0);
+    EXPECT_DOUBLE_EQ(q.x, 12.0);
+    EXPECT_DOUBLE_EQ(q.y, -2.0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Bitmap (0x1B) and Bitmap Data (0x0E) records.
+// Bitmap (0x1B), Color Palette (0x0C) and Bitmap Data (0x0E) records.
+#include <algorithm>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -9,18 +10,182 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kColorFormatRgb24 = 8;
 constexpr uint8_t kCompressionNone = 0;
-constexpr uint32_t kBitmapDataHeader = 6;
+constexpr uint8_t kCompressionRle = 1;
+constexpr uint32_t kPaletteEntries = 256;
+
+// Bits per pixel of a colour format, 0 for one this reader does not take
+// (5 to 7 are 16-bit forms whose layout is not settled).
+int32_t formatBits(uint8_t format) {
+    switch (format) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 8;
+    case 8: return 24;
+    default: return 0;
+    }
+}
+
+// The FLT_ALLOC'd working rows of one Bitmap Data record.
+struct Blocks {
+    uint8_t* current = nullptr; // file row being decoded
+    uint8_t* previous = nullptr; // the last complete file row (XOR rows, repeats)
+    uint8_t* output = nullptr; // one bitmap row: blue, green, red per pixel
+    ~Blocks() {
+        FLT_FREE(current);
+        FLT_FREE(previous);
+        FLT_FREE(output);
+    }
+};
+
+// Complete file rows become bitmap rows, top row first; writes beyond the
+// last row are dropped.
+struct RowSink {
+    ImgBitmap* bitmap = nullptr;
+    const Wpg2BitmapScratch* scratch = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits = 0;
+    uint32_t rowBytes = 0;
+    Blocks* rows = nullptr;
+    uint32_t filled = 0; // bytes of the current row
+    int32_t row = 0; // next bitmap row
+    bool xorThis = false; // the current row is XORed with the one above
+    bool xorNext = false;
+    int32_t error = FLT_SUCCESS;
+
+    bool done() const { return row >= height || error != FLT_SUCCESS; }
+
+    void color(uint32_t index, uint8_t* out) const {
+        if (scratch->hasPalette) {
+            const uint8_t* rgb = scratch->palette + 3 * index;
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+            return;
+        }
+        // Without a palette the indexes are a grey ramp: 1-bit pictures are
+        // black (0) and white (1).
+        const uint32_t top = (1u << bits) - 1;
+        const uint8_t grey = static_cast<uint8_t>(index * 255u / top);
+        out[0] = out[1] = out[2] = grey;
+    }
+
+    void emit(const uint8_t* fileRow) {
+        uint8_t* out = rows->output;
+        if (bits == 24) {
+            for (int32_t x = 0; x < width; ++x) {
+                out[3 * x] = fileRow[3 * x + 2];
+                out[3 * x + 1] = fileRow[3 * x + 1];
+                out[3 * x + 2] = fileRow[3 * x];
+            }
+        } else {
+            // The leftmost pixel sits in the most significant bits.
+            const uint32_t perByte = 8u / static_cast<uint32_t>(bits);
+            const uint32_t mask = (1u << bits) - 1;
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t ux = static_cast<uint32_t>(x);
+                const uint32_t shift = 8u - static_cast<uint32_t>(bits) * (ux % perByte + 1);
+                color((fileRow[ux / perByte] >> shift) & mask, out + 3 * x);
+            }
+        }
+        const int32_t stored = imgPutBitmapRows(bitmap, out, row, 3 * width);
+        if (stored != FLT_SUCCESS) error = stored < 0 ? stored : FLT_ERR_NO_MEMORY;
+        ++row;
+    }
+
+    void put(uint8_t value) {
+        if (done()) return;
+        rows->current[filled++] = value;
+        if (filled < rowBytes) return;
+        if (xorThis) {
+            for (uint32_t i = 0; i < rowBytes; ++i) rows->current[i] ^= rows->previous[i];
+        }
+        emit(rows->current);
+        std::memcpy(rows->previous, rows->current, rowBytes);
+        filled = 0;
+        xorThis = xorNext;
+        xorNext = false;
+    }
+
+    // The XOR mark belongs to a row start; met inside a row it waits for
+    // the next one.
+    void markXor() {
+        if (filled == 0) {
+            xorThis = true;
+        } else {
+            xorNext = true;
+        }
+    }
+
+    // Repeats stand at a row start; inside a row there is no complete row
+    // to place, and the code is passed over.
+    void repeatRow(uint32_t times) {
+        if (filled != 0) return;
+        for (uint32_t k = 0; k < times && !done(); ++k) emit(rows->previous);
+    }
+};
+
+// The run-length code: runs and literals of a unit of bytes, XOR rows and
+// row repeats. A stream that ends early leaves the rows it did not reach
+// black.
+void decodeRle(RecordCursor& cursor, RowSink& sink, uint32_t unit) {
+    uint8_t run[255] = {};
+    while (!sink.done()) {
+        const uint8_t code = cursor.u8();
+        if (!cursor.ok()) return;
+        if (code == 0x7E) {
+            sink.markXor();
+            continue;
+        }
+        if (code >= 0x80 && code <= 0xFC) {
+            const uint8_t* value = cursor.bytes(unit);
+            if (!value) return;
+            std::memcpy(run, value, unit);
+            const uint32_t count = (code & 0x7Fu) + 1;
+            for (uint32_t k = 0; k < count && !sink.done(); ++k)
+                for (uint32_t i = 0; i < unit; ++i) sink.put(run[i]);
+            continue;
+        }
+        if (code <= 0x7C) {
+            const uint64_t length = (static_cast<uint64_t>(code) + 1) * unit;
+            const uint8_t* literal = cursor.bytes(length);
+            if (!literal) {
+                // Whatever of the literal is there still counts.
+                const uint32_t left = cursor.remaining();
+                for (uint32_t i = 0; i < left; ++i) sink.put(cursor.data[cursor.position + i]);
+                return;
+            }
+            for (uint64_t i = 0; i < length; ++i) sink.put(literal[i]);
+            std::memset(run, 0, sizeof run);
+            continue;
+        }
+        const uint8_t n = cursor.u8();
+        if (!cursor.ok()) return;
+        const uint32_t count = static_cast<uint32_t>(n) + 1;
+        switch (code) {
+        case 0x7D:
+            unit = n;
+            break;
+        case 0x7F:
+        case 0xFF:
+            std::memset(run, code == 0xFF ? 0xFF : 0x00, sizeof run);
+            [[fallthrough]];
+        case 0xFD:
+            for (uint32_t k = 0; k < count && !sink.done(); ++k)
+                for (uint32_t i = 0; i < unit; ++i) sink.put(run[i]);
+            break;
+        case 0xFE: sink.repeatRow(count); break;
+        default: break;
+        }
+    }
+}
 
 } // namespace
 
 int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                    Wpg2BitmapScratch* scratch) {
-    if (prefix.flags.bit1) {
-        scratch->offsetX = prefix.translateX * kBitmapTranslationScale;
-        scratch->offsetY = prefix.translateY * kBitmapTranslationScale;
-    }
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t x1 = readCoordinate(cursor, valueBytes);
@@ -30,8 +195,41 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     // The horizontal and vertical resolution: part of the record, not used.
     cursor.skip(2u * static_cast<uint32_t>(valueBytes));
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-    scratch->first = makePoint(x1, y1);
-    scratch->second = makePoint(x2, y2);
+    const Wpg2Transform& t = prefix.transform;
+    if (!turnsOrShears(t)) {
+        scratch->first = mappedPoint(t, x1, y1);
+        scratch->second = mappedPoint(t, x2, y2);
+        return FLT_SUCCESS;
+    }
+    // A raster stays upright: a turned one fills the box of its corners.
+    const VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
+                                 mappedPoint(t, x1, y2)};
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const VecPoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    scratch->first = makePoint(minX, minY);
+    scratch->second = makePoint(maxX, maxY);
+    return FLT_SUCCESS;
+}
+
+int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scratch) {
+    RecordCursor cursor(header.data, static_cast<uint32_t>(header.length));
+    const uint16_t start = cursor.u16();
+    const uint16_t count = cursor.u16();
+    const uint8_t* entries = cursor.bytes(4u * count);
+    if (!entries) return FLT_ERR_FILE_FORMAT;
+    if (!scratch->hasPalette) std::memset(scratch->palette, 0, sizeof scratch->palette);
+    scratch->hasPalette = true;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t index = static_cast<uint32_t>(start) + k;
+        if (index >= kPaletteEntries) break; // no pixel can name it
+        // Red, green, blue; the fourth byte (transparency) is not drawn.
+        std::memcpy(scratch->palette + 3 * index, entries + 4 * k, 3);
+    }
     return FLT_SUCCESS;
 }
 
@@ -56,34 +254,42 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     const uint8_t format = cursor.u8();
     const uint8_t compression = cursor.u8();
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-    if (format != kColorFormatRgb24 || compression != kCompressionNone) return FLT_ERR_UNSUPPORTED_BITMAP;
+    const int32_t bits = formatBits(format);
+    if (bits == 0 || (compression != kCompressionNone && compression != kCompressionRle))
+        return FLT_ERR_UNSUPPORTED_BITMAP;
     if (width <= 0 || height <= 0) return FLT_ERR_FILE_FORMAT;
-    // At most 32767 x 32767 x 3 bytes: the sizes fit 64 bits with room.
-    const int64_t rowBytes = 3 * static_cast<int64_t>(width);
-    if (!cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height))) return FLT_ERR_FILE_FORMAT;
+    // At most 32767 x 3 bytes a row: the sizes fit 64 bits with room.
+    const uint32_t rowBytes = static_cast<uint32_t>((static_cast<int64_t>(width) * bits + 7) / 8);
+    if (compression == kCompressionNone &&
+        !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
+        return FLT_ERR_FILE_FORMAT;
 
-    auto* row = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
-    if (!row) return FLT_ERR_NO_MEMORY;
-    if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1,
-                        0, IMG_ROWS_TOP_DOWN, 0, 0) != FLT_SUCCESS) {
-        FLT_FREE(row);
+    Blocks rows;
+    rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
+    rows.previous = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
+    rows.output = static_cast<uint8_t*>(FLT_ALLOC(3 * static_cast<int32_t>(width), 1));
+    if (!rows.current || !rows.previous || !rows.output) return FLT_ERR_NO_MEMORY;
+    std::memset(rows.previous, 0, rowBytes);
+    // Over the pixel budget, or no storage: out of memory either way. The
+    // storage starts black, which is what rows a short stream misses show.
+    if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
+                        IMG_ROWS_TOP_DOWN, 0, 0) != FLT_SUCCESS)
         return FLT_ERR_NO_MEMORY;
-    }
 
-    // File row r is bitmap row r; the first and third byte of each pixel
-    // change places.
-    result = FLT_SUCCESS;
-    for (int32_t r = 0; r < height && result == FLT_SUCCESS; ++r) {
-        const uint8_t* in = cursor.bytes(static_cast<uint64_t>(rowBytes));
-        for (int32_t x = 0; x < width; ++x) {
-            row[3 * x] = in[3 * x + 2];
-            row[3 * x + 1] = in[3 * x + 1];
-            row[3 * x + 2] = in[3 * x];
-        }
-        const int32_t stored = imgPutBitmapRows(&raster.bitmap, row, r, static_cast<int32_t>(rowBytes));
-        if (stored != FLT_SUCCESS) result = stored < 0 ? stored : FLT_ERR_NO_MEMORY;
+    RowSink sink;
+    sink.bitmap = &raster.bitmap;
+    sink.scratch = scratch;
+    sink.width = width;
+    sink.height = height;
+    sink.bits = bits;
+    sink.rowBytes = rowBytes;
+    sink.rows = &rows;
+    if (compression == kCompressionNone) {
+        for (int32_t r = 0; r < height && !sink.done(); ++r) sink.emit(cursor.bytes(rowBytes));
+    } else {
+        decodeRle(cursor, sink, bits == 24 ? 3u : 1u);
     }
-    FLT_FREE(row);
+    result = sink.error;
 
     VecObjectRef ref{};
     if (result == FLT_SUCCESS) result = vecAddObject(drawing, 0, VEC_KIND_RASTER, &raster, &ref);
@@ -91,7 +297,8 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     imgFreeBitmap(&raster.bitmap);
     if (result != FLT_SUCCESS) return result;
 
-    const VecPoint offset = makePoint(scratch->offsetX, scratch->offsetY);
+    // The corners already hold the Bitmap record's translation.
+    const VecPoint offset = makePoint(0.0, 0.0);
     result = vecTranslateObject(drawing, &offset, ref, 1);
     if (result != FLT_SUCCESS) return result;
     return vecUpdateDrawing(drawing);

@@ -1,7 +1,5 @@
 #include "filter/wpg2/object_prefix.h"
 
-#include <cstdio>
-
 namespace wpg {
 
 int32_t readObjectPrefix(RecordCursor& cursor, Wpg2ObjectPrefix* prefix) {
@@ -12,33 +10,42 @@ int32_t readObjectPrefix(RecordCursor& cursor, Wpg2ObjectPrefix* prefix) {
     decodeObjectFlags(word, &prefix->flags);
     if (word & kObjEditLock) cursor.skip(4);
     if (word & kObjIdentifier) cursor.skip(2);
+
+    Wpg2Transform t;
     if (word & kObjRotate) {
-        cursor.skip(20);
+        // The angle only describes the matrix that follows it, which is
+        // complete: the scale and skew bits then add nothing.
+        cursor.skip(4);
+        t.m11 = decodeFixed32(cursor.u32());
+        t.m22 = decodeFixed32(cursor.u32());
+        t.m12 = decodeFixed32(cursor.u32());
+        t.m21 = decodeFixed32(cursor.u32());
     } else {
-        if (word & kObjScale) cursor.skip(8);
-        if (word & kObjSkew) cursor.skip(8);
+        if (word & kObjScale) {
+            t.m11 = decodeFixed32(cursor.u32());
+            t.m22 = decodeFixed32(cursor.u32());
+        }
+        if (word & kObjSkew) {
+            t.m12 = decodeFixed32(cursor.u32());
+            t.m21 = decodeFixed32(cursor.u32());
+        }
     }
     if (word & kObjTranslate) {
+        const uint16_t fractionX = cursor.u16();
         const int32_t wholeX = cursor.i32();
-        const uint16_t digitsX = cursor.u16();
+        const uint16_t fractionY = cursor.u16();
         const int32_t wholeY = cursor.i32();
-        const uint16_t digitsY = cursor.u16();
-        prefix->translateX = decodeFraction(wholeX, digitsX);
-        prefix->translateY = decodeFraction(wholeY, digitsY);
+        t.tx = decodeFixed48(fractionX, wholeX);
+        t.ty = decodeFixed48(fractionY, wholeY);
+        prefix->translateX = t.tx;
+        prefix->translateY = t.ty;
     }
+    // Taper: never met in WordPerfect's own files; passed over.
     if (word & kObjTaper) cursor.skip(8);
     prefix->size = static_cast<int32_t>(cursor.position - start);
-    return cursor.result();
-}
-
-double decodeFraction(int32_t whole, uint16_t digits) {
-    if (digits == 0) return whole;
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%d", digits);
-    double scale = 1.0;
-    for (int i = 0; i < length; ++i) scale *= 10.0;
-    const double fraction = digits / scale;
-    return whole >= 0 ? whole + fraction : whole - fraction;
+    if (!cursor.ok()) return cursor.result();
+    prefix->transform = t;
+    return FLT_SUCCESS;
 }
 
 } // namespace wpg

@@ -1,6 +1,6 @@
 // The object prefix at the start of Polyline, Polyspline, Polycurve,
-// Rectangle, Bitmap and Text Line data: a flag word and the optional blocks
-// it announces.
+// Rectangle, Arc, Compound Polygon, Bitmap and Text Line data: a flag word
+// and the optional blocks it announces.
 #ifndef WPG_FILTER_WPG2_OBJECT_PREFIX_H
 #define WPG_FILTER_WPG2_OBJECT_PREFIX_H
 
@@ -8,13 +8,17 @@
 
 #include "filter/record_cursor.h"
 #include "filter/wpg2/framing.h"
+#include "filter/wpg2/transform.h"
 
 namespace wpg {
 
 struct Wpg2ObjectPrefix {
     Wpg2ObjectFlags flags{};
     uint16_t flagWord = 0;
-    double translateX = 0.0;
+    // The rotation, scale, skew and translation blocks as one map; the
+    // identity when the prefix has none of them.
+    Wpg2Transform transform{};
+    double translateX = 0.0; // the translation block alone, file units
     double translateY = 0.0;
     int32_t size = 0; // bytes the prefix occupies
 };
@@ -23,10 +27,6 @@ struct Wpg2ObjectPrefix {
 // data) and leaves the cursor after it. FLT_ERR_FILE_FORMAT when the record
 // is shorter than its prefix.
 int32_t readObjectPrefix(RecordCursor& cursor, Wpg2ObjectPrefix* prefix);
-
-// A whole part and its fraction digits: 3 and 25 give 3.25, -2 and 75 give
-// -2.75.
-double decodeFraction(int32_t whole, uint16_t digits);
 
 } // namespace wpg
 

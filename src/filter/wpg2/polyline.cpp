@@ -9,8 +9,6 @@ namespace wpg {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-
 // A count of points of two values each must fit the rest of the record;
 // checked before anything is allocated for it.
 bool pointsFit(const RecordCursor& cursor, int64_t points, int32_t valueBytes) {
@@ -47,13 +45,49 @@ private:
     VecPoint* block_ = nullptr;
 };
 
-void readPoints(RecordCursor& cursor, int32_t valueBytes, VecPoint* points, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t x = readCoordinate(cursor, valueBytes);
-        const int32_t y = readCoordinate(cursor, valueBytes);
-        points[i].x = x;
-        points[i].y = y;
+void readPoints(RecordCursor& cursor, int32_t valueBytes, const Wpg2Transform& transform, VecPoint* points,
+                int32_t count) {
+    for (int32_t i = 0; i < count; ++i) points[i] = readPoint(cursor, valueBytes, transform);
+}
+
+// Runs of equal consecutive points shrink to one; answers how many stay.
+int32_t dropRepeats(VecPoint* points, int32_t n) {
+    int32_t taken = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (taken > 0 && points[i].x == points[taken - 1].x && points[i].y == points[taken - 1].y) continue;
+        points[taken++] = points[i];
     }
+    return taken;
+}
+
+// The points of a Polyline record: count, then count pairs.
+int32_t readPolylinePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                           const Wpg2Transform& transform, PointArray* array, int32_t* count) {
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor = fieldsCursor(header, prefix);
+    const int32_t n = readCoordinate(cursor, valueBytes);
+    if (!cursor.ok() || !pointsFit(cursor, n, valueBytes)) return FLT_ERR_FILE_FORMAT;
+    if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
+    readPoints(cursor, valueBytes, transform, array->get(), n);
+    *count = n;
+    return FLT_SUCCESS;
+}
+
+// The points of a Polyspline or Polycurve record: three per anchor (the
+// anchor and its two control points).
+int32_t readCurvePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                        const Wpg2Transform& transform, PointArray* array, int32_t* count) {
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor = fieldsCursor(header, prefix);
+    const int32_t anchors = readCoordinate(cursor, valueBytes);
+    if (!cursor.ok() || anchors < 0) return FLT_ERR_FILE_FORMAT;
+    const int64_t total = 3 * static_cast<int64_t>(anchors);
+    if (!pointsFit(cursor, total, valueBytes)) return FLT_ERR_FILE_FORMAT;
+    const int32_t n = static_cast<int32_t>(total);
+    if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
+    readPoints(cursor, valueBytes, transform, array->get(), n);
+    *count = n;
+    return FLT_SUCCESS;
 }
 
 int32_t addPolygon(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
@@ -118,29 +152,24 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
     const bool closed = prefix.flags.bit14 != 0;
     const bool filled = prefix.flags.bit13 != 0;
-    const int32_t valueBytes = coordinateBytes(header);
-    RecordCursor cursor = fieldsCursor(header, prefix);
-
-    const int32_t count = readCoordinate(cursor, valueBytes);
-    if (!cursor.ok() || !pointsFit(cursor, count, valueBytes)) return FLT_ERR_FILE_FORMAT;
     PointArray array;
-    if (!array.reserve(count)) return FLT_ERR_NO_MEMORY;
+    int32_t count = 0;
+    int32_t result = readPolylinePoints(header, prefix, prefix.transform, &array, &count);
+    if (result != FLT_SUCCESS) return result;
     VecPoint* points = array.get();
-    readPoints(cursor, valueBytes, points, count);
+    const VecPen drawPen = objectPen(prefix, pen);
 
-    int32_t result = FLT_SUCCESS;
     if (closed || filled) {
-        VecPen polygonPen = pen;
-        VecBrush polygonBrush = brush;
-        // A closed outline without fill still covers what lies under it.
-        if (!filled) polygonBrush.color = kWhite;
+        VecPen polygonPen = drawPen;
+        // A closed outline without fill leaves what lies under it visible.
+        const VecBrush polygonBrush = filled ? brush : hollowBrush();
         // An open filled figure is outlined in its fill colour; the record's
         // own pen then draws the open line over it.
         if (filled && !closed) polygonPen.color = brush.color;
         result = addPolygon(drawing, points, count, polygonPen, polygonBrush);
     }
     if (result == FLT_SUCCESS && !closed) {
-        result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, pen);
+        result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, drawPen);
     }
     return result;
 }
@@ -148,45 +177,48 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
 int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
                       const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
     const bool filled = prefix.flags.bit13 != 0;
-    const int32_t valueBytes = coordinateBytes(header);
-    RecordCursor cursor = fieldsCursor(header, prefix);
-
-    // Three points per anchor: the anchor and its two control points.
-    const int32_t anchors = readCoordinate(cursor, valueBytes);
-    if (!cursor.ok() || anchors < 0) return FLT_ERR_FILE_FORMAT;
-    const int64_t total = 3 * static_cast<int64_t>(anchors);
-    if (!pointsFit(cursor, total, valueBytes)) return FLT_ERR_FILE_FORMAT;
-    const int32_t n = static_cast<int32_t>(total);
+    const bool closed = prefix.flags.bit14 != 0;
+    // Filled, or closed without fill (then hollow): an area.
+    const bool area = filled || closed;
+    const VecBrush areaBrush = filled ? brush : hollowBrush();
+    const VecPen drawPen = objectPen(prefix, pen);
     PointArray array;
-    if (!array.reserve(n)) return FLT_ERR_NO_MEMORY;
+    int32_t n = 0;
+    int32_t result = readCurvePoints(header, prefix, prefix.transform, &array, &n);
+    if (result != FLT_SUCCESS) return result;
     VecPoint* points = array.get();
-    readPoints(cursor, valueBytes, points, n);
 
-    int32_t result;
-    if (valueBytes == 4 && !filled) {
+    if (coordinateBytes(header) == 4 && !area) {
         // 32-bit open curves keep every point as a polyline.
-        result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, n, pen);
-    } else {
-        // Runs of equal consecutive points shrink to one.
-        int32_t taken = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (taken > 0 && points[i].x == points[taken - 1].x && points[i].y == points[taken - 1].y)
-                continue;
-            points[taken++] = points[i];
-        }
-        // No more points than anchors: the control points sat on their
-        // anchors and the curve is straight.
-        const bool straight = taken <= n / 3;
-        if (filled) {
-            result = straight ? addPolygon(drawing, points, taken, pen, brush)
-                              : addCurvedPath(drawing, points, taken, pen, brush);
-        } else {
-            result = straight
-                         ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, taken, pen)
-                         : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, taken, pen);
-        }
+        return addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, n, drawPen);
     }
-    return result;
+    const int32_t taken = dropRepeats(points, n);
+    // No more points than anchors: the control points sat on their anchors
+    // and the curve is straight.
+    const bool straight = taken <= n / 3;
+    if (area) {
+        return straight ? addPolygon(drawing, points, taken, drawPen, areaBrush)
+                        : addCurvedPath(drawing, points, taken, drawPen, areaBrush);
+    }
+    return straight ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, taken, drawPen)
+                    : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, taken, drawPen);
+}
+
+int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                           Wpg2Compound* compound) {
+    // The child's own placement first, then the parent's.
+    const Wpg2Transform t = composeTransforms(compound->parent.transform, prefix.transform);
+    PointArray array;
+    int32_t n = 0;
+    if (header.recordType == kWpg2Polyline) {
+        const int32_t result = readPolylinePoints(header, prefix, t, &array, &n);
+        if (result != FLT_SUCCESS) return result;
+        return appendCompoundFigure(compound, array.get(), n, false);
+    }
+    const int32_t result = readCurvePoints(header, prefix, t, &array, &n);
+    if (result != FLT_SUCCESS) return result;
+    const int32_t taken = dropRepeats(array.get(), n);
+    return appendCompoundFigure(compound, array.get(), taken, taken > n / 3);
 }
 
 } // namespace wpg

@@ -30,7 +30,22 @@ struct LoopState {
     VecBrush brush{};
     Wpg2TextLineScratch textLine{};
     Wpg2BitmapScratch bitmap{};
+    // Records still to come among Start WPG's settings.
+    int32_t settingsLeft = 0;
+    Wpg2Compound compound{};
+
+    LoopState() = default;
+    LoopState(const LoopState&) = delete;
+    LoopState& operator=(const LoopState&) = delete;
+    ~LoopState() { releaseCompound(&compound); }
 };
+
+// The colour and size records among Start WPG's settings describe the
+// picture's defaults, not the pen and brush its objects start with.
+bool isDrawingSetting(uint8_t type) {
+    return type == kWpg2PenForeColor || type == kWpg2PenSize || type == kWpg2BrushForeColor ||
+           type == kWpg2BrushBackColor;
+}
 
 void setLayerName(VecLayerDesc* desc, const char* name) {
     int32_t i = 0;
@@ -80,6 +95,55 @@ int32_t handleLayer(LoopState& s, RecordCursor& data) {
     return FLT_SUCCESS;
 }
 
+// Brush Fore Color: byte 0 0 is a solid colour (red, green, blue, alpha);
+// anything else a gradient of a 16-bit count of such colours. Gradients are
+// not drawn; their first colour stands in for them.
+int32_t handleBrushForeColor(LoopState& s, RecordCursor& data) {
+    const uint8_t gradient = data.u8();
+    if (gradient != 0) {
+        const uint16_t colors = data.u16();
+        const uint8_t* rgb = data.bytes(3);
+        if (!rgb) return FLT_ERR_FILE_FORMAT;
+        if (colors > 0) s.brush.color = colorFrom(rgb);
+        return FLT_SUCCESS;
+    }
+    const uint8_t* rgb = data.bytes(3);
+    if (!rgb) return FLT_ERR_FILE_FORMAT;
+    s.brush.color = colorFrom(rgb);
+    return FLT_SUCCESS;
+}
+
+int32_t handleRecord(LoopState& s);
+
+// Every record after a Compound Polygon, up to its extension, is one of its
+// children; a Polyline, Polyspline or Polycurve child gives a figure, any
+// other record is handled as usual. The path is drawn once the last child
+// is in.
+int32_t handleRecordInGroups(LoopState& s) {
+    Wpg2RecordHeader& h = s.header;
+    const bool setting = s.settingsLeft > 0;
+    if (setting) --s.settingsLeft;
+    const bool child = s.compound.open;
+    if (child) --s.compound.remaining;
+
+    int32_t result = FLT_SUCCESS;
+    if (setting && isDrawingSetting(h.recordType)) {
+        // a picture default; the current pen and brush stay
+    } else if (child && (h.recordType == kWpg2Polyline || h.recordType == kWpg2Polyspline ||
+                         h.recordType == kWpg2Polycurve)) {
+        RecordCursor data(h.data, static_cast<uint32_t>(h.length));
+        Wpg2ObjectPrefix prefix;
+        result = readObjectPrefix(data, &prefix);
+        if (result == FLT_SUCCESS) result = readCompoundFigure(h, prefix, &s.compound);
+    } else {
+        result = handleRecord(s);
+    }
+    if (result != FLT_SUCCESS) return result;
+    if (child && s.compound.open && s.compound.remaining <= 0)
+        return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+    return FLT_SUCCESS;
+}
+
 int32_t handleRecord(LoopState& s) {
     Wpg2RecordHeader& h = s.header;
     RecordCursor data(h.data, static_cast<uint32_t>(h.length));
@@ -90,6 +154,7 @@ int32_t handleRecord(LoopState& s) {
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
+        s.settingsLeft = h.extension > 0 ? h.extension : 0;
         return FLT_SUCCESS;
     }
     case kWpg2FormSettings: return handleFormSettings(s);
@@ -111,24 +176,17 @@ int32_t handleRecord(LoopState& s) {
         s.pen.style = VEC_PEN_SOLID;
         return FLT_SUCCESS;
     }
-    case kWpg2BrushForeColor: {
-        data.skip(1);
-        const uint8_t* rgb = data.bytes(3);
-        if (!rgb) return FLT_ERR_FILE_FORMAT;
-        s.brush.color = colorFrom(rgb);
-        return FLT_SUCCESS;
-    }
-    case kWpg2BrushBackColor: {
-        const uint8_t* rgb = data.bytes(3);
-        if (!rgb) return FLT_ERR_FILE_FORMAT;
-        s.brush.color = colorFrom(rgb);
-        return FLT_SUCCESS;
-    }
+    case kWpg2BrushForeColor: return handleBrushForeColor(s, data);
+    case kWpg2BrushBackColor:
+        // The second colour of a gradient or pattern: a solid fill keeps its
+        // own colour, and gradients and patterns are drawn flat.
+        return data.bytes(3) ? FLT_SUCCESS : FLT_ERR_FILE_FORMAT;
     case kWpg2BrushPattern:
         s.brush.size = static_cast<int32_t>(sizeof(VecBrush));
         s.brush.style = VEC_BRUSH_SOLID;
         s.brush.hatch = 0;
         return FLT_SUCCESS;
+    case kWpg2ColorPalette: return readColorPalette(h, &s.bitmap);
     case kWpg2BitmapData: return readBitmapData(s.drawing, h, &s.bitmap);
     case kWpg2TextData: return readTextData(s.drawing, h, &s.textLine, s.brush, s.pen);
     case kWpg2HorizontalLine:
@@ -137,6 +195,8 @@ int32_t handleRecord(LoopState& s) {
     case kWpg2Polyspline:
     case kWpg2Polycurve:
     case kWpg2Rectangle:
+    case kWpg2Arc:
+    case kWpg2CompoundPolygon:
     case kWpg2Bitmap:
     case kWpg2TextLine: {
         Wpg2ObjectPrefix prefix;
@@ -145,6 +205,16 @@ int32_t handleRecord(LoopState& s) {
         switch (h.recordType) {
         case kWpg2Polyline: return readPolyline(s.drawing, h, prefix, s.brush, s.pen);
         case kWpg2Rectangle: return readRectangle(s.drawing, h, prefix, s.brush, s.pen);
+        case kWpg2Arc: return readArc(s.drawing, h, prefix, s.brush, s.pen);
+        case kWpg2CompoundPolygon: {
+            // A group inside a group ends the outer one first.
+            if (s.compound.open) {
+                const int32_t finished = finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+                if (finished != FLT_SUCCESS) return finished;
+            }
+            beginCompound(&s.compound, prefix, h.extension);
+            return FLT_SUCCESS;
+        }
         case kWpg2Bitmap:
             s.bitmap = Wpg2BitmapScratch{};
             return readBitmap(h, prefix, &s.bitmap);
@@ -154,8 +224,16 @@ int32_t handleRecord(LoopState& s) {
         default: return readPolycurve(s.drawing, h, prefix, s.brush, s.pen);
         }
     }
+    // Group (0x20) among them: its children hold their final coordinates,
+    // so the group's own placement must not reach them.
     default: return FLT_SUCCESS;
     }
+}
+
+// A group cut short by the end of the file is drawn with what it has.
+int32_t finishRun(LoopState& s) {
+    if (!s.compound.open) return FLT_SUCCESS;
+    return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
 }
 
 } // namespace
@@ -207,16 +285,16 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers)
             h.data = nullptr;
             return FLT_ERR_FILE_READ;
         }
-        const int32_t result = handleRecord(s);
+        const int32_t result = handleRecordInGroups(s);
         FLT_FREE(h.data);
         h.data = nullptr;
         if (result != FLT_SUCCESS) return result;
 
         position += 2 + static_cast<int64_t>(h.extensionSize) + h.lengthSize + h.length;
         if (shortHeader) {
-            if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return FLT_SUCCESS;
+            if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return finishRun(s);
         } else if (position == fileLength) {
-            return FLT_SUCCESS;
+            return finishRun(s);
         }
     }
 }

@@ -8,13 +8,6 @@ namespace wpg {
 
 int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
                       const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
-    VecRectangle rectangle;
-    int32_t result = vecInitObject(&rectangle, VEC_KIND_RECTANGLE);
-    if (result != FLT_SUCCESS) return result;
-    rectangle.header.size = static_cast<int32_t>(sizeof(VecRectangle));
-    rectangle.header.kind = VEC_KIND_RECTANGLE;
-    rectangle.pen = pen;
-
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t x1 = readCoordinate(cursor, valueBytes);
@@ -22,22 +15,44 @@ int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
     const int32_t x2 = readCoordinate(cursor, valueBytes);
     const int32_t y2 = readCoordinate(cursor, valueBytes);
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-    // The corners stay in the file's order.
-    rectangle.cornerA.x = x1;
-    rectangle.cornerA.y = y1;
-    rectangle.cornerB.x = x2;
-    rectangle.cornerB.y = y2;
 
-    if (prefix.flags.bit13) {
-        rectangle.brush = brush;
-    } else {
-        // An unfilled rectangle is painted solid white.
-        std::memset(&rectangle.brush, 0, sizeof rectangle.brush);
-        rectangle.brush.size = static_cast<int32_t>(sizeof(VecBrush));
-        rectangle.brush.brushType = VEC_BRUSH_TYPE_PLAIN;
-        rectangle.brush.style = VEC_BRUSH_SOLID;
-        rectangle.brush.color = 0xFFFFFF;
+    // A rectangle is a closed figure whatever its closed bit says: without
+    // the fill bit nothing is painted inside it.
+    const VecPen drawPen = objectPen(prefix, pen);
+    const VecBrush drawBrush = prefix.flags.bit13 ? brush : hollowBrush();
+    const Wpg2Transform& t = prefix.transform;
+
+    if (turnsOrShears(t)) {
+        // Turned or sheared, the corners no longer span an axis-aligned box.
+        VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
+                               mappedPoint(t, x1, y2)};
+        VecPolygon polygon;
+        int32_t result = vecInitObject(&polygon, VEC_KIND_POLYGON);
+        if (result != FLT_SUCCESS) return result;
+        polygon.header.size = static_cast<int32_t>(sizeof(VecPolygon));
+        polygon.header.kind = VEC_KIND_POLYGON;
+        polygon.pen = drawPen;
+        polygon.brush = drawBrush;
+        polygon.points = corners;
+        polygon.pointCount = 4;
+        polygon.closed = 1;
+        return vecAddObject(drawing, 0, VEC_KIND_POLYGON, &polygon, nullptr);
     }
+
+    VecRectangle rectangle;
+    int32_t result = vecInitObject(&rectangle, VEC_KIND_RECTANGLE);
+    if (result != FLT_SUCCESS) return result;
+    rectangle.header.size = static_cast<int32_t>(sizeof(VecRectangle));
+    rectangle.header.kind = VEC_KIND_RECTANGLE;
+    rectangle.pen = drawPen;
+    rectangle.brush = drawBrush;
+    // The corners stay in the file's order.
+    const VecPoint a = mappedPoint(t, x1, y1);
+    const VecPoint b = mappedPoint(t, x2, y2);
+    rectangle.cornerA.x = a.x;
+    rectangle.cornerA.y = a.y;
+    rectangle.cornerB.x = b.x;
+    rectangle.cornerB.y = b.y;
     return vecAddObject(drawing, 0, VEC_KIND_RECTANGLE, &rectangle, nullptr);
 }
 

@@ -31,10 +31,6 @@ uint32_t alignmentFlags(uint8_t horizontal, uint8_t vertical) {
 
 int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                      Wpg2TextLineScratch* scratch) {
-    if (prefix.flags.bit1) {
-        scratch->offsetX = prefix.translateX * kTextTranslationScale;
-        scratch->offsetY = prefix.translateY * kTextTranslationScale;
-    }
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     cursor.skip(2);
@@ -44,8 +40,12 @@ int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& pre
     const uint8_t vertical = cursor.u8();
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
 
+    // The transform works in the file's own units; 32-bit text positions
+    // are scaled after it, so a translation moves them as far as their own
+    // coordinates would.
     const double scale = header.precision == 0 ? 1.0 : kTextUnitScale;
-    scratch->position = makePoint(x * scale, y * scale);
+    const VecPoint placed = mappedPoint(prefix.transform, x, y);
+    scratch->position = makePoint(placed.x * scale, placed.y * scale);
     scratch->alignment = alignmentFlags(horizontal, vertical);
     return FLT_SUCCESS;
 }
@@ -108,7 +108,8 @@ int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     VecObjectRef ref{};
     result = vecAddObject(drawing, 0, VEC_KIND_TEXT, &text, &ref);
     if (result == FLT_SUCCESS) {
-        const VecPoint offset = makePoint(scratch->offsetX, scratch->offsetY);
+        // The position already holds the translation.
+        const VecPoint offset = makePoint(0.0, 0.0);
         result = vecTranslateObject(drawing, &offset, ref, 1);
     }
     if (result == FLT_SUCCESS) result = vecUpdateDrawing(drawing);

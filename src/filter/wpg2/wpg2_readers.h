@@ -19,25 +19,20 @@ namespace wpg {
 
 // Left by a Text Line record for the Text Data records after it.
 struct Wpg2TextLineScratch {
-    VecPoint position;
+    VecPoint position; // placed by the Text Line's transform
     uint32_t alignment;
     double height; // written by the Text Data reader
-    double offsetX; // translation, applied to the text object after it is added
-    double offsetY;
 };
 
-// Left by a Bitmap record for the Bitmap Data records after it.
+// Left by a Bitmap record (and the Color Palette after it) for the Bitmap
+// Data records after it.
 struct Wpg2BitmapScratch {
-    VecPoint first; // (x1, y1)
+    VecPoint first; // (x1, y1), placed by the Bitmap record's transform
     VecPoint second; // (x2, y2)
-    double offsetX;
-    double offsetY;
+    bool hasPalette;
+    uint8_t palette[256 * 3]; // red, green, blue per index; unset entries black
 };
 
-// Text Line translations are in units of 1/500000 of a text unit, Bitmap
-// translations in units of 1/50000.
-constexpr double kTextTranslationScale = 0.000002;
-constexpr double kBitmapTranslationScale = 0.00002;
 // Text positions in 32-bit precision and text heights are in 1/50 units.
 constexpr double kTextUnitScale = 0.02;
 
@@ -50,6 +45,31 @@ inline int32_t coordinateBytes(const Wpg2RecordHeader& header) {
 // One signed coordinate value of the record's precision.
 inline int32_t readCoordinate(RecordCursor& cursor, int32_t bytes) {
     return bytes == 2 ? cursor.i16() : cursor.i32();
+}
+
+// One x, y pair of the record's precision, placed by the object's
+// transform.
+inline VecPoint readPoint(RecordCursor& cursor, int32_t bytes, const Wpg2Transform& transform) {
+    const int32_t x = readCoordinate(cursor, bytes);
+    const int32_t y = readCoordinate(cursor, bytes);
+    return mappedPoint(transform, x, y);
+}
+
+// An object is stroked only under its outline bit, whatever the current pen.
+inline VecPen objectPen(const Wpg2ObjectPrefix& prefix, VecPen pen) {
+    if (!(prefix.flagWord & kObjOutline)) pen.style = VEC_PEN_NONE;
+    return pen;
+}
+
+// What a closed figure without the fill bit gets: nothing painted inside,
+// so whatever lies under it stays visible.
+inline VecBrush hollowBrush() {
+    VecBrush brush{};
+    brush.size = static_cast<int32_t>(sizeof(VecBrush));
+    brush.brushType = VEC_BRUSH_TYPE_PLAIN;
+    brush.style = VEC_BRUSH_HOLLOW;
+    brush.color = 0xFFFFFF;
+    return brush;
 }
 
 inline VecPoint makePoint(double x, double y) {
@@ -86,9 +106,41 @@ int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
 // Bitmap (0x1B): fills the scratch only.
 int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                    Wpg2BitmapScratch* scratch);
+// Color Palette (0x0C); no object prefix. Sets entries of the scratch's
+// palette.
+int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scratch);
 // Bitmap Data (0x0E); no object prefix.
 int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
                        const Wpg2BitmapScratch* scratch);
+// Arc (0x19): whole ellipses only; a partial arc adds nothing.
+int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header,
+                const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
+
+// A Compound Polygon (0x1A) and the figures its child records bring, drawn
+// at the end of the group as one VecPath.
+struct Wpg2Compound {
+    bool open = false;
+    int32_t remaining = 0; // child records still to come
+    Wpg2ObjectPrefix parent{};
+    VecPoint* points = nullptr; // FLT_ALLOC'd, `capacity` elements
+    uint8_t* kinds = nullptr; // one path point kind per point, figures left open
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+// Starts a group of `children` records under the parent's prefix.
+void beginCompound(Wpg2Compound* compound, const Wpg2ObjectPrefix& parent, int32_t children);
+// A Polyline (0x15), Polyspline (0x16) or Polycurve (0x17) child: its points,
+// placed by its own transform and then the parent's, become one figure.
+int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                           Wpg2Compound* compound);
+// Appends one figure: a polyline, or (curved) a start point and groups of
+// two control points and an end point.
+int32_t appendCompoundFigure(Wpg2Compound* compound, const VecPoint* points, int32_t count, bool curved);
+// Adds the group's path (nothing without figures) drawn by the parent's
+// flags with the given pen and brush, and releases the group.
+int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush brush, VecPen pen);
+void releaseCompound(Wpg2Compound* compound);
 
 } // namespace wpg
 

@@ -1,0 +1,82 @@
+// Arc (0x19). WordPerfect writes whole ellipses as arcs whose start point
+// equals their end point; what a partial arc's points mean is not settled,
+// so those add nothing.
+#include <cmath>
+
+#include "filter/wpg2/wpg2_readers.h"
+#include "wpg/result.h"
+
+namespace wpg {
+
+namespace {
+
+// Control distance of a quarter ellipse drawn as one cubic Bezier.
+constexpr double kKappa = 0.55228474983079339840;
+
+} // namespace
+
+int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                VecBrush brush, VecPen pen) {
+    const int32_t valueBytes = coordinateBytes(header);
+    RecordCursor cursor = fieldsCursor(header, prefix);
+    int32_t v[8];
+    for (int32_t& value : v) value = readCoordinate(cursor, valueBytes);
+    if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+    const double cx = v[0], cy = v[1], rx = std::fabs(static_cast<double>(v[2])),
+                 ry = std::fabs(static_cast<double>(v[3]));
+    if (v[4] != v[6] || v[5] != v[7]) return FLT_SUCCESS;
+
+    const VecPen drawPen = objectPen(prefix, pen);
+    // An ellipse is a closed figure: without the fill bit it stays hollow.
+    const VecBrush drawBrush = prefix.flags.bit13 ? brush : hollowBrush();
+    const Wpg2Transform& t = prefix.transform;
+
+    if (!turnsOrShears(t)) {
+        VecEllipse ellipse;
+        int32_t result = vecInitObject(&ellipse, VEC_KIND_ELLIPSE);
+        if (result != FLT_SUCCESS) return result;
+        ellipse.header.size = static_cast<int32_t>(sizeof(VecEllipse));
+        ellipse.header.kind = VEC_KIND_ELLIPSE;
+        const VecPoint centre = mappedPoint(t, cx, cy);
+        ellipse.centre.x = centre.x;
+        ellipse.centre.y = centre.y;
+        ellipse.radiusX = std::fabs(t.m11) * rx;
+        ellipse.radiusY = std::fabs(t.m22) * ry;
+        ellipse.pen = drawPen;
+        ellipse.brush = drawBrush;
+        return vecAddObject(drawing, 0, VEC_KIND_ELLIPSE, &ellipse, nullptr);
+    }
+
+    // Turned or sheared: the four quarter arcs of the untransformed ellipse,
+    // mapped point by point (an affine map carries Bezier curves exactly).
+    const double kx = kKappa * rx, ky = kKappa * ry;
+    const double local[13][2] = {
+        {cx + rx, cy},
+        {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},
+        {cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy},
+        {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry},
+        {cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy},
+    };
+    VecPoint points[13];
+    uint8_t kinds[13];
+    for (int32_t i = 0; i < 13; ++i) {
+        points[i] = mappedPoint(t, local[i][0], local[i][1]);
+        kinds[i] = VEC_PT_BEZIER;
+    }
+    kinds[0] = VEC_PT_MOVE;
+    kinds[12] = VEC_PT_BEZIER_CLOSE;
+
+    VecPath path;
+    int32_t result = vecInitObject(&path, VEC_KIND_PATH);
+    if (result != FLT_SUCCESS) return result;
+    path.header.size = static_cast<int32_t>(sizeof(VecPath));
+    path.header.kind = VEC_KIND_PATH;
+    path.pen = drawPen;
+    path.brush = drawBrush;
+    path.points = points;
+    path.pointCount = 13;
+    path.pointKinds = kinds;
+    return vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
+}
+
+} // namespace wpg
