@@ -137,6 +137,22 @@ TEST(Wpg1Text, TextBeforeAnyAttributesUsesTheAllZeroTemplate) {
     EXPECT_EQ(text.header.size, static_cast<int32_t>(sizeof(VecText)));
 }
 
+TEST(Wpg1Text, TextBeforeAnyAttributesLeavesTheAlignmentValuesUnset) {
+    // The text record borrows the all-zero template but is no attributes
+    // record: a later attributes record whose horizontal code is outside the
+    // table still finds the horizontal value unknown.
+    Loaded loaded(Wpg1Builder()
+                      .start()
+                      .record(0x0C, graphicsText(1, 1, "a"))
+                      .record(0x0D, textAttributes(10, 20, 0, 3, 0, 1, 0))
+                      .record(0x0C, graphicsText(2, 2, "b"))
+                      .finish());
+    ASSERT_EQ(loaded.result, FLT_SUCCESS);
+    ASSERT_EQ(loaded.objects.size(), 2u);
+    EXPECT_EQ(loaded.as<VecText>(0, VEC_KIND_TEXT).alignment, 0 | 8);
+    EXPECT_EQ(loaded.as<VecText>(1, VEC_KIND_TEXT).alignment, -1);
+}
+
 TEST(Wpg1Text, ShortRecordsAreRefused) {
     Bytes attributes = textAttributes(1, 1, 0, 0, 0, 0, 0);
     attributes.pop_back();

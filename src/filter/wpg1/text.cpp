@@ -40,8 +40,10 @@ void updateVertical(int32_t& value, uint8_t code) {
 }
 
 // Rebuilds the whole template from an attributes record's data, which the
-// caller has checked to hold kTextAttributesLength bytes.
-void buildTemplate(Wpg1State& state, RecordCursor cursor) {
+// caller has checked to hold kTextAttributesLength bytes. The alignment
+// values are updated in place: the run's own for a real attributes record.
+void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAlign,
+                   int32_t& verticalAlign) {
     VecText& text = state.textTemplate;
     std::memset(&text, 0, sizeof(text));
     vecInitObject(&text, VEC_KIND_TEXT);
@@ -64,12 +66,12 @@ void buildTemplate(Wpg1State& state, RecordCursor cursor) {
     text.font.lfWidth = width;
     text.font.lfHeight = height;
     text.font.lfPitchAndFamily = pitchAndFamilyFor(typeface);
-    updateHorizontal(state.horizontalAlign, horizontal);
-    updateVertical(state.verticalAlign, vertical);
+    updateHorizontal(horizontalAlign, horizontal);
+    updateVertical(verticalAlign, vertical);
     text.pen.size = static_cast<int32_t>(sizeof(VecPen));
     text.pen.color = lookupColor(state, colorIndex);
     // Either value still unknown (-1) leaves every bit set.
-    text.alignment = state.verticalAlign | state.horizontalAlign;
+    text.alignment = verticalAlign | horizontalAlign;
     text.font.lfEscapement = static_cast<int32_t>(angle) * 10;
     text.font.lfOrientation = text.font.lfEscapement;
     state.templateBuilt = true;
@@ -83,7 +85,7 @@ int32_t handleWpg1TextAttributes(Wpg1State& state) {
     if (result != FLT_SUCCESS) return result;
     RecordCursor cursor(record.data, record.length);
     if (cursor.has(kTextAttributesLength))
-        buildTemplate(state, cursor);
+        buildTemplate(state, cursor, state.horizontalAlign, state.verticalAlign);
     else
         result = FLT_ERR_FILE_FORMAT;
     FLT_FREE(record.data);
@@ -108,10 +110,14 @@ int32_t handleWpg1Text(Wpg1State& state) {
         FLT_FREE(record.data);
         return FLT_ERR_NO_MEMORY;
     }
-    // Text before any attributes record looks as an all-zero one makes it.
+    // Text before any attributes record looks as an all-zero one makes it;
+    // being no attributes record, it leaves the run's alignment values alone.
     if (!state.templateBuilt) {
         uint8_t zeros[kTextAttributesLength] = {};
-        buildTemplate(state, RecordCursor(zeros, kTextAttributesLength));
+        int32_t horizontalAlign = state.horizontalAlign;
+        int32_t verticalAlign = state.verticalAlign;
+        buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign,
+                      verticalAlign);
     }
     // One byte per character, no code page: the byte value is the code unit.
     for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];
