@@ -288,6 +288,49 @@ TEST(PathWriters, TextOutlinesAreUnfilledContours) {
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(again[i].data, records[i].data) << i;
 }
 
+TEST(PathWriters, FlattenedPointsAreTheCurveAtTenthsTruncatedTowardZero) {
+    // Two Bezier groups, the second closing the figure. The first curves
+    // from the figure's start as given (not as written), the second from
+    // the first's last computed point; negative values truncate toward zero.
+    const std::vector<VecPoint> points = {pt(0.7, -0.3),    pt(10.2, 100.9), pt(90.5, -50.4), pt(100.9, -30.6),
+                                          pt(120.3, -90.1), pt(-40.2, 60.6), pt(-10.5, -5.5)};
+    const std::vector<uint8_t> kinds = {VEC_PT_MOVE,   VEC_PT_BEZIER, VEC_PT_BEZIER,      VEC_PT_BEZIER,
+                                        VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE};
+    Points expected = {{0, 0}};
+    double x0 = points[0].x, y0 = points[0].y;
+    for (size_t group = 0; group < 2; ++group) {
+        const VecPoint* c = &points[1 + 3 * group];
+        for (double t = 0.0; t <= 1.0; t += 0.1) {
+            const double u = 1.0 - t;
+            const double x = u * u * u * x0 + 3 * u * u * t * c[0].x + 3 * u * t * t * c[1].x + t * t * t * c[2].x;
+            const double y = u * u * u * y0 + 3 * u * u * t * c[0].y + 3 * u * t * t * c[1].y + t * t * t * c[2].y;
+            expected.emplace_back(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
+            if (t + 0.1 > 1.0) x0 = x, y0 = y;
+        }
+    }
+    expected.emplace_back(0, 0); // the figure's start closes it
+    ASSERT_EQ(expected.size(), 24u);
+
+    Drawing d;
+    d.path(points, kinds, solidPen(), hollowBrush());
+    const auto records = saveObjects(d);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(anchors(records.back()), expected);
+}
+
+TEST(PathWriters, TextWithoutAVisiblePenKeepsItsOutlinesAndColour) {
+    // The kernel paints text in its pen's colour whatever the pen's style,
+    // so its outlines must come back drawn, in that colour.
+    Drawing d;
+    d.rectangle(pt(0, 0), pt(10, 10), solidPen(0x00FF00, 1), solidBrush(0)); // another pen before it
+    d.text(pt(100, 100), u"l", 40.0, pen(VEC_PEN_NONE, 1, 1, 0x0000FF));
+    const auto records = saveObjects(d);
+    ASSERT_GE(records.size(), 5u);
+    EXPECT_EQ(types({records.begin(), records.begin() + 5}), "2B 25 17 25 17");
+    EXPECT_EQ(records[3].data, (Bytes{0xFF, 0, 0, 0}));
+    for (size_t i = 4; i < records.size(); ++i) EXPECT_EQ(u16At(records[i].data, 0), 0x8000) << i;
+}
+
 // ---- Rasters --------------------------------------------------------------
 
 TEST(RasterWriter, TwoByTwoBitmap) {

@@ -168,7 +168,10 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
     VecPenInfo info{};
     vecGetPenInfo(pen, &info);
-    if (info.style == VEC_PEN_NONE) return false;
+    // Text is painted in its pen's colour whatever the style, so its
+    // outlines always carry the pen: without it they would come back
+    // undrawn, or in the colour of whatever pen came before.
+    if (info.style == VEC_PEN_NONE && !textRule) return false;
     if (!textRule || info.width != context->lastPenWidth || info.height != context->lastPenHeight)
         writePenSize(context, info.width, info.height);
     writePenForeColor(context, info.color);

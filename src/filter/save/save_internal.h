@@ -45,8 +45,9 @@ void writeBrushForeColor(Wpg2WriteContext* context, uint32_t color);
 void writeBrushColors(Wpg2WriteContext* context, uint32_t color);
 
 // The pen step: Pen Size and Pen Fore Color for a visible pen. With
-// `textRule`, Pen Size only when the size changed. Answers whether the pen
-// is visible (style other than 5), which decides the outline flag.
+// `textRule` (text outlines), for any pen, and Pen Size only when the size
+// changed. Answers whether the outline is drawn, which decides the outline
+// flag.
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
 // The brush step; a null brush stands for a hollow white one. Fills `info`.
 void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecBrushInfo* info);
