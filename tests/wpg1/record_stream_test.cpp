@@ -113,9 +113,13 @@ TEST(Wpg1Colors, BuiltInTableGivesBlueInTheThirdByte) {
         uint8_t index;
         uint32_t color;
     } cases[] = {
-        {0, 0x000000}, {1, 0xAA0000}, {2, 0x00AA00}, {4, 0x0000AA}, {6, 0x0055AA}, {9, 0xFF5555},
-        {12, 0x5555FF}, {15, 0xFFFFFF}, {16, 0x101010}, {23, 0x8A8A8A}, {30, 0xFFFFFF},
-        {31, 0x000000}, {32, 0x000000}, {255, 0x000000},
+        {0, 0x000000},  {1, 0xAA0000},  {2, 0x00AA00},  {3, 0xAAAA00},  {4, 0x0000AA},
+        {5, 0xAA00AA},  {6, 0x0055AA},  {7, 0xAAAAAA},  {8, 0x555555},  {9, 0xFF5555},
+        {10, 0x55FF55}, {11, 0xFFFF55}, {12, 0x5555FF}, {13, 0xFF55FF}, {14, 0x55FFFF},
+        {15, 0xFFFFFF}, {16, 0x101010}, {17, 0x202020}, {18, 0x353535}, {19, 0x454545},
+        {20, 0x555555}, {21, 0x656565}, {22, 0x757575}, {23, 0x8A8A8A}, {24, 0x9A9A9A},
+        {25, 0xAAAAAA}, {26, 0xBABABA}, {27, 0xCACACA}, {28, 0xDFDFDF}, {29, 0xEFEFEF},
+        {30, 0xFFFFFF}, {31, 0x000000}, {32, 0x000000}, {255, 0x000000},
     };
     for (auto c : cases) {
         SCOPED_TRACE(static_cast<int>(c.index));
