@@ -1,6 +1,8 @@
 // Bitmap and Bitmap Data records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/alloc_sweep.h"
 #include "wpg2/wpg2_test_util.h"
 
@@ -70,14 +72,30 @@ TEST(Bitmap, PixelBytesAreExchangedAndRowsKeepTheirOrder) {
     EXPECT_EQ(storedRow(t, 2), (std::vector<uint8_t>{9, 8, 7}));
 }
 
-TEST(Bitmap, TranslationOffsetsTheRaster) {
-    LoadedDrawing d(fileWith(bitmapRecord({10, 20, 110, 220}, 0x0002, translation(1000, 0)),
-                             bitmapData(1, 1, {1, 2, 3})));
+// The Bitmap record's transform places its corners, in file units.
+TEST(Bitmap, TransformPlacesTheCorners) {
+    ByteWriter scale;
+    scale.u32(0x00020000u).u32(0x00008000u); // x 2, y 0.5
+    const Bytes blocks = scale.bytes + translation(1000, -7);
+    LoadedDrawing d(fileWith(bitmapRecord({10, 20, 110, 220}, 0x000A, blocks), bitmapData(1, 1, {1, 2, 3})));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& r = d.as<VecRaster>(0, VEC_KIND_RASTER);
-    EXPECT_NEAR(r.cornerA.x, 10.02, 1e-9);
-    EXPECT_NEAR(r.cornerB.x, 110.02, 1e-9);
-    EXPECT_NEAR(r.cornerA.y, 220.0, 1e-9);
+    EXPECT_DOUBLE_EQ(r.cornerA.x, 1020.0);
+    EXPECT_DOUBLE_EQ(r.cornerA.y, 103.0);
+    EXPECT_DOUBLE_EQ(r.cornerB.x, 1220.0);
+    EXPECT_DOUBLE_EQ(r.cornerB.y, 3.0);
+
+    // A quarter turn: the raster fills the box of its turned corners.
+    ByteWriter turn;
+    turn.u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    LoadedDrawing t(fileWith(bitmapRecord({10, 20, 110, 220}, 0x0010, turn.bytes), bitmapData(1, 1, {1, 2, 3})));
+    ASSERT_EQ(t.result(), FLT_SUCCESS);
+    const auto& q = t.as<VecRaster>(0, VEC_KIND_RASTER);
+    // (x, y) -> (-y, x): x from -220 to -20, y from 10 to 110.
+    EXPECT_DOUBLE_EQ(std::min(q.cornerA.x, q.cornerB.x), -220.0);
+    EXPECT_DOUBLE_EQ(std::max(q.cornerA.x, q.cornerB.x), -20.0);
+    EXPECT_DOUBLE_EQ(std::min(q.cornerA.y, q.cornerB.y), 10.0);
+    EXPECT_DOUBLE_EQ(std::max(q.cornerA.y, q.cornerB.y), 110.0);
 }
 
 TEST(Bitmap, RefusedRecords) {
@@ -88,8 +106,13 @@ TEST(Bitmap, RefusedRecords) {
         int32_t result;
     };
     const Case cases[] = {
-        {"colour format 4", {}, bitmapData(1, 1, {1, 2, 3}, 4), FLT_ERR_UNSUPPORTED_BITMAP},
-        {"compression 1", {}, bitmapData(1, 1, {1, 2, 3}, 8, 1), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"colour format 5", {}, bitmapData(1, 1, {1, 2, 3}, 5), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"colour format 6", {}, bitmapData(1, 1, {1, 2, 3}, 6), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"colour format 7", {}, bitmapData(1, 1, {1, 2, 3}, 7), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"colour format 0", {}, bitmapData(1, 1, {1, 2, 3}, 0), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"compression 2", {}, bitmapData(1, 1, {1, 2, 3}, 8, 2), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"indexed compression 2", {}, bitmapData(1, 1, {1}, 4, 2), FLT_ERR_UNSUPPORTED_BITMAP},
+        {"8-bit pixels shorter than w x h", {}, bitmapData(3, 2, Bytes(5, 0), 4), FLT_ERR_FILE_FORMAT},
         {"width 0", {}, bitmapData(0, 1, {}), FLT_ERR_FILE_FORMAT},
         {"height 0", {}, bitmapData(1, 0, {}), FLT_ERR_FILE_FORMAT},
         {"negative width", {}, bitmapData(-2, 1, {1, 2, 3}), FLT_ERR_FILE_FORMAT},

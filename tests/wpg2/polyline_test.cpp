@@ -20,20 +20,31 @@ Bytes withAttributes(uint8_t type, const Bytes& data, uint8_t precision = 0) {
         precision);
 }
 
+constexpr int32_t kSolid = VEC_PEN_SOLID;
+constexpr int32_t kNoPen = VEC_PEN_NONE;
+
 struct PolylineCase {
     uint16_t flags;
     std::vector<int32_t> kinds;
-    uint32_t polygonPen;   // pen colour of the polygon, when there is one
-    uint32_t polygonBrush; // brush colour of the polygon
+    int32_t polygonPenStyle; // of the polygon, when there is one
+    uint32_t polygonPen;
+    int32_t polygonBrushStyle;
+    uint32_t polygonBrush;
+    int32_t polylinePenStyle; // of the polyline, when there is one
 };
 
+// The outline bit decides the stroke, the fill bit the fill; a closed
+// figure without fill is hollow.
 TEST(Polyline, FlagTable) {
     const PolylineCase cases[] = {
-        {0x8000, {VEC_KIND_POLYLINE}, 0, 0},
-        {0x0000, {VEC_KIND_POLYLINE}, 0, 0},
-        {0x4000, {VEC_KIND_POLYGON}, kPen, 0xFFFFFF},
-        {0x6000, {VEC_KIND_POLYGON}, kPen, kBrush},
-        {0x2000, {VEC_KIND_POLYGON, VEC_KIND_POLYLINE}, kBrush, kBrush},
+        {0x8000, {VEC_KIND_POLYLINE}, 0, 0, 0, 0, kSolid},
+        {0x0000, {VEC_KIND_POLYLINE}, 0, 0, 0, 0, kNoPen},
+        {0x4000, {VEC_KIND_POLYGON}, kNoPen, kPen, VEC_BRUSH_HOLLOW, 0xFFFFFF, 0},
+        {0xC000, {VEC_KIND_POLYGON}, kSolid, kPen, VEC_BRUSH_HOLLOW, 0xFFFFFF, 0},
+        {0x6000, {VEC_KIND_POLYGON}, kNoPen, kPen, VEC_BRUSH_SOLID, kBrush, 0},
+        {0xE000, {VEC_KIND_POLYGON}, kSolid, kPen, VEC_BRUSH_SOLID, kBrush, 0},
+        {0x2000, {VEC_KIND_POLYGON, VEC_KIND_POLYLINE}, kNoPen, kBrush, VEC_BRUSH_SOLID, kBrush, kNoPen},
+        {0xA000, {VEC_KIND_POLYGON, VEC_KIND_POLYLINE}, kSolid, kBrush, VEC_BRUSH_SOLID, kBrush, kSolid},
     };
     const Points expected = {{1, 2}, {300, -4}, {-5, 32767}};
     for (const PolylineCase& c : cases) {
@@ -46,13 +57,15 @@ TEST(Polyline, FlagTable) {
                 const auto& p = d.as<VecPolygon>(i, VEC_KIND_POLYGON);
                 EXPECT_EQ(pointsOf(p.points, p.pointCount), expected);
                 EXPECT_EQ(p.pen.color, c.polygonPen);
-                EXPECT_EQ(p.pen.style, VEC_PEN_SOLID);
+                EXPECT_EQ(p.pen.style, c.polygonPenStyle);
+                EXPECT_EQ(p.brush.style, c.polygonBrushStyle);
                 EXPECT_EQ(p.brush.color, c.polygonBrush);
                 EXPECT_EQ(p.closed, 1);
             } else {
                 const auto& p = d.as<VecPolyline>(i, VEC_KIND_POLYLINE);
                 EXPECT_EQ(pointsOf(p.points, p.pointCount), expected);
                 EXPECT_EQ(p.pen.color, kPen);
+                EXPECT_EQ(p.pen.style, c.polylinePenStyle);
             }
         }
     }
@@ -188,15 +201,38 @@ TEST(PointRecords, BadCountsAreRefused) {
     }
 }
 
-// The prefix's blocks are passed over; the points start after them.
-TEST(PointRecords, PrefixBlocksArePassedOver) {
-    ByteWriter blocks;
-    blocks.fill(4, 0xEE).fill(2, 0xEE).fill(20, 0xEE); // edit lock, identifier, rotation
-    blocks.raw(translation(5000, 6000)).fill(8, 0xEE);  // translation, taper
-    LoadedDrawing d(withAttributes(0x15, prefixed(0x80B3, values({2, 10, 20, 30, 40}), blocks.bytes)));
-    ASSERT_EQ(d.result(), FLT_SUCCESS);
-    const auto& p = d.as<VecPolyline>(0, VEC_KIND_POLYLINE);
-    EXPECT_EQ(pointsOf(p.points, p.pointCount), (Points{{10, 20}, {30, 40}}));
+// The points start after every block of the prefix, and the prefix's
+// transform places them: x' = m11 x + m12 y + tx, y' = m21 x + m22 y + ty.
+TEST(PointRecords, PrefixTransformPlacesThePoints) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        Bytes blocks;
+        Points expected; // of (10, 20) and (30, 40)
+    };
+    ByteWriter rotation; // edit lock, identifier, a quarter turn, translation, taper
+    rotation.fill(4, 0xEE).fill(2, 0xEE).u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    rotation.raw(translation(5000, 6000)).fill(8, 0xEE);
+    ByteWriter scaled; // scale 2 and 0.5, translation (100, -50) with a fraction of 0.5 in x
+    scaled.u32(0x00020000u).u32(0x00008000u).u16(0x8000).i32(100).u16(0).i32(-50);
+    ByteWriter mirrored; // scale -1 in x: a mirror image
+    mirrored.u32(0xFFFF0000u).u32(0x00010000u);
+    ByteWriter skewed; // skew only: m12 = 1, m21 = 0
+    skewed.u32(0x00010000u).u32(0);
+    const Case cases[] = {
+        {"no transform", 0x8000, {}, {{10, 20}, {30, 40}}},
+        {"scale and translation", 0x800A, scaled.bytes, {{120.5, -40}, {160.5, -30}}},
+        {"mirrored in x", 0x8008, mirrored.bytes, {{-10, 20}, {-30, 40}}},
+        {"skew", 0x8004, skewed.bytes, {{30, 20}, {70, 40}}},
+        {"rotation behind the edit lock and identifier", 0x80B3, rotation.bytes, {{4980, 6010}, {4960, 6030}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDrawing d(withAttributes(0x15, prefixed(c.flags, values({2, 10, 20, 30, 40}), c.blocks)));
+        ASSERT_EQ(d.result(), FLT_SUCCESS);
+        const auto& p = d.as<VecPolyline>(0, VEC_KIND_POLYLINE);
+        EXPECT_EQ(pointsOf(p.points, p.pointCount), c.expected);
+    }
 }
 
 } // namespace

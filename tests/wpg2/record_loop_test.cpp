@@ -92,7 +92,10 @@ TEST(RecordLoop, ShortHeaderEndsAtEndWpgOrAtThePhysicalEnd) {
 
 TEST(RecordLoop, SkippedTypesHaveNoEffect) {
     LoadedDrawing d(wpg2File([](Wpg2Builder& b) {
-        b.record(0x00, {}).record(0x02, {}).record(0x19, {1, 2, 3, 4}).record(0x40, {}).record(0xFF, {9});
+        b.record(0x00, {}).record(0x02, {}).record(0x40, {}).record(0xFF, {9});
+        // A Group: its children are drawn as they stand, the group adds nothing.
+        b.record(0x20, prefixed(0x0002, values({0, 0, 10, 10}), translation(500, 500)), 0x04, 1);
+        b.record(0x19, prefixed(0x8000, values({0, 0, 5, 5, 5, 0, 0, 5, 0}))); // a partial arc
         b.compactRecord(0x3A, {}, 0x04, -32512); // a negative extension is harmless
         b.record(0x36, line(1));
     }));
@@ -115,7 +118,7 @@ TEST(RecordLoop, PenAndBrushState) {
     ASSERT_EQ(bare.result(), FLT_SUCCESS);
     EXPECT_EQ(bare.as<VecLine>(0, VEC_KIND_LINE).pen.style, VEC_PEN_NONE);
 
-    // The later of Brush Fore Color and Brush Back Color wins.
+    // Brush Back Color leaves a solid fill alone.
     LoadedDrawing brushes(wpg2File([](Wpg2Builder& b) {
         b.penForeColor(0x10, 0x20, 0x30).brushForeColor(1, 2, 3).brushBackColor(7, 8, 9);
         b.record(0x18, prefixed(0x2000, values({0, 0, 1, 1})));
@@ -123,7 +126,7 @@ TEST(RecordLoop, PenAndBrushState) {
         b.record(0x18, prefixed(0x2000, values({0, 0, 1, 1})));
     }));
     ASSERT_EQ(brushes.result(), FLT_SUCCESS);
-    EXPECT_EQ(brushes.as<VecRectangle>(0, VEC_KIND_RECTANGLE).brush.color, 0x090807u);
+    EXPECT_EQ(brushes.as<VecRectangle>(0, VEC_KIND_RECTANGLE).brush.color, 0x030201u);
     EXPECT_EQ(brushes.as<VecRectangle>(0, VEC_KIND_RECTANGLE).pen.color, 0x302010u);
     EXPECT_EQ(brushes.as<VecRectangle>(1, VEC_KIND_RECTANGLE).brush.color, 0x060504u);
     EXPECT_EQ(brushes.as<VecRectangle>(1, VEC_KIND_RECTANGLE).brush.style, VEC_BRUSH_SOLID);

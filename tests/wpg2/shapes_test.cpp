@@ -15,12 +15,20 @@ Bytes withAttributes(uint8_t type, const Bytes& data, uint8_t precision = 0) {
         precision);
 }
 
-TEST(Rectangle, BrushFollowsTheFilledBit) {
+// The fill bit decides the fill (a rectangle without it is hollow, closed
+// bit or not), the outline bit the stroke.
+TEST(Rectangle, FlagsDecidePenAndBrush) {
     struct Case {
         uint16_t flags;
+        int32_t brushStyle;
         uint32_t brush;
+        int32_t penStyle;
     };
-    const Case cases[] = {{0x8000, 0xFFFFFF}, {0x4000, 0xFFFFFF}, {0xA000, 0x665544}, {0x2000, 0x665544}};
+    const Case cases[] = {
+        {0x8000, VEC_BRUSH_HOLLOW, 0xFFFFFF, VEC_PEN_SOLID}, {0x4000, VEC_BRUSH_HOLLOW, 0xFFFFFF, VEC_PEN_NONE},
+        {0xC000, VEC_BRUSH_HOLLOW, 0xFFFFFF, VEC_PEN_SOLID}, {0xA000, VEC_BRUSH_SOLID, 0x665544, VEC_PEN_SOLID},
+        {0x2000, VEC_BRUSH_SOLID, 0x665544, VEC_PEN_NONE},   {0x6000, VEC_BRUSH_SOLID, 0x665544, VEC_PEN_NONE},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         LoadedDrawing d(withAttributes(0x18, prefixed(c.flags, values({0, 0, 100, 50}))));
@@ -33,19 +41,33 @@ TEST(Rectangle, BrushFollowsTheFilledBit) {
         EXPECT_EQ(r.pen.color, 0x332211u);
         EXPECT_EQ(r.pen.width, 7);
         EXPECT_EQ(r.pen.height, 8);
+        EXPECT_EQ(r.pen.style, c.penStyle);
         EXPECT_EQ(r.brush.color, c.brush);
-        EXPECT_EQ(r.brush.style, VEC_BRUSH_SOLID);
+        EXPECT_EQ(r.brush.style, c.brushStyle);
     }
 }
 
-TEST(Rectangle, CornersKeepTheFileOrderAndIgnoreTheTranslation) {
+TEST(Rectangle, CornersKeepTheFileOrderAndFollowTheTransform) {
     LoadedDrawing d(withAttributes(0x18, prefixed(0x8002, values({100, 50, 0, 0}), translation(1000, 2000))));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& r = d.as<VecRectangle>(0, VEC_KIND_RECTANGLE);
-    EXPECT_EQ(r.cornerA.x, 100);
-    EXPECT_EQ(r.cornerA.y, 50);
-    EXPECT_EQ(r.cornerB.x, 0);
-    EXPECT_EQ(r.cornerB.y, 0);
+    EXPECT_EQ(r.cornerA.x, 1100);
+    EXPECT_EQ(r.cornerA.y, 2050);
+    EXPECT_EQ(r.cornerB.x, 1000);
+    EXPECT_EQ(r.cornerB.y, 2000);
+
+    // Turned, a rectangle becomes the polygon of its four corners, with the
+    // same pen and brush rules.
+    ByteWriter turn;
+    turn.u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    LoadedDrawing turned(withAttributes(0x18, prefixed(0xA010, values({0, 0, 100, 50}), turn.bytes)));
+    ASSERT_EQ(turned.result(), FLT_SUCCESS);
+    const auto& p = turned.as<VecPolygon>(0, VEC_KIND_POLYGON);
+    EXPECT_EQ(pointsOf(p.points, p.pointCount),
+              (std::vector<std::pair<double, double>>{{0, 0}, {0, 100}, {-50, 100}, {-50, 0}}));
+    EXPECT_EQ(p.brush.color, 0x665544u);
+    EXPECT_EQ(p.pen.style, VEC_PEN_SOLID);
+    EXPECT_EQ(p.closed, 1);
 
     LoadedDrawing wide(withAttributes(0x18, prefixed(0x8000, values({-70000, 1, 2, 90000}, 4)), 1));
     ASSERT_EQ(wide.result(), FLT_SUCCESS);

@@ -125,12 +125,23 @@ TEST(Text, FaceNameStaysTerminatedAndLatin1) {
     EXPECT_EQ(textOf(latin.as<VecText>(0, VEC_KIND_TEXT).font.lfFaceName), u"C\u00E9\u00FF\u0080");
 }
 
-TEST(Text, TranslationOffsetsTheText) {
-    LoadedDrawing d(fileWith(textLine(0x0002, {100, 200}, 0, 0, 2, translation(1000, 0)), textData({}, 50, ascii("t"))));
+// The Text Line's transform places the position in the file's units; in
+// 32-bit precision the placed position is then scaled like any other.
+TEST(Text, TransformPlacesThePosition) {
+    ByteWriter blocks;
+    blocks.u32(0x00020000u).u32(0x00030000u).raw(translation(1000, -10)); // scale 2 and 3
+    LoadedDrawing d(fileWith(textLine(0x000A, {100, 200}, 0, 0, 2, blocks.bytes), textData({}, 50, ascii("t"))));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& t = d.as<VecText>(0, VEC_KIND_TEXT);
-    EXPECT_NEAR(t.position.x, 100.002, 1e-9);
-    EXPECT_NEAR(t.position.y, 200.0, 1e-9);
+    EXPECT_DOUBLE_EQ(t.position.x, 1200.0);
+    EXPECT_DOUBLE_EQ(t.position.y, 590.0);
+
+    LoadedDrawing wide(
+        fileWith(textLine(0x0002, {500, -250}, 0, 0, 4, translation(1000, 0)), textData({}, 50, ascii("x")), 1));
+    ASSERT_EQ(wide.result(), FLT_SUCCESS);
+    const auto& w = wide.as<VecText>(0, VEC_KIND_TEXT);
+    EXPECT_DOUBLE_EQ(w.position.x, 30.0);
+    EXPECT_DOUBLE_EQ(w.position.y, -5.0);
 }
 
 TEST(Text, ShortRecordsAreRefused) {

@@ -21,10 +21,11 @@ inline Bytes prefixed(uint16_t flags, const Bytes& fields, const Bytes& blocks =
     return w.bytes;
 }
 
-// A translation block: whole parts without fraction digits.
+// A translation block of whole numbers: per axis a zero 16-bit fraction,
+// then the 32-bit whole part.
 inline Bytes translation(int32_t x, int32_t y) {
     ByteWriter w;
-    w.i32(x).u16(0).i32(y).u16(0);
+    w.u16(0).i32(x).u16(0).i32(y);
     return w.bytes;
 }
 
