@@ -109,6 +109,18 @@ struct RowSink {
         xorNext = false;
     }
 
+    // A stream that stops inside a row still shows what it gave of it; the
+    // rest of that row stays black like the rows after it.
+    void finishPartialRow() {
+        if (done() || filled == 0) return;
+        if (xorThis) {
+            for (uint32_t i = 0; i < filled; ++i) rows->current[i] ^= rows->previous[i];
+        }
+        std::memset(rows->current + filled, 0, rowBytes - filled);
+        emit(rows->current);
+        filled = 0;
+    }
+
     // The XOR mark belongs to a row start; met inside a row it waits for
     // the next one.
     void markXor() {
@@ -288,6 +300,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
         for (int32_t r = 0; r < height && !sink.done(); ++r) sink.emit(cursor.bytes(rowBytes));
     } else {
         decodeRle(cursor, sink, bits == 24 ? 3u : 1u);
+        sink.finishPartialRow();
     }
     result = sink.error;
 
