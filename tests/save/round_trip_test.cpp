@@ -209,6 +209,52 @@ TEST(RoundTrip, ObjectsWithoutAPenComeBackWithoutOutline) {
     }
 }
 
+// A square ring as one filled path: outer and inner figure. The kernel
+// fills a path even-odd, so the inner square is a hole.
+void ring(Drawing& d, double x, double y, VecPen p, int figures = 2) {
+    std::vector<VecPoint> points;
+    std::vector<uint8_t> kinds;
+    for (int f = 0; f < figures; ++f) {
+        const double inset = f * 10.0;
+        const double l = x + inset, t = y + inset, r = x + 100 - inset, b = y + 100 - inset;
+        points.insert(points.end(), {pt(l, t), pt(r, t), pt(r, b), pt(l, b)});
+        kinds.insert(kinds.end(), {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE});
+    }
+    d.path(points, kinds, p, solidBrush(0x0000FF));
+}
+
+TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
+    const struct {
+        const char* name;
+        int figures;
+        VecPen pen;
+    } cases[] = {
+        {"ring with an outline", 2, solidPen(0x00FF00, 1)},
+        {"ring without a pen", 2, noPen()},
+        {"nested squares beyond a one-byte record count", 300, noPen()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original;
+        original.rectangle(pt(0, 0), pt(400, 300), noPen(), solidBrush(0xFFFFFF));
+        ring(original, 150, 100, c.pen, c.figures < 5 ? c.figures : 5);
+        if (c.figures > 5) ring(original, 10, 10, c.pen, c.figures);
+        TempDir dir;
+        const std::string path = dir.file("ring.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+        Drawing loaded;
+        ASSERT_EQ(loadInto(loaded.get(), path), FLT_SUCCESS);
+        const int w = 400, h = 300;
+        Rendering a(original.get(), w, h), b(loaded.get(), w, h);
+        int64_t differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (imgGetPixel(&a.bitmap, x, y) != imgGetPixel(&b.bitmap, x, y)) ++differing;
+        EXPECT_LT(differing, w * h / 500) << differing << " pixels differ";
+        EXPECT_EQ(imgGetPixel(&b.bitmap, 200, 150), imgGetPixel(&a.bitmap, 200, 150)) << "the hole";
+    }
+}
+
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
     EveryKind drawing;
     TempDir dir;

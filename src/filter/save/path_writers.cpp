@@ -65,6 +65,7 @@ struct PathWriter {
     VecBrushInfo brush;
     Flattener f;
     bool started = false;
+    bool compound = false; // figures are the children of a Compound Polygon
 
     uint16_t outline() const { return pen ? kFlagsOutline : 0; }
 
@@ -82,8 +83,12 @@ struct PathWriter {
     void endFigure() {
         uint16_t flags = outline();
         if (mode == PathMode::PathObject && f.m >= 3 && brush.style != VEC_BRUSH_HOLLOW) {
-            VecBrushInfo again;
-            writeBrushStep(context, pathBrush, &again);
+            // Between the children of a compound no other record may come;
+            // its brush colours went out just before it.
+            if (!compound) {
+                VecBrushInfo again;
+                writeBrushStep(context, pathBrush, &again);
+            }
             flags = static_cast<uint16_t>(flags | kFlagsFilled);
         }
         writeFigure(flags);
@@ -159,6 +164,36 @@ int32_t runPath(PathWriter& pw, const VecPoint* points, const uint8_t* kinds, in
     return FLT_SUCCESS;
 }
 
+// The figures runPath writes for a path object (one record each), and
+// whether every one of them ends closed.
+struct FigureCount {
+    int64_t figures = 1;
+    bool allClosed = true;
+};
+
+FigureCount countFigures(const uint8_t* kinds, int64_t count) {
+    FigureCount c;
+    bool started = false;
+    uint8_t last = VEC_PT_MOVE;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t k = kinds[i];
+        if (!started) {
+            if (k == VEC_PT_MOVE || k == VEC_PT_BEZIER || k == VEC_PT_BEZIER_CLOSE) {
+                started = true;
+                last = k;
+            }
+            continue;
+        }
+        if (k == VEC_PT_MOVE) {
+            ++c.figures;
+            if (last != VEC_PT_CLOSE && last != VEC_PT_CLOSE_ALT && last != VEC_PT_BEZIER_CLOSE) c.allClosed = false;
+        }
+        last = k;
+    }
+    if (last != VEC_PT_CLOSE && last != VEC_PT_CLOSE_ALT && last != VEC_PT_BEZIER_CLOSE) c.allClosed = false;
+    return c;
+}
+
 } // namespace
 
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
@@ -184,6 +219,18 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     if (pw.brush.style != VEC_BRUSH_HOLLOW) {
         writeBrushColors(context, pw.brush.color);
         context->lastBrushColor = pw.brush.color;
+        // The vector kernel fills a path's figures together (even-odd), so
+        // an inner figure is a hole. Filled one by one they would cover
+        // their holes: several figures go out as the children of one
+        // Compound Polygon, whose flags draw the whole. Each child keeps
+        // its own flags for readers that pass the parent over.
+        const FigureCount c = countFigures(path->pointKinds, count);
+        if (c.figures >= 2 && c.figures <= 0xFFFFFF) {
+            pw.compound = true;
+            RecordWriter& w = *context->out;
+            putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(c.figures), 2);
+            putU16(w, static_cast<uint16_t>(pw.outline() | kFlagsFilled | (c.allClosed ? kFlagsClosed : 0)));
+        }
     }
     return runPath(pw, path->points, path->pointKinds, count);
 }
