@@ -124,8 +124,9 @@ struct Rendering {
 // One picture with every feature WordPerfect's own files depend on, in a
 // 1000 x 1000 extent: white settings colours, objects placed by transforms,
 // a compound ring, a closed frame without fill drawn last, a gradient
-// brush, a whole-ellipse arc, and a palette bitmap with run-length pixels.
-inline Bytes realFeaturesSample() {
+// brush, a whole-ellipse arc, and (withBitmap) a palette bitmap with
+// run-length pixels.
+inline Bytes realFeaturesSample(bool withBitmap = true) {
     Wpg2Builder b;
     // Start WPG with its settings: white pen and brushes, a thick pen.
     b.startWpg(0, 5).formSettings();
@@ -159,15 +160,17 @@ inline Bytes realFeaturesSample() {
     b.record(0x19, ellipseData(0x600A, 100, 200, 50, 80, scaleBlock(2.0, 1.0) + translationBlock(0, 0)));
     // An 8 x 8 bitmap, 8-bit indexed, run-length coded: a checker of red
     // and blue with an XOR row and a row repeat.
-    b.record(0x1B, bitmapPlacement(0, 0, 200, 200, 0x0002, translationBlock(550, 50)), 0x04, 2);
-    b.record(0x0C, paletteData(7, {0xD02020, 0x2020D0}));
-    Bytes stream = {0x7D, 0x01};
-    for (int row = 0; row < 4; ++row) {
-        const uint8_t a = row % 2 ? 8 : 7, c = row % 2 ? 7 : 8;
-        stream.insert(stream.end(), {0x83, a, 0x83, c});
+    if (withBitmap) {
+        b.record(0x1B, bitmapPlacement(0, 0, 200, 200, 0x0002, translationBlock(550, 50)), 0x04, 2);
+        b.record(0x0C, paletteData(7, {0xD02020, 0x2020D0}));
+        Bytes stream = {0x7D, 0x01};
+        for (int row = 0; row < 4; ++row) {
+            const uint8_t a = row % 2 ? 8 : 7, c = row % 2 ? 7 : 8;
+            stream.insert(stream.end(), {0x83, a, 0x83, c});
+        }
+        stream.insert(stream.end(), {0xFE, 0x00, 0x7E, 0x87, 0x0F, 0xFE, 0x01});
+        b.record(0x0E, pixelData(8, 8, 4, 1, stream));
     }
-    stream.insert(stream.end(), {0xFE, 0x00, 0x7E, 0x87, 0x0F, 0xFE, 0x01});
-    b.record(0x0E, pixelData(8, 8, 4, 1, stream));
     // A thick black frame, closed and outlined but not filled, drawn last:
     // everything under it stays visible.
     b.penForeColor(0x00, 0x00, 0x00).penSize(12, 12);

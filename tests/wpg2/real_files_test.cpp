@@ -336,10 +336,15 @@ TEST(RealFeaturesSample, LoadsAndPaints) {
     EXPECT_EQ(at(200, 200), 0x30A010u) << "the ellipse";
     EXPECT_EQ(at(560, 60), 0x2020D0u) << "the bitmap's top-left pixel is red (0xD02020)"; // bottom row: row 7
     EXPECT_EQ(at(500, 500), 0xE0E0E0u) << "the frame drawn last leaves the paper";
+    // WPG_SAMPLE_OUT=DIR writes the sample (and a copy without its bitmap)
+    // for a look with `wpg render`.
     if (const char* out = std::getenv("WPG_SAMPLE_OUT")) {
-        const Bytes bytes = realFeaturesSample();
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        for (bool withBitmap : {true, false}) {
+            const Bytes bytes = realFeaturesSample(withBitmap);
+            const std::string name = std::string(out) + (withBitmap ? "/sample.wpg" : "/sample-no-bitmap.wpg");
+            std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+        }
     }
 }
 
