@@ -242,11 +242,17 @@ TEST(HostileFiles, Wpg2RecordLengths) {
     const std::vector<std::pair<uint8_t, size_t>> fixedFields = {
         {0x01, 5}, {0x06, 6}, {0x25, 3}, {0x2B, 4}, {0x31, 4}, {0x33, 3}};
     for (const auto& [type, size] : fixedFields) {
+        // Brush Fore Color's first byte is its gradient kind: 0 is a solid colour.
+        Bytes fields(size, 1);
+        if (type == 0x31) fields[0] = 0;
         cases.push_back({"type " + std::to_string(type) + " one byte short",
-                         wpg2With({{type, Bytes(size - 1, 1)}}), FLT_ERR_FILE_FORMAT});
+                         wpg2With({{type, Bytes(fields.begin(), fields.end() - 1)}}), FLT_ERR_FILE_FORMAT});
         cases.push_back({"type " + std::to_string(type) + " exactly long enough",
-                         wpg2With({{type, Bytes(size, 1)}}), FLT_SUCCESS});
+                         wpg2With({{type, fields}}), FLT_SUCCESS});
     }
+    // A gradient Brush Fore Color must hold at least its first colour.
+    cases.push_back({"gradient brush fore color without its first colour",
+                     wpg2With({{0x31, Bytes{1, 1, 1, 1}}}), FLT_ERR_FILE_FORMAT});
 
     // The 3-byte form gives negative values: as a length the record cannot be
     // read, as an extension it is harmless.
@@ -323,10 +329,12 @@ TEST(HostileFiles, Wpg2CountsLargerThanTheirData) {
         {"bitmap data of height 0", wpg2With({{0x0E, wpg2BitmapData(2, 0)}}), FLT_ERR_FILE_FORMAT},
         {"bitmap data of width -3", wpg2With({{0x0E, wpg2BitmapData(-3, 2, 8, 0, 18)}}),
          FLT_ERR_FILE_FORMAT},
-        {"bitmap data of colour format 4", wpg2With({{0x0E, wpg2BitmapData(2, 2, 4, 0, 12)}}),
+        {"bitmap data of colour format 5", wpg2With({{0x0E, wpg2BitmapData(2, 2, 5, 0, 12)}}),
          FLT_ERR_UNSUPPORTED_BITMAP},
-        {"bitmap data compressed", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 1, 12)}}),
+        {"bitmap data with compression 2", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 2, 12)}}),
          FLT_ERR_UNSUPPORTED_BITMAP},
+        {"bitmap data run-length coded, stream cut short",
+         wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 1, 1)}}), FLT_SUCCESS},
         {"rectangle one byte short", wpg2With({{0x18, cut(wpg2Rectangle(0x8000, 1, 2, 3, 4), 9)}}),
          FLT_ERR_FILE_FORMAT},
         {"horizontal line one byte short", wpg2With({{0x36, cut(wpg2AxisLine(1, 2, 3), 5)}}),
