@@ -1,6 +1,7 @@
 // Drawings and their layers.
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "kernel/vector/drawing_state.h"
@@ -43,26 +44,6 @@ VecPoint worldPoint(double x, double y) {
 
 } // namespace
 
-void Box::add(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (!valid) {
-        minX = maxX = x;
-        minY = maxY = y;
-        valid = true;
-        return;
-    }
-    if (x < minX) minX = x;
-    if (x > maxX) maxX = x;
-    if (y < minY) minY = y;
-    if (y > maxY) maxY = y;
-}
-
-void Box::add(const Box& other) {
-    if (!other.valid) return;
-    add(other.minX, other.minY);
-    add(other.maxX, other.maxY);
-}
-
 void Box::shift(double dx, double dy) {
     if (!valid) return;
     minX += dx;
@@ -82,19 +63,61 @@ VecDrawingState* drawingState(const VectorHandle* drawing) {
     return state;
 }
 
+// Field by field: a whole VecPoint built on the stack and copied into the
+// packed handle costs a store-forwarding stall on every add.
 void publishExtent(VectorHandle* drawing, const VecDrawingState* state) {
     const Box& e = state->extent;
-    drawing->extentA = e.valid ? worldPoint(e.minX, e.minY) : worldPoint(0.0, 0.0);
-    drawing->extentB = e.valid ? worldPoint(e.maxX, e.maxY) : worldPoint(0.0, 0.0);
+    const double corners[4] = {e.valid ? e.minX : 0.0, e.valid ? e.minY : 0.0, e.valid ? e.maxX : 0.0,
+                               e.valid ? e.maxY : 0.0};
+    const double zero = 0.0;
+    const uint32_t unused = 0;
+    uint8_t* a = reinterpret_cast<uint8_t*>(&drawing->extentA);
+    uint8_t* b = reinterpret_cast<uint8_t*>(&drawing->extentB);
+    std::memcpy(a + offsetof(VecPoint, x), &corners[0], sizeof(double));
+    std::memcpy(a + offsetof(VecPoint, y), &corners[1], sizeof(double));
+    std::memcpy(a + offsetof(VecPoint, z), &zero, sizeof(double));
+    std::memcpy(a + offsetof(VecPoint, z) + sizeof(double), &unused, sizeof unused);
+    std::memcpy(b + offsetof(VecPoint, x), &corners[2], sizeof(double));
+    std::memcpy(b + offsetof(VecPoint, y), &corners[3], sizeof(double));
+    std::memcpy(b + offsetof(VecPoint, z), &zero, sizeof(double));
+    std::memcpy(b + offsetof(VecPoint, z) + sizeof(double), &unused, sizeof unused);
 }
 
 void recomputeExtent(VectorHandle* drawing, VecDrawingState* state) {
     Box all;
     for (const Layer& layer : state->layers)
-        for (const StoredObject& o : layer.objects) all.add(o.box);
+        for (const VecObjectHeader* o : layer.objects) all.add(storedBox(o));
     state->extent = all;
     publishExtent(drawing, state);
 }
+
+void* arenaAlloc(Arena& arena, size_t bytes) {
+    bytes = (bytes + 7) & ~size_t{7};
+    if (bytes > kChunkBytes) return nullptr;
+    if (!arena.head || kChunkBytes - arena.used < bytes) {
+        auto* chunk = static_cast<ArenaChunk*>(VEC_ALLOC(1, static_cast<int32_t>(sizeof(ArenaChunk) + kChunkBytes)));
+        if (!chunk) return nullptr;
+        chunk->previous = arena.head;
+        chunk->capacity = kChunkBytes;
+        chunk->reserved = 0;
+        arena.head = chunk;
+        arena.used = 0;
+    }
+    void* space = reinterpret_cast<uint8_t*>(arena.head + 1) + arena.used;
+    arena.used += static_cast<uint32_t>(bytes);
+    return space;
+}
+
+void arenaRollback(Arena& arena, const ArenaMark& mark) {
+    while (arena.head && arena.head != mark.head) {
+        ArenaChunk* previous = arena.head->previous;
+        VEC_FREE(arena.head);
+        arena.head = previous;
+    }
+    arena.used = mark.used;
+}
+
+void arenaFree(Arena& arena) { arenaRollback(arena, ArenaMark{nullptr, 0}); }
 
 } // namespace wpg::vec
 
@@ -121,12 +144,12 @@ int32_t vecFreeDrawing(VectorHandle* drawing) {
     if (!drawing) return FLT_ERR_INVALID_PARAMETER;
     VecDrawingState* state = drawingState(drawing);
     if (state) {
-        for (Layer& layer : state->layers) {
-            for (StoredObject& o : layer.objects) {
-                releaseRecordContents(o.record->kind, o.record);
-                VEC_FREE(o.record);
-            }
+        if (state->objectsWithOwnBlocks > 0) {
+            for (Layer& layer : state->layers)
+                for (VecObjectHeader* o : layer.objects)
+                    if (ownBlocksOf(o)) releaseStoredBlocks(o);
         }
+        arenaFree(state->arena);
         state->magic = 0;
         delete state;
     }

@@ -3,6 +3,7 @@
 #ifndef WPG_KERNEL_VECTOR_DRAWING_STATE_H
 #define WPG_KERNEL_VECTOR_DRAWING_STATE_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -28,19 +29,75 @@ struct Box {
 
     // Non-finite coordinates are left out: one NaN from a corrupt file must
     // not poison the whole extent and, through it, the view.
-    void add(double x, double y);
-    void add(const Box& other);
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!valid) {
+            minX = maxX = x;
+            minY = maxY = y;
+            valid = true;
+            return;
+        }
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
+    }
+    void add(const Box& other) {
+        if (!other.valid) return;
+        add(other.minX, other.minY);
+        add(other.maxX, other.maxY);
+    }
     void shift(double dx, double dy);
 };
 
-struct StoredObject {
-    VecObjectHeader* record; // one imgAlloc block of the kind's full record
-    Box box;                 // cached: texts cost a glyph layout to measure
+// Arrays of a stored record that are imgAlloc blocks of their own rather
+// than arena space; only those are freed one by one.
+constexpr uint32_t kOwnPoints = 1u << 0;
+constexpr uint32_t kOwnKinds = 1u << 1;
+constexpr uint32_t kOwnText = 1u << 2;
+constexpr uint32_t kOwnBitmap = 1u << 3;
+
+// Bump allocation over chunks that come from imgAlloc, so the imaging
+// kernel's failure hook and live-block count see every byte the store
+// holds. Chunks are never moved or freed before the drawing is, which keeps
+// every stored record at a stable address. All chunks have one size, so a
+// drawing's block count grows in step with its objects.
+struct ArenaChunk {
+    ArenaChunk* previous;
+    uint32_t capacity; // bytes after this header
+    uint32_t reserved;
+};
+static_assert(sizeof(ArenaChunk) % 8 == 0);
+
+struct Arena {
+    ArenaChunk* head = nullptr;
+    uint32_t used = 0; // bytes taken in head
 };
 
+// What an add rolls back to when one of its allocations fails.
+struct ArenaMark {
+    ArenaChunk* head;
+    uint32_t used;
+};
+
+constexpr uint32_t kChunkBytes = 48u << 10;
+// Arrays above this size get a block of their own; below it they share the
+// arena, so a chunk's unused tail stays small.
+constexpr size_t kArenaArrayMax = 4096;
+
+// Eight-byte aligned space of `bytes` (at most kChunkBytes), or null
+// when a new chunk cannot be had. The space holds whatever the chunk held:
+// the caller writes every byte it reads.
+void* arenaAlloc(Arena& arena, size_t bytes);
+inline ArenaMark arenaMark(const Arena& arena) { return ArenaMark{arena.head, arena.used}; }
+// Frees the chunks made since `mark` and gives back the space taken since.
+void arenaRollback(Arena& arena, const ArenaMark& mark);
+void arenaFree(Arena& arena);
+
+// Stored records, each in the drawing's arena.
 struct Layer {
     VecLayerDesc desc;
-    std::vector<StoredObject> objects;
+    std::vector<VecObjectHeader*> objects;
 };
 
 } // namespace wpg::vec
@@ -52,6 +109,13 @@ struct VecDrawingState {
     std::vector<wpg::vec::Layer> layers;
     uint32_t activeLayer = 0;
     VecIntPoint pan{0, 0};
+    wpg::vec::Arena arena;
+    // Stored objects with at least one block of their own; when none, the
+    // drawing is freed chunk by chunk without visiting its objects.
+    size_t objectsWithOwnBlocks = 0;
+    // Exact at all times: an add takes the union with the new box, a move
+    // either recomputes or proves the union enough (see vecTranslateObject),
+    // so bringing a drawing up to date only publishes it.
     wpg::vec::Box extent;
     // The extent before the latest add. Readers move the object they just
     // added; with this the move costs O(1) instead of a full recompute.
@@ -88,6 +152,27 @@ inline void writeMark(VecObjectHeader* h, const HeaderMark& m) {
     std::memcpy(h->kernel, &m, sizeof m);
 }
 
+// The kOwn* bits of a stored record, in the kernel bytes after its mark.
+constexpr size_t kOwnBlocksAt = sizeof(HeaderMark);
+static_assert(kOwnBlocksAt + sizeof(uint32_t) <= sizeof(VecObjectHeader::kernel));
+inline uint32_t ownBlocksOf(const VecObjectHeader* h) {
+    uint32_t v;
+    std::memcpy(&v, h->kernel + kOwnBlocksAt, sizeof v);
+    return v;
+}
+inline void setOwnBlocks(VecObjectHeader* h, uint32_t v) { std::memcpy(h->kernel + kOwnBlocksAt, &v, sizeof v); }
+
+// A stored text keeps its measured box right after its record: measuring
+// it again would cost a glyph layout. Other kinds are measured from their
+// record whenever needed, which costs less than the memory of a box each.
+constexpr size_t kTextBoxAt = (sizeof(VecText) + 7) & ~size_t{7};
+inline Box* storedTextBox(VecObjectHeader* text) {
+    return reinterpret_cast<Box*>(reinterpret_cast<uint8_t*>(text) + kTextBoxAt);
+}
+inline const Box* storedTextBox(const VecObjectHeader* text) {
+    return reinterpret_cast<const Box*>(reinterpret_cast<const uint8_t*>(text) + kTextBoxAt);
+}
+
 // The state of an initialised drawing, or null (null handle, zero-filled or
 // freed handle).
 VecDrawingState* drawingState(const VectorHandle* drawing);
@@ -100,7 +185,11 @@ int32_t recordSizeOfKind(int32_t kind);
 // outlines cannot be had.
 int32_t objectBox(const VecObjectHeader* record, Box* box);
 
-// Recomputes the extent from the cached boxes and writes it to the handle.
+// The box of a stored record: a text's kept one, any other measured.
+Box storedBox(const VecObjectHeader* record);
+
+// Recomputes the extent from the objects' boxes and writes it to the handle;
+// only a move of an object on the extent's edge needs it.
 void recomputeExtent(VectorHandle* drawing, VecDrawingState* state);
 // Writes state->extent to extentA/extentB ((0,0)-(0,0) when empty).
 void publishExtent(VectorHandle* drawing, const VecDrawingState* state);
@@ -108,6 +197,9 @@ void publishExtent(VectorHandle* drawing, const VecDrawingState* state);
 // Frees the arrays, strings and bitmap storage a record holds (not the
 // record itself) and clears its pointers.
 void releaseRecordContents(int32_t kind, void* record);
+// Frees the blocks of its own a stored record holds (its arena space goes
+// with the arena), as its kOwn* bits say, and clears its pointers.
+void releaseStoredBlocks(VecObjectHeader* record);
 
 // Runs an API body so that no exception leaves the kernel.
 template <typename F>

@@ -87,16 +87,42 @@ int32_t checkRecord(int32_t kind, const void* record) {
     }
 }
 
-// Copies `count` elements of `size` bytes into a new block; null when the
-// block cannot be had. A count of 0 keeps no block.
+// Copies `count` elements into space the stored record keeps: arena space
+// for a small array, otherwise a block of its own, marked in the record with
+// `ownBit`. A count of 0 keeps nothing.
 template <typename T>
-bool copyArray(T*& out, const T* in, int32_t count) {
+bool storeArray(Arena& arena, VecObjectHeader* copy, T*& out, const T* in, int32_t count, uint32_t ownBit) {
     out = nullptr;
     if (count <= 0) return true;
-    out = static_cast<T*>(VEC_ALLOC(count, static_cast<int32_t>(sizeof(T))));
-    if (!out) return false;
-    std::memcpy(out, in, static_cast<size_t>(count) * sizeof(T));
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    void* space = nullptr;
+    if (bytes <= kArenaArrayMax) {
+        space = arenaAlloc(arena, bytes);
+    } else {
+        space = VEC_ALLOC(count, static_cast<int32_t>(sizeof(T)));
+        if (space) setOwnBlocks(copy, ownBlocksOf(copy) | ownBit);
+    }
+    if (!space) return false;
+    std::memcpy(space, in, bytes);
+    out = static_cast<T*>(space);
     return true;
+}
+
+// A copy of a constant size per kind: the compiler then moves the record in
+// wide registers instead of a string move with its start-up cost.
+void copyRecord(void* out, const void* in, int32_t kind) {
+    switch (kind) {
+    case VEC_KIND_LINE: std::memcpy(out, in, sizeof(VecLine)); break;
+    case VEC_KIND_RECTANGLE: std::memcpy(out, in, sizeof(VecRectangle)); break;
+    case VEC_KIND_POLYLINE: std::memcpy(out, in, sizeof(VecPolyline)); break;
+    case VEC_KIND_POLYBEZIER: std::memcpy(out, in, sizeof(VecPolyBezier)); break;
+    case VEC_KIND_POLYGON: std::memcpy(out, in, sizeof(VecPolygon)); break;
+    case VEC_KIND_ELLIPSE: std::memcpy(out, in, sizeof(VecEllipse)); break;
+    case VEC_KIND_PATH: std::memcpy(out, in, sizeof(VecPath)); break;
+    case VEC_KIND_TEXT: std::memcpy(out, in, sizeof(VecText)); break;
+    case VEC_KIND_RASTER: std::memcpy(out, in, sizeof(VecRaster)); break;
+    default: break;
+    }
 }
 
 // Clears the pointers a memcpy of a caller's record carried over, so that a
@@ -154,43 +180,47 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
     return FLT_SUCCESS;
 }
 
-// Gives the copy `record` its own arrays, string and bitmap. On failure the
-// copy holds only blocks releaseRecordContents frees.
-int32_t copyContents(int32_t kind, void* copy, const void* original) {
-    switch (kind) {
+// Gives the stored copy its own arrays, string and bitmap. On failure the
+// copy holds only what releaseStoredBlocks and an arena rollback release.
+int32_t copyContents(Arena& arena, VecObjectHeader* copy, const void* original) {
+    switch (copy->kind) {
     case VEC_KIND_POLYLINE: {
-        auto* c = static_cast<VecPolyline*>(copy);
+        auto* c = reinterpret_cast<VecPolyline*>(copy);
         VecPoint* points = nullptr;
-        const bool ok = copyArray(points, static_cast<const VecPolyline*>(original)->points, c->pointCount);
+        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolyline*>(original)->points,
+                                   c->pointCount, kOwnPoints);
         c->points = points;
         return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
     }
     case VEC_KIND_POLYBEZIER: {
-        auto* c = static_cast<VecPolyBezier*>(copy);
+        auto* c = reinterpret_cast<VecPolyBezier*>(copy);
         VecPoint* points = nullptr;
-        const bool ok = copyArray(points, static_cast<const VecPolyBezier*>(original)->points, c->pointCount);
+        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolyBezier*>(original)->points,
+                                   c->pointCount, kOwnPoints);
         c->points = points;
         return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
     }
     case VEC_KIND_POLYGON: {
-        auto* c = static_cast<VecPolygon*>(copy);
+        auto* c = reinterpret_cast<VecPolygon*>(copy);
         VecPoint* points = nullptr;
-        const bool ok = copyArray(points, static_cast<const VecPolygon*>(original)->points, c->pointCount);
+        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolygon*>(original)->points,
+                                   c->pointCount, kOwnPoints);
         c->points = points;
         return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
     }
     case VEC_KIND_PATH: {
-        auto* c = static_cast<VecPath*>(copy);
+        auto* c = reinterpret_cast<VecPath*>(copy);
         const auto* o = static_cast<const VecPath*>(original);
         VecPoint* points = nullptr;
         uint8_t* kinds = nullptr;
-        const bool ok = copyArray(points, o->points, c->pointCount) && copyArray(kinds, o->pointKinds, c->pointCount);
+        bool ok = storeArray(arena, copy, points, o->points, c->pointCount, kOwnPoints);
         c->points = points;
+        if (ok) ok = storeArray(arena, copy, kinds, o->pointKinds, c->pointCount, kOwnKinds);
         c->pointKinds = kinds;
         return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
     }
     case VEC_KIND_TEXT: {
-        auto* c = static_cast<VecText*>(copy);
+        auto* c = reinterpret_cast<VecText*>(copy);
         const uint16_t* text = static_cast<const VecText*>(original)->text;
         // A text without a string is kept with an empty one, so that every
         // stored text can be read without a null check.
@@ -198,12 +228,16 @@ int32_t copyContents(int32_t kind, void* copy, const void* original) {
         if (!text) text = kEmpty;
         const int64_t length = textLength(text);
         uint16_t* out = nullptr;
-        const bool ok = copyArray(out, text, static_cast<int32_t>(length + 1));
+        const bool ok = storeArray(arena, copy, out, text, static_cast<int32_t>(length + 1), kOwnText);
         c->text = out;
         return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
     }
-    case VEC_KIND_RASTER:
-        return copyBitmap(static_cast<VecRaster*>(copy)->bitmap, static_cast<const VecRaster*>(original)->bitmap);
+    case VEC_KIND_RASTER: {
+        const int32_t r = copyBitmap(reinterpret_cast<VecRaster*>(copy)->bitmap,
+                                     static_cast<const VecRaster*>(original)->bitmap);
+        if (r == FLT_SUCCESS) setOwnBlocks(copy, ownBlocksOf(copy) | kOwnBitmap);
+        return r;
+    }
     default: return FLT_SUCCESS;
     }
 }
@@ -255,14 +289,14 @@ void translateRecord(VecObjectHeader* record, double dx, double dy) {
 }
 
 // The stored object `object` names in this drawing, or null.
-const StoredObject* findStored(const VecDrawingState* state, const VecObjectHeader* object, uint32_t* layerOut) {
+const VecObjectHeader* findStored(const VecDrawingState* state, const VecObjectHeader* object, uint32_t* layerOut) {
     if (!object) return nullptr;
     const HeaderMark m = readMark(object);
     if (m.mark != kStoredMark || m.serial != state->serial || m.layer >= state->layers.size()) return nullptr;
     const Layer& layer = state->layers[m.layer];
-    if (m.index >= layer.objects.size() || layer.objects[m.index].record != object) return nullptr;
+    if (m.index >= layer.objects.size() || layer.objects[m.index] != object) return nullptr;
     if (layerOut) *layerOut = m.layer;
-    return &layer.objects[m.index];
+    return layer.objects[m.index];
 }
 
 bool touchesEdge(const Box& inner, const Box& outer) {
@@ -341,12 +375,18 @@ int32_t objectBox(const VecObjectHeader* record, Box* box) {
         break;
     }
     case VEC_KIND_TEXT: {
+        // The outline's points are only measured, never kept.
         const auto* r = reinterpret_cast<const VecText*>(record);
-        VecPointList list{0, nullptr, nullptr};
-        const int32_t result = textToPoints(r, &list);
-        if (result == FLT_ERR_NO_MEMORY) return result;
-        if (result == FLT_SUCCESS && list.count > 0) boxPoints(*box, list.points, list.count);
-        vecFreePoints(&list);
+        Box glyphs;
+        try {
+            const int32_t result = walkTextOutline(
+                r, [](void* user, double x, double y, uint8_t) { static_cast<Box*>(user)->add(x, y); }, &glyphs);
+            if (result == FLT_SUCCESS) *box = glyphs;
+        } catch (const std::bad_alloc&) {
+            return FLT_ERR_NO_MEMORY;
+        } catch (...) {
+            // A text the outline code cannot lay out counts at its position.
+        }
         if (!box->valid) box->add(r->position.x, r->position.y);
         break;
     }
@@ -381,6 +421,41 @@ void releaseRecordContents(int32_t kind, void* record) {
     clearPointers(kind, record);
 }
 
+Box storedBox(const VecObjectHeader* record) {
+    if (record->kind == VEC_KIND_TEXT) return *storedTextBox(record);
+    Box box;
+    objectBox(record, &box); // only a text's measure can fail
+    return box;
+}
+
+void releaseStoredBlocks(VecObjectHeader* record) {
+    const uint32_t own = ownBlocksOf(record);
+    switch (record->kind) {
+    case VEC_KIND_POLYLINE:
+        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolyline*>(record)->points);
+        break;
+    case VEC_KIND_POLYBEZIER:
+        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolyBezier*>(record)->points);
+        break;
+    case VEC_KIND_POLYGON:
+        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolygon*>(record)->points);
+        break;
+    case VEC_KIND_PATH:
+        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPath*>(record)->points);
+        if (own & kOwnKinds) VEC_FREE(reinterpret_cast<VecPath*>(record)->pointKinds);
+        break;
+    case VEC_KIND_TEXT:
+        if (own & kOwnText) VEC_FREE(reinterpret_cast<VecText*>(record)->text);
+        break;
+    case VEC_KIND_RASTER:
+        if (own & kOwnBitmap) imgFreeBitmap(&reinterpret_cast<VecRaster*>(record)->bitmap);
+        break;
+    default: break;
+    }
+    clearPointers(record->kind, record);
+    setOwnBlocks(record, 0);
+}
+
 } // namespace wpg::vec
 
 using namespace wpg::vec;
@@ -404,11 +479,10 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
 
         bool madeLayer = false;
         VecObjectHeader* copy = nullptr;
+        const ArenaMark mark = arenaMark(state->arena);
         auto undo = [&]() {
-            if (copy) {
-                releaseRecordContents(kind, copy);
-                VEC_FREE(copy);
-            }
+            if (copy) releaseStoredBlocks(copy);
+            arenaRollback(state->arena, mark);
             if (madeLayer) state->layers.pop_back();
         };
         try {
@@ -428,27 +502,31 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
             if (layer.objects.size() == layer.objects.capacity())
                 layer.objects.reserve(layer.objects.empty() ? 16 : layer.objects.size() * 2);
 
-            const int32_t size = recordSizeOfKind(kind);
-            copy = static_cast<VecObjectHeader*>(VEC_ALLOC(1, size));
+            const size_t size = static_cast<size_t>(recordSizeOfKind(kind));
+            const bool isText = kind == VEC_KIND_TEXT;
+            copy = static_cast<VecObjectHeader*>(arenaAlloc(state->arena, isText ? kTextBoxAt + sizeof(Box) : size));
             if (!copy) {
                 undo();
                 return FLT_ERR_NO_MEMORY;
             }
-            std::memcpy(copy, record, static_cast<size_t>(size));
+            copyRecord(copy, record, kind);
             clearPointers(kind, copy);
-            int32_t r = copyContents(kind, copy, record);
-            StoredObject stored{copy, Box{}};
-            if (r == FLT_SUCCESS) r = objectBox(copy, &stored.box);
+            setOwnBlocks(copy, 0);
+            int32_t r = copyContents(state->arena, copy, record);
+            Box box;
+            if (r == FLT_SUCCESS) r = objectBox(copy, &box);
             if (r != FLT_SUCCESS) {
                 undo();
                 return r;
             }
+            if (isText) new (storedTextBox(copy)) Box(box);
             const uint32_t index = static_cast<uint32_t>(layer.objects.size());
             writeMark(copy, HeaderMark{kStoredMark, state->serial, state->activeLayer, index});
-            layer.objects.push_back(stored);
+            layer.objects.push_back(copy);
+            if (ownBlocksOf(copy)) ++state->objectsWithOwnBlocks;
 
             state->extentWithoutLast = state->extent;
-            state->extent.add(stored.box);
+            state->extent.add(box);
             state->lastValid = true;
             state->lastLayer = state->activeLayer;
             state->lastIndex = index;
@@ -468,21 +546,23 @@ int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObj
     if (!state || !offset || !std::isfinite(offset->x) || !std::isfinite(offset->y) ||
         ref.layer >= state->layers.size() || ref.index >= state->layers[ref.layer].objects.size())
         return FLT_ERR_INVALID_PARAMETER;
-    StoredObject& o = state->layers[ref.layer].objects[ref.index];
-    const Box old = o.box;
-    translateRecord(o.record, offset->x, offset->y);
-    if (o.record->kind == VEC_KIND_TEXT) {
+    VecObjectHeader* o = state->layers[ref.layer].objects[ref.index];
+    const Box old = storedBox(o);
+    translateRecord(o, offset->x, offset->y);
+    Box moved = old;
+    if (o->kind == VEC_KIND_TEXT) {
         // Glyph outlines move with the position; measuring them again would
         // cost a layout.
-        o.box.shift(offset->x, offset->y);
+        moved.shift(offset->x, offset->y);
+        *storedTextBox(o) = moved;
     } else {
-        objectBox(o.record, &o.box);
+        objectBox(o, &moved);
     }
 
     const bool isLast = state->lastValid && state->lastLayer == ref.layer && state->lastIndex == ref.index;
     if (isLast) {
         state->extent = state->extentWithoutLast;
-        state->extent.add(o.box);
+        state->extent.add(moved);
         publishExtent(drawing, state);
         return FLT_SUCCESS;
     }
@@ -490,7 +570,7 @@ int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObj
     if (!old.valid || !touchesEdge(old, state->extent)) {
         // The object's old place did not reach an edge: the rest still spans
         // the extent.
-        state->extent.add(o.box);
+        state->extent.add(moved);
         publishExtent(drawing, state);
     } else {
         recomputeExtent(drawing, state);
@@ -501,7 +581,9 @@ int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObj
 int32_t vecUpdateDrawing(VectorHandle* drawing) {
     VecDrawingState* state = drawingState(drawing);
     if (!state) return FLT_ERR_INVALID_PARAMETER;
-    recomputeExtent(drawing, state);
+    // Adds and moves keep the extent exact; only the handle's copy may need
+    // writing again.
+    publishExtent(drawing, state);
     return FLT_SUCCESS;
 }
 
@@ -513,7 +595,7 @@ int32_t vecEnumObjects(VectorHandle* drawing, VecEnumCallback callback, void* us
         // not leave the walk on freed storage.
         for (size_t l = 0; l < state->layers.size(); ++l) {
             for (size_t i = 0; i < state->layers[l].objects.size(); ++i) {
-                const int32_t r = callback(drawing, state->layers[l].objects[i].record, user);
+                const int32_t r = callback(drawing, state->layers[l].objects[i], user);
                 if (r != FLT_SUCCESS) return r;
             }
         }
@@ -537,11 +619,12 @@ int32_t vecGetObject(VectorHandle* drawing, const VecObjectHeader* object, int32
     const VecDrawingState* state = drawingState(drawing);
     if (!state || !record) return FLT_ERR_INVALID_PARAMETER;
     uint32_t layer = 0;
-    const StoredObject* stored = findStored(state, object, &layer);
-    if (!stored || stored->record->kind != kind) return FLT_ERR_INVALID_PARAMETER;
-    const HeaderMark m = readMark(stored->record);
-    std::memcpy(record, stored->record, static_cast<size_t>(recordSizeOfKind(kind)));
+    const VecObjectHeader* stored = findStored(state, object, &layer);
+    if (!stored || stored->kind != kind) return FLT_ERR_INVALID_PARAMETER;
+    const HeaderMark m = readMark(stored);
+    std::memcpy(record, stored, static_cast<size_t>(recordSizeOfKind(kind)));
     writeMark(static_cast<VecObjectHeader*>(record), HeaderMark{kViewMark, state->serial, layer, m.index});
+    setOwnBlocks(static_cast<VecObjectHeader*>(record), 0);
     return FLT_SUCCESS;
 }
 

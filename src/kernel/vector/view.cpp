@@ -64,10 +64,12 @@ namespace {
 
 // The view is computed from the extent and the viewport whenever it is
 // needed, so bringing it back to the fit means a current extent and no pan.
+// The store keeps the extent exact; the handle's copy is written again in
+// case a caller overwrote it.
 int32_t resetView(VectorHandle* drawing) {
     VecDrawingState* state = drawingState(drawing);
     if (!state) return FLT_ERR_INVALID_PARAMETER;
-    recomputeExtent(drawing, state);
+    publishExtent(drawing, state);
     state->pan = VecIntPoint{0, 0};
     return FLT_SUCCESS;
 }
