@@ -82,52 +82,43 @@ int32_t penStyleFor(uint8_t lineStyle) {
 } // namespace
 
 int32_t handleWpg1FillAttributes(Wpg1State& state) {
-    Wpg1Record record;
-    int32_t result = readWpg1Record(state, &record);
-    if (result != FLT_SUCCESS) return result;
-    RecordCursor cursor(record.data, record.length);
-    uint8_t fillStyle = cursor.u8();
-    uint8_t colorIndex = cursor.u8();
-    result = cursor.result();
-    if (result == FLT_SUCCESS) applyFillStyle(state.brush, fillStyle, lookupColor(state, colorIndex));
-    FLT_FREE(record.data);
-    return result;
+    return withWpg1Record(state, [&](const Wpg1Record& record) {
+        RecordCursor cursor(record.data, record.length);
+        uint8_t fillStyle = cursor.u8();
+        uint8_t colorIndex = cursor.u8();
+        const int32_t result = cursor.result();
+        if (result == FLT_SUCCESS) applyFillStyle(state.brush, fillStyle, lookupColor(state, colorIndex));
+        return result;
+    });
 }
 
 int32_t handleWpg1LineAttributes(Wpg1State& state) {
-    Wpg1Record record;
-    int32_t result = readWpg1Record(state, &record);
-    if (result != FLT_SUCCESS) return result;
-    RecordCursor cursor(record.data, record.length);
-    uint8_t lineStyle = cursor.u8();
-    uint8_t colorIndex = cursor.u8();
-    uint16_t width = cursor.u16();
-    result = cursor.result();
-    if (result == FLT_SUCCESS) {
-        state.pen.color = lookupColor(state, colorIndex);
-        state.pen.width = width;
-        state.pen.height = 1;
-        int32_t style = penStyleFor(lineStyle);
-        if (style >= 0) state.pen.style = style;
-    }
-    FLT_FREE(record.data);
-    return result;
+    return withWpg1Record(state, [&](const Wpg1Record& record) {
+        RecordCursor cursor(record.data, record.length);
+        uint8_t lineStyle = cursor.u8();
+        uint8_t colorIndex = cursor.u8();
+        uint16_t width = cursor.u16();
+        const int32_t result = cursor.result();
+        if (result == FLT_SUCCESS) {
+            state.pen.color = lookupColor(state, colorIndex);
+            state.pen.width = width;
+            state.pen.height = 1;
+            int32_t style = penStyleFor(lineStyle);
+            if (style >= 0) state.pen.style = style;
+        }
+        return result;
+    });
 }
 
 int32_t handleWpg1ColorMap(Wpg1State& state) {
-    Wpg1Record record;
-    int32_t result = readWpg1Record(state, &record);
-    if (result != FLT_SUCCESS) return result;
-    RecordCursor cursor(record.data, record.length);
-    cursor.u16(); // start index: entries always fill the table from entry 0
-    uint16_t count = cursor.u16();
-    result = cursor.result();
-    uint8_t* table = nullptr;
-    if (result == FLT_SUCCESS) {
-        table = static_cast<uint8_t*>(FLT_ALLOC(count, 4));
-        if (!table) result = FLT_ERR_NO_MEMORY;
-    }
-    if (result == FLT_SUCCESS) {
+    return withWpg1Record(state, [&](const Wpg1Record& record) {
+        RecordCursor cursor(record.data, record.length);
+        cursor.u16(); // start index: entries always fill the table from entry 0
+        uint16_t count = cursor.u16();
+        int32_t result = cursor.result();
+        if (result != FLT_SUCCESS) return result;
+        uint8_t* table = static_cast<uint8_t*>(FLT_ALLOC(count, 4));
+        if (!table) return FLT_ERR_NO_MEMORY;
         // Entries the data does not reach stay black.
         imgFillMemory(table, 0, static_cast<int32_t>(count) * 4);
         for (uint32_t k = 0; k < count && cursor.has(3); ++k) {
@@ -141,9 +132,8 @@ int32_t handleWpg1ColorMap(Wpg1State& state) {
         state.colors = table;
         state.colorCount = count;
         state.colorMapCount = count;
-    }
-    FLT_FREE(record.data);
-    return result;
+        return FLT_SUCCESS;
+    });
 }
 
 } // namespace wpg

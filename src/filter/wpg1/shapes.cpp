@@ -94,22 +94,10 @@ int32_t buildPointShape(Wpg1State& state, const Wpg1Record& data, uint32_t count
     return FLT_SUCCESS;
 }
 
-// Reads the record and hands its data to `build`; the data block is freed
-// on every path.
-template <typename Build>
-int32_t withRecord(Wpg1State& state, Build build) {
-    Wpg1Record data;
-    int32_t result = readWpg1Record(state, &data);
-    if (result != FLT_SUCCESS) return result;
-    result = build(data);
-    FLT_FREE(data.data);
-    return result;
-}
-
 } // namespace
 
 int32_t handleWpg1Line(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
         uint16_t x1 = cursor.u16(), y1 = cursor.u16(), x2 = cursor.u16(), y2 = cursor.u16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
@@ -127,7 +115,7 @@ int32_t handleWpg1Line(Wpg1State& state) {
 }
 
 int32_t handleWpg1Rectangle(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
         uint16_t x = cursor.u16(), y = cursor.u16(), width = cursor.u16(), height = cursor.u16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
@@ -149,7 +137,7 @@ int32_t handleWpg1Rectangle(Wpg1State& state) {
 }
 
 int32_t handleWpg1Ellipse(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
         uint16_t x = cursor.u16(), y = cursor.u16(), rx = cursor.u16(), ry = cursor.u16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
@@ -168,19 +156,19 @@ int32_t handleWpg1Ellipse(Wpg1State& state) {
 }
 
 int32_t handleWpg1Polyline(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         return buildPointShape<VecPolyline>(state, data, 0, VEC_KIND_POLYLINE, false, false);
     });
 }
 
 int32_t handleWpg1Polygon(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         return buildPointShape<VecPolygon>(state, data, 0, VEC_KIND_POLYGON, true, false);
     });
 }
 
 int32_t handleWpg1CurvedPolyline(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         return buildPointShape<VecPolyBezier>(state, data, 4, VEC_KIND_POLYBEZIER, false, true);
     });
 }
@@ -188,7 +176,7 @@ int32_t handleWpg1CurvedPolyline(Wpg1State& state) {
 // A start point, then control, control, end per segment; the last end point
 // closes the figure.
 int32_t handleWpg1ClosedBezierFigure(Wpg1State& state) {
-    return withRecord(state, [&](const Wpg1Record& data) {
+    return withWpg1Record(state, [&](const Wpg1Record& data) {
         VecPoint* points = nullptr;
         uint32_t count = 0;
         int32_t result = readPointList(data, 0, &points, &count);

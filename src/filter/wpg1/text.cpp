@@ -80,61 +80,49 @@ void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAli
 } // namespace
 
 int32_t handleWpg1TextAttributes(Wpg1State& state) {
-    Wpg1Record record;
-    int32_t result = readWpg1Record(state, &record);
-    if (result != FLT_SUCCESS) return result;
-    RecordCursor cursor(record.data, record.length);
-    if (cursor.has(kTextAttributesLength))
+    return withWpg1Record(state, [&](const Wpg1Record& record) {
+        RecordCursor cursor(record.data, record.length);
+        if (!cursor.has(kTextAttributesLength)) return FLT_ERR_FILE_FORMAT;
         buildTemplate(state, cursor, state.horizontalAlign, state.verticalAlign);
-    else
-        result = FLT_ERR_FILE_FORMAT;
-    FLT_FREE(record.data);
-    return result;
+        return FLT_SUCCESS;
+    });
 }
 
 int32_t handleWpg1Text(Wpg1State& state) {
-    Wpg1Record record;
-    int32_t result = readWpg1Record(state, &record);
-    if (result != FLT_SUCCESS) return result;
-    RecordCursor cursor(record.data, record.length);
-    uint16_t count = cursor.u16();
-    uint16_t x = cursor.u16();
-    uint16_t y = cursor.u16();
-    const uint8_t* characters = cursor.bytes(count);
-    if (!cursor.ok()) {
-        FLT_FREE(record.data);
-        return FLT_ERR_FILE_FORMAT;
-    }
-    uint16_t* string = static_cast<uint16_t*>(FLT_ALLOC(static_cast<int32_t>(count) + 1, 2));
-    if (!string) {
-        FLT_FREE(record.data);
-        return FLT_ERR_NO_MEMORY;
-    }
-    // Text before any attributes record looks as an all-zero one makes it;
-    // being no attributes record, it leaves the run's alignment values alone.
-    if (!state.templateBuilt) {
-        uint8_t zeros[kTextAttributesLength] = {};
-        int32_t horizontalAlign = state.horizontalAlign;
-        int32_t verticalAlign = state.verticalAlign;
-        buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign,
-                      verticalAlign);
-    }
-    // One byte per character, no code page: the byte value is the code unit.
-    for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];
-    string[count] = 0;
+    return withWpg1Record(state, [&](const Wpg1Record& record) {
+        RecordCursor cursor(record.data, record.length);
+        uint16_t count = cursor.u16();
+        uint16_t x = cursor.u16();
+        uint16_t y = cursor.u16();
+        const uint8_t* characters = cursor.bytes(count);
+        if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+        uint16_t* string = static_cast<uint16_t*>(FLT_ALLOC(static_cast<int32_t>(count) + 1, 2));
+        if (!string) return FLT_ERR_NO_MEMORY;
+        // Text before any attributes record looks as an all-zero one makes it;
+        // being no attributes record, it leaves the run's alignment values alone.
+        if (!state.templateBuilt) {
+            uint8_t zeros[kTextAttributesLength] = {};
+            int32_t horizontalAlign = state.horizontalAlign;
+            int32_t verticalAlign = state.verticalAlign;
+            buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign,
+                          verticalAlign);
+        }
+        // One byte per character, no code page: the byte value is the code unit.
+        for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];
+        string[count] = 0;
 
-    VecText& text = state.textTemplate;
-    text.position.x = x;
-    text.position.y = y;
-    text.position.z = 0.0;
-    text.text = string;
-    result = vecAddObject(state.drawing, 0, VEC_KIND_TEXT, &text, nullptr);
-    FLT_FREE(record.data);
-    FLT_FREE(string);
-    text.text = nullptr;
-    if (result != FLT_SUCCESS) return result;
-    vecFreeObject(VEC_KIND_TEXT, &text);
-    return FLT_SUCCESS;
+        VecText& text = state.textTemplate;
+        text.position.x = x;
+        text.position.y = y;
+        text.position.z = 0.0;
+        text.text = string;
+        const int32_t result = vecAddObject(state.drawing, 0, VEC_KIND_TEXT, &text, nullptr);
+        FLT_FREE(string);
+        text.text = nullptr;
+        if (result != FLT_SUCCESS) return result;
+        vecFreeObject(VEC_KIND_TEXT, &text);
+        return FLT_SUCCESS;
+    });
 }
 
 } // namespace wpg

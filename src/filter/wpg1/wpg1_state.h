@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
 #include "wpg/imaging.h"
 #include "wpg/records.h"
+#include "wpg/result.h"
 #include "wpg/vector.h"
 
 namespace wpg {
@@ -65,6 +67,18 @@ struct Wpg1Record {
 // (length unreadable or data short) or FLT_ERR_NO_MEMORY; on failure no
 // block is held.
 int32_t readWpg1Record(Wpg1State& state, Wpg1Record* record);
+
+// Reads the record and hands its data to `build`, which answers the
+// handler's result; the data block is freed on every path.
+template <typename Build>
+int32_t withWpg1Record(Wpg1State& state, Build build) {
+    Wpg1Record record;
+    int32_t result = readWpg1Record(state, &record);
+    if (result != FLT_SUCCESS) return result;
+    result = build(static_cast<const Wpg1Record&>(record));
+    FLT_FREE(record.data);
+    return result;
+}
 
 // Moves the file forward by `length` bytes; a target past the end of the
 // file leaves it at the end, so the next type read ends the run.
