@@ -33,10 +33,8 @@ int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg
 
     if (!turnsOrShears(t)) {
         VecEllipse ellipse;
-        int32_t result = vecInitObject(&ellipse, VEC_KIND_ELLIPSE);
+        const int32_t result = initObjectRecord(&ellipse, VEC_KIND_ELLIPSE);
         if (result != FLT_SUCCESS) return result;
-        ellipse.header.size = static_cast<int32_t>(sizeof(VecEllipse));
-        ellipse.header.kind = VEC_KIND_ELLIPSE;
         const VecPoint centre = mappedPoint(t, cx, cy);
         ellipse.centre.x = centre.x;
         ellipse.centre.y = centre.y;
@@ -66,17 +64,7 @@ int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg
     kinds[0] = VEC_PT_MOVE;
     kinds[12] = VEC_PT_BEZIER_CLOSE;
 
-    VecPath path;
-    int32_t result = vecInitObject(&path, VEC_KIND_PATH);
-    if (result != FLT_SUCCESS) return result;
-    path.header.size = static_cast<int32_t>(sizeof(VecPath));
-    path.header.kind = VEC_KIND_PATH;
-    path.pen = drawPen;
-    path.brush = drawBrush;
-    path.points = points;
-    path.pointCount = 13;
-    path.pointKinds = kinds;
-    return vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
+    return addPathObject(drawing, points, kinds, 13, drawPen, drawBrush);
 }
 
 } // namespace wpg

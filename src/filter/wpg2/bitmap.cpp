@@ -248,10 +248,8 @@ int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scra
 int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
                        const Wpg2BitmapScratch* scratch) {
     VecRaster raster;
-    int32_t result = vecInitObject(&raster, VEC_KIND_RASTER);
+    int32_t result = initObjectRecord(&raster, VEC_KIND_RASTER);
     if (result != FLT_SUCCESS) return result;
-    raster.header.size = static_cast<int32_t>(sizeof(VecRaster));
-    raster.header.kind = VEC_KIND_RASTER;
     // The y values cross: the raster writer writes its Bitmap record the
     // same way, so a raster keeps its corners through a save and a load.
     raster.cornerA.x = scratch->first.x;

@@ -39,21 +39,6 @@ bool grow(Wpg2Compound* c, int64_t needed) {
     return true;
 }
 
-int32_t addPath(VectorHandle* drawing, VecPoint* points, uint8_t* kinds, int32_t count, const VecPen& pen,
-                const VecBrush& brush) {
-    VecPath path;
-    const int32_t result = vecInitObject(&path, VEC_KIND_PATH);
-    if (result != FLT_SUCCESS) return result;
-    path.header.size = static_cast<int32_t>(sizeof(VecPath));
-    path.header.kind = VEC_KIND_PATH;
-    path.pen = pen;
-    path.brush = brush;
-    path.points = points;
-    path.pointCount = count;
-    path.pointKinds = kinds;
-    return vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
-}
-
 // Marks the last point of every figure as closing it.
 void closeFigures(uint8_t* kinds, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -104,7 +89,7 @@ int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush b
     const VecPen drawPen = objectPen(parent, pen);
     int32_t result = FLT_SUCCESS;
     if (!closed && !filled) {
-        result = addPath(drawing, compound->points, compound->kinds, compound->count, drawPen, hollowBrush());
+        result = addPathObject(drawing, compound->points, compound->kinds, compound->count, drawPen, hollowBrush());
         releaseCompound(compound);
         return result;
     }
@@ -120,15 +105,15 @@ int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush b
         VecPen areaPen = drawPen;
         areaPen.color = brush.color;
         closeFigures(compound->kinds, compound->count);
-        result = addPath(drawing, compound->points, compound->kinds, compound->count, areaPen, brush);
+        result = addPathObject(drawing, compound->points, compound->kinds, compound->count, areaPen, brush);
         if (result == FLT_SUCCESS)
-            result = addPath(drawing, compound->points, openKinds, compound->count, drawPen, hollowBrush());
+            result = addPathObject(drawing, compound->points, openKinds, compound->count, drawPen, hollowBrush());
         FLT_FREE(openKinds);
         releaseCompound(compound);
         return result;
     }
     closeFigures(compound->kinds, compound->count);
-    result = addPath(drawing, compound->points, compound->kinds, compound->count, drawPen,
+    result = addPathObject(drawing, compound->points, compound->kinds, compound->count, drawPen,
                      filled ? brush : hollowBrush());
     releaseCompound(compound);
     return result;

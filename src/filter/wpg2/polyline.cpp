@@ -60,17 +60,25 @@ int32_t dropRepeats(VecPoint* points, int32_t n) {
     return taken;
 }
 
+// The `n` points that follow in the record, once the record is known to
+// hold them all.
+int32_t takePoints(RecordCursor& cursor, int32_t valueBytes, const Wpg2Transform& transform, int64_t n,
+                   PointArray* array, int32_t* count) {
+    if (!pointsFit(cursor, n, valueBytes)) return FLT_ERR_FILE_FORMAT;
+    if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
+    readPoints(cursor, valueBytes, transform, array->get(), static_cast<int32_t>(n));
+    *count = static_cast<int32_t>(n);
+    return FLT_SUCCESS;
+}
+
 // The points of a Polyline record: count, then count pairs.
 int32_t readPolylinePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                            const Wpg2Transform& transform, PointArray* array, int32_t* count) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t n = readCoordinate(cursor, valueBytes);
-    if (!cursor.ok() || !pointsFit(cursor, n, valueBytes)) return FLT_ERR_FILE_FORMAT;
-    if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
-    readPoints(cursor, valueBytes, transform, array->get(), n);
-    *count = n;
-    return FLT_SUCCESS;
+    if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
+    return takePoints(cursor, valueBytes, transform, n, array, count);
 }
 
 // The points of a Polyspline or Polycurve record: three per anchor (the
@@ -81,28 +89,7 @@ int32_t readCurvePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& 
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t anchors = readCoordinate(cursor, valueBytes);
     if (!cursor.ok() || anchors < 0) return FLT_ERR_FILE_FORMAT;
-    const int64_t total = 3 * static_cast<int64_t>(anchors);
-    if (!pointsFit(cursor, total, valueBytes)) return FLT_ERR_FILE_FORMAT;
-    const int32_t n = static_cast<int32_t>(total);
-    if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
-    readPoints(cursor, valueBytes, transform, array->get(), n);
-    *count = n;
-    return FLT_SUCCESS;
-}
-
-int32_t addPolygon(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
-                   const VecBrush& brush) {
-    VecPolygon polygon;
-    int32_t result = vecInitObject(&polygon, VEC_KIND_POLYGON);
-    if (result != FLT_SUCCESS) return result;
-    polygon.header.size = static_cast<int32_t>(sizeof(VecPolygon));
-    polygon.header.kind = VEC_KIND_POLYGON;
-    polygon.pen = pen;
-    polygon.brush = brush;
-    polygon.points = points;
-    polygon.pointCount = count;
-    polygon.closed = 1;
-    return vecAddObject(drawing, 0, VEC_KIND_POLYGON, &polygon, nullptr);
+    return takePoints(cursor, valueBytes, transform, 3 * static_cast<int64_t>(anchors), array, count);
 }
 
 // VecPolyline and VecPolyBezier share their fields.
@@ -110,10 +97,8 @@ template <typename Record>
 int32_t addOpenFigure(VectorHandle* drawing, int32_t kind, VecPoint* points, int32_t count,
                       const VecPen& pen) {
     Record record;
-    int32_t result = vecInitObject(&record, kind);
+    const int32_t result = initObjectRecord(&record, kind);
     if (result != FLT_SUCCESS) return result;
-    record.header.size = static_cast<int32_t>(sizeof(Record));
-    record.header.kind = kind;
     record.pen = pen;
     record.points = points;
     record.pointCount = count;
@@ -130,18 +115,7 @@ int32_t addCurvedPath(VectorHandle* drawing, VecPoint* points, int32_t count, co
     kinds[0] = VEC_PT_MOVE;
     kinds[count - 1] = VEC_PT_BEZIER_CLOSE;
 
-    VecPath path;
-    int32_t result = vecInitObject(&path, VEC_KIND_PATH);
-    if (result == FLT_SUCCESS) {
-        path.header.size = static_cast<int32_t>(sizeof(VecPath));
-        path.header.kind = VEC_KIND_PATH;
-        path.pen = pen;
-        path.brush = brush;
-        path.points = points;
-        path.pointCount = count;
-        path.pointKinds = kinds;
-        result = vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
-    }
+    const int32_t result = addPathObject(drawing, points, kinds, count, pen, brush);
     FLT_FREE(kinds);
     return result;
 }
@@ -166,7 +140,7 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
         // An open filled figure is outlined in its fill colour; the record's
         // own pen then draws the open line over it.
         if (filled && !closed) polygonPen.color = brush.color;
-        result = addPolygon(drawing, points, count, polygonPen, polygonBrush);
+        result = addPolygonObject(drawing, points, count, polygonPen, polygonBrush);
     }
     if (result == FLT_SUCCESS && !closed) {
         result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, drawPen);
@@ -197,7 +171,7 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
     // and the curve is straight.
     const bool straight = taken <= n / 3;
     if (area) {
-        return straight ? addPolygon(drawing, points, taken, drawPen, areaBrush)
+        return straight ? addPolygonObject(drawing, points, taken, drawPen, areaBrush)
                         : addCurvedPath(drawing, points, taken, drawPen, areaBrush);
     }
     return straight ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, taken, drawPen)

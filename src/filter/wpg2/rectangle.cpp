@@ -26,24 +26,12 @@ int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
         // Turned or sheared, the corners no longer span an axis-aligned box.
         VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
                                mappedPoint(t, x1, y2)};
-        VecPolygon polygon;
-        int32_t result = vecInitObject(&polygon, VEC_KIND_POLYGON);
-        if (result != FLT_SUCCESS) return result;
-        polygon.header.size = static_cast<int32_t>(sizeof(VecPolygon));
-        polygon.header.kind = VEC_KIND_POLYGON;
-        polygon.pen = drawPen;
-        polygon.brush = drawBrush;
-        polygon.points = corners;
-        polygon.pointCount = 4;
-        polygon.closed = 1;
-        return vecAddObject(drawing, 0, VEC_KIND_POLYGON, &polygon, nullptr);
+        return addPolygonObject(drawing, corners, 4, drawPen, drawBrush);
     }
 
     VecRectangle rectangle;
-    int32_t result = vecInitObject(&rectangle, VEC_KIND_RECTANGLE);
+    const int32_t result = initObjectRecord(&rectangle, VEC_KIND_RECTANGLE);
     if (result != FLT_SUCCESS) return result;
-    rectangle.header.size = static_cast<int32_t>(sizeof(VecRectangle));
-    rectangle.header.kind = VEC_KIND_RECTANGLE;
     rectangle.pen = drawPen;
     rectangle.brush = drawBrush;
     // The corners stay in the file's order.
@@ -58,10 +46,8 @@ int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
 
 int32_t readAxisLine(VectorHandle* drawing, const Wpg2RecordHeader& header, VecPen pen) {
     VecLine line;
-    int32_t result = vecInitObject(&line, VEC_KIND_LINE);
+    const int32_t result = initObjectRecord(&line, VEC_KIND_LINE);
     if (result != FLT_SUCCESS) return result;
-    line.header.size = static_cast<int32_t>(sizeof(VecLine));
-    line.header.kind = VEC_KIND_LINE;
     line.pen = pen;
 
     // The three values: the shared coordinate, then the start and the end

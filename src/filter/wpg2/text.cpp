@@ -54,10 +54,8 @@ int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
                      Wpg2TextLineScratch* scratch, VecBrush brush, VecPen pen) {
     VecText text;
     std::memset(&text, 0, sizeof text);
-    int32_t result = vecInitObject(&text, VEC_KIND_TEXT);
+    int32_t result = initObjectRecord(&text, VEC_KIND_TEXT);
     if (result != FLT_SUCCESS) return result;
-    text.header.size = static_cast<int32_t>(sizeof(VecText));
-    text.header.kind = VEC_KIND_TEXT;
     text.pen = pen;
     text.brush = brush;
     std::memset(&text.font, 0, sizeof text.font);

@@ -13,6 +13,7 @@
 #include "filter/record_cursor.h"
 #include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
+#include "wpg/result.h"
 #include "wpg/vector.h"
 
 namespace wpg {
@@ -77,6 +78,46 @@ inline VecPoint makePoint(double x, double y) {
     p.x = x;
     p.y = y;
     return p;
+}
+
+// A record of `kind` with the kernel's defaults and the size and kind the
+// kernel checks.
+template <typename Record>
+int32_t initObjectRecord(Record* record, int32_t kind) {
+    const int32_t result = vecInitObject(record, kind);
+    if (result != FLT_SUCCESS) return result;
+    record->header.size = static_cast<int32_t>(sizeof(Record));
+    record->header.kind = kind;
+    return FLT_SUCCESS;
+}
+
+// Adds a closed polygon; the kernel copies the points.
+inline int32_t addPolygonObject(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
+                                const VecBrush& brush) {
+    VecPolygon polygon;
+    const int32_t result = initObjectRecord(&polygon, VEC_KIND_POLYGON);
+    if (result != FLT_SUCCESS) return result;
+    polygon.pen = pen;
+    polygon.brush = brush;
+    polygon.points = points;
+    polygon.pointCount = count;
+    polygon.closed = 1;
+    return vecAddObject(drawing, 0, VEC_KIND_POLYGON, &polygon, nullptr);
+}
+
+// Adds a path of `count` points of the given path point kinds; the kernel
+// copies both arrays.
+inline int32_t addPathObject(VectorHandle* drawing, VecPoint* points, uint8_t* kinds, int32_t count,
+                             const VecPen& pen, const VecBrush& brush) {
+    VecPath path;
+    const int32_t result = initObjectRecord(&path, VEC_KIND_PATH);
+    if (result != FLT_SUCCESS) return result;
+    path.pen = pen;
+    path.brush = brush;
+    path.points = points;
+    path.pointCount = count;
+    path.pointKinds = kinds;
+    return vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
 }
 
 // A cursor over the record's data, placed after its object prefix.
