@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -126,6 +127,23 @@ std::vector<std::string> outputNames(const std::vector<std::string>& inputs, con
         names.push_back(std::move(name));
     }
     return names;
+}
+
+bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir,
+                      const std::string& extension, std::vector<std::string>* outputs, std::string* error) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        *error = "cannot create the directory " + dir + ": " + made.message();
+        return false;
+    }
+    std::string clash;
+    *outputs = outputNames(inputs, dir, extension, &clash);
+    if (!clash.empty()) {
+        *error = clash;
+        return false;
+    }
+    return true;
 }
 
 size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,

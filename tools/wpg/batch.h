@@ -57,6 +57,12 @@ std::string progressLine(size_t done, size_t total, const std::string& current, 
 std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
                                      const std::string& extension, std::string* clash);
 
+// Makes the batch's output directory and names its outputs (outputNames).
+// False, with `error` saying why, when the directory cannot be made or two
+// inputs would share an output.
+bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir,
+                      const std::string& extension, std::vector<std::string>* outputs, std::string* error);
+
 } // namespace wpgtool
 
 #endif

@@ -10,7 +10,6 @@
 #include "batch.h"
 #include "commands.h"
 #include "loaded_drawing.h"
-#include "render_job.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -51,8 +50,7 @@ Conversion convertOne(const BatchItem& item, bool verbose) {
 }
 
 void usageError(const std::string& message) {
-    std::cerr << "wpg convert: " << message << "\n";
-    exitStatus = 1;
+    wpgtool::usageError("wpg convert", message);
 }
 
 void convert(const ConvertOptions& options) {
@@ -70,12 +68,9 @@ void convert(const ConvertOptions& options) {
         return;
     }
 
-    std::error_code made;
-    std::filesystem::create_directories(options.outDir, made);
-    if (made) return usageError("cannot create the directory " + options.outDir + ": " + made.message());
-    std::string clash;
-    const std::vector<std::string> outputs = outputNames(options.files, options.outDir, "wpg", &clash);
-    if (!clash.empty()) return usageError(clash);
+    std::vector<std::string> outputs;
+    std::string error;
+    if (!prepareOutputDir(options.files, options.outDir, "wpg", &outputs, &error)) return usageError(error);
     std::vector<BatchItem> items;
     for (size_t i = 0; i < options.files.size(); ++i) {
         // Converting into the input's own directory would replace the input.

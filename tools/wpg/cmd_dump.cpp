@@ -25,16 +25,6 @@ struct DumpOptions {
     bool verbose = false;
 };
 
-void reportLoadFailure(const DumpOptions& options, int32_t code) {
-    std::string message = resultMessage(options.file, code);
-    if (options.verbose) {
-        const std::string where = whereReadingStopped(options.file);
-        if (!where.empty()) message += " (" + where + ")";
-    }
-    std::cerr << message << '\n';
-    exitStatus = 1;
-}
-
 // 16-bit units (UTF-16, as the kernel records hold them) as UTF-8.
 std::string utf8(const uint16_t* text, int32_t limit = -1) {
     std::string out;
@@ -293,7 +283,7 @@ void dumpFile(const DumpOptions& options) {
     const VecPoint extentA = drawing->extentA, extentB = drawing->extentB;
     vecFreeDrawing(drawing.get());
     if (result != FLT_SUCCESS) {
-        reportLoadFailure(options, result);
+        reportLoadFailure(options.file, result, options.verbose);
         return;
     }
 

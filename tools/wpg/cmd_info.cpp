@@ -86,17 +86,6 @@ std::string countsText(const DrawingSummary& s) {
     return text.empty() ? "none" : text;
 }
 
-void reportWithPlace(const std::string& path, int32_t code, bool verbose, const char* context = nullptr) {
-    std::string message = resultMessage(path, code);
-    if (context) message += std::string(" (") + context + ")";
-    if (verbose) {
-        const std::string where = whereReadingStopped(path);
-        if (!where.empty()) message += " (" + where + ")";
-    }
-    std::cerr << message << '\n';
-    exitStatus = 1;
-}
-
 // The filter does not tell the host which version it found; the tool reads
 // the major version byte of the header the filter has just accepted.
 int headerVersion(ImgFile file) {
@@ -132,7 +121,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         out["version"] = nullptr;
         addResult(out, result);
         if (json) printJsonLine(out);
-        reportWithPlace(path, result, verbose);
+        reportLoadFailure(path, result, verbose);
         return;
     }
     const int version = headerVersion(file.handle());
@@ -174,7 +163,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         }
     }
     if (drawing.result != FLT_SUCCESS) {
-        reportWithPlace(path, drawing.result, verbose, "fltInfo accepts the file, but loading it fails");
+        reportLoadFailure(path, drawing.result, verbose, "fltInfo accepts the file, but loading it fails");
     }
 }
 

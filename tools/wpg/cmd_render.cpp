@@ -1,7 +1,6 @@
 // wpg render: renders pictures to PNG through fltLoad in load mode 0 as a
 // host does, or through the vector kernel onto paper of any colour and to
 // SVG and PDF; one file or a batch.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -31,8 +30,7 @@ struct RenderOptions {
 };
 
 void usageError(const std::string& message) {
-    std::cerr << "wpg render: " << message << "\n";
-    exitStatus = 1;
+    wpgtool::usageError("wpg render", message);
 }
 
 void renderFiles(const RenderOptions& options) {
@@ -70,12 +68,10 @@ void renderFiles(const RenderOptions& options) {
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
-        std::error_code made;
-        std::filesystem::create_directories(options.outDir, made);
-        if (made) return usageError("cannot create the directory " + options.outDir + ": " + made.message());
-        std::string clash;
-        const std::vector<std::string> outputs = outputNames(options.files, options.outDir, formatName(*format), &clash);
-        if (!clash.empty()) return usageError(clash);
+        std::vector<std::string> outputs;
+        std::string error;
+        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), &outputs, &error))
+            return usageError(error);
         for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
     }
     base.format = *format;

@@ -7,6 +7,7 @@
 
 #include "loaded_drawing.h"
 #include "record_listing.h"
+#include "tool_common.h"
 #include "vector_output.h"
 #include "wpg/filter.h"
 
@@ -89,11 +90,6 @@ ItemResult renderAsHost(const RenderJob& job, int width, int height) {
 }
 
 } // namespace
-
-std::string failureDetail(const std::string& path, bool verbose) {
-    if (!verbose) return {};
-    return whereReadingStopped(path);
-}
 
 int32_t drawingExtent(const std::string& path, VecPoint* extentA, VecPoint* extentB) {
     LoadedDrawing drawing;

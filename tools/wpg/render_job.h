@@ -28,10 +28,6 @@ ItemResult renderOne(const RenderJob& job);
 // The drawing's extent from a load in mode 1, for sizing a rendering.
 int32_t drawingExtent(const std::string& path, VecPoint* extentA, VecPoint* extentB);
 
-// What --verbose adds to a failure: where reading stopped, when the record
-// walk can tell.
-std::string failureDetail(const std::string& path, bool verbose);
-
 } // namespace wpgtool
 
 #endif

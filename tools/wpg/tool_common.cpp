@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "record_listing.h"
 #include "wpg/result.h"
 
 namespace wpgtool {
@@ -14,6 +15,25 @@ std::string resultMessage(const std::string& file, int32_t code) {
 
 void reportFailure(const std::string& file, int32_t code) {
     std::cerr << resultMessage(file, code) << '\n';
+    exitStatus = 1;
+}
+
+std::string failureDetail(const std::string& path, bool verbose) {
+    if (!verbose) return {};
+    return whereReadingStopped(path);
+}
+
+void reportLoadFailure(const std::string& path, int32_t code, bool verbose, const char* context) {
+    std::string message = resultMessage(path, code);
+    if (context) message += std::string(" (") + context + ")";
+    const std::string where = failureDetail(path, verbose);
+    if (!where.empty()) message += " (" + where + ")";
+    std::cerr << message << '\n';
+    exitStatus = 1;
+}
+
+void usageError(const char* command, const std::string& message) {
+    std::cerr << command << ": " << message << "\n";
     exitStatus = 1;
 }
 

@@ -20,6 +20,17 @@ std::string resultMessage(const std::string& file, int32_t code);
 // with status 1.
 void reportFailure(const std::string& file, int32_t code);
 
+// What --verbose adds to a failure: where reading stopped, when the record
+// walk can tell; empty without --verbose.
+std::string failureDetail(const std::string& path, bool verbose);
+
+// reportFailure for a file the filter refused, followed by " (context)"
+// when given and by failureDetail in parentheses when there is one.
+void reportLoadFailure(const std::string& path, int32_t code, bool verbose, const char* context = nullptr);
+
+// "COMMAND: message" on stderr; the process exits with status 1.
+void usageError(const char* command, const std::string& message);
+
 // Adds "result" (the code's name) and, for a failure, "code" and "meaning".
 void addResult(nlohmann::json& object, int32_t code);
 
