@@ -12,19 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_records.h"
 #include "wpg/filter.h"
 
 namespace {
 
 constexpr int kObjects = 20000;
 
-VecPoint at(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
+constexpr auto& at = wpgtest::point;
 
 VecPen penOf(uint32_t color) {
     VecPen p;
@@ -45,12 +40,6 @@ VecBrush brushOf(uint32_t color) {
     return b;
 }
 
-template <typename R>
-void add(VectorHandle* d, int32_t kind, R& r) {
-    r.header.size = sizeof(R);
-    r.header.kind = kind;
-    vecAddObject(d, 0, kind, &r, nullptr);
-}
 
 void buildDrawing(VectorHandle* d) {
     std::vector<VecPoint> points;
@@ -68,7 +57,7 @@ void buildDrawing(VectorHandle* d) {
             r.from = at(x, y);
             r.to = at(x + 200, y + 100);
             r.pen = penOf(color);
-            add(d, VEC_KIND_LINE, r);
+            wpgtest::addRecord(d, VEC_KIND_LINE, r);
             break;
         }
         case 1: {
@@ -79,7 +68,7 @@ void buildDrawing(VectorHandle* d) {
             r.points = points.data();
             r.pointCount = static_cast<int32_t>(points.size());
             r.pen = penOf(color);
-            add(d, VEC_KIND_POLYLINE, r);
+            wpgtest::addRecord(d, VEC_KIND_POLYLINE, r);
             break;
         }
         case 2: {
@@ -89,7 +78,7 @@ void buildDrawing(VectorHandle* d) {
             r.cornerB = at(x + 300, y + 200);
             r.pen = penOf(color);
             r.brush = brushOf(color);
-            add(d, VEC_KIND_RECTANGLE, r);
+            wpgtest::addRecord(d, VEC_KIND_RECTANGLE, r);
             break;
         }
         case 3: {
@@ -102,7 +91,7 @@ void buildDrawing(VectorHandle* d) {
             r.pen = penOf(color);
             r.brush = brushOf(color);
             r.closed = 1;
-            add(d, VEC_KIND_POLYGON, r);
+            wpgtest::addRecord(d, VEC_KIND_POLYGON, r);
             break;
         }
         case 4:
@@ -114,7 +103,7 @@ void buildDrawing(VectorHandle* d) {
             r.radiusY = 50 + i % 200;
             r.pen = penOf(color);
             r.brush = brushOf(color);
-            add(d, VEC_KIND_ELLIPSE, r);
+            wpgtest::addRecord(d, VEC_KIND_ELLIPSE, r);
             break;
         }
         case 6: {
@@ -130,7 +119,7 @@ void buildDrawing(VectorHandle* d) {
             r.font.size = sizeof(VecFont);
             const char16_t face[] = u"DejaVu Sans";
             std::memcpy(r.font.lfFaceName, face, sizeof face);
-            add(d, VEC_KIND_TEXT, r);
+            wpgtest::addRecord(d, VEC_KIND_TEXT, r);
             break;
         }
         default: {
@@ -141,7 +130,7 @@ void buildDrawing(VectorHandle* d) {
                 r.cornerB = at(x + 640, y + 480);
                 r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
                 r.bitmap = bitmap;
-                add(d, VEC_KIND_RASTER, r);
+                wpgtest::addRecord(d, VEC_KIND_RASTER, r);
             } else {
                 VecPolyBezier r;
                 vecInitObject(&r, VEC_KIND_POLYBEZIER);
@@ -150,7 +139,7 @@ void buildDrawing(VectorHandle* d) {
                 r.points = points.data();
                 r.pointCount = static_cast<int32_t>(points.size());
                 r.pen = penOf(color);
-                add(d, VEC_KIND_POLYBEZIER, r);
+                wpgtest::addRecord(d, VEC_KIND_POLYBEZIER, r);
             }
             break;
         }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_records.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 #include "wpg/imaging.h"
@@ -84,49 +85,21 @@ void check(int32_t result, const char* what) {
     if (result != FLT_SUCCESS) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(result));
 }
 
-VecPoint pt(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
+constexpr auto& pt = wpgtest::point;
+using wpgtest::hollowBrush;
+using wpgtest::noPen;
+using wpgtest::solidBrush;
 
 VecPen pen(uint32_t color, int32_t width, int32_t style = VEC_PEN_SOLID) {
-    VecPen p;
-    std::memset(&p, 0, sizeof p);
-    p.size = sizeof p;
-    p.style = style;
-    p.width = width;
-    p.height = width;
-    p.color = color;
-    return p;
+    return wpgtest::squarePen(style, width, color);
 }
 
-VecPen noPen() { return pen(0, 0, VEC_PEN_NONE); }
-
-VecBrush solid(uint32_t color) {
-    VecBrush b;
-    std::memset(&b, 0, sizeof b);
-    b.size = sizeof b;
-    b.style = VEC_BRUSH_SOLID;
-    b.color = color;
-    return b;
-}
-
-VecBrush hollow() {
-    VecBrush b = solid(0);
-    b.style = VEC_BRUSH_HOLLOW;
-    return b;
-}
 
 template <typename Record>
 Record blank(int32_t kind) {
-    Record r;
-    std::memset(&r, 0, sizeof r);
-    check(vecInitObject(&r, kind), "vecInitObject");
-    r.header.size = sizeof r;
-    r.header.kind = kind;
+    int32_t result = FLT_SUCCESS;
+    Record r = wpgtest::kernelRecord<Record>(kind, &result);
+    check(result, "vecInitObject");
     return r;
 }
 
@@ -199,7 +172,7 @@ public:
         r.alignment = alignment;
         r.height = height;
         r.pen = p;
-        r.brush = solid(p.color);
+        r.brush = solidBrush(p.color);
         r.font.size = sizeof r.font;
         r.font.lfHeight = static_cast<int32_t>(height);
         r.font.lfEscapement = static_cast<int32_t>(std::lround(angleDegrees * 10));
@@ -270,18 +243,18 @@ std::vector<VecPoint> star(double cx, double cy, double outer, double inner, int
 // 4800 x 3600 units: four inches by three at 1200 units per inch.
 void shapes(const std::string& path) {
     Drawing d;
-    d.rectangle(0, 0, 4800, 3600, noPen(), solid(rgb(250, 246, 232)));
+    d.rectangle(0, 0, 4800, 3600, noPen(), solidBrush(rgb(250, 246, 232)));
     // Top row: rectangles with pens from a hairline to thick, solid and hollow.
     const uint32_t fills[] = {rgb(230, 57, 70), rgb(244, 162, 97), rgb(42, 157, 143), rgb(38, 70, 83)};
     for (int i = 0; i < 4; ++i) {
         const double x = 250 + i * 1120;
-        d.rectangle(x, 2450, x + 900, 3350, pen(rgb(20, 20, 20), i * 30), i == 3 ? hollow() : solid(fills[i]));
+        d.rectangle(x, 2450, x + 900, 3350, pen(rgb(20, 20, 20), i * 30), i == 3 ? hollowBrush() : solidBrush(fills[i]));
     }
     // Middle row: ellipses, a hexagon, a star.
-    d.ellipse(700, 1650, 450, 300, pen(rgb(29, 53, 87), 40), solid(rgb(168, 218, 220)));
-    d.ellipse(1800, 1650, 350, 350, pen(rgb(230, 57, 70), 80), hollow());
-    d.polygon(regularPolygon(2950, 1650, 420, 6), pen(rgb(38, 70, 83), 25), solid(rgb(233, 196, 106)));
-    d.polygon(star(4050, 1650, 480, 200, 5), noPen(), solid(rgb(231, 111, 81)));
+    d.ellipse(700, 1650, 450, 300, pen(rgb(29, 53, 87), 40), solidBrush(rgb(168, 218, 220)));
+    d.ellipse(1800, 1650, 350, 350, pen(rgb(230, 57, 70), 80), hollowBrush());
+    d.polygon(regularPolygon(2950, 1650, 420, 6), pen(rgb(38, 70, 83), 25), solidBrush(rgb(233, 196, 106)));
+    d.polygon(star(4050, 1650, 480, 200, 5), noPen(), solidBrush(rgb(231, 111, 81)));
     // Bottom row: lines fanning out, a polyline, a path of two figures.
     for (int i = 0; i < 7; ++i)
         d.line(200, 200, 200 + 1200 * std::cos(i * kPi / 12), 200 + 1000 * std::sin(i * kPi / 12),
@@ -290,13 +263,13 @@ void shapes(const std::string& path) {
     d.path({pt(3300, 200), pt(4600, 200), pt(4600, 1100), pt(3300, 1100), pt(3550, 400), pt(4350, 400),
             pt(4350, 900), pt(3550, 900)},
            {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
-           pen(rgb(20, 20, 20), 20), solid(rgb(106, 76, 147)));
+           pen(rgb(20, 20, 20), 20), solidBrush(rgb(106, 76, 147)));
     d.save(path);
 }
 
 void curves(const std::string& path) {
     Drawing d;
-    d.rectangle(0, 0, 4800, 3600, noPen(), solid(rgb(255, 255, 255)));
+    d.rectangle(0, 0, 4800, 3600, noPen(), solidBrush(rgb(255, 255, 255)));
     // A wave as one Bezier polyline: start, then control, control, end.
     std::vector<VecPoint> wave{pt(200, 2900)};
     for (int i = 0; i < 6; ++i) {
@@ -312,11 +285,11 @@ void curves(const std::string& path) {
             pt(1200, 500)},
            {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
             VEC_PT_BEZIER_CLOSE},
-           pen(rgb(128, 0, 32), 30), solid(rgb(220, 47, 72)));
+           pen(rgb(128, 0, 32), 30), solidBrush(rgb(220, 47, 72)));
     // Nested ellipses and a spiral.
     for (int i = 0; i < 5; ++i)
         d.ellipse(3500, 1300, 1100 - i * 200, 800 - i * 140, pen(rgb(0, static_cast<uint8_t>(60 + 40 * i), 100), 25),
-                  i == 4 ? solid(rgb(255, 209, 102)) : hollow());
+                  i == 4 ? solidBrush(rgb(255, 209, 102)) : hollowBrush());
     std::vector<VecPoint> spiral;
     for (int i = 0; i <= 200; ++i) {
         const double a = i * 0.12, r = 10 + i * 2.2;
@@ -328,7 +301,7 @@ void curves(const std::string& path) {
 
 void text(const std::string& path) {
     Drawing d;
-    d.rectangle(0, 0, 4800, 3600, pen(rgb(120, 120, 120), 10), solid(rgb(255, 253, 245)));
+    d.rectangle(0, 0, 4800, 3600, pen(rgb(120, 120, 120), 10), solidBrush(rgb(255, 253, 245)));
     const uint32_t ink = rgb(30, 30, 60);
     d.text(240, 3150, "DejaVu Sans 300", "DejaVu Sans", 300, 0, VEC_ALIGN_BASELINE, pen(ink, 8));
     d.text(240, 2700, "DejaVu Serif bold 260", "DejaVu Serif", 260, 0, VEC_ALIGN_BASELINE, pen(rgb(140, 20, 20), 8), 700);
@@ -352,7 +325,7 @@ void text(const std::string& path) {
 
 void raster(const std::string& path) {
     Drawing d;
-    d.rectangle(0, 0, 4800, 3600, pen(rgb(60, 40, 20), 120), solid(rgb(222, 204, 170)));
+    d.rectangle(0, 0, 4800, 3600, pen(rgb(60, 40, 20), 120), solidBrush(rgb(222, 204, 170)));
     // A colour wheel over a gradient, 160 x 120 pixels.
     d.raster(300, 300, 4500, 3300, 160, 120, [](int x, int y) -> uint32_t {
         const double dx = x - 80.0, dy = y - 60.0;

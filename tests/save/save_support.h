@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_records.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -19,37 +20,14 @@ namespace savetest {
 
 using wpgtest::Bytes;
 
-inline VecPoint pt(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-inline VecPen pen(int32_t style, int32_t width, int32_t height, uint32_t color) {
-    VecPen p;
-    std::memset(&p, 0, sizeof p);
-    p.size = sizeof(VecPen);
-    p.style = style;
-    p.width = width;
-    p.height = height;
-    p.color = color;
-    return p;
-}
-inline VecPen solidPen(uint32_t color = 0, int32_t width = 1) { return pen(VEC_PEN_SOLID, width, width, color); }
-inline VecPen noPen() { return pen(VEC_PEN_NONE, 0, 0, 0); }
-
-inline VecBrush brush(int32_t style, uint32_t color) {
-    VecBrush b;
-    std::memset(&b, 0, sizeof b);
-    b.size = sizeof(VecBrush);
-    b.style = style;
-    b.color = color;
-    return b;
-}
-inline VecBrush solidBrush(uint32_t color) { return brush(VEC_BRUSH_SOLID, color); }
-inline VecBrush hollowBrush(uint32_t color = 0) { return brush(VEC_BRUSH_HOLLOW, color); }
+// The save tests' short names for the shared kernel records.
+inline constexpr auto& pt = wpgtest::point;
+inline constexpr auto& pen = wpgtest::makePen;
+inline constexpr auto& brush = wpgtest::makeBrush;
+using wpgtest::hollowBrush;
+using wpgtest::noPen;
+using wpgtest::solidBrush;
+using wpgtest::solidPen;
 
 // A drawing in a zero-filled handle, freed with the object.
 class Drawing {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/vector/paint_internal.h"
+#include "support/checked_records.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -19,33 +20,9 @@ constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kBlack = 0x000000;
 
-VecPoint at(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-VecPen makePen(int32_t style, int32_t width, uint32_t color) {
-    VecPen p;
-    std::memset(&p, 0, sizeof p);
-    p.size = sizeof p;
-    p.style = style;
-    p.width = width;
-    p.height = width;
-    p.color = color;
-    return p;
-}
-
-VecBrush makeBrush(int32_t style, uint32_t color) {
-    VecBrush b;
-    std::memset(&b, 0, sizeof b);
-    b.size = sizeof b;
-    b.style = style;
-    b.color = color;
-    return b;
-}
+constexpr auto& at = wpgtest::point;
+constexpr auto& makePen = wpgtest::squarePen;
+using wpgtest::makeBrush;
 
 VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spacing) {
     VecBrush b = makeBrush(VEC_BRUSH_HATCHED, kBlack);
@@ -55,16 +32,6 @@ VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spac
     b.lineAngle = angle;
     if (crossed) b.hatch = b.hatchAux = VEC_HATCH_CROSSED;
     return b;
-}
-
-template <typename T>
-T record(int32_t kind) {
-    T r;
-    std::memset(&r, 0, sizeof r);
-    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
-    r.header.size = sizeof r;
-    r.header.kind = kind;
-    return r;
 }
 
 // A drawing painted into a 24-bit bitmap of the viewport's size. World and
@@ -91,7 +58,7 @@ struct Canvas {
         rectangle(x0, y0, x1, y1, makePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_HOLLOW, 0));
     }
     void rectangle(double x0, double y0, double x1, double y1, const VecPen& pen, const VecBrush& brush) {
-        auto r = record<VecRectangle>(VEC_KIND_RECTANGLE);
+        auto r = wpgtest::checkedRecord<VecRectangle>(VEC_KIND_RECTANGLE);
         r.cornerA = at(x0, y0);
         r.cornerB = at(x1, y1);
         r.pen = pen;
@@ -99,7 +66,7 @@ struct Canvas {
         add(VEC_KIND_RECTANGLE, &r);
     }
     void line(double x0, double y0, double x1, double y1, const VecPen& pen) {
-        auto r = record<VecLine>(VEC_KIND_LINE);
+        auto r = wpgtest::checkedRecord<VecLine>(VEC_KIND_LINE);
         r.from = at(x0, y0);
         r.to = at(x1, y1);
         r.pen = pen;
@@ -252,7 +219,7 @@ TEST(VectorPaint, RingPathLeavesItsHoleUnpainted) {
                        VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE_ALT};
     Canvas c;
     c.frame(0, 0, 100, 100);
-    auto p = record<VecPath>(VEC_KIND_PATH);
+    auto p = wpgtest::checkedRecord<VecPath>(VEC_KIND_PATH);
     p.points = const_cast<VecPoint*>(pts);
     p.pointCount = 8;
     p.pointKinds = kinds;
@@ -273,7 +240,7 @@ TEST(VectorPaint, PathCurvesAndPolygonOutlines) {
     // A figure that closes with a curve (kind 5): a half disc over y = 50.
     const VecPoint pts[] = {at(20, 50), at(80, 50), at(80, 90), at(20, 90), at(20, 50)};
     uint8_t kinds[] = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE};
-    auto p = record<VecPath>(VEC_KIND_PATH);
+    auto p = wpgtest::checkedRecord<VecPath>(VEC_KIND_PATH);
     p.points = const_cast<VecPoint*>(pts);
     p.pointCount = 5;
     p.pointKinds = kinds;
@@ -282,7 +249,7 @@ TEST(VectorPaint, PathCurvesAndPolygonOutlines) {
     c.add(VEC_KIND_PATH, &p);
     // A polygon outline without fill, below it.
     const VecPoint tri[] = {at(10, 10), at(90, 10), at(50, 40)};
-    auto g = record<VecPolygon>(VEC_KIND_POLYGON);
+    auto g = wpgtest::checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     g.points = const_cast<VecPoint*>(tri);
     g.pointCount = 3;
     g.pen = makePen(VEC_PEN_SOLID, 2, kBlue);
@@ -298,7 +265,7 @@ TEST(VectorPaint, PathCurvesAndPolygonOutlines) {
 
 // A 2 x 2 raster: top row red, green; bottom row blue, white (as pictured).
 VecRaster quadRaster(int32_t bpp, int32_t rowOrder) {
-    auto r = record<VecRaster>(VEC_KIND_RASTER);
+    auto r = wpgtest::checkedRecord<VecRaster>(VEC_KIND_RASTER);
     r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
     EXPECT_EQ(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 2, 2, bpp, 1, 0, 1, 0, 0), FLT_SUCCESS);
     const uint32_t pictured[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
@@ -368,7 +335,7 @@ TEST(VectorPaint, TextIsFilledInItsPenColourEvenWithoutAPen) {
     Canvas c;
     c.frame(0, 0, 100, 100);
     std::vector<uint16_t> chars = {'H', 0};
-    auto t = record<VecText>(VEC_KIND_TEXT);
+    auto t = wpgtest::checkedRecord<VecText>(VEC_KIND_TEXT);
     t.position = at(20, 20);
     t.text = chars.data();
     t.alignment = VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE;
@@ -391,7 +358,7 @@ TEST(VectorPaint, WithoutAntialiasingOnlyPureColoursAppear) {
         SCOPED_TRACE(antialias);
         Canvas c;
         c.frame(0, 0, 100, 100);
-        auto e = record<VecEllipse>(VEC_KIND_ELLIPSE);
+        auto e = wpgtest::checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
         e.centre = at(50, 50);
         e.radiusX = 40;
         e.radiusY = 25;
@@ -422,7 +389,7 @@ TEST(VectorPaint, OutlandishObjectsLeaveTheRestOfThePicture) {
     Canvas c;
     c.frame(0, 0, 100, 100);
     const VecPoint far[] = {at(10, 10), at(1e12, 50), at(-1e15, -1e15)};
-    auto g = record<VecPolygon>(VEC_KIND_POLYGON);
+    auto g = wpgtest::checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     g.points = const_cast<VecPoint*>(far);
     g.pointCount = 3;
     g.pen = makePen(VEC_PEN_SOLID, 2000000000, kBlack);
@@ -431,14 +398,14 @@ TEST(VectorPaint, OutlandishObjectsLeaveTheRestOfThePicture) {
     g.brush.lineSpacing = 0;
     g.closed = 1;
     c.add(VEC_KIND_POLYGON, &g);
-    auto r = record<VecRaster>(VEC_KIND_RASTER);
+    auto r = wpgtest::checkedRecord<VecRaster>(VEC_KIND_RASTER);
     r.cornerA = at(0, 0);
     r.cornerB = at(100, 100);
     r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
     ASSERT_EQ(imgCreateBitmap(&r.bitmap, sizeof(ImgBitmap), 1, 40000, 1, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
     c.add(VEC_KIND_RASTER, &r);
     imgFreeBitmap(&r.bitmap);
-    auto e = record<VecEllipse>(VEC_KIND_ELLIPSE);
+    auto e = wpgtest::checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     e.centre = at(50, 50);
     e.radiusX = 0;
     e.radiusY = 20;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/alloc_sweep.h"
+#include "support/checked_records.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -31,23 +32,8 @@ struct Drawing {
     VectorHandle* operator&() { return &h; }
 };
 
-VecPoint pt(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-template <typename T>
-T initRecord(int32_t kind) {
-    T r;
-    std::memset(&r, 0xAB, sizeof r);
-    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
-    r.header.size = sizeof r;
-    r.header.kind = kind;
-    return r;
-}
+constexpr auto& pt = wpgtest::point;
+using wpgtest::checkedRecord;
 
 // A caller's own point array, as a reader makes it.
 VecPoint* callerPoints(const std::vector<VecPoint>& pts) {
@@ -64,7 +50,7 @@ uint16_t* callerText(const char* s) {
 }
 
 VecLine makeLine(double x1, double y1, double x2, double y2) {
-    auto r = initRecord<VecLine>(VEC_KIND_LINE);
+    auto r = checkedRecord<VecLine>(VEC_KIND_LINE);
     r.from = pt(x1, y1);
     r.to = pt(x2, y2);
     r.pen.size = sizeof(VecPen);
@@ -75,7 +61,7 @@ VecLine makeLine(double x1, double y1, double x2, double y2) {
 // A 3 x 2 8-bit raster whose pixel (x, y) holds 10 * y + x, made as the
 // readers make it.
 VecRaster makeRaster(double ax, double ay, double bx, double by) {
-    auto r = initRecord<VecRaster>(VEC_KIND_RASTER);
+    auto r = checkedRecord<VecRaster>(VEC_KIND_RASTER);
     r.cornerA = pt(ax, ay);
     r.cornerB = pt(bx, by);
     r.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
@@ -155,7 +141,7 @@ TEST(VectorStore, InitSetsTheListedFieldsAndFreeLeavesTheHandleReusable) {
 TEST(VectorStore, FreeingTheDrawingReleasesEveryCopy) {
     wpgtest::LiveBlockGuard guard;
     Drawing d;
-    auto pg = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    auto pg = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     pg.pointCount = 3;
     pg.points = callerPoints({pt(0, 0), pt(1, 0), pt(0, 1)});
     ASSERT_EQ(vecAddObject(&d, 0, VEC_KIND_POLYGON, &pg, nullptr), FLT_SUCCESS);
@@ -170,18 +156,18 @@ TEST(VectorStore, FreeingTheDrawingReleasesEveryCopy) {
 
 TEST(VectorStore, AddKeepsItsOwnCopiesOfArraysTextAndBitmap) {
     Drawing d;
-    auto poly = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    auto poly = checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
     poly.pointCount = 3;
     poly.points = callerPoints({pt(1, 2), pt(3, 4), pt(5, 6)});
 
-    auto path = initRecord<VecPath>(VEC_KIND_PATH);
+    auto path = checkedRecord<VecPath>(VEC_KIND_PATH);
     path.pointCount = 2;
     path.points = callerPoints({pt(-1, -2), pt(7, 8)});
     path.pointKinds = static_cast<uint8_t*>(imgAlloc(2, 1, __LINE__, "test"));
     path.pointKinds[0] = VEC_PT_MOVE;
     path.pointKinds[1] = VEC_PT_CLOSE;
 
-    auto text = initRecord<VecText>(VEC_KIND_TEXT);
+    auto text = checkedRecord<VecText>(VEC_KIND_TEXT);
     text.position = pt(10, 20);
     text.height = 12;
     text.text = callerText("Hi");
@@ -332,7 +318,7 @@ TEST(VectorStore, AddIsAllOrNothingWhenMemoryRunsOut) {
         {"polygon", VEC_KIND_POLYGON,
          [] {
              VecAnyObject r;
-             r.polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+             r.polygon = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
              r.polygon.pointCount = 3;
              r.polygon.points = callerPoints({pt(0, 0), pt(5, 0), pt(0, 5)});
              return r;
@@ -341,7 +327,7 @@ TEST(VectorStore, AddIsAllOrNothingWhenMemoryRunsOut) {
         {"path", VEC_KIND_PATH,
          [] {
              VecAnyObject r;
-             r.path = initRecord<VecPath>(VEC_KIND_PATH);
+             r.path = checkedRecord<VecPath>(VEC_KIND_PATH);
              r.path.pointCount = 2;
              r.path.points = callerPoints({pt(0, 0), pt(5, 5)});
              r.path.pointKinds = static_cast<uint8_t*>(imgAlloc(2, 1, __LINE__, "test"));
@@ -402,7 +388,7 @@ TEST(VectorStore, AddIsAllOrNothingWhenMemoryRunsOut) {
 
     // A failed first add leaves no "Default Layer" behind either.
     Drawing d;
-    auto pg = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    auto pg = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     pg.pointCount = 1;
     pg.points = callerPoints({pt(3, 3)});
     imgDebugFailAllocation(1);
@@ -502,30 +488,30 @@ struct EveryKind {
         VecAnyObject r;
         r.line = makeLine(1, 2, 3, 4);
         records.push_back(r);
-        r.rectangle = initRecord<VecRectangle>(VEC_KIND_RECTANGLE);
+        r.rectangle = checkedRecord<VecRectangle>(VEC_KIND_RECTANGLE);
         r.rectangle.cornerA = pt(0, 0);
         r.rectangle.cornerB = pt(10, 5);
         r.rectangle.brush.color = 0x123456;
         records.push_back(r);
-        r.polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+        r.polyline = checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
         r.polyline.pointCount = 2;
         r.polyline.points = callerPoints({pt(0, 0), pt(4, 4)});
         records.push_back(r);
-        r.polyBezier = initRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
+        r.polyBezier = checkedRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
         r.polyBezier.pointCount = 4;
         r.polyBezier.points = callerPoints({pt(0, 0), pt(1, 9), pt(2, 9), pt(3, 0)});
         records.push_back(r);
-        r.polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+        r.polygon = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
         r.polygon.pointCount = 3;
         r.polygon.points = callerPoints({pt(0, 0), pt(4, 0), pt(0, 4)});
         r.polygon.closed = 1;
         records.push_back(r);
-        r.ellipse = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+        r.ellipse = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
         r.ellipse.centre = pt(5, 5);
         r.ellipse.radiusX = 3;
         r.ellipse.radiusY = 2;
         records.push_back(r);
-        r.path = initRecord<VecPath>(VEC_KIND_PATH);
+        r.path = checkedRecord<VecPath>(VEC_KIND_PATH);
         r.path.pointCount = 2;
         r.path.points = callerPoints({pt(0, 0), pt(1, 1)});
         r.path.pointKinds = static_cast<uint8_t*>(imgAlloc(2, 1, __LINE__, "test"));
@@ -534,7 +520,7 @@ struct EveryKind {
         records.push_back(r);
         r.raster = makeRaster(0, 0, 3, 2);
         records.push_back(r);
-        r.text = initRecord<VecText>(VEC_KIND_TEXT);
+        r.text = checkedRecord<VecText>(VEC_KIND_TEXT);
         r.text.position = pt(0, 0);
         r.text.height = 10;
         r.text.text = callerText("A");
@@ -620,11 +606,11 @@ TEST(VectorStore, FreeObjectReleasesWhatAReaderPlacedInItsRecord) {
         EXPECT_EQ(V(guard.leaked()), 0);
     }
     {
-        auto path = initRecord<VecPath>(VEC_KIND_PATH);
+        auto path = checkedRecord<VecPath>(VEC_KIND_PATH);
         path.pointCount = 1;
         path.points = callerPoints({pt(1, 1)});
         path.pointKinds = static_cast<uint8_t*>(imgAlloc(1, 1, __LINE__, "test"));
-        auto text = initRecord<VecText>(VEC_KIND_TEXT);
+        auto text = checkedRecord<VecText>(VEC_KIND_TEXT);
         text.text = callerText("abc");
         ASSERT_EQ(vecFreeObject(VEC_KIND_PATH, &path), FLT_SUCCESS);
         ASSERT_EQ(vecFreeObject(VEC_KIND_TEXT, &text), FLT_SUCCESS);
@@ -658,7 +644,7 @@ TEST(VectorStore, ExtentFollowsAddsAndTranslations) {
     ASSERT_EQ(vecAddObject(&d, 0, VEC_KIND_LINE, &a, &first), FLT_SUCCESS);
     expectExtent(10, 10, 20, 20);
 
-    auto e = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+    auto e = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     e.centre = pt(100, 100);
     e.radiusX = 10;
     e.radiusY = 5;
@@ -682,7 +668,7 @@ TEST(VectorStore, ExtentFollowsAddsAndTranslations) {
     expectExtent(0, 5, 35, 20);
 
     // Bezier control points and raster corners count.
-    auto bz = initRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
+    auto bz = checkedRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
     bz.pointCount = 4;
     bz.points = callerPoints({pt(0, 0), pt(5, 50), pt(6, 50), pt(10, 0)});
     ASSERT_EQ(vecAddObject(&d, 0, VEC_KIND_POLYBEZIER, &bz, nullptr), FLT_SUCCESS);
@@ -706,7 +692,7 @@ TEST(VectorStore, ExtentFollowsAddsAndTranslations) {
 
 TEST(VectorStore, ExtentOfATextCoversItsGlyphs) {
     Drawing d;
-    auto text = initRecord<VecText>(VEC_KIND_TEXT);
+    auto text = checkedRecord<VecText>(VEC_KIND_TEXT);
     text.position = pt(100, 200);
     text.height = 50;
     text.alignment = VEC_ALIGN_UNKNOWN; // left, baseline
@@ -721,7 +707,7 @@ TEST(VectorStore, ExtentOfATextCoversItsGlyphs) {
 
     // A text without glyphs counts at its position.
     Drawing blank;
-    auto space = initRecord<VecText>(VEC_KIND_TEXT);
+    auto space = checkedRecord<VecText>(VEC_KIND_TEXT);
     space.position = pt(-5, 7);
     space.height = 10;
     ASSERT_EQ(vecAddObject(&blank, 0, VEC_KIND_TEXT, &space, nullptr), FLT_SUCCESS);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/alloc_sweep.h"
+#include "support/checked_records.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -18,22 +19,8 @@ T V(T value) {
     return value;
 }
 
-VecPoint pt(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-template <typename T>
-T initRecord(int32_t kind) {
-    T r;
-    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
-    r.header.size = sizeof r;
-    r.header.kind = kind;
-    return r;
-}
+constexpr auto& pt = wpgtest::point;
+using wpgtest::checkedRecord;
 
 struct Points {
     std::vector<VecPoint> points;
@@ -66,7 +53,7 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     VecPoint three[3] = {pt(0, 0), pt(4, 0), pt(4, 3)};
     VecPoint seven[7] = {pt(0, 0), pt(1, 1), pt(2, 1), pt(3, 0), pt(4, -1), pt(5, -1), pt(6, 0)};
 
-    auto line = initRecord<VecLine>(VEC_KIND_LINE);
+    auto line = checkedRecord<VecLine>(VEC_KIND_LINE);
     line.from = pt(1, 2);
     line.to = pt(3, 4);
     Points p = convert(&line);
@@ -75,7 +62,7 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     EXPECT_EQ(V(p.points[1].x), 3);
     EXPECT_EQ(V(p.points[1].y), 4);
 
-    auto rect = initRecord<VecRectangle>(VEC_KIND_RECTANGLE);
+    auto rect = checkedRecord<VecRectangle>(VEC_KIND_RECTANGLE);
     rect.cornerA = pt(1, 2);
     rect.cornerB = pt(5, 8);
     p = convert(&rect);
@@ -87,21 +74,21 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
         EXPECT_EQ(V(p.points[i].y), V(corners[i][1])) << i;
     }
 
-    auto polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    auto polyline = checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
     polyline.points = three;
     polyline.pointCount = 3;
     p = convert(&polyline);
     EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 2}));
     EXPECT_EQ(V(p.points[2].y), 3);
 
-    auto polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    auto polygon = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     polygon.points = three;
     polygon.pointCount = 3;
     polygon.closed = 1;
     p = convert(&polygon);
     EXPECT_EQ(V(p.kinds), (Kinds{6, 2, 3}));
 
-    auto bezier = initRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
+    auto bezier = checkedRecord<VecPolyBezier>(VEC_KIND_POLYBEZIER);
     bezier.points = seven;
     bezier.pointCount = 7;
     p = convert(&bezier);
@@ -112,7 +99,7 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     p = convert(&bezier);
     EXPECT_EQ(V(p.kinds), (Kinds{6, 4, 4, 4}));
 
-    auto raster = initRecord<VecRaster>(VEC_KIND_RASTER);
+    auto raster = checkedRecord<VecRaster>(VEC_KIND_RASTER);
     raster.cornerA = pt(-1, -2);
     raster.cornerB = pt(3, 4);
     p = convert(&raster);
@@ -124,7 +111,7 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
 
     VecPoint pathPoints[5] = {pt(0, 0), pt(1, 0), pt(1, 1), pt(5, 5), pt(6, 6)};
     uint8_t pathKinds[5] = {6, 2, 3, 6, 1};
-    auto path = initRecord<VecPath>(VEC_KIND_PATH);
+    auto path = checkedRecord<VecPath>(VEC_KIND_PATH);
     path.points = pathPoints;
     path.pointKinds = pathKinds;
     path.pointCount = 5;
@@ -134,7 +121,7 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
 }
 
 TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
-    auto e = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+    auto e = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     e.centre = pt(10, 20);
     e.radiusX = 4;
     e.radiusY = 2;
@@ -161,7 +148,7 @@ TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
 
 TEST(ObjectToPoints, TextGivesItsGlyphOutlines) {
     uint16_t word[] = {'I', 0};
-    auto t = initRecord<VecText>(VEC_KIND_TEXT);
+    auto t = checkedRecord<VecText>(VEC_KIND_TEXT);
     t.position = pt(0, 0);
     t.height = 100;
     t.alignment = VEC_ALIGN_UNKNOWN;
@@ -173,9 +160,9 @@ TEST(ObjectToPoints, TextGivesItsGlyphOutlines) {
 }
 
 TEST(ObjectToPoints, EmptyShapesAndRefusals) {
-    auto polyline = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    auto polyline = checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
     EXPECT_TRUE(convert(&polyline).points.empty());
-    auto polygon = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+    auto polygon = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
     EXPECT_TRUE(convert(&polygon).points.empty());
 
     VecPointList list{};
@@ -192,7 +179,7 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
     EXPECT_EQ(vecObjectToPoints(&polyline, &list), FLT_ERR_INVALID_PARAMETER);
     polyline.pointCount = -1;
     EXPECT_EQ(vecObjectToPoints(&polyline, &list), FLT_ERR_INVALID_PARAMETER);
-    auto line = initRecord<VecLine>(VEC_KIND_LINE);
+    auto line = checkedRecord<VecLine>(VEC_KIND_LINE);
     line.header.size = 100;
     EXPECT_EQ(vecObjectToPoints(&line, &list), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(vecObjectToPoints(nullptr, &list), FLT_ERR_INVALID_PARAMETER);
@@ -200,7 +187,7 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
     EXPECT_EQ(vecFreePoints(nullptr), FLT_ERR_INVALID_PARAMETER);
 
     // Out of memory: nothing is handed out, nothing leaks.
-    auto e = initRecord<VecEllipse>(VEC_KIND_ELLIPSE);
+    auto e = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     wpgtest::sweepAllocationFailures(
         [&] { return vecObjectToPoints(&e, &list); },
         [&](int64_t k, int32_t result) {
