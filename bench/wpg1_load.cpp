@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filter/readers.h"
+#include "support/host_calls.h"
 #include "wpg/filter.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
@@ -129,15 +130,6 @@ Bytes shapesPicture(int shapes) {
     return file;
 }
 
-int32_t loadIntoDrawing(const char* path, VectorHandle* drawing) {
-    auto load = std::make_unique<FilterLoadData>();
-    std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = path;
-    load->drawing = drawing;
-    load->loadMode = FLT_LOAD_DRAWING;
-    return fltLoad(load.get());
-}
-
 void BM_Wpg1RleBitmap(benchmark::State& state) {
     static const BenchFile file(bitmapPicture());
     for (auto _ : state) {
@@ -166,7 +158,7 @@ void BM_Wpg1Shapes(benchmark::State& state) {
         VectorHandle drawing;
         std::memset(&drawing, 0, sizeof(drawing));
         vecInitDrawing(&drawing);
-        int32_t result = loadIntoDrawing(file.path.c_str(), &drawing);
+        int32_t result = wpgtest::loadDrawing(file.path, &drawing);
         vecFreeDrawing(&drawing);
         if (result != FLT_SUCCESS) {
             state.SkipWithError("load failed");

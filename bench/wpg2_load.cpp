@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "filter/readers.h"
+#include "support/host_calls.h"
 #include "wpg/filter.h"
 
 namespace {
@@ -191,12 +192,7 @@ const Picture& picture() {
 }
 
 int32_t loadDrawing(VectorHandle* drawing) {
-    FilterLoadData load;
-    std::memset(&load, 0, sizeof load);
-    load.fileName = picture().path.c_str();
-    load.loadMode = FLT_LOAD_DRAWING;
-    load.drawing = drawing;
-    return fltLoad(&load);
+    return wpgtest::loadDrawing(picture().path, drawing);
 }
 
 int32_t discardRow(void*, ImgBitmap*, uint8_t* row, int32_t, int32_t, int32_t, void* sink) {

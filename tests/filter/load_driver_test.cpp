@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/readers.h"
+#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
@@ -289,12 +290,7 @@ TEST(FltLoad, AllocationFailuresInLoadModeOne) {
         [&] {
             vecInitDrawing(&drawing);
             drawing.flags = 0x55;
-            FilterLoadData load;
-            std::memset(&load, 0, sizeof load);
-            load.fileName = file.c_str();
-            load.loadMode = FLT_LOAD_DRAWING;
-            load.drawing = &drawing;
-            return fltLoad(&load);
+            return wpgtest::loadDrawing(file.c_str(), &drawing);
         },
         [&](int64_t k, int32_t result) {
             EXPECT_EQ(result, k == 0 ? FLT_SUCCESS : FLT_ERR_NO_MEMORY) << "allocation " << k;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_calls.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -16,15 +17,6 @@ namespace wpgtest {
 // The flags a caller's drawing holds before a load in mode 1; every load
 // must hand them back unchanged.
 constexpr int32_t kCallerFlags = 0x1357;
-
-inline int32_t loadDrawing(const std::string& path, VectorHandle* drawing) {
-    FilterLoadData load;
-    std::memset(&load, 0, sizeof load);
-    load.fileName = path.c_str();
-    load.loadMode = FLT_LOAD_DRAWING;
-    load.drawing = drawing;
-    return fltLoad(&load);
-}
 
 // A load in mode 0 whose callback keeps every delivered row.
 struct Rendering {
@@ -66,15 +58,6 @@ inline Rendering render(const std::string& path, int32_t width, int32_t height) 
     load.resolution = &resolution;
     r.result = fltLoad(&load);
     return r;
-}
-
-inline int32_t saveDrawing(VectorHandle* drawing, const std::string& path) {
-    FilterSaveData save;
-    std::memset(&save, 0, sizeof save);
-    save.fileName = path.c_str();
-    save.format = FLT_SAVE_FORMAT_WPG2;
-    save.drawing = drawing;
-    return fltSave(&save);
 }
 
 // Loads in mode 1 into a fresh drawing with the caller's flags set, checks

@@ -15,15 +15,6 @@ using wpgtest::TempDir;
 
 namespace {
 
-int32_t loadInto(VectorHandle* drawing, const std::string& path) {
-    auto load = std::make_unique<FilterLoadData>();
-    std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = path.c_str();
-    load->loadMode = FLT_LOAD_DRAWING;
-    load->drawing = drawing;
-    return fltLoad(load.get());
-}
-
 struct Objects {
     std::vector<VecAnyObject> records;
 };
@@ -81,7 +72,7 @@ TEST(RoundTrip, ObjectsComeBackWithTheirPointsColoursAndPixels) {
     const std::string path = dir.file("every.wpg");
     ASSERT_EQ(save(original.d.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(loadInto(loaded.get(), path), FLT_SUCCESS);
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_FALSE(objects.empty());
 
@@ -178,7 +169,7 @@ TEST(RoundTrip, SavedPicturePaintsLikeTheOriginal) {
     const std::string path = dir.file("paint.wpg");
     ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(loadInto(loaded.get(), path), FLT_SUCCESS);
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
 
     const int w = 400, h = 300;
     Rendering a(original.get(), w, h), b(loaded.get(), w, h);
@@ -200,7 +191,7 @@ TEST(RoundTrip, ObjectsWithoutAPenComeBackWithoutOutline) {
     const std::string path = dir.file("nopen.wpg");
     ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(loadInto(loaded.get(), path), FLT_SUCCESS);
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_EQ(objects.size(), 3u);
     for (size_t i = 1; i < 3; ++i) {
@@ -243,7 +234,7 @@ TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
         const std::string path = dir.file("ring.wpg");
         ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
         Drawing loaded;
-        ASSERT_EQ(loadInto(loaded.get(), path), FLT_SUCCESS);
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
         const int w = 400, h = 300;
         Rendering a(original.get(), w, h), b(loaded.get(), w, h);
         int64_t differing = 0;

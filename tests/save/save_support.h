@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_calls.h"
 #include "support/kernel_records.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
@@ -162,12 +163,7 @@ private:
 };
 
 inline int32_t save(VectorHandle* drawing, const std::string& path, int32_t format = FLT_SAVE_FORMAT_WPG2) {
-    FilterSaveData data;
-    std::memset(&data, 0, sizeof data);
-    data.fileName = path.c_str();
-    data.format = format;
-    data.drawing = drawing;
-    return fltSave(&data);
+    return wpgtest::saveDrawing(drawing, path, format);
 }
 
 struct Record {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "support/alloc_sweep.h"
+#include "support/host_calls.h"
 #include "wpg/filter.h"
 #include "wpg1_fixture.h"
 
@@ -21,12 +22,7 @@ struct DrawingLoad {
         EXPECT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
         drawing.flags = 77;
         wpgtest::TempFile file(bytes);
-        auto load = std::make_unique<FilterLoadData>();
-        std::memset(load.get(), 0, sizeof(FilterLoadData));
-        load->fileName = file.c_str();
-        load->drawing = &drawing;
-        load->loadMode = FLT_LOAD_DRAWING;
-        result = fltLoad(load.get());
+        result = wpgtest::loadDrawing(file.c_str(), &drawing);
         EXPECT_EQ(drawing.flags, 77);
         vecEnumObjects(
             &drawing,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
 #include "wpg2/wpg2_test_util.h"
 
@@ -141,12 +142,7 @@ TEST(Bitmap, ReaderReleasesItsBitmapOnEveryPath) {
     sweepAllocationFailures(
         [&] {
             vecInitDrawing(&drawing);
-            FilterLoadData load;
-            std::memset(&load, 0, sizeof load);
-            load.fileName = file.c_str();
-            load.loadMode = FLT_LOAD_DRAWING;
-            load.drawing = &drawing;
-            return fltLoad(&load);
+            return wpgtest::loadDrawing(file.c_str(), &drawing);
         },
         [&](int64_t k, int32_t result) {
             if (k == 0) {

@@ -2,6 +2,7 @@
 // and the run-length code WordPerfect's bitmaps use.
 #include <gtest/gtest.h>
 
+#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
@@ -157,12 +158,7 @@ TEST(IndexedPixels, EveryAllocationFailureIsReportedAndFreed) {
     sweepAllocationFailures(
         [&] {
             vecInitDrawing(&drawing);
-            FilterLoadData load;
-            std::memset(&load, 0, sizeof load);
-            load.fileName = temp.c_str();
-            load.loadMode = FLT_LOAD_DRAWING;
-            load.drawing = &drawing;
-            return fltLoad(&load);
+            return wpgtest::loadDrawing(temp.c_str(), &drawing);
         },
         [&](int64_t k, int32_t result) {
             if (k == 0) EXPECT_EQ(result, FLT_SUCCESS);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
@@ -308,12 +309,7 @@ TEST(CompoundPolygon, EveryAllocationFailureIsReportedAndFreed) {
     sweepAllocationFailures(
         [&] {
             vecInitDrawing(&drawing);
-            FilterLoadData load;
-            std::memset(&load, 0, sizeof load);
-            load.fileName = temp.c_str();
-            load.loadMode = FLT_LOAD_DRAWING;
-            load.drawing = &drawing;
-            return fltLoad(&load);
+            return wpgtest::loadDrawing(temp.c_str(), &drawing);
         },
         [&](int64_t k, int32_t result) {
             if (k == 0) EXPECT_EQ(result, FLT_SUCCESS);

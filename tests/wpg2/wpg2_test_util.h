@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_calls.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -60,12 +61,7 @@ public:
         std::memset(drawing_.get(), 0, sizeof(VectorHandle));
         EXPECT_EQ(vecInitDrawing(drawing_.get()), FLT_SUCCESS);
         drawing_->flags = initialFlags;
-        FilterLoadData load;
-        std::memset(&load, 0, sizeof load);
-        load.fileName = temp_.c_str();
-        load.loadMode = FLT_LOAD_DRAWING;
-        load.drawing = drawing_.get();
-        result_ = fltLoad(&load);
+        result_ = wpgtest::loadDrawing(temp_.c_str(), drawing_.get());
         vecEnumObjects(drawing_.get(), collect, this, 0);
     }
     ~LoadedDrawing() { vecFreeDrawing(drawing_.get()); }
