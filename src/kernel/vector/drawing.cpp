@@ -6,6 +6,20 @@
 
 #include "kernel/vector/drawing_state.h"
 
+// Under AddressSanitizer the unused space of a chunk and the padding after
+// each allocation are poisoned, so a read past the latest stored array (or
+// into an odd-sized array's padding) is still caught although arrays share
+// chunks. No gaps are added: the layout, and with it the number of chunks,
+// stays that of other builds.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define WPG_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define WPG_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define WPG_ASAN_POISON(p, n) ((void)(p), (void)(n))
+#define WPG_ASAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace wpg::vec {
 
 namespace {
@@ -92,6 +106,7 @@ void recomputeExtent(VectorHandle* drawing, VecDrawingState* state) {
 }
 
 void* arenaAlloc(Arena& arena, size_t bytes) {
+    const size_t asked = bytes;
     bytes = (bytes + 7) & ~size_t{7};
     if (bytes > kChunkBytes) return nullptr;
     if (!arena.head || kChunkBytes - arena.used < bytes) {
@@ -100,10 +115,12 @@ void* arenaAlloc(Arena& arena, size_t bytes) {
         chunk->previous = arena.head;
         chunk->capacity = kChunkBytes;
         chunk->reserved = 0;
+        WPG_ASAN_POISON(chunk + 1, kChunkBytes);
         arena.head = chunk;
         arena.used = 0;
     }
     void* space = reinterpret_cast<uint8_t*>(arena.head + 1) + arena.used;
+    WPG_ASAN_UNPOISON(space, asked);
     arena.used += static_cast<uint32_t>(bytes);
     return space;
 }
@@ -111,9 +128,12 @@ void* arenaAlloc(Arena& arena, size_t bytes) {
 void arenaRollback(Arena& arena, const ArenaMark& mark) {
     while (arena.head && arena.head != mark.head) {
         ArenaChunk* previous = arena.head->previous;
+        WPG_ASAN_UNPOISON(arena.head + 1, kChunkBytes); // imgFree reads no payload, but the heap may
         VEC_FREE(arena.head);
         arena.head = previous;
     }
+    if (arena.head && arena.used > mark.used)
+        WPG_ASAN_POISON(reinterpret_cast<uint8_t*>(arena.head + 1) + mark.used, arena.used - mark.used);
     arena.used = mark.used;
 }
 
@@ -144,11 +164,7 @@ int32_t vecFreeDrawing(VectorHandle* drawing) {
     if (!drawing) return FLT_ERR_INVALID_PARAMETER;
     VecDrawingState* state = drawingState(drawing);
     if (state) {
-        if (state->objectsWithOwnBlocks > 0) {
-            for (Layer& layer : state->layers)
-                for (VecObjectHeader* o : layer.objects)
-                    if (ownBlocksOf(o)) releaseStoredBlocks(o);
-        }
+        for (VecObjectHeader* o : state->withOwnBlocks) releaseStoredBlocks(o);
         arenaFree(state->arena);
         state->magic = 0;
         delete state;

@@ -110,9 +110,9 @@ struct VecDrawingState {
     uint32_t activeLayer = 0;
     VecIntPoint pan{0, 0};
     wpg::vec::Arena arena;
-    // Stored objects with at least one block of their own; when none, the
-    // drawing is freed chunk by chunk without visiting its objects.
-    size_t objectsWithOwnBlocks = 0;
+    // Stored records with at least one block of their own (large arrays,
+    // bitmaps): freeing the drawing visits only these, then its chunks.
+    std::vector<VecObjectHeader*> withOwnBlocks;
     // Exact at all times: an add takes the union with the new box, a move
     // either recomputes or proves the union enough (see vecTranslateObject),
     // so bringing a drawing up to date only publishes it.

@@ -501,6 +501,8 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
             // Room first: once the copy is made, storing it cannot fail.
             if (layer.objects.size() == layer.objects.capacity())
                 layer.objects.reserve(layer.objects.empty() ? 16 : layer.objects.size() * 2);
+            std::vector<VecObjectHeader*>& owners = state->withOwnBlocks;
+            if (owners.size() == owners.capacity()) owners.reserve(owners.empty() ? 4 : owners.size() * 2);
 
             const size_t size = static_cast<size_t>(recordSizeOfKind(kind));
             const bool isText = kind == VEC_KIND_TEXT;
@@ -523,7 +525,7 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
             const uint32_t index = static_cast<uint32_t>(layer.objects.size());
             writeMark(copy, HeaderMark{kStoredMark, state->serial, state->activeLayer, index});
             layer.objects.push_back(copy);
-            if (ownBlocksOf(copy)) ++state->objectsWithOwnBlocks;
+            if (ownBlocksOf(copy)) owners.push_back(copy);
 
             state->extentWithoutLast = state->extent;
             state->extent.add(box);
