@@ -3,6 +3,7 @@
 #ifndef WPG_TEST_HARDENING_LOAD_HELPERS_H
 #define WPG_TEST_HARDENING_LOAD_HELPERS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -43,7 +44,10 @@ inline Rendering render(const std::string& path, int32_t width, int32_t height) 
     std::memset(&host, 0, sizeof host);
     host.size = sizeof host;
     FilterResolution resolution{0, 96, 96};
-    int32_t rowBytes = ((width * 3) + 3) / 4 * 4;
+    // Widths beyond the pixel budget are asked for on purpose; the row size is
+    // only used for rows that arrive, so keep its arithmetic from overflowing.
+    const int64_t wideRowBytes = (static_cast<int64_t>(width) * 3 + 3) / 4 * 4;
+    int32_t rowBytes = static_cast<int32_t>(std::min<int64_t>(wideRowBytes, INT32_MAX));
     FilterLoadData load;
     std::memset(&load, 0, sizeof load);
     load.fileName = path.c_str();
