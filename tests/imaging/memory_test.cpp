@@ -115,3 +115,33 @@ TEST(ImagingMemory, FillMemory) {
 }
 
 } // namespace
+
+// Medium blocks freed by one drawing are reused by the next: a reused block
+// must come back zero-filled and counted live again, for every size around
+// the reuse range.
+TEST(ImagingMemory, ReusedBlocksComeBackZeroedAndCounted) {
+    for (int32_t bytes : {16 << 10, 48 << 10, (48 << 10) + 8, 256 << 10, (256 << 10) + 1}) {
+        const int64_t live = imgDebugLiveBlocks();
+        std::vector<uint8_t*> blocks;
+        for (int i = 0; i < 4; ++i) {
+            auto* block = static_cast<uint8_t*>(imgAlloc(bytes, 1, __LINE__, "test"));
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 0xAB, static_cast<size_t>(bytes));
+            blocks.push_back(block);
+        }
+        EXPECT_EQ(imgDebugLiveBlocks(), live + 4);
+        for (uint8_t* block : blocks) imgFree(block, __LINE__, "test");
+        EXPECT_EQ(imgDebugLiveBlocks(), live);
+        for (int i = 0; i < 4; ++i) {
+            auto* block = static_cast<uint8_t*>(imgAlloc(bytes, 1, __LINE__, "test"));
+            ASSERT_NE(block, nullptr);
+            size_t nonZero = 0;
+            for (int32_t k = 0; k < bytes; ++k) nonZero += block[k] != 0;
+            EXPECT_EQ(nonZero, 0u) << bytes << " bytes";
+            blocks[static_cast<size_t>(i)] = block;
+        }
+        EXPECT_EQ(imgDebugLiveBlocks(), live + 4);
+        for (uint8_t* block : blocks) imgFree(block, __LINE__, "test");
+        EXPECT_EQ(imgDebugLiveBlocks(), live);
+    }
+}

@@ -4,7 +4,16 @@
 // block then hands on zeros rather than stale heap contents. Every block
 // carries a small header so that a count of 0 still gives a distinct block
 // and so that the kernel can keep a live-block count for leak checks.
+//
+// Medium blocks (the vector kernel's object chunks, row buffers) are kept in
+// a small cache when freed and handed out again, zeroed, for the next request
+// of the same size. Without it the C heap returns those pages to the system
+// after every drawing and the next load faults them in again, which costs
+// more than the load's own work. A cached block no longer counts as live, so
+// leak checks see the same numbers; sanitizer builds skip the cache so that a
+// use after free is still reported.
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +43,55 @@ std::atomic<int64_t> g_liveBlocks{0};
 // none.
 std::atomic<int64_t> g_failAt{0};
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCacheBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCacheBlocks = false;
+#else
+constexpr bool kCacheBlocks = true;
+#endif
+#else
+constexpr bool kCacheBlocks = true;
+#endif
+constexpr int64_t kCacheMinBytes = 16 << 10;
+constexpr int64_t kCacheMaxBytes = 256 << 10;
+constexpr int kCacheSlots = 128; // at most 32 MiB held
+
+struct BlockCache {
+    std::mutex lock;
+    int count = 0;
+    void* blocks[kCacheSlots];
+    int64_t sizes[kCacheSlots];
+};
+BlockCache g_cache;
+
+bool cacheable(int64_t bytes) { return kCacheBlocks && bytes >= kCacheMinBytes && bytes <= kCacheMaxBytes; }
+
+// A cached block of exactly `bytes`, or null.
+void* takeCached(int64_t bytes) {
+    std::lock_guard<std::mutex> guard(g_cache.lock);
+    for (int i = g_cache.count - 1; i >= 0; --i) {
+        if (g_cache.sizes[i] != bytes) continue;
+        void* raw = g_cache.blocks[i];
+        --g_cache.count;
+        g_cache.blocks[i] = g_cache.blocks[g_cache.count];
+        g_cache.sizes[i] = g_cache.sizes[g_cache.count];
+        return raw;
+    }
+    return nullptr;
+}
+
+// Keeps a freed block for reuse; false when the cache is full.
+bool keepCached(void* raw, int64_t bytes) {
+    std::lock_guard<std::mutex> guard(g_cache.lock);
+    if (g_cache.count == kCacheSlots) return false;
+    g_cache.blocks[g_cache.count] = raw;
+    g_cache.sizes[g_cache.count] = bytes;
+    ++g_cache.count;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -45,7 +103,12 @@ void* imgAlloc(int32_t count, int32_t elementSize, int32_t /*line*/, const char*
     if (count < 0 || elementSize < 0) return nullptr;
     const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(elementSize);
     if (bytes > kMaxBlockBytes) return nullptr;
-    void* raw = std::calloc(1, static_cast<size_t>(bytes + kHeaderBytes));
+    void* raw = cacheable(bytes) ? takeCached(bytes) : nullptr;
+    if (raw) {
+        std::memset(static_cast<uint8_t*>(raw) + kHeaderBytes, 0, static_cast<size_t>(bytes));
+    } else {
+        raw = std::calloc(1, static_cast<size_t>(bytes + kHeaderBytes));
+    }
     if (!raw) return nullptr;
     BlockHeader header{kLiveMagic, 0, bytes};
     std::memcpy(raw, &header, sizeof header);
@@ -65,6 +128,7 @@ void imgFree(void* block, int32_t /*line*/, const char* /*tag*/) {
     header.magic = kFreedMagic;
     std::memcpy(raw, &header, sizeof header);
     g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    if (cacheable(header.bytes) && keepCached(raw, header.bytes)) return;
     std::free(raw);
 }
 
