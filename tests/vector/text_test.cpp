@@ -18,7 +18,7 @@ namespace {
 
 using wpg::vec::FontCache;
 
-struct TextSpec {
+struct TextSetup {
     std::u16string chars = u"Hello";
     std::u16string face = u"DejaVu Sans";
     uint8_t pitch = 0;
@@ -37,7 +37,7 @@ struct TextObject {
     std::vector<uint16_t> chars;
     VecText record{};
 
-    explicit TextObject(const TextSpec& s) {
+    explicit TextObject(const TextSetup& s) {
         chars.assign(s.chars.begin(), s.chars.end());
         chars.push_back(0);
         std::memset(&record, 0, sizeof record);
@@ -83,8 +83,8 @@ struct Outline {
     }
 };
 
-Outline convert(const TextSpec& spec, FontCache* cache = nullptr) {
-    TextObject text(spec);
+Outline convert(const TextSetup& setup, FontCache* cache = nullptr) {
+    TextObject text(setup);
     VecPointList list{};
     Outline out;
     out.result = wpg::vec::textToPoints(&text.record, &list, cache);
@@ -132,23 +132,23 @@ Outline convert(const TextSpec& spec, FontCache* cache = nullptr) {
 }
 
 TEST(TextOutline, DejaVuFaceGivesClosedFiguresAtThePosition) {
-    TextSpec spec;
-    Outline o = convert(spec);
+    TextSetup setup;
+    Outline o = convert(setup);
     ASSERT_EQ(o.result, 1);
     EXPECT_TRUE(wellFormed(o));
     // "Hello" at 100 units: starts at the position, sits on the baseline
     // (no descender), stays within an em above it.
-    EXPECT_GE(o.minX(), spec.x);
-    EXPECT_LT(o.minX(), spec.x + 20);
-    EXPECT_GT(o.maxX(), spec.x + 150);
-    EXPECT_NEAR(o.minY(), spec.y, 2.0);
-    EXPECT_LT(o.maxY(), spec.y + 100.0);
-    EXPECT_GT(o.maxY(), spec.y + 60.0);
+    EXPECT_GE(o.minX(), setup.x);
+    EXPECT_LT(o.minX(), setup.x + 20);
+    EXPECT_GT(o.maxX(), setup.x + 150);
+    EXPECT_NEAR(o.minY(), setup.y, 2.0);
+    EXPECT_LT(o.maxY(), setup.y + 100.0);
+    EXPECT_GT(o.maxY(), setup.y + 60.0);
 }
 
 TEST(TextOutline, FaceChoice) {
     auto with = [](std::u16string face, uint8_t pitch) {
-        TextSpec s;
+        TextSetup s;
         s.face = face;
         s.pitch = pitch;
         return convert(s);
@@ -183,7 +183,7 @@ TEST(TextOutline, FaceChoice) {
     EXPECT_FALSE(with(u"Arial", 0) == dejavu);
 
     // Bold from lfWeight.
-    TextSpec bold;
+    TextSetup bold;
     bold.weight = 700;
     EXPECT_FALSE(convert(bold) == dejavu);
     bold.weight = 400;
@@ -204,34 +204,34 @@ TEST(TextOutline, AlignmentPlacesTheLineAroundThePosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
-        TextSpec spec;
-        spec.chars = u"HHH";
-        spec.alignment = c.alignment;
-        Outline o = convert(spec);
+        TextSetup setup;
+        setup.chars = u"HHH";
+        setup.alignment = c.alignment;
+        Outline o = convert(setup);
         ASSERT_EQ(o.result, 1);
         double width = o.maxX() - o.minX();
         ASSERT_GT(width, 100.0);
         double middle = (o.minX() + o.maxX()) / 2.0;
         switch (c.horizontal) {
-        case 1: EXPECT_GE(o.minX(), spec.x); EXPECT_LT(o.minX(), spec.x + 0.1 * width); break;
-        case -1: EXPECT_LE(o.maxX(), spec.x); EXPECT_GT(o.maxX(), spec.x - 0.1 * width); break;
-        default: EXPECT_NEAR(middle, spec.x, 0.02 * width); break;
+        case 1: EXPECT_GE(o.minX(), setup.x); EXPECT_LT(o.minX(), setup.x + 0.1 * width); break;
+        case -1: EXPECT_LE(o.maxX(), setup.x); EXPECT_GT(o.maxX(), setup.x - 0.1 * width); break;
+        default: EXPECT_NEAR(middle, setup.x, 0.02 * width); break;
         }
         // Cap height of "H" is about 0.73 em; the ascender about 0.93 em.
         switch (c.vertical) {
-        case 1: EXPECT_NEAR(o.minY(), spec.y, 1.0); EXPECT_GT(o.maxY(), spec.y + 60.0); break;
-        case -1: EXPECT_LT(o.maxY(), spec.y - 10.0); EXPECT_GT(o.maxY(), spec.y - 30.0); break;
-        default: EXPECT_LT(o.minY(), spec.y - 20.0); EXPECT_GT(o.maxY(), spec.y + 20.0); break;
+        case 1: EXPECT_NEAR(o.minY(), setup.y, 1.0); EXPECT_GT(o.maxY(), setup.y + 60.0); break;
+        case -1: EXPECT_LT(o.maxY(), setup.y - 10.0); EXPECT_GT(o.maxY(), setup.y - 30.0); break;
+        default: EXPECT_LT(o.minY(), setup.y - 20.0); EXPECT_GT(o.maxY(), setup.y + 20.0); break;
         }
     }
-    TextSpec unknown, baseline;
+    TextSetup unknown, baseline;
     unknown.alignment = VEC_ALIGN_UNKNOWN;
     EXPECT_EQ(convert(unknown), convert(baseline));
 }
 
 TEST(TextOutline, EscapementTurnsCounterClockwiseAboutThePosition) {
-    TextSpec flat;
-    TextSpec turned;
+    TextSetup flat;
+    TextSetup turned;
     turned.escapement = 900;
     Outline a = convert(flat), b = convert(turned);
     ASSERT_EQ(a.kinds, b.kinds);
@@ -246,24 +246,24 @@ TEST(TextOutline, EscapementTurnsCounterClockwiseAboutThePosition) {
 }
 
 TEST(TextOutline, SizeAndWidth) {
-    TextSpec base;
+    TextSetup base;
     base.alignment = VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE;
     Outline unit = convert(base);
 
     // The record's height wins; otherwise |lfHeight|, whatever its sign.
     for (auto [height, lfHeight] : {std::pair{0.0, -100}, {0.0, 100}, {-5.0, -100}}) {
-        TextSpec s = base;
+        TextSetup s = base;
         s.height = height;
         s.lfHeight = lfHeight;
         EXPECT_EQ(convert(s), unit) << height << " " << lfHeight;
     }
-    TextSpec none = base;
+    TextSetup none = base;
     none.height = 0.0;
     Outline empty = convert(none);
     EXPECT_EQ(empty.result, 1);
     EXPECT_TRUE(empty.points.empty());
     for (std::u16string blank : {u"", u"   "}) {
-        TextSpec s = base;
+        TextSetup s = base;
         s.chars = blank;
         Outline o = convert(s);
         EXPECT_EQ(o.result, 1);
@@ -271,7 +271,7 @@ TEST(TextOutline, SizeAndWidth) {
     }
 
     // Doubling the height scales about the position.
-    TextSpec twice = base;
+    TextSetup twice = base;
     twice.height = 200.0;
     Outline big = convert(twice);
     ASSERT_EQ(big.kinds, unit.kinds);
@@ -281,7 +281,7 @@ TEST(TextOutline, SizeAndWidth) {
     }
 
     // lfWidth stretches along the line only, in proportion.
-    TextSpec narrow = base, wide = base;
+    TextSetup narrow = base, wide = base;
     narrow.lfWidth = 30;
     wide.lfWidth = 90;
     Outline n = convert(narrow), w = convert(wide);
@@ -291,13 +291,13 @@ TEST(TextOutline, SizeAndWidth) {
         EXPECT_DOUBLE_EQ(w.points[i].y, n.points[i].y);
         EXPECT_DOUBLE_EQ(w.points[i].y, unit.points[i].y);
     }
-    TextSpec negative = base;
+    TextSetup negative = base;
     negative.lfWidth = -90;
     EXPECT_EQ(convert(negative), w);
 }
 
 TEST(TextOutline, Utf16SurrogatesAndControls) {
-    TextSpec lone, replacement, pair, twoReplacements, withTab, withSpace;
+    TextSetup lone, replacement, pair, twoReplacements, withTab, withSpace;
     lone.chars = std::u16string{char16_t(0xD800), u'A'};
     replacement.chars = std::u16string{char16_t(0xFFFD), u'A'};
     EXPECT_EQ(convert(lone), convert(replacement));
@@ -310,31 +310,31 @@ TEST(TextOutline, Utf16SurrogatesAndControls) {
 }
 
 TEST(TextOutline, CacheGivesTheSameOutlines) {
-    TextSpec spec;
-    spec.chars = u"Cache me, cache me";
+    TextSetup setup;
+    setup.chars = u"Cache me, cache me";
     FontCache fresh;
-    Outline cold = convert(spec, &fresh);
+    Outline cold = convert(setup, &fresh);
     size_t glyphs = fresh.glyphCount();
     EXPECT_GT(glyphs, 5u);
     EXPECT_EQ(fresh.faceCount(), 1u);
-    Outline warm = convert(spec, &fresh);
+    Outline warm = convert(setup, &fresh);
     EXPECT_EQ(fresh.glyphCount(), glyphs) << "the second conversion loads nothing";
     EXPECT_EQ(cold, warm);
-    EXPECT_EQ(cold, convert(spec));
-    EXPECT_EQ(cold, convert(spec));
+    EXPECT_EQ(cold, convert(setup));
+    EXPECT_EQ(cold, convert(setup));
 }
 
 TEST(TextOutline, SeveralThreadsAtOnce) {
-    std::vector<TextSpec> specs(6);
+    std::vector<TextSetup> setups(6);
     const char16_t* faces[] = {u"DejaVu Sans", u"Times New Roman", u"Courier New", u"Nothing", u"Arial",
                                u"DejaVu Serif"};
-    for (size_t i = 0; i < specs.size(); ++i) {
-        specs[i].face = faces[i];
-        specs[i].chars = u"The quick brown fox jumps over the lazy dog " + std::u16string(1, char16_t(u'0' + i));
-        specs[i].escapement = static_cast<int32_t>(i * 150);
+    for (size_t i = 0; i < setups.size(); ++i) {
+        setups[i].face = faces[i];
+        setups[i].chars = u"The quick brown fox jumps over the lazy dog " + std::u16string(1, char16_t(u'0' + i));
+        setups[i].escapement = static_cast<int32_t>(i * 150);
     }
     std::vector<Outline> expected;
-    for (const TextSpec& s : specs) expected.push_back(convert(s));
+    for (const TextSetup& s : setups) expected.push_back(convert(s));
 
     FontCache shared; // starts cold, so threads race to fill it
     std::vector<int> mismatches(8, 0);
@@ -342,9 +342,9 @@ TEST(TextOutline, SeveralThreadsAtOnce) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
-                size_t k = static_cast<size_t>(t + round) % specs.size();
-                if (!(convert(specs[k], &shared) == expected[k])) ++mismatches[t];
-                if (!(convert(specs[k]) == expected[k])) ++mismatches[t];
+                size_t k = static_cast<size_t>(t + round) % setups.size();
+                if (!(convert(setups[k], &shared) == expected[k])) ++mismatches[t];
+                if (!(convert(setups[k]) == expected[k])) ++mismatches[t];
             }
         });
     }
@@ -355,7 +355,7 @@ TEST(TextOutline, SeveralThreadsAtOnce) {
 TEST(TextOutline, RefusesMissingArguments) {
     VecPointList list{};
     EXPECT_EQ(wpg::vec::textToPoints(nullptr, &list), FLT_ERR_INVALID_PARAMETER);
-    TextObject text{TextSpec{}};
+    TextObject text{TextSetup{}};
     EXPECT_EQ(wpg::vec::textToPoints(&text.record, nullptr), FLT_ERR_INVALID_PARAMETER);
     text.record.text = nullptr;
     EXPECT_EQ(wpg::vec::textToPoints(&text.record, &list), 1);
