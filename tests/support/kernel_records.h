@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "wpg/records.h"
 #include "wpg/result.h"
@@ -72,6 +73,19 @@ int32_t addRecord(VectorHandle* drawing, int32_t kind, Record& r) {
     r.header.size = sizeof(Record);
     r.header.kind = kind;
     return vecAddObject(drawing, 0, kind, &r, nullptr);
+}
+
+// The stored records of a drawing, in enumeration order.
+inline std::vector<const VecObjectHeader*> objectsOf(VectorHandle* drawing) {
+    std::vector<const VecObjectHeader*> out;
+    vecEnumObjects(
+        drawing,
+        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+            static_cast<std::vector<const VecObjectHeader*>*>(user)->push_back(object);
+            return 1;
+        },
+        &out, 0);
+    return out;
 }
 
 } // namespace wpgtest

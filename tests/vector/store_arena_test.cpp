@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/alloc_sweep.h"
+#include "support/checked_records.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -27,27 +28,9 @@ VecPoint pt(double x, double y) {
     return p;
 }
 
-template <typename T>
-T initRecord(int32_t kind) {
-    T r;
-    std::memset(&r, 0xAB, sizeof r);
-    EXPECT_EQ(vecInitObject(&r, kind), FLT_SUCCESS);
-    r.header.size = sizeof r;
-    r.header.kind = kind;
-    return r;
-}
+using wpgtest::checkedRecord;
 
-std::vector<const VecObjectHeader*> objectsOf(VectorHandle* d) {
-    std::vector<const VecObjectHeader*> out;
-    vecEnumObjects(
-        d,
-        [](VectorHandle*, const VecObjectHeader* o, void* user) -> int32_t {
-            static_cast<std::vector<const VecObjectHeader*>*>(user)->push_back(o);
-            return 1;
-        },
-        &out, 0);
-    return out;
-}
+using wpgtest::objectsOf;
 
 // Object i of a long run: mostly ten-point polygons, with a polyline whose
 // points need more room than the small arrays, paths with a small and a
@@ -84,19 +67,19 @@ int32_t addMade(VectorHandle* d, const Made& m) {
     std::vector<VecPoint> pts = m.points;
     switch (m.kind) {
     case VEC_KIND_LINE: {
-        auto r = initRecord<VecLine>(VEC_KIND_LINE);
+        auto r = checkedRecord<VecLine>(VEC_KIND_LINE);
         r.from = pts[0];
         r.to = pts[1];
         return vecAddObject(d, 0, m.kind, &r, nullptr);
     }
     case VEC_KIND_POLYLINE: {
-        auto r = initRecord<VecPolyline>(VEC_KIND_POLYLINE);
+        auto r = checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
         r.points = pts.data();
         r.pointCount = n;
         return vecAddObject(d, 0, m.kind, &r, nullptr);
     }
     case VEC_KIND_PATH: {
-        auto r = initRecord<VecPath>(VEC_KIND_PATH);
+        auto r = checkedRecord<VecPath>(VEC_KIND_PATH);
         std::vector<uint8_t> kinds(static_cast<size_t>(n), VEC_PT_LINE);
         kinds[0] = VEC_PT_MOVE;
         r.points = pts.data();
@@ -105,7 +88,7 @@ int32_t addMade(VectorHandle* d, const Made& m) {
         return vecAddObject(d, 0, m.kind, &r, nullptr);
     }
     default: {
-        auto r = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+        auto r = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
         r.points = pts.data();
         r.pointCount = n;
         return vecAddObject(d, 0, m.kind, &r, nullptr);
@@ -300,7 +283,7 @@ TEST(VectorStoreLoad, ExtentStaysExactThroughMovesAndUpdates) {
     for (int step = 0; step < 400; ++step) {
         const int what = next(4);
         if (what == 0 || refs.empty()) {
-            auto g = initRecord<VecPolygon>(VEC_KIND_POLYGON);
+            auto g = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
             std::vector<VecPoint> pts;
             for (int k = 0; k < 3; ++k) pts.push_back(pt(next(1000) - 500, next(1000) - 500));
             g.points = pts.data();

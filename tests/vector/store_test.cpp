@@ -77,17 +77,7 @@ VecRaster makeRaster(double ax, double ay, double bx, double by) {
     return r;
 }
 
-std::vector<const VecObjectHeader*> objectsOf(VectorHandle* d) {
-    std::vector<const VecObjectHeader*> out;
-    vecEnumObjects(
-        d,
-        [](VectorHandle*, const VecObjectHeader* o, void* user) -> int32_t {
-            static_cast<std::vector<const VecObjectHeader*>*>(user)->push_back(o);
-            return 1;
-        },
-        &out, 0);
-    return out;
-}
+using wpgtest::objectsOf;
 
 VecLayerDesc layerDesc(const char* name) {
     VecLayerDesc d;

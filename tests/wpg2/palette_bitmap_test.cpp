@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/host_calls.h"
+#include "support/load_sweep.h"
 #include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
@@ -153,18 +154,7 @@ TEST(IndexedPixels, RefusedAndLimitedRecords) {
 
 TEST(IndexedPixels, EveryAllocationFailureIsReportedAndFreed) {
     const TempFile temp(bitmapFile(40, 30, 4, 1, {0xff, 0x10, 0x7e, 0x81, 0x05, 0xfe, 0x03}, greys()));
-    VectorHandle drawing;
-    std::memset(&drawing, 0, sizeof drawing);
-    sweepAllocationFailures(
-        [&] {
-            vecInitDrawing(&drawing);
-            return wpgtest::loadDrawing(temp.c_str(), &drawing);
-        },
-        [&](int64_t k, int32_t result) {
-            if (k == 0) EXPECT_EQ(result, FLT_SUCCESS);
-            else EXPECT_TRUE(result == FLT_SUCCESS || result == FLT_ERR_NO_MEMORY) << k << ": " << result;
-        },
-        [&] { vecFreeDrawing(&drawing); });
+    wpgtest::sweepDrawingLoad(temp.path());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/host_calls.h"
+#include "support/load_sweep.h"
 #include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
@@ -304,18 +305,7 @@ TEST(CompoundPolygon, EveryAllocationFailureIsReportedAndFreed) {
         b.record(0x15, polylineData(0x0000, many));
     });
     const TempFile temp(file);
-    VectorHandle drawing;
-    std::memset(&drawing, 0, sizeof drawing);
-    sweepAllocationFailures(
-        [&] {
-            vecInitDrawing(&drawing);
-            return wpgtest::loadDrawing(temp.c_str(), &drawing);
-        },
-        [&](int64_t k, int32_t result) {
-            if (k == 0) EXPECT_EQ(result, FLT_SUCCESS);
-            else EXPECT_TRUE(result == FLT_SUCCESS || result == FLT_ERR_NO_MEMORY) << k << ": " << result;
-        },
-        [&] { vecFreeDrawing(&drawing); });
+    wpgtest::sweepDrawingLoad(temp.path());
 }
 
 // ---- The sample with every feature ----------------------------------------
