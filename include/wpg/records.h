@@ -33,9 +33,29 @@ typedef struct VecPen {
     int32_t width;
     int32_t height;
     uint32_t color;
-    uint8_t kernel[40];
+    /* Outline details beyond the Windows pen. All zero (vecInitObject) keeps
+     * the plain pen: `style` alone chooses the dashes, joins and caps are the
+     * kernel's defaults, and the width is `width`. */
+    uint8_t join; /* VEC_JOIN_*: 0 the kernel's default */
+    uint8_t cap; /* VEC_CAP_*: 0 the kernel's default */
+    uint8_t dashCount; /* 0: `style` decides; 1..8: the dash lengths below, on and off in turn */
+    uint8_t penFlags; /* VEC_PEN_FLAG_* */
+    float dash[8]; /* lengths along the outline, world units, not scaled by a transform */
+    uint8_t kernel56[4];
     int32_t reserved60; /* 0 */
 } VecPen;
+
+#define VEC_JOIN_DEFAULT 0
+#define VEC_JOIN_BEVEL 1
+#define VEC_JOIN_MITER 2
+#define VEC_JOIN_ROUND 3
+#define VEC_CAP_DEFAULT 0
+#define VEC_CAP_BUTT 1
+#define VEC_CAP_ROUND 2
+#define VEC_CAP_SQUARE 3
+#define VEC_PEN_MAX_DASHES 8
+/* A line one device pixel wide whatever the scale (a WPG2 Pen Size of 0). */
+#define VEC_PEN_FLAG_HAIRLINE 0x01
 
 #define VEC_PEN_SOLID 0
 #define VEC_PEN_DASH 1
@@ -57,7 +77,26 @@ typedef struct VecBrush {
     uint8_t kernel36[4];
     int32_t lineSpacing; /* world units between hatch lines */
     double lineAngle; /* degrees, counter-clockwise */
-    uint8_t kernel52[124];
+    /* A gradient fill (gradientKind other than 0) replaces the plain colour:
+     * `color` is the gradient's first colour and gradientColor its second.
+     * The geometry is WPG2's Brush Gradient, on the object's own box in its
+     * local coordinates, and gradientMatrix takes local points to world
+     * points, so the gradient turns and mirrors with its object:
+     *   x' = m[0] x + m[2] y + m[4],  y' = m[1] x + m[3] y + m[5]
+     * (all zero is taken as the identity). */
+    uint8_t gradientKind; /* VEC_GRADIENT_*; any other non-zero value is drawn radial */
+    uint8_t kernel53[3];
+    uint32_t gradientColor;
+    float gradientAngle; /* degrees, as Brush Gradient stores it */
+    uint16_t gradientCentreX; /* fractions of the box, 65500 = 1.0 */
+    uint16_t gradientCentreY;
+    double gradientBox[4]; /* x0, y0, x1, y1 in local coordinates */
+    double gradientMatrix[6];
+    /* A WPG2 Brush Pattern (patternNumber other than 0) over `color`, with
+     * patternBackColor as its second colour. */
+    uint16_t patternNumber;
+    uint32_t patternBackColor;
+    uint8_t kernel154[22];
 } VecBrush;
 
 #define VEC_BRUSH_TYPE_PLAIN 0
@@ -66,6 +105,11 @@ typedef struct VecBrush {
 #define VEC_BRUSH_HOLLOW 1
 #define VEC_BRUSH_HATCHED 4
 #define VEC_HATCH_CROSSED 20
+#define VEC_GRADIENT_NONE 0
+#define VEC_GRADIENT_LINEAR 1 /* mirrored about a line through the centre */
+#define VEC_GRADIENT_RECTANGULAR 3 /* concentric rectangles */
+#define VEC_GRADIENT_RADIAL 4
+#define VEC_GRADIENT_RECTANGULAR_ALT 10 /* drawn as VEC_GRADIENT_RECTANGULAR */
 
 typedef struct VecLayerDesc {
     int32_t size; /* sizeof(VecLayerDesc) */
@@ -235,7 +279,15 @@ typedef struct ImgBitmap {
     uint8_t* pixels;
     uint8_t* palette;
     int32_t accessCount;
-    uint8_t kernelTail[76];
+    uint8_t kernelTail[16];
+    /* Where a VecRaster's image goes when it is turned, skewed or mirrored:
+     * with `placed` 1, image space (u from the left edge, v from the top
+     * edge, both 0..1 across the whole image) maps to world points by
+     *   x = m[0] u + m[2] v + m[4],  y = m[1] u + m[3] v + m[5].
+     * With 0 the image fills the raster's corner box, upright. */
+    int32_t placed;
+    double placement[6];
+    uint8_t kernelTail2[8];
 } ImgBitmap;
 
 #define IMG_ROWS_BOTTOM_UP 0

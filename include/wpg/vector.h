@@ -59,6 +59,16 @@ WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int
 /* Moves the object by the offset (x and y of `offset`). */
 WPG_KERNEL_API int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset,
                                           VecObjectRef ref, int32_t reserved);
+/* The page: `brush` (solid, gradient or pattern) painted over the box
+ * cornerA-cornerB before the first object, as a WPG2 Start WPG page colour.
+ * The extent includes the box while a page brush is set. A null brush
+ * removes it. */
+WPG_KERNEL_API int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush,
+                                       const VecPoint* cornerA, const VecPoint* cornerB);
+/* 1 with the page brush and its box (any of the three may be null), 0 when
+ * the drawing has none. */
+WPG_KERNEL_API int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush,
+                                       VecPoint* cornerA, VecPoint* cornerB);
 /* Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 

@@ -80,7 +80,8 @@ VecDrawingState* drawingState(const VectorHandle* drawing) {
 // Field by field: a whole VecPoint built on the stack and copied into the
 // packed handle costs a store-forwarding stall on every add.
 void publishExtent(VectorHandle* drawing, const VecDrawingState* state) {
-    const Box& e = state->extent;
+    Box e = state->extent;
+    if (state->hasPage) e.add(state->pageBox);
     const double corners[4] = {e.valid ? e.minX : 0.0, e.valid ? e.minY : 0.0, e.valid ? e.maxX : 0.0,
                                e.valid ? e.maxY : 0.0};
     const double zero = 0.0;
@@ -216,6 +217,38 @@ int32_t vecGetLayerDesc(const VectorHandle* drawing, int32_t index, VecLayerDesc
     if (!state || !desc || index < 0 || static_cast<size_t>(index) >= state->layers.size())
         return FLT_ERR_INVALID_PARAMETER;
     *desc = state->layers[static_cast<size_t>(index)].desc;
+    return FLT_SUCCESS;
+}
+
+int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush, const VecPoint* cornerA,
+                        const VecPoint* cornerB) {
+    VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    if (!brush) {
+        state->hasPage = false;
+        publishExtent(drawing, state);
+        return FLT_SUCCESS;
+    }
+    if (brush->size != static_cast<int32_t>(sizeof(VecBrush)) || !cornerA || !cornerB)
+        return FLT_ERR_INVALID_PARAMETER;
+    Box box;
+    box.add(cornerA->x, cornerA->y);
+    box.add(cornerB->x, cornerB->y);
+    if (!box.valid) return FLT_ERR_INVALID_PARAMETER;
+    state->pageBrush = *brush;
+    state->pageBox = box;
+    state->hasPage = true;
+    publishExtent(drawing, state);
+    return FLT_SUCCESS;
+}
+
+int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush, VecPoint* cornerA, VecPoint* cornerB) {
+    const VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    if (!state->hasPage) return 0;
+    if (brush) *brush = state->pageBrush;
+    if (cornerA) *cornerA = worldPoint(state->pageBox.minX, state->pageBox.minY);
+    if (cornerB) *cornerB = worldPoint(state->pageBox.maxX, state->pageBox.maxY);
     return FLT_SUCCESS;
 }
 

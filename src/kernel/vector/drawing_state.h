@@ -122,6 +122,11 @@ struct VecDrawingState {
     wpg::vec::Box extentWithoutLast;
     bool lastValid = false;
     uint32_t lastLayer = 0;
+    // The page colour painted under every object (vecSetPageBrush); its box
+    // is part of the published extent.
+    bool hasPage = false;
+    VecBrush pageBrush{};
+    wpg::vec::Box pageBox;
     uint32_t lastIndex = 0;
 };
 
