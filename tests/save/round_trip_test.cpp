@@ -246,6 +246,54 @@ TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
     }
 }
 
+int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
+    Rendering ra(a, w, h), rb(b, w, h);
+    int64_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (imgGetPixel(&ra.bitmap, x, y) != imgGetPixel(&rb.bitmap, x, y)) ++differing;
+    return differing;
+}
+
+// A star of `points` points around (cx, cy): one filled figure.
+std::vector<VecPoint> star(int points, double cx, double cy, double r) {
+    std::vector<VecPoint> out;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * M_PI * i / points;
+        const double radius = (i % 2) ? r * 0.8 : r;
+        out.push_back(pt(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+    }
+    return out;
+}
+
+TEST(RoundTrip, LargeCoordinatesAndLongFiguresPaintTheSame) {
+    const struct {
+        const char* name;
+        double scale; // world units per picture unit
+        int points;
+    } cases[] = {
+        {"7,000-point figure in 16 bits", 20.0, 7000},
+        {"40,000-point figure: fill pieces and outline pieces", 20.0, 40000},
+        {"coordinates beyond 16 bits", 2000.0, 400},
+        {"7,000 points at 32 bits", 2000.0, 7000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original;
+        original.rectangle(pt(0, 0), pt(400 * c.scale, 300 * c.scale), noPen(), solidBrush(0xFFFFFF));
+        original.polygon(star(c.points, 200 * c.scale, 150 * c.scale, 120 * c.scale),
+                         solidPen(0x000000, static_cast<int32_t>(c.scale)), solidBrush(0x3060C0));
+        original.line(pt(10 * c.scale, 10 * c.scale), pt(390 * c.scale, 20 * c.scale), solidPen(0xFF0000, 1));
+        TempDir dir;
+        const std::string path = dir.file("large.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        const int w = 800, h = 600;
+        EXPECT_LT(differingPixels(original.get(), loaded.get(), w, h), w * h / 200);
+    }
+}
+
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
     EveryKind drawing;
     TempDir dir;

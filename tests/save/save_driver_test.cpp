@@ -2,6 +2,8 @@
 // the refusals, and what a failed save leaves on disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,11 +40,26 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"empty.wpg"});
 }
 
+TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
+    // examples/shapes.wpg loaded and saved, as the writer wrote it before
+    // 32-bit coordinates, curves and pen styles were kept: a picture of
+    // straight shapes in 16 bits is written byte for byte the same.
+    const std::string source = std::getenv("WPG_SOURCE_DIR");
+    Drawing d;
+    ASSERT_EQ(wpgtest::loadDrawing(source + "/examples/shapes.wpg", d.get()), FLT_SUCCESS);
+    TempDir dir;
+    const std::string path = dir.file("shapes.wpg");
+    ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+    const Bytes expected = wpgtest::readFileBytes(source + "/tests/save/fixtures/shapes_saved.wpg");
+    ASSERT_EQ(expected.size(), 2372u);
+    EXPECT_EQ(wpgtest::readFileBytes(path), expected);
+}
+
 TEST(SaveDriver, ExtentCornersAreTruncatedPlusOneInSixteenBits) {
     const struct {
         double value;
         uint16_t written;
-    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {65535.0, 0}, {70000.0, 4465}, {-1.0, 0}};
+    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {32766.0, 32767}, {-32769.0, 0x8000}, {-1.0, 0}};
     TempDir dir;
     for (const auto& c : cases) {
         Drawing d;
@@ -139,11 +156,11 @@ TEST(SaveDriver, AFailureAmongTheObjectsKeepsTheOldFile) {
     TempDir dir;
     Drawing d;
     d.line(pt(0, 0), pt(10, 10), solidPen());
-    d.line(pt(0, 0), pt(40000, 10), solidPen()); // not a 16-bit coordinate
+    d.line(pt(0, 0), pt(1e12, 10), solidPen()); // not even a 32-bit coordinate
     const std::string path = dir.file("picture.wpg");
     const Bytes old(300, 0x5A);
     wpgtest::writeFileBytes(path, old);
-    EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(save(d.get(), path), FLT_ERR_NOT_WRITABLE);
     EXPECT_EQ(wpgtest::readFileBytes(path), old);
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
 }

@@ -6,6 +6,7 @@
 // the caller the file that was there before.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -34,21 +35,35 @@ void writeWpg2Header(RecordWriter& w) {
     putU16(w, 0);
 }
 
+// An extent corner value as Start WPG stores it: truncated, plus one.
+double startWpgValue(double v) { return std::isfinite(v) ? std::trunc(v) + 1.0 : 0.0; }
+
+// Whether the extent's four values fit 16-bit fields.
+bool extentFits16(const VectorHandle* drawing) {
+    const double values[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
+    for (double v : values) {
+        if (!std::isfinite(v)) continue; // written as 1 either way
+        const double written = startWpgValue(v);
+        if (written < -32768.0 || written > 32767.0) return false;
+    }
+    return true;
+}
+
 void writeStartWpg(RecordWriter& w, const VectorHandle* drawing) {
     // Extension: the settings records that follow (Brush Pattern, Form
     // Settings); readers take them as the picture's defaults.
-    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, 23);
+    const bool wide = w.coordBytes == 4;
+    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, wide ? 39 : 23);
     putU16(w, 100);
     putU16(w, 100);
-    putU8(w, 0); // 16-bit coordinates
-    const uint16_t box[4] = {
-        static_cast<uint16_t>(lowBits16(drawing->extentA.x) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentA.y) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentB.x) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentB.y) + 1),
-    };
-    for (int pass = 0; pass < 2; ++pass) // viewport, then image box
-        for (uint16_t v : box) putU16(w, v);
+    putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
+    const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
+    for (int pass = 0; pass < 2; ++pass) { // viewport, then image box
+        for (double v : extent) {
+            if (wide) putCoord(w, startWpgValue(v));
+            else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
+        }
+    }
     putU16(w, 0);
 }
 
@@ -98,8 +113,9 @@ bool targetReplaceable(const char* target) {
 }
 
 // Writes the whole file to the open temporary; 1 or the first failure.
-int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w) {
+int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t coordBytes) {
     initRecordWriter(w, file);
+    w.coordBytes = coordBytes;
     writeWpg2Header(w);
     writeStartWpg(w, drawing);
     writeBrushPattern(w);
@@ -139,11 +155,17 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
         return FLT_ERR_NO_MEMORY;
     }
 
+    // 16-bit coordinates while everything fits them; the first value that
+    // does not starts the file again with 32-bit ones.
     int32_t result = FLT_ERR_FILE_CREATE;
-    const ImgFile file = createTemporary(target, temporary, capacity);
-    if (file != -1) {
+    for (int32_t coordBytes = extentFits16(drawing) ? 2 : 4; coordBytes <= 4; coordBytes += 2) {
+        const ImgFile file = createTemporary(target, temporary, capacity);
+        if (file == -1) {
+            result = FLT_ERR_FILE_CREATE;
+            break;
+        }
         try {
-            result = writeFile(file, drawing, *writer);
+            result = writeFile(file, drawing, *writer, coordBytes);
         } catch (const std::bad_alloc&) {
             result = FLT_ERR_NO_MEMORY;
         } catch (...) {
@@ -153,6 +175,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
         if (result == FLT_SUCCESS && closed != FLT_SUCCESS) result = FLT_ERR_FILE_WRITE;
         if (result == FLT_SUCCESS) result = imgRenameFile(temporary, target);
         if (result != FLT_SUCCESS) imgRemoveFile(temporary);
+        if (result != kNeedsWideCoordinates) break;
     }
     FLT_FREE(writer);
     FLT_FREE(temporary);
@@ -164,6 +187,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
 } // namespace wpg
 
 extern "C" int32_t fltSave(FilterSaveData* save) {
+    wpg::clearSaveFailure();
     try {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
         if (save->format != FLT_SAVE_FORMAT_WPG2) return FLT_ERR_FILE_FORMAT;
@@ -175,3 +199,5 @@ extern "C" int32_t fltSave(FilterSaveData* save) {
         return FLT_ERR_INVALID_PARAMETER;
     }
 }
+
+extern "C" const char* fltLastSaveFailure(void) { return wpg::saveFailureText(); }
