@@ -228,6 +228,31 @@ int32_t closeEntry(ImgFile handle) {
 
 } // namespace
 
+namespace wpg::imaging {
+
+ImgFile adoptDescriptor(int fd) {
+    auto entry = std::make_unique<OpenFile>();
+    entry->fd = fd;
+    entry->readable = true;
+    entry->writable = true;
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    for (int32_t i = 0; i < kMaxHandles; ++i) {
+        if (g_table[i].load(std::memory_order_relaxed) == nullptr) {
+            g_table[i].store(entry.release(), std::memory_order_release);
+            return i + 1;
+        }
+    }
+    ::close(fd);
+    return -1;
+}
+
+int descriptorOf(ImgFile file) {
+    const OpenFile* f = lookup(file);
+    return f ? f->fd : -1;
+}
+
+} // namespace wpg::imaging
+
 extern "C" {
 
 ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission) {
