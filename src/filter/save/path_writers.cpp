@@ -232,7 +232,7 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
     }
 }
 
-uint16_t fillFlag(const VecBrushInfo& brush) { return brush.style == VEC_BRUSH_HOLLOW ? 0 : kFlagsFilled; }
+uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kFlagsFilled : 0; }
 
 } // namespace
 
@@ -243,7 +243,7 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::PointList, &o);
     if (r != FLT_SUCCESS) return r;
     const bool visible = writePenStep(context, pen, false);
-    VecBrushInfo info;
+    VecResolvedBrush info;
     writeBrushStep(context, brush, &info);
     writeAllFigures(context, o, static_cast<uint16_t>((visible ? kFlagsOutline : 0) | fillFlag(info)));
     return FLT_SUCCESS;
@@ -256,10 +256,9 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     if (r != FLT_SUCCESS) return r;
     const bool visible = writePenStep(context, &path->pen, false);
     const uint16_t outline = visible ? kFlagsOutline : 0;
-    VecBrushInfo info{};
-    vecGetBrushInfo(&path->brush, &info);
+    const VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
-    if (info.style != VEC_BRUSH_HOLLOW) {
+    if (brushFills(info)) {
         writeBrushColors(context, info.color);
         context->lastBrushColor = info.color;
         if (o.figureCount >= 2) {
@@ -278,7 +277,7 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
         const FigureSpan& f = o.figures[i];
         const bool last = i + 1 == o.figureCount;
         uint16_t flags = outline;
-        if (info.style != VEC_BRUSH_HOLLOW && (last || f.count >= 3)) flags |= kFlagsFilled;
+        if (brushFills(info) && (last || f.count >= 3)) flags |= kFlagsFilled;
         WrittenPrefix prefix;
         prefix.flags = figureFlags(f, flags);
         writeFigure(context, prefix, o.nodes + f.first, f.count, false);
@@ -294,8 +293,8 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
     if (o.figureCount == 0) return FLT_SUCCESS;
     // The kernel paints text by filling its glyphs in the pen's colour,
     // with no outline: the glyphs go out as one filled area of that colour.
-    VecPenInfo info{};
-    vecGetPenInfo(pen, &info);
+    VecResolvedPen info;
+    if (vecResolvePen(pen, &info) != FLT_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (info.color != context->lastBrushColor) {
         writeBrushColors(context, info.color);
         context->lastBrushColor = info.color;

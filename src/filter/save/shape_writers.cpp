@@ -58,14 +58,14 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
 
 int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle) {
     const bool pen = writePenStep(context, &rectangle->pen, false);
-    VecBrushInfo brush;
+    VecResolvedBrush brush;
     writeBrushStep(context, &rectangle->brush, &brush);
     const double ax = rectangle->cornerA.x, ay = rectangle->cornerA.y;
     const double bx = rectangle->cornerB.x, by = rectangle->cornerB.y;
     const CurveNode nodes[5] = {cornerNode(ax, ay), cornerNode(bx, ay), cornerNode(bx, by), cornerNode(ax, by),
                                 cornerNode(ax, ay)};
     WrittenPrefix prefix;
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brush.style == VEC_BRUSH_HOLLOW ? 0 : kFlagsFilled));
+    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kFlagsFilled : 0));
     writeFigure(context, prefix, nodes, 5, false);
     return FLT_SUCCESS;
 }
@@ -78,9 +78,9 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     if (!nodes) return FLT_ERR_NO_MEMORY;
 
     const bool pen = writePenStep(context, &polygon->pen, false);
-    VecBrushInfo brush;
+    VecResolvedBrush brush;
     writeBrushStep(context, &polygon->brush, &brush);
-    const bool hollow = brush.style == VEC_BRUSH_HOLLOW;
+    const bool hollow = !brushFills(brush);
     // A hollow polygon is a closed outline.
     WrittenPrefix prefix;
     prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (hollow ? kFlagsClosed : kFlagsFilled));
