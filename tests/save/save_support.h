@@ -269,6 +269,44 @@ inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
 // Names in a directory (for "no temporary file left").
 inline std::vector<std::string> listDir(const std::string& dir) { return wpgtest::namesIn(dir); }
 
+// Paints a drawing into a fresh 24-bit bitmap of w x h.
+struct Rendering {
+    ImgBitmap bitmap;
+    explicit Rendering(VectorHandle* d, int w, int h) {
+        std::memset(&bitmap, 0, sizeof bitmap);
+        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0),
+                  FLT_SUCCESS);
+        d->viewport = VecRect{0, 0, w, h};
+        d->paintOption = 1;
+        ImgPaintContext* context = imgCreatePaintContext(&bitmap);
+        EXPECT_NE(context, nullptr);
+        if (!context) return;
+        EXPECT_EQ(vecPaint(context, d, 0), FLT_SUCCESS);
+        imgDeletePaintContext(context);
+    }
+    ~Rendering() { imgFreeBitmap(&bitmap); }
+};
+
+inline int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
+    Rendering ra(a, w, h), rb(b, w, h);
+    int64_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (imgGetPixel(&ra.bitmap, x, y) != imgGetPixel(&rb.bitmap, x, y)) ++differing;
+    return differing;
+}
+
+// Saves `original`, loads the file back and answers how many pixels of a
+// w x h rendering differ.
+inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("round.wpg");
+    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    return differingPixels(original.get(), loaded.get(), w, h);
+}
+
 } // namespace savetest
 
 #endif

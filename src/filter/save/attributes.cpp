@@ -15,13 +15,6 @@ namespace {
 
 constexpr uint8_t kAttributeClass = 0x04;
 
-// Windows pen styles 1 to 4 (dash, dot, dash-dot, dash-dot-dot) as the
-// standard Pen Style that looks most like them: a dash twice its gap, short
-// dots, the dash-dot, and dashes followed by dots.
-constexpr int32_t kWindowsPenStyles[] = {0, 2, 6, 8, 11};
-static_assert(sizeof kWindowsPenStyles / sizeof kWindowsPenStyles[0] == VEC_PEN_DASH_DOT_DOT + 1,
-              "one Pen Style for each Windows style up to dash-dot-dot");
-
 // The value of a brush gradient's Brush Fore Color whose meaning is not
 // known; WordPerfect writes 1.
 constexpr uint16_t kGradientTrailer = 1;
@@ -84,27 +77,29 @@ void writeBrushBackColor(Wpg2WriteContext* context, uint32_t color) {
 } // namespace
 
 int32_t penStyleNumber(const VecPen* pen) {
-    if (pen->dashCount > 0) {
-        const int32_t n = pen->dashCount < VEC_PEN_MAX_DASHES ? pen->dashCount : VEC_PEN_MAX_DASHES;
-        double dash[VEC_PEN_MAX_DASHES];
-        for (int32_t i = 0; i < n; ++i) dash[i] = std::isfinite(pen->dash[i]) ? std::fabs(pen->dash[i]) : 0.0;
-        int32_t best = 0;
-        double bestDistance = INFINITY;
-        for (int32_t style = 1; style < kWpg2PenStyleCount; ++style) {
-            const Wpg2PenStyle& s = kWpg2PenStyles[style];
-            bool same = s.count == n;
-            for (int32_t i = 0; same && i < n; ++i) same = std::fabs(dash[i] - s.lengths[i]) < 0.5;
-            if (same) return style;
-            const double d = patternDistance(dash, n, s.lengths, s.count);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = style;
-            }
+    VecResolvedPen resolved;
+    if (vecResolvePen(pen, &resolved) != FLT_SUCCESS || resolved.dashCount == 0) return 0;
+    // Pen Style lengths are world units; a Windows style's are multiples of
+    // the line width (the painter's stroke unit wherever the line is at
+    // least two pixels wide).
+    const double unit = resolved.dashUnit == VEC_DASH_WORLD ? 1.0 : std::fmax(resolved.width, 1.0);
+    const int32_t n = resolved.dashCount;
+    double dash[VEC_PEN_MAX_DASHES];
+    for (int32_t i = 0; i < n; ++i) dash[i] = resolved.dash[i] * unit;
+    int32_t best = 0;
+    double bestDistance = INFINITY;
+    for (int32_t style = 1; style < kWpg2PenStyleCount; ++style) {
+        const Wpg2PenStyle& s = kWpg2PenStyles[style];
+        bool same = s.count == n;
+        for (int32_t i = 0; same && i < n; ++i) same = std::fabs(dash[i] - s.lengths[i]) < 0.5;
+        if (same) return style;
+        const double d = patternDistance(dash, n, s.lengths, s.count);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = style;
         }
-        return best;
     }
-    if (pen->style >= VEC_PEN_DASH && pen->style <= VEC_PEN_DASH_DOT_DOT) return kWindowsPenStyles[pen->style];
-    return 0;
+    return best;
 }
 
 void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height) {

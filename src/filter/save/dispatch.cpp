@@ -11,6 +11,11 @@ namespace wpg {
 
 namespace {
 
+// The size at which hatch lines read back exactly where the painter draws
+// them: the painter keeps them at least two device pixels apart, so denser
+// ones depend on the size they are painted at.
+constexpr double kHatchReferencePixels = 1024.0;
+
 // Kinds this kernel never stores but whose records lay out their pen and
 // brush like these ones: 8 to 12 like an ellipse, 18 and 19 like a polyline.
 const VecPen* penOfOtherKind(int32_t kind, const void* record) {
@@ -47,7 +52,7 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
     switch (kind) {
     case VEC_KIND_TEXT: {
         const auto* text = static_cast<const VecText*>(record);
-        result = writeTextOutlines(context, &list, &text->pen);
+        result = writeTextOutlines(context, &list, &text->pen, text->position);
         break;
     }
     case VEC_KIND_POLYBEZIER: {
@@ -170,6 +175,9 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
     context.scratchBytes = 0;
     context.hatchScratch = nullptr;
     context.hatchScratchBytes = 0;
+    const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
+                                    std::fabs(drawing->extentB.y - drawing->extentA.y));
+    context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
     const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
     releaseContextScratch(&context);
     return result;

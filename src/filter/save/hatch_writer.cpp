@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kMaxHatchLines = 20000;
 // Straight pieces per Bezier segment when clipping against a curve.
 constexpr int32_t kCurvePieces = 16;
+constexpr double kFinestHatchUnit = 16.0;
 
 struct Edge {
     double x0, y0, x1, y1;
@@ -42,12 +43,16 @@ Edge* addSegment(Edge* e, const CurveNode& from, const CurveNode& to) {
 }
 
 struct Clipper {
-    Wpg2WriteContext* context;
-    const Edge* edges;
-    int64_t edgeCount;
-    double* hits; // one per edge at most
+    Wpg2WriteContext* context = nullptr;
+    const Edge* edges = nullptr;
+    int64_t edgeCount = 0;
+    double* hits = nullptr; // one per edge at most
     bool write = false;
     int64_t segments = 0;
+    // Local units per world unit of the written lines, and the prefix that
+    // takes them back to the world (on the group, or on a lone line).
+    double scale = 1.0;
+    WrittenPrefix lonePrefix;
 
     void line(double ax, double ay, double bx, double by) {
         const double dx = bx - ax, dy = by - ay;
@@ -68,13 +73,14 @@ struct Clipper {
             ++segments;
             if (!write) continue;
             RecordWriter& w = *context->out;
-            putRecordHeader(w, 0x04, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 5 * w.coordBytes));
-            putU16(w, kFlagsOutline);
+            putRecordHeader(w, 0x04, kWpg2Polyline, 0,
+                            static_cast<uint32_t>(prefixBytes(lonePrefix) + 5 * w.coordBytes));
+            putPrefix(w, lonePrefix);
             putCoordCount(w, 2);
-            putCoord(w, ax + hits[i] * dx);
-            putCoord(w, ay + hits[i] * dy);
-            putCoord(w, ax + hits[i + 1] * dx);
-            putCoord(w, ay + hits[i + 1] * dy);
+            putCoord(w, std::nearbyint((ax + hits[i] * dx) * scale));
+            putCoord(w, std::nearbyint((ay + hits[i] * dy) * scale));
+            putCoord(w, std::nearbyint((ax + hits[i + 1] * dx) * scale));
+            putCoord(w, std::nearbyint((ay + hits[i + 1] * dy) * scale));
         }
     }
 
@@ -111,8 +117,12 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
         y0 = std::min({y0, edges[i].y0, edges[i].y1});
         y1 = std::max({y1, edges[i].y0, edges[i].y1});
     }
-    Clipper clip{context, edges, edgeCount, reinterpret_cast<double*>(block + maxEdges * sizeof(Edge))};
-    if (vecHatchLines(&brush, x0, y0, x1, y1, 0.0, kMaxHatchLines, &Clipper::callback, &clip) < 0)
+    Clipper clip;
+    clip.context = context;
+    clip.edges = edges;
+    clip.edgeCount = edgeCount;
+    clip.hits = reinterpret_cast<double*>(block + maxEdges * sizeof(Edge));
+    if (vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip) < 0)
         return FLT_SUCCESS; // no lines to draw
     if (clip.segments == 0) return FLT_SUCCESS;
     if (clip.segments > 0xFFFFFF) {
@@ -130,13 +140,30 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     pen.penFlags = VEC_PEN_FLAG_HAIRLINE;
     writePenStep(context, &pen, false);
     RecordWriter& w = *context->out;
+    // Dense lines land on the painter's pixels only where their ends are
+    // not cut to whole units: they are written in sixteenths (or the
+    // finest power of two that the coordinate fields still hold) under a
+    // prefix that scales them back.
+    const double reach = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
+    const double room = w.coordBytes == 2 ? 32000.0 : 1.0e9;
+    while (clip.scale < kFinestHatchUnit && reach * clip.scale * 2 <= room) clip.scale *= 2;
+    WrittenPrefix group;
+    group.flags = kFlagsOutline;
+    if (clip.scale > 1.0) {
+        group.placed = true;
+        group.m11 = group.m22 = 1.0 / clip.scale;
+    }
     if (clip.segments > 1) {
-        putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(clip.segments), 2);
-        putU16(w, kFlagsOutline);
+        putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(clip.segments),
+                               static_cast<uint32_t>(prefixBytes(group)));
+        putPrefix(w, group);
+        clip.lonePrefix.flags = kFlagsOutline;
+    } else {
+        clip.lonePrefix = group;
     }
     clip.write = true;
     clip.segments = 0;
-    vecHatchLines(&brush, x0, y0, x1, y1, 0.0, kMaxHatchLines, &Clipper::callback, &clip);
+    vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip);
     return FLT_SUCCESS;
 }
 

@@ -314,12 +314,23 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     return FLT_SUCCESS;
 }
 
-int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen) {
+int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
+                          const VecPoint& position) {
     Outline o;
     const int64_t count = list->count > 0 ? list->count : 0;
     const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::TextOutlines, &o);
     if (r != FLT_SUCCESS) return r;
-    if (o.figureCount == 0) return FLT_SUCCESS;
+    if (o.figureCount == 0) {
+        // A text without glyphs still counts in the drawing's extent at its
+        // position: an undrawn one-point Polyline keeps it there.
+        RecordWriter& w = *context->out;
+        putRecordHeader(w, 0x04, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 3 * w.coordBytes));
+        putU16(w, 0);
+        putCoordCount(w, 1);
+        putCoord(w, position.x);
+        putCoord(w, position.y);
+        return FLT_SUCCESS;
+    }
     // The kernel paints text by filling its glyphs in the pen's colour,
     // with no outline: the glyphs go out as one filled area of that colour.
     VecResolvedPen info;

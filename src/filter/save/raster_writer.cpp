@@ -30,21 +30,22 @@ void rowToRgb(const ImgBitmap& bitmap, const uint8_t* row, uint8_t* rgb, int32_t
         }
         return;
     }
+    // Indexed pixels as the painter shows them: through the palette (the
+    // kernel keeps all 256 entries), or a grey ramp without one.
     const uint8_t* palette = bitmap.palette;
-    const int32_t entries = bitmap.paletteCount < 256 ? bitmap.paletteCount : 256;
     const uint32_t mask = (1u << bpp) - 1;
     for (int32_t x = 0; x < width; ++x) {
         const int64_t bit = static_cast<int64_t>(x) * bpp;
         const int32_t shift = 8 - bpp - static_cast<int32_t>(bit % 8);
         const uint32_t index = (row[bit / 8] >> shift) & mask;
         uint8_t* out = rgb + 3 * x;
-        if (palette && index < static_cast<uint32_t>(entries)) {
+        if (palette) {
             const uint8_t* e = palette + 4 * index; // blue, green, red, 0
             out[0] = e[2];
             out[1] = e[1];
             out[2] = e[0];
         } else {
-            out[0] = out[1] = out[2] = 0;
+            out[0] = out[1] = out[2] = static_cast<uint8_t>(index * 255u / mask);
         }
     }
 }

@@ -74,6 +74,9 @@ struct Wpg2WriteContext {
     int32_t lastPattern; // Brush Pattern number
     uint32_t lastBackColor;
     bool brushIsGradient; // the last Brush Fore Color was a gradient
+    // The closest hatch lines the painter draws at the reference size
+    // (1024 pixels on the drawing's longer side): two pixels apart.
+    double hatchMinSpacing;
     // A second working block, for hatch lines while the outline sits in
     // the first.
     void* hatchScratch;
@@ -163,7 +166,8 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon);
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                        const VecBrush* brush);
 int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path);
-int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen);
+int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
+                          const VecPoint& position);
 int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster);
 
 // Writes every object of the drawing: the result of the enumeration.
