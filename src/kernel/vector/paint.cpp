@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
@@ -50,6 +51,7 @@ struct CairoState {
 struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
+    PictureBox picture;
     bool antialias = true;
     CairoState state;
     std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
@@ -108,6 +110,17 @@ struct Painter {
         return true;
     }
 
+    // The box hatch lines are laid across: the current path's, within the
+    // picture. Not the clip's extents, which end at a band's edge: lines laid
+    // from them would fall a little differently in every band.
+    void hatchArea(double* x1, double* y1, double* x2, double* y2) const {
+        cairo_path_extents(cr, x1, y1, x2, y2);
+        *x1 = std::fmax(std::floor(*x1), picture.x1);
+        *y1 = std::fmax(std::floor(*y1), picture.y1);
+        *x2 = std::fmin(std::ceil(*x2), picture.x2);
+        *y2 = std::fmin(std::ceil(*y2), picture.y2);
+    }
+
     static bool hatched(const VecBrush& b) {
         // A solid or hollow fill after a hatched one keeps brushType 3, so
         // the style decides: hatch lines only for the hatched style (4) or
@@ -160,9 +173,9 @@ struct Painter {
             if (hatched(*brush)) {
                 const CairoState saved = state;
                 cairo_save(cr);
-                cairo_clip(cr);
                 double x1, y1, x2, y2;
-                cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+                hatchArea(&x1, &y1, &x2, &y2);
+                cairo_clip(cr);
                 if (x2 > x1 && y2 > y1) {
                     const double spacing =
                         std::fmax(std::fabs(static_cast<double>(brush->lineSpacing)) * view.scale, kMinHatchSpacing);
@@ -450,6 +463,14 @@ int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* use
 } // namespace
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    PictureBox picture;
+    cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+    return paintDrawing(cr, drawing, view, picture);
+}
+
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
+                     const PictureBox& picture) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -461,6 +482,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         Painter painter;
         painter.cr = cr;
         painter.view = view;
+        painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
         Walk walk{&painter, {}};
         const int32_t layers = vecLayerCount(drawing);
@@ -501,7 +523,7 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
-        const int32_t painted = paintDrawing(cr, drawing, drawingView(drawing));
+        const int32_t painted = paintOnto(cr, drawing, drawingView(drawing));
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });

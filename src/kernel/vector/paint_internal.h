@@ -20,6 +20,16 @@ namespace wpg::vec {
 // be painted (a raster larger than a cairo image) are left out silently.
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
 
+// User-space box of the whole picture.
+struct PictureBox {
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+// The same onto `cr` that shows only part of the picture (a band): what is
+// laid out across the picture (hatch lines) is laid out over `picture`, so
+// that every part paints it alike. The form above takes the clip's extents.
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
+                     const PictureBox& picture) noexcept;
+
 } // namespace wpg::vec
 
 #endif
