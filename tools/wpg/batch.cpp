@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "wpg/result.h"
+#include "wpg/vector.h"
 
 namespace wpgtool {
 
@@ -155,8 +156,16 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
 
     int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(items.size(), 1)));
+    // Files times band threads never exceed the cores: with as many files
+    // at work as cores, each paints on its own thread.
+    int paintThreads = options.paintThreads;
+    if (paintThreads < 0) {
+        vecSetPaintThreads(0);
+        paintThreads = std::max(1, vecGetPaintThreads() / std::max(jobs, 1));
+    }
     std::atomic<size_t> next{0};
     auto worker = [&] {
+        vecSetPaintThreads(paintThreads);
         for (size_t i = next++; i < items.size(); i = next++) {
             progress.started(items[i].input);
             try {
@@ -171,6 +180,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     };
     if (jobs <= 1) {
         worker();
+        vecSetPaintThreads(0);
     } else {
         std::vector<std::thread> threads;
         threads.reserve(static_cast<size_t>(jobs));

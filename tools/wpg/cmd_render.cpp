@@ -26,6 +26,7 @@ struct RenderOptions {
     int dpi = 0;
     std::string background = "white";
     int jobs = 0;
+    int threads = -1;
     bool verbose = false;
 };
 
@@ -80,6 +81,7 @@ void renderFiles(const RenderOptions& options) {
     batch.command = "wpg render";
     batch.verb = "rendered";
     batch.jobs = options.jobs;
+    batch.paintThreads = options.threads;
     batch.summaryOnSuccess = items.size() > 1;
     const size_t failed = runBatch(
         items,
@@ -127,6 +129,10 @@ void addRenderCommand(CLI::App& app) {
                        "Paper: white (default), black (the host's bitmap), none, a name or #RRGGBB");
     render->add_option("-j,--jobs", options->jobs, "Files rendered at once (default: the number of cores)")
         ->check(CLI::Range(1, 1024));
+    render->add_option("--threads", options->threads,
+                       "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
+                       "between the files at work); the pixels do not depend on it")
+        ->check(CLI::Range(0, 1024));
     render->add_flag("-v,--verbose", options->verbose,
                      "On failure, add where reading stopped (the first malformed record's offset)");
     render->callback([options] { renderFiles(*options); });
