@@ -448,10 +448,14 @@ struct Painter {
 struct Walk {
     Painter* painter;
     std::vector<uint8_t> visible; // per layer; empty: all layers visible
+    const ObjectFilter* filter = nullptr;
+    uint32_t index = 0;
 };
 
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
+    const uint32_t index = walk->index++;
+    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) return 1;
     if (!walk->visible.empty()) {
         const int32_t layer = vecGetObjectLayer(drawing, object);
         if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
@@ -469,8 +473,8 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     return paintDrawing(cr, drawing, view, picture);
 }
 
-int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
-                     const PictureBox& picture) noexcept {
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -484,7 +488,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         painter.view = view;
         painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
-        Walk walk{&painter, {}};
+        Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
         for (int32_t i = 0; i < layers; ++i) {

@@ -24,11 +24,19 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
 struct PictureBox {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
 };
+// The objects a part of the picture needs: `wanted` answers false for an
+// object (counted in drawing order from 0, hidden layers included) that
+// paints nothing there.
+struct ObjectFilter {
+    bool (*wanted)(const void* user, uint32_t index);
+    const void* user;
+};
 // The same onto `cr` that shows only part of the picture (a band): what is
 // laid out across the picture (hatch lines) is laid out over `picture`, so
-// that every part paints it alike. The form above takes the clip's extents.
-int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
-                     const PictureBox& picture) noexcept;
+// that every part paints it alike, and objects `filter` does not want are
+// left out. The form above takes the clip's extents and paints every object.
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter = nullptr) noexcept;
 
 } // namespace wpg::vec
 
