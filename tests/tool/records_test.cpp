@@ -194,7 +194,7 @@ TEST(WpgDumpRecords, StopsAtTheRecordTheLoadRefuses) {
     const json out = dumpRecords(dir, file, &status, &err);
     EXPECT_EQ(status, 1);
     ASSERT_EQ(out["records"].size(), 2u) << out.dump(1);
-    EXPECT_NE(out["records"][1]["note"].get<std::string>().find("exactly 8"), std::string::npos);
+    EXPECT_NE(out["records"][1]["note"].get<std::string>().find("shorter than the 8 bytes"), std::string::npos);
     EXPECT_EQ(out["result"], "FLT_ERR_FILE_FORMAT");
     EXPECT_EQ(out["problem"]["offset"], 24);
     EXPECT_NE(out["problem"]["message"].get<std::string>().find("Line (type 0x05) record's reader refuses"),
