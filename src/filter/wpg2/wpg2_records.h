@@ -31,10 +31,11 @@ enum class Wpg2Reader : uint8_t {
     TextLine,
     Group,
     PenForeColor,
+    PenStyle,
     PenSize,
-    BrushForeColor,
-    BrushBackColor,
-    BrushPattern,
+    LineCap,
+    LineJoin,
+    Brush, // Brush Fore Color, Back Color, Gradient and Pattern
     AxisLine, // Horizontal Line and Vertical Line
 };
 
@@ -68,11 +69,14 @@ inline constexpr Wpg2RecordKind kWpg2Records[] = {
     // placement must not reach them.
     {kWpg2Group, "Group", 0, false, Wpg2Reader::Group},
     {kWpg2PenForeColor, "Pen Fore Color", 3, false, Wpg2Reader::PenForeColor},
+    {kWpg2PenStyle, "Pen Style", 2, false, Wpg2Reader::PenStyle},
     {kWpg2PenSize, "Pen Size", 4, false, Wpg2Reader::PenSize},
-    {kWpg2BrushGradient, "Brush Gradient", 0, false, Wpg2Reader::Skipped},
-    {kWpg2BrushForeColor, "Brush Fore Color", 4, false, Wpg2Reader::BrushForeColor},
-    {kWpg2BrushBackColor, "Brush Back Color", 3, false, Wpg2Reader::BrushBackColor},
-    {kWpg2BrushPattern, "Brush Pattern", 0, false, Wpg2Reader::BrushPattern},
+    {kWpg2LineCap, "Line Cap", 1, false, Wpg2Reader::LineCap},
+    {kWpg2LineJoin, "Line Join", 1, false, Wpg2Reader::LineJoin},
+    {kWpg2BrushGradient, "Brush Gradient", 8, false, Wpg2Reader::Brush},
+    {kWpg2BrushForeColor, "Brush Fore Color", 4, false, Wpg2Reader::Brush},
+    {kWpg2BrushBackColor, "Brush Back Color", 3, false, Wpg2Reader::Brush},
+    {kWpg2BrushPattern, "Brush Pattern", 0, false, Wpg2Reader::Brush},
     {kWpg2HorizontalLine, "Horizontal Line", 6, false, Wpg2Reader::AxisLine},
     {kWpg2VerticalLine, "Vertical Line", 6, false, Wpg2Reader::AxisLine},
 };
