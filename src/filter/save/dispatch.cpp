@@ -1,6 +1,7 @@
 // Object dispatch and the attribute records written before each object.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -78,6 +79,8 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
 int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* context = static_cast<Wpg2WriteContext*>(user);
     const int32_t kind = object->kind;
+    ++context->objectNumber;
+    context->objectKind = kind;
     if (kind < 2 || kind > 19 || kind == 16 || kind == 17) return FLT_SUCCESS;
 
     FetchedRecord fetched;
@@ -112,6 +115,25 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
 }
 
 } // namespace
+
+const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity) {
+    const char* kind;
+    switch (context->objectKind) {
+    case VEC_KIND_LINE: kind = "a line"; break;
+    case VEC_KIND_RECTANGLE: kind = "a rectangle"; break;
+    case VEC_KIND_POLYLINE: kind = "a polyline"; break;
+    case VEC_KIND_POLYBEZIER: kind = "a Bezier curve"; break;
+    case VEC_KIND_POLYGON: kind = "a polygon"; break;
+    case VEC_KIND_ELLIPSE: kind = "an ellipse"; break;
+    case VEC_KIND_PATH: kind = "a path"; break;
+    case VEC_KIND_TEXT: kind = "a text"; break;
+    case VEC_KIND_RASTER: kind = "a raster picture"; break;
+    default: kind = "an object"; break;
+    }
+    std::snprintf(buffer, static_cast<size_t>(capacity), "object %lld (%s)",
+                  static_cast<long long>(context->objectNumber), kind);
+    return buffer;
+}
 
 void* contextScratch(Wpg2WriteContext* context, int64_t bytes) {
     if (bytes < 0 || bytes > INT32_MAX) return nullptr;
@@ -166,28 +188,41 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
 }
 
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
-    VecPenInfo info{};
-    vecGetPenInfo(pen, &info);
+    VecResolvedPen resolved;
+    if (vecResolvePen(pen, &resolved) != FLT_SUCCESS) return false;
     // Text is painted in its pen's colour whatever the style, so its
     // outlines always carry the pen: without it they would come back
     // undrawn, or in the colour of whatever pen came before.
-    if (info.style == VEC_PEN_NONE && !textRule) return false;
-    if (!textRule || info.width != context->lastPenWidth || info.height != context->lastPenHeight)
-        writePenSize(context, info.width, info.height);
-    writePenForeColor(context, info.color);
+    if (!resolved.visible && !textRule) return false;
+    // Pen Size holds the record's own two width values.
+    if (!textRule || pen->width != context->lastPenWidth || pen->height != context->lastPenHeight)
+        writePenSize(context, pen->width, pen->height);
+    writePenForeColor(context, resolved.color);
     return true;
 }
 
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecBrushInfo* info) {
-    if (brush) {
-        *info = VecBrushInfo{};
-        vecGetBrushInfo(brush, info);
-    } else {
-        *info = VecBrushInfo{VEC_BRUSH_HOLLOW, 0xFFFFFFu, 0};
+VecResolvedBrush resolvedBrushOf(const VecBrush* brush) {
+    VecResolvedBrush resolved;
+    if (!brush || vecResolveBrush(brush, &resolved) != FLT_SUCCESS) {
+        std::memset(&resolved, 0, sizeof resolved);
+        resolved.fill = VEC_FILL_NONE;
+        resolved.color = 0xFFFFFFu;
     }
-    if (info->color != context->lastBrushColor) {
-        writeBrushColors(context, info->color);
-        context->lastBrushColor = info->color;
+    return resolved;
+}
+
+bool brushFills(const VecResolvedBrush& brush) {
+    // A hatch paints its lines only, never the area between them: the
+    // shape goes out unfilled and its lines as geometry of their own.
+    return brush.fill != VEC_FILL_NONE && brush.fill != VEC_FILL_HATCH;
+}
+
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved) {
+    *resolved = resolvedBrushOf(brush);
+    if (resolved->fill == VEC_FILL_HATCH) return;
+    if (resolved->color != context->lastBrushColor) {
+        writeBrushColors(context, resolved->color);
+        context->lastBrushColor = resolved->color;
     }
 }
 
