@@ -86,6 +86,13 @@ struct Scene {
         r.closed = 1;
         add(VEC_KIND_POLYGON, &r);
     }
+    void polyline(std::vector<VecPoint> points, const VecPen& pen) {
+        auto r = wpgtest::checkedRecord<VecPolyline>(VEC_KIND_POLYLINE);
+        r.points = points.data();
+        r.pointCount = static_cast<int32_t>(points.size());
+        r.pen = pen;
+        add(VEC_KIND_POLYLINE, &r);
+    }
     void text(double x, double y, double height, int32_t escapement, uint32_t colour, const std::string& s) {
         std::vector<uint16_t> chars(s.begin(), s.end());
         chars.push_back(0);
@@ -210,6 +217,14 @@ void bandEdges(Scene& s) {
     s.ellipse(240, Scene::wy(kBand + 15), 15, 15, squarePen(VEC_PEN_SOLID, 1, 0), solidBrush(0xC000C0));
     s.line(270, Scene::wy(2 * kBand - 30), 270, Scene::wy(2 * kBand - 7), squarePen(VEC_PEN_SOLID, 14, 0x606000));
     s.line(10, Scene::wy(3 * kBand), 290, Scene::wy(3 * kBand), squarePen(VEC_PEN_SOLID, 3, 0x000000));
+    // A sharp miter join whose tip reaches into the next band, square caps
+    // just short of a border.
+    VecPen miter = squarePen(VEC_PEN_SOLID, 12, 0x008080);
+    miter.join = VEC_JOIN_MITER;
+    miter.cap = VEC_CAP_SQUARE;
+    s.polyline({point(100, Scene::wy(kBand - 45)), point(110, Scene::wy(kBand - 8)), point(120, Scene::wy(kBand - 45))},
+               miter);
+    s.polyline({point(150, Scene::wy(3 * kBand - 40)), point(150, Scene::wy(3 * kBand - 5))}, miter);
     s.polygon({point(20, Scene::wy(2 * kBand + 1)), point(120, Scene::wy(2 * kBand - 1)), point(70, Scene::wy(kBand + 2))},
               squarePen(VEC_PEN_DASH_DOT, 2, 0x800000), solidBrush(0xFFFF00));
 }

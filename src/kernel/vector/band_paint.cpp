@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/kinds.h"
+#include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/paint_internal.h"
 #include "wpg/vector.h"
 
@@ -47,6 +50,79 @@ int32_t environmentThreads() {
     return value;
 }
 
+// Device rows an object may paint, antialiasing and its pen included.
+struct RowSpan {
+    double top = -INFINITY;
+    double bottom = INFINITY;
+};
+
+// How far in device pixels an outline may reach beyond its points: a miter
+// join within its limit reaches furthest, square caps and round ends less.
+double outlineReach(const VecPen* pen, double scale) {
+    if (pen == nullptr || pen->style == VEC_PEN_NONE) return 0.0;
+    const double penSize = std::fmax(std::fabs(static_cast<double>(pen->width)), std::fabs(static_cast<double>(pen->height)));
+    const double width = std::fmax(penSize * scale, 1.0);
+    return width / 2.0 * kMiterLimit;
+}
+
+// A span that holds every row the object can touch. Any coordinate that
+// is not finite gives the whole picture: the painter clamps such points far
+// away, and the path through them may cross anything.
+RowSpan rowSpanOf(const VecObjectHeader* object, const ViewTransform& view) {
+    const KindFields* fields = fieldsOf(object);
+    if (fields == nullptr) return RowSpan{};
+    double top = INFINITY, bottom = -INFINITY;
+    bool bounded = true;
+    auto take = [&](double worldY) {
+        const double y = view.offsetY - worldY * view.scale;
+        if (!std::isfinite(y)) bounded = false;
+        top = std::fmin(top, y);
+        bottom = std::fmax(bottom, y);
+    };
+    for (int32_t at : fields->places)
+        if (at != kNoField) take(fieldAt<VecPoint>(object, at).y);
+    switch (fields->kind) {
+    case ObjectKind::Ellipse: {
+        const auto* e = reinterpret_cast<const VecEllipse*>(object);
+        take(e->centre.y - std::fabs(e->radiusY));
+        take(e->centre.y + std::fabs(e->radiusY));
+        break;
+    }
+    case ObjectKind::Text: {
+        const Box* glyphs = storedTextBox(object);
+        if (!glyphs->valid) return RowSpan{};
+        take(glyphs->minY);
+        take(glyphs->maxY);
+        break;
+    }
+    case ObjectKind::Raster: {
+        const auto* r = reinterpret_cast<const VecRaster*>(object);
+        if (r->bitmap.placed != 0) {
+            const double* m = r->bitmap.placement;
+            for (double u : {0.0, 1.0})
+                for (double v : {0.0, 1.0}) take(m[1] * u + m[3] * v + m[5]);
+        }
+        break;
+    }
+    case ObjectKind::Line:
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path: break;
+    }
+    if (fields->points != kNoField) {
+        const auto* points = fieldAt<const VecPoint*>(object, fields->points);
+        const int32_t count = fieldAt<int32_t>(object, fields->pointCount);
+        if (points == nullptr || count <= 0) return RowSpan{};
+        for (int32_t i = 0; i < count; ++i) take(points[i].y);
+    }
+    if (!bounded || !(top <= bottom)) return RowSpan{};
+    // Two rows for antialiasing and smooth raster edges.
+    const double reach = outlineReach(penOf(object), view.scale) + 2.0;
+    return RowSpan{top - reach, bottom + reach};
+}
+
 // The shared state of one banded paint.
 struct BandJob {
     VectorHandle* drawing;
@@ -59,6 +135,7 @@ struct BandJob {
     int32_t height;
     int32_t bands;
     size_t rowBytes;
+    std::vector<RowSpan> spans; // by object, in drawing order
 
     std::atomic<int32_t> nextBand{0};
     std::atomic<int32_t> paintedBands{0};
@@ -100,9 +177,22 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
         cairo_surface_destroy(surface);
         return FLT_ERR_NO_MEMORY;
     }
+    // Objects wholly above or below the band's surface are left out: cairo
+    // would reject them, but only after building and clipping their paths.
+    struct Rows {
+        const BandJob* job;
+        double top, bottom;
+    } rows{&job, static_cast<double>(top), static_cast<double>(bottom)};
+    const ObjectFilter filter{[](const void* user, uint32_t index) {
+                                  const auto* r = static_cast<const Rows*>(user);
+                                  if (index >= r->job->spans.size()) return true;
+                                  const RowSpan& span = r->job->spans[index];
+                                  return span.bottom >= r->top && span.top <= r->bottom;
+                              },
+                              &rows};
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, 0.0, -static_cast<double>(top));
-    const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture);
+    const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture, &filter);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
@@ -189,6 +279,20 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.bands = (job.height + kBandRows - 1) / kBandRows;
     job.rowBytes = static_cast<size_t>(job.width) * 4;
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
+
+    try {
+        const int32_t measured = vecEnumObjects(
+            drawing,
+            [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+                auto* j = static_cast<BandJob*>(user);
+                j->spans.push_back(rowSpanOf(object, j->view));
+                return FLT_SUCCESS;
+            },
+            &job, 0);
+        if (measured != FLT_SUCCESS) job.spans.clear();
+    } catch (...) {
+        job.spans.clear(); // every band paints every object
+    }
 
     const int32_t workers = std::min(std::clamp(threads, 1, kMaxPaintThreads), job.bands);
     std::vector<std::thread> helpers;
