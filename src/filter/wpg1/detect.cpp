@@ -1,34 +1,14 @@
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 
 #include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
+#include "filter/wpg1/wpg1_records.h"
 #include "filter/wpg2/framing.h"
 #include "wpg/result.h"
 
 namespace wpg {
 
 namespace {
-
-constexpr int32_t kWpg1HeaderSize = 16;
-
-// WPG1 record types as the raster-only scan sees them.
-constexpr uint8_t kWpg1StartWpg = 0x0F;
-constexpr uint8_t kWpg1EndWpg = 0x10;
-
-bool isWpg1BitmapRecord(uint8_t type) { return type == 0x0B || type == 0x14; }
-
-bool isWpg1DrawingRecord(uint8_t type) {
-    switch (type) {
-    case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0C:
-    case 0x11: case 0x13: case 0x15: case 0x16: case 0x17: case 0x18: case 0x1A:
-    case 0x1B:
-    // WordPerfect's extended border figure carries real geometry.
-    case 0x1F:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool readByte(ImgFile file, uint8_t* out) { return imgReadFile(file, out, 1) == 1; }
 
@@ -73,6 +53,16 @@ int32_t readWpg1Length(ImgFile file) {
     return static_cast<int32_t>((static_cast<uint32_t>(word & 0x7FFF) << 16) | low);
 }
 
+bool wholeWpg1StartFollows(ImgFile file) {
+    const int32_t here = imgSeekFile(file, 0, IMG_SEEK_CUR);
+    if (here < 0) return false;
+    const int32_t length = readWpg1Length(file);
+    const int32_t data = imgSeekFile(file, 0, IMG_SEEK_CUR);
+    const int32_t end = imgSeekFile(file, 0, IMG_SEEK_END);
+    imgSeekFile(file, here, IMG_SEEK_SET);
+    return length == kWpg1StartWpgLength && data >= 0 && end >= 0 && end - data >= kWpg1StartWpgLength;
+}
+
 bool isWpg1RasterOnly(ImgFile file) {
     bool sawBitmap = false;
     bool sawDrawing = false;
@@ -80,8 +70,9 @@ bool isWpg1RasterOnly(ImgFile file) {
     uint8_t type = 0;
     if (!readByte(file, &type)) return false;
     for (;;) {
-        if (isWpg1BitmapRecord(type)) sawBitmap = true;
-        if (isWpg1DrawingRecord(type)) sawDrawing = true;
+        const Wpg1Reader reader = wpg1RecordKind(type).reader;
+        if (reader == Wpg1Reader::Bitmap1 || reader == Wpg1Reader::Bitmap2) sawBitmap = true;
+        if (wpg1RecordKind(type).drawing) sawDrawing = true;
         const int32_t length = readWpg1Length(file);
         if (length < 0) break;
         // A seek past the end is allowed; the next read then ends the scan.
@@ -91,7 +82,7 @@ bool isWpg1RasterOnly(ImgFile file) {
         if (!readByte(file, &next)) break;
         // The reader stops at End WPG unless another picture follows, so
         // bytes after it that do not start one cannot change the answer.
-        if (type == kWpg1EndWpg && next != kWpg1StartWpg) break;
+        if (type == kWpg1EndWpg && (next != kWpg1StartWpg || !wholeWpg1StartFollows(file))) break;
         type = next;
     }
     return sawBitmap && !sawDrawing;
