@@ -4,12 +4,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps demo test bench fuzz examples clean
+.PHONY: all build deps demo test-build test bench fuzz examples clean
 
 all: build
 
+# Each target installs only what it needs (scripts/install-deps TARGET):
+# building needs no test or fuzzing packages.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -20,16 +22,24 @@ build: deps $(BUILD)/CMakeCache.txt
 demo: build
 	@scripts/demo $(BUILD)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The tests and benchmarks are built when GoogleTest and Google Benchmark
+# are found, so after installing them the build folder is configured again.
+test-build:
+	@scripts/install-deps test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 
-bench: build
+test: test-build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+bench: test-build
 	@scripts/bench $(BUILD)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@scripts/fuzz
 
-examples: build
+examples: test-build
 	@scripts/examples $(BUILD)
 
 clean:

@@ -139,7 +139,7 @@ TEST(WpgRenderVector, PdfAndFormatOverride) {
         EXPECT_EQ(slurp(dir.file(c.output)).substr(0, c.magic.size()), c.magic);
     }
     const ToolResult bad = runWpg(dir, "render " + quoted(in) + " -o " + quoted(dir.file("x.svg")) + " --format gif");
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--format"), std::string::npos) << bad.err;
 }
 
