@@ -5,12 +5,14 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build deps demo test bench fuzz examples install uninstall docs clean
+.PHONY: all build deps demo test-build test bench fuzz examples install uninstall docs clean
 
 all: build
 
+# Each target installs only what it needs (scripts/install-deps TARGET):
+# building needs no test or fuzzing packages.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps build
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -21,16 +23,24 @@ build: deps $(BUILD)/CMakeCache.txt
 demo: build
 	@scripts/demo $(BUILD)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The tests and benchmarks are built when GoogleTest and Google Benchmark
+# are found, so after installing them the build folder is configured again.
+test-build:
+	@scripts/install-deps test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 
-bench: build
+test: test-build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+bench: test-build
 	@scripts/bench $(BUILD)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@scripts/fuzz
 
-examples: build
+examples: test-build
 	@scripts/examples $(BUILD)
 
 # DESTDIR, when set, stages the install under it (for packaging).
@@ -40,7 +50,9 @@ install: build
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 
-docs: $(BUILD)/CMakeCache.txt
+docs:
+	@scripts/install-deps docs
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target docs
 
 clean:

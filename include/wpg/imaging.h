@@ -63,6 +63,47 @@ WPG_KERNEL_API int32_t imgRenameFile(const char* from, const char* to);
 /* 1, or FLT_ERR_FILE_WRITE. */
 WPG_KERNEL_API int32_t imgRemoveFile(const char* name);
 
+/* ---- Replacing a file ------------------------------------------------ */
+
+/* Why a replacement could not start or finish (ImgReplaceProblem.kind). */
+#define IMG_REPLACE_OK 0
+#define IMG_REPLACE_DIRECTORY 1     /* the target is a directory */
+#define IMG_REPLACE_FIFO 2          /* a named pipe */
+#define IMG_REPLACE_DEVICE 3        /* a character or block device */
+#define IMG_REPLACE_SOCKET 4        /* a socket */
+#define IMG_REPLACE_NOT_WRITABLE 5  /* the file or its directory may not be written */
+#define IMG_REPLACE_SYSTEM 6        /* a system call failed: systemError is its errno */
+
+typedef struct ImgReplaceProblem {
+    int32_t kind;        /* IMG_REPLACE_... */
+    int32_t systemError; /* errno of the failed call (also set for NOT_WRITABLE) */
+} ImgReplaceProblem;
+
+/* Starts writing a new version of `target` without touching it: only a
+ * regular file (or a name not yet taken) is accepted, a symbolic link is
+ * followed to the file it names (the link stays a link), and the file and
+ * its directory must be writable (an existing file also needs its owner's
+ * write bit, so a read-only file is refused even for root). Nothing but
+ * `stat` and `access` reaches the target. The answer is a handle, open for
+ * reading and writing, on a new temporary file beside the target (a short
+ * name, created exclusively); -1 on refusal, with `problem` (may be null)
+ * saying why. */
+WPG_KERNEL_API ImgFile imgBeginReplace(const char* target, ImgReplaceProblem* problem);
+/* The checks of imgBeginReplace alone, creating nothing: 1, or
+ * FLT_ERR_FILE_CREATE with `problem` saying why. For a host that wants to
+ * refuse a target before it does any work. */
+WPG_KERNEL_API int32_t imgCheckReplace(const char* target, ImgReplaceProblem* problem);
+/* Writes out and syncs the temporary, gives it the old file's mode and group
+ * (where the process may), closes it and renames it over the target. The
+ * handle is closed on every path; on failure the temporary is removed and
+ * the target is as it was. 1, or FLT_ERR_FILE_WRITE with `problem`. */
+WPG_KERNEL_API int32_t imgCommitReplace(ImgFile file, ImgReplaceProblem* problem);
+/* Closes the handle and removes the temporary; the target is untouched. */
+WPG_KERNEL_API int32_t imgAbandonReplace(ImgFile file);
+/* Removes every temporary of an unfinished replacement. Async-signal-safe:
+ * for SIGINT and SIGTERM handlers, which then end the process. */
+WPG_KERNEL_API void imgRemovePendingTemporaries(void);
+
 /* ---- Tagged memory -------------------------------------------------- */
 
 /* A block of count * elementSize bytes, or null when that product overflows,

@@ -23,6 +23,15 @@ png_size() {
   echo "$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4)) $(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))"
 }
 
+# Checks a picture fitted to LONGER pixels on its longer side whose extent is
+# about 4:3 (pen widths add a little to a gallery picture's extent).
+expect_four_by_three() { # "WIDTH HEIGHT" LONGER WHAT
+  local w h
+  read -r w h <<<"$1"
+  [ "$w" = "$2" ] || fail "$3: width $w, expected $2"
+  [ $((4 * h)) -ge $((3 * $2 - 8)) ] && [ $((4 * h)) -le $((3 * $2 + 8)) ] || fail "$3: height $h is not about 3/4 of $2"
+}
+
 expect_eq() { # ACTUAL EXPECTED WHAT
   [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"
 }

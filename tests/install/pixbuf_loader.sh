@@ -20,15 +20,15 @@ out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/first.wpg" 100 100 25,25 75,25) || fail "pr
 expect_eq "$out" $'100x100\n25,25 255 0 0 255\n75,25 0 0 0 0' "first.wpg through GdkPixbuf"
 # The viewer's size wins over the picture's own, keeping its aspect ratio.
 out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/curves.wpg" 200 200) || fail "probe: $out"
-expect_eq "$out" "200x150" "curves.wpg at 200 x 200"
+expect_four_by_three "${out/x/ }" 200 "curves.wpg at 200 x 200"
 # Recognised by its bytes, whatever its name.
 cp "$EXAMPLES/wpg1_shapes.wpg" "$SCRATCH/picture.bin"
 out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/picture.bin" 64 64) || fail "probe: $out"
-expect_eq "$out" "64x48" "a WPG1 picture without its extension"
+expect_four_by_three "${out/x/ }" 64 "a WPG1 picture without its extension"
 # A broken file is an error with the filter's result code, not a crash.
 head -c 40 "$EXAMPLES/first.wpg" >"$SCRATCH/short.wpg"
 if out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/short.wpg" 64 64 2>&1); then fail "a cut file loaded: $out"; fi
 grep -q 'FLT_ERR_' <<<"$out" || fail "no result code in: $out"
 
 gdk-pixbuf-thumbnailer -s 128 "$EXAMPLES/wpg1_text.wpg" "$SCRATCH/thumb.png"
-expect_eq "$(png_size "$SCRATCH/thumb.png")" "128 96" "gdk-pixbuf-thumbnailer"
+expect_four_by_three "$(png_size "$SCRATCH/thumb.png")" 128 "gdk-pixbuf-thumbnailer"

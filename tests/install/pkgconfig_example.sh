@@ -29,4 +29,5 @@ int main(int argc, char** argv) {
 C
 cc -std=c99 -Wall -Werror easy.c $(pkg-config --cflags --libs wpgeasy) \
   -Wl,-rpath,"$(pkg-config --variable=libdir wpgeasy)" -o easy
-expect_eq "$(./easy "$EXAMPLES/curves.wpg")" "FLT_SUCCESS 1024x768" "wpgeasy on curves.wpg"
+out=$(./easy "$EXAMPLES/curves.wpg") || fail "wpgeasy on curves.wpg: $out"
+expect_four_by_three "$(sed 's/^FLT_SUCCESS \([0-9]*\)x/\1 /' <<<"$out")" 1024 "wpgeasy on curves.wpg"

@@ -6,7 +6,7 @@ unset LD_LIBRARY_PATH
 cd "$SCRATCH"
 "$PREFIX/bin/wpg" info "$EXAMPLES/first.wpg" | grep -q 'WPG version 2' || fail "installed wpg info"
 "$PREFIX/bin/wpg" render "$EXAMPLES/wpg1_text.wpg" -o text.png
-expect_eq "$(png_size text.png)" "1024 768" "render by the installed tool"
+expect_four_by_three "$(png_size text.png)" 1024 "render by the installed tool"
 # Every library it loads comes from the prefix, none from the build tree.
 ldd "$PREFIX/bin/wpg" | grep -q "$WPG_BINARY_DIR/lib/" && fail "the installed wpg loads libraries of the build tree"
 cp -a "$PREFIX" moved

@@ -8,6 +8,7 @@
 
 #include "save/save_support.h"
 #include "support/alloc_sweep.h"
+#include "wpg/style.h"
 
 using namespace savetest;
 using wpgtest::Bytes;
@@ -197,6 +198,36 @@ TEST(RoundTrip, ObjectsWithoutAPenComeBackWithoutOutline) {
     for (size_t i = 1; i < 3; ++i) {
         ASSERT_EQ(objects[i].header.kind, VEC_KIND_POLYGON) << i;
         EXPECT_EQ(objects[i].polygon.pen.style, VEC_PEN_NONE) << "object " << i << " has no outline bit";
+    }
+}
+
+TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
+    // A WPG1 hatch paints its lines only; its fill colour (black here) must
+    // not come back as a solid area.
+    VecBrush hatch = wpgtest::makeBrush(VEC_BRUSH_HATCHED, 0x000000);
+    hatch.brushType = VEC_BRUSH_TYPE_HATCHED;
+    hatch.lineColor = 0x0000FF;
+    hatch.lineSpacing = 10;
+    Drawing original;
+    original.rectangle(pt(0, 0), pt(100, 100), solidPen(0xFF0000, 1), hatch);
+    original.polygon({pt(10, 10), pt(90, 10), pt(50, 90)}, solidPen(0xFF0000, 1), hatch);
+    TempDir dir;
+    const std::string path = dir.file("hatch.wpg");
+    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
+    ASSERT_GE(objects.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const VecAnyObject& o = objects[i];
+        // An outline without a fill comes back as a polyline.
+        if (o.header.kind == VEC_KIND_POLYLINE) continue;
+        ASSERT_TRUE(o.header.kind == VEC_KIND_POLYGON || o.header.kind == VEC_KIND_PATH) << o.header.kind;
+        const VecBrush& brush = o.header.kind == VEC_KIND_POLYGON ? o.polygon.brush : o.path.brush;
+        VecResolvedBrush drawn;
+        ASSERT_EQ(vecResolveBrush(&brush, &drawn), FLT_SUCCESS);
+        EXPECT_FALSE(drawn.fill == VEC_FILL_SOLID && drawn.color == 0x000000) << "hatch came back solid black";
     }
 }
 

@@ -148,17 +148,22 @@ TEST(SaveDriver, AFailureAmongTheObjectsKeepsTheOldFile) {
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
 }
 
+// A file without its owner's write bit is refused, for root as well (root
+// passes access(W_OK) on any file, so the mode bit is what decides there).
 TEST(SaveDriver, ReadOnlyTargetIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-    TempDir dir;
-    Drawing d;
-    const std::string path = dir.file("locked.wpg");
-    const Bytes old = {9, 9, 9};
-    wpgtest::writeFileBytes(path, old);
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_CREATE);
-    EXPECT_EQ(wpgtest::readFileBytes(path), old);
-    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"locked.wpg"});
+    for (const mode_t mode : {mode_t{0444}, mode_t{0000}, mode_t{0400}}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        Drawing d;
+        const std::string path = dir.file("locked.wpg");
+        const Bytes old = {9, 9, 9};
+        wpgtest::writeFileBytes(path, old);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_CREATE);
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(wpgtest::readFileBytes(path), old);
+        EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"locked.wpg"});
+    }
 }
 
 } // namespace

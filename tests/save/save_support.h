@@ -240,17 +240,7 @@ inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
 }
 
 // Names in a directory (for "no temporary file left").
-inline std::vector<std::string> listDir(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
+inline std::vector<std::string> listDir(const std::string& dir) { return wpgtest::namesIn(dir); }
 
 } // namespace savetest
 

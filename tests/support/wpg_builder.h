@@ -131,6 +131,8 @@ private:
 
 Bytes readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const Bytes& bytes);
+// The names in a directory ("." and ".." left out), sorted.
+std::vector<std::string> namesIn(const std::string& dir);
 
 } // namespace wpgtest
 

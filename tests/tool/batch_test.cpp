@@ -140,13 +140,13 @@ TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     const std::string a = dir.file("a.wpg");
     wpgtest::writeFileBytes(a, rectangles(1));
     const ToolResult twice = runWpg(dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(a));
-    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.status, 2);
     EXPECT_NE(twice.err.find("would both be written"), std::string::npos) << twice.err;
     const ToolResult noDir = runWpg(dir, "render " + quoted(a) + " " + quoted(a));
-    EXPECT_EQ(noDir.status, 1);
+    EXPECT_EQ(noDir.status, 2);
     EXPECT_NE(noDir.err.find("--out-dir"), std::string::npos) << noDir.err;
     const ToolResult self = runWpg(dir, "convert --out-dir " + quoted(dir.path()) + " " + quoted(a));
-    EXPECT_EQ(self.status, 1) << "converting a file onto itself";
+    EXPECT_EQ(self.status, 2) << "converting a file onto itself";
     const Bytes original = rectangles(1);
     EXPECT_EQ(slurp(a), std::string(original.begin(), original.end())) << "the input is left alone";
 }

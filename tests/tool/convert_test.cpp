@@ -100,9 +100,9 @@ TEST(WpgConvert, FailuresNameTheStepTheFileAndTheCode) {
     const std::string unwritable = dir.file("no-such-dir/out.wpg");
     r = wpg(dir, "convert " + quoted(in) + " " + quoted(unwritable));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("saving"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(unwritable), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("FLT_ERR_FILE_CREATE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -122,7 +122,7 @@ TEST(WpgRender, FailuresNameTheFileAndTheResult) {
     EXPECT_NE(bad.output.find("FLT_ERR_FILE_READ"), std::string::npos) << bad.output;
 
     const ToolRun size = run("render '" + broken.path() + "' -o /tmp/never.png --size 0x10");
-    EXPECT_EQ(size.status, 1);
+    EXPECT_EQ(size.status, 2) << "a usage error";
 }
 
 TEST(WpgDump, JsonListsTheRectangleWithCornersAndColours) {

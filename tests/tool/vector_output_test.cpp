@@ -24,14 +24,14 @@ using namespace wpgtooltest;
 namespace {
 
 // 2400 x 1200 units: a red rectangle over the left half, a blue polyline on
-// the right.
+// the right (its 40-unit pen reaching the right edge).
 Bytes wpg2Picture() {
     Wpg2Builder b;
     b.startWpg().formSettings();
     ByteWriter rect, line;
     rect.u16(0x2000).i16(0).i16(0).i16(1200).i16(1200);
     b.brushForeColor(255, 0, 0).record(0x18, rect.bytes);
-    line.u16(0x8000).i16(3).i16(1300).i16(100).i16(1800).i16(1100).i16(2400).i16(600);
+    line.u16(0x8000).i16(3).i16(1300).i16(100).i16(1800).i16(1100).i16(2380).i16(600);
     b.penForeColor(0, 0, 255).penSize(40, 40).record(0x15, line.bytes);
     b.endWpg();
     return b.finish();
@@ -139,7 +139,7 @@ TEST(WpgRenderVector, PdfAndFormatOverride) {
         EXPECT_EQ(slurp(dir.file(c.output)).substr(0, c.magic.size()), c.magic);
     }
     const ToolResult bad = runWpg(dir, "render " + quoted(in) + " -o " + quoted(dir.file("x.svg")) + " --format gif");
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--format"), std::string::npos) << bad.err;
 }
 

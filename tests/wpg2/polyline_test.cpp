@@ -98,24 +98,32 @@ TEST(Polycurve, AnchorsAndControlPoints) {
     const Points six = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
     const std::vector<int32_t> sixValues = {2, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
     const std::vector<int32_t> ppqq = {2, 7, 8, 7, 8, 7, 8, 9, 10, 9, 10, 9, 10};
+    // sixValues: node 0 is (1,1) in, (2,2) anchor, (3,3) out; node 1 is (4,4) in, (5,5) anchor, (6,6) out.
+    const Points openCurve = {{2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    const Points closedCurve = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {1, 1}, {2, 2}};
+    // A corner node, a round node, a corner node: the repeated anchors keep
+    // every later triple in step.
+    const std::vector<int32_t> corners = {3, 0, 0, 0, 0, 0, 0, 10, 0, 10, 10, 10, 20, 0, 20, 0, 20, 0, 20};
     const CurveCase cases[] = {
         {"anchors only", 0x17, 0, 0x8000, ppqq, VEC_KIND_POLYLINE, {{7, 8}, {9, 10}}, {}},
         {"anchors only, filled", 0x17, 0, 0xA000, ppqq, VEC_KIND_POLYGON, {{7, 8}, {9, 10}}, {}},
         {"as a polyspline", 0x16, 0, 0x8000, ppqq, VEC_KIND_POLYLINE, {{7, 8}, {9, 10}}, {}},
-        {"distinct points", 0x17, 0, 0x8000, sixValues, VEC_KIND_POLYBEZIER, six, {}},
-        {"distinct points, filled", 0x17, 0, 0x2000, sixValues, VEC_KIND_PATH, six, {6, 4, 4, 4, 4, 5}},
-        {"six equal points", 0x17, 0, 0x8000, {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, VEC_KIND_POLYLINE,
-         {{3, 3}}, {}},
+        {"distinct points", 0x17, 0, 0x8000, sixValues, VEC_KIND_POLYBEZIER, openCurve, {}},
+        {"distinct points, filled", 0x17, 0, 0x2000, sixValues, VEC_KIND_PATH, openCurve, {6, 4, 4, 5}},
+        {"closed: the closing cubic back to anchor 0", 0x17, 0, 0xE000, sixValues, VEC_KIND_PATH, closedCurve,
+         {6, 4, 4, 4, 4, 4, 5}},
+        {"corner nodes stay whole nodes", 0x17, 0, 0x8000, corners, VEC_KIND_POLYBEZIER,
+         {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 20}, {0, 20}, {0, 20}}, {}},
+        {"six equal points: two anchors, none dropped", 0x17, 0, 0x8000, {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+         VEC_KIND_POLYLINE, {{3, 3}, {3, 3}}, {}},
         {"six equal points, filled", 0x17, 0, 0x2000, {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
-         VEC_KIND_POLYGON, {{3, 3}}, {}},
+         VEC_KIND_POLYGON, {{3, 3}, {3, 3}}, {}},
         {"count 0", 0x17, 0, 0x8000, {0}, VEC_KIND_POLYLINE, {}, {}},
         {"count 0, filled", 0x17, 0, 0x2000, {0}, VEC_KIND_POLYGON, {}, {}},
-        // 32-bit open curves keep every point, equal ones included.
-        {"32-bit open", 0x17, 1, 0x8000, ppqq, VEC_KIND_POLYLINE,
-         {{7, 8}, {7, 8}, {7, 8}, {9, 10}, {9, 10}, {9, 10}}, {}},
-        // 32-bit filled curves read like 16-bit ones.
+        // 32-bit curves read like 16-bit ones.
+        {"32-bit open", 0x17, 1, 0x8000, ppqq, VEC_KIND_POLYLINE, {{7, 8}, {9, 10}}, {}},
         {"32-bit filled, anchors only", 0x17, 1, 0xA000, ppqq, VEC_KIND_POLYGON, {{7, 8}, {9, 10}}, {}},
-        {"32-bit filled, distinct", 0x16, 1, 0x2000, sixValues, VEC_KIND_PATH, six, {6, 4, 4, 4, 4, 5}},
+        {"32-bit filled, distinct", 0x16, 1, 0x2000, sixValues, VEC_KIND_PATH, openCurve, {6, 4, 4, 5}},
     };
     for (const CurveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +170,7 @@ TEST(Polycurve, AnchorsAndControlPoints) {
     }
 }
 
-// 3 x 10923 points do not fit 16 bits; every one of them is read.
+// 3 x 10923 points do not fit 16 bits; every node of them is read.
 TEST(Polycurve, PointCountBeyondSixteenBits) {
     constexpr int32_t anchors = 10923;
     ByteWriter fields;
@@ -171,7 +179,7 @@ TEST(Polycurve, PointCountBeyondSixteenBits) {
     LoadedDrawing d(withAttributes(0x17, prefixed(0x8000, fields.bytes)));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& r = d.as<VecPolyBezier>(0, VEC_KIND_POLYBEZIER);
-    EXPECT_EQ(r.pointCount, 3 * anchors);
+    EXPECT_EQ(r.pointCount, 1 + 3 * (anchors - 1)) << "anchor 0, then one cubic per later node";
 }
 
 // Counts the data cannot hold and negative counts are refused, never read

@@ -261,12 +261,15 @@ TEST(CompoundPolygon, ChildrenAndTheirTransforms) {
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     ASSERT_EQ(d.kinds(), (std::vector<int32_t>{VEC_KIND_LINE, VEC_KIND_PATH, VEC_KIND_POLYLINE}));
     const auto& p = d.as<VecPath>(1, VEC_KIND_PATH);
+    // The curve's nodes: (0,0) in, (1,1) anchor, (2,2) out; (3,3) in, (4,4)
+    // anchor, (5,5) out. The parent is closed, so the figure ends with the
+    // cubic back to anchor 0.
     EXPECT_EQ(pointsOf(p.points, p.pointCount),
-              (Points{{22, 3}, {24, 6}, {0, 0}, {2, 3}, {4, 6}, {6, 9}}))
-        << "a curve keeps its start point and whole groups of three";
+              (Points{{22, 3}, {24, 6}, {2, 3}, {4, 6}, {6, 9}, {8, 12}, {10, 15}, {0, 0}, {2, 3}}))
+        << "a curve is its first anchor and one cubic per segment";
     EXPECT_EQ(std::vector<uint8_t>(p.pointKinds, p.pointKinds + p.pointCount),
               (std::vector<uint8_t>{VEC_PT_MOVE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER,
-                                    VEC_PT_BEZIER_CLOSE}));
+                                    VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE}));
     EXPECT_EQ(p.pen.color, 0x0C0B0Au);
     EXPECT_EQ(p.pen.style, VEC_PEN_SOLID);
     EXPECT_EQ(p.brush.style, VEC_BRUSH_HOLLOW);

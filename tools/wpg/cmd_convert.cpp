@@ -1,5 +1,6 @@
 // wpg convert: loads WPG1 or WPG2 pictures into drawings and saves them as
 // WPG2, through fltLoad and fltSave as a host does; one file or a batch.
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +22,7 @@ struct ConvertOptions {
     std::vector<std::string> files;
     std::string outDir;
     int jobs = 0;
+    bool force = false;
     bool verbose = false;
 };
 
@@ -53,11 +55,35 @@ void usageError(const std::string& message) {
     wpgtool::usageError("wpg convert", message);
 }
 
+bool hasWpgExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() < 5) return false;
+    std::string ext = base.substr(base.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".wpg";
+}
+
 void convert(const ConvertOptions& options) {
     if (options.outDir.empty()) {
         if (options.files.size() != 2)
             return usageError("give IN OUT, or several files with --out-dir DIR");
         const BatchItem item{options.files[0], options.files[1]};
+        if (!hasWpgExtension(item.output))
+            return usageError(item.output + " does not end in .wpg: convert writes WPG files (use wpg render for "
+                              "PNG, SVG, PDF, PS or EPS)");
+        if (sameFile(item.input, item.output))
+            return usageError(item.output + " is the input itself; name another output");
+        // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
+        if (!options.force && identify(item.output) == FLT_SUCCESS)
+            return usageError(item.output + " is an existing WPG picture and would be replaced; to convert both "
+                              "files give --out-dir DIR, to replace it give --force");
+        std::string why;
+        if (!outputAcceptable(item.output, &why)) {
+            std::cerr << "wpg convert: cannot write " << item.output << ": " << why << '\n';
+            exitStatus = kExitFailed;
+            return;
+        }
         const Conversion c = convertOne(item, options.verbose);
         if (c.result.code == FLT_SUCCESS) return;
         const std::string& file = c.step == kSaving ? item.output : item.input;
@@ -74,8 +100,7 @@ void convert(const ConvertOptions& options) {
     std::vector<BatchItem> items;
     for (size_t i = 0; i < options.files.size(); ++i) {
         // Converting into the input's own directory would replace the input.
-        std::error_code ec;
-        if (std::filesystem::equivalent(options.files[i], outputs[i], ec))
+        if (sameFile(options.files[i], outputs[i]))
             return usageError(outputs[i] + " is the input itself; choose another --out-dir");
         items.push_back({options.files[i], outputs[i]});
     }
@@ -116,6 +141,7 @@ void addConvertCommand(CLI::App& app) {
     command->add_option("--out-dir", options->outDir, "Directory for the outputs of a batch");
     command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: the number of cores)")
         ->check(CLI::Range(1, 1024));
+    command->add_flag("--force", options->force, "Replace OUT even when it is an existing WPG picture (IN OUT form)");
     command->add_flag("-v,--verbose", options->verbose,
                       "On failure, add where reading stopped (the first malformed record's offset)");
     command->callback([options] { convert(*options); });

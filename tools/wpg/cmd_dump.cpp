@@ -11,6 +11,7 @@
 #include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
+#include "wpg/style.h"
 
 namespace wpgtool {
 
@@ -101,16 +102,90 @@ const char* brushStyleName(int32_t style) {
     }
 }
 
+const char* fillName(int32_t fill) {
+    switch (fill) {
+    case VEC_FILL_NONE: return "none";
+    case VEC_FILL_SOLID: return "solid";
+    case VEC_FILL_HATCH: return "hatch";
+    case VEC_FILL_PATTERN: return "pattern";
+    case VEC_FILL_GRADIENT: return "gradient";
+    default: return "unknown";
+    }
+}
+
+const char* gradientName(int32_t kind) {
+    switch (kind) {
+    case VEC_GRADIENT_LINEAR: return "linear";
+    case VEC_GRADIENT_RECTANGULAR: return "rectangular";
+    default: return "radial";
+    }
+}
+
+const char* joinName(int32_t join) {
+    switch (join) {
+    case VEC_JOIN_BEVEL: return "bevel";
+    case VEC_JOIN_MITER: return "miter";
+    default: return "round";
+    }
+}
+
+const char* capName(int32_t cap) {
+    switch (cap) {
+    case VEC_CAP_BUTT: return "butt";
+    case VEC_CAP_SQUARE: return "square";
+    default: return "round";
+    }
+}
+
+// The record's own values, then what the kernel draws with them.
 json penJson(const VecPen& pen) {
-    return json{{"style", penStyleName(pen.style)},
-                {"width", pen.width},
-                {"height", pen.height},
-                {"color", colorText(pen.color)}};
+    json out{{"style", penStyleName(pen.style)},
+             {"width", pen.width},
+             {"height", pen.height},
+             {"color", colorText(pen.color)}};
+    VecResolvedPen drawn;
+    if (vecResolvePen(&pen, &drawn) != FLT_SUCCESS) return out;
+    if (drawn.hairline) out["hairline"] = true;
+    if (drawn.dashUnit == VEC_DASH_WORLD && drawn.dashCount > 0) {
+        json dashes = json::array();
+        for (int32_t i = 0; i < drawn.dashCount; ++i) dashes.push_back(drawn.dash[i]);
+        out["dashes"] = dashes;
+    }
+    out["join"] = joinName(drawn.join);
+    out["cap"] = capName(drawn.cap);
+    return out;
 }
 
 json brushJson(const VecBrush& brush) {
     json out{{"style", brushStyleName(brush.style)}, {"color", colorText(brush.color)}};
     if (brush.brushType == VEC_BRUSH_TYPE_HATCHED || brush.style == VEC_BRUSH_HATCHED) out["hatch"] = brush.hatch;
+    VecResolvedBrush drawn;
+    if (vecResolveBrush(&brush, &drawn) != FLT_SUCCESS) return out;
+    out["fill"] = fillName(drawn.fill);
+    switch (drawn.fill) {
+    case VEC_FILL_HATCH:
+        out["hatchLines"] = json{{"color", colorText(drawn.color)},
+                                 {"spacing", drawn.hatchSpacing},
+                                 {"angle", drawn.hatchAngle},
+                                 {"crossed", drawn.hatchCrossed != 0}};
+        break;
+    case VEC_FILL_PATTERN:
+        out["pattern"] = json{{"number", drawn.patternNumber},
+                              {"fore", colorText(drawn.patternForeColor)},
+                              {"back", colorText(drawn.patternBackColor)},
+                              {"drawn", colorText(drawn.color)}};
+        break;
+    case VEC_FILL_GRADIENT:
+        out["gradient"] = json{{"kind", gradientName(drawn.gradientKind)},
+                               {"from", colorText(drawn.color)},
+                               {"to", colorText(drawn.gradientColor)},
+                               {"angle", drawn.gradientAngle},
+                               {"centre", json::array({drawn.gradientCentreX, drawn.gradientCentreY})},
+                               {"box", json::array({drawn.gradientBox[0], drawn.gradientBox[1],
+                                                    drawn.gradientBox[2], drawn.gradientBox[3]})}};
+        break;
+    default: break;
+    }
     return out;
 }
 
@@ -219,8 +294,15 @@ std::string objectLine(const json& o) {
             << pen["height"].get<int>() << " " << pen["color"].get<std::string>();
     }
     if (o.contains("brush")) {
-        out << " brush " << o["brush"]["style"].get<std::string>() << " "
-            << o["brush"]["color"].get<std::string>();
+        const json& brush = o["brush"];
+        out << " brush " << brush["style"].get<std::string>() << " " << brush["color"].get<std::string>();
+        // What is drawn, where it is more than the fill colour.
+        if (brush.contains("hatchLines"))
+            out << " hatch lines " << brush["hatchLines"]["color"].get<std::string>();
+        if (brush.contains("pattern")) out << " pattern " << brush["pattern"]["number"].get<int>();
+        if (brush.contains("gradient"))
+            out << " gradient " << brush["gradient"]["kind"].get<std::string>() << " to "
+                << brush["gradient"]["to"].get<std::string>();
     }
     if (o.contains("text")) {
         out << " text " << json(o["text"]).dump() << " height " << o["height"].get<double>() << " font "

@@ -1,19 +1,51 @@
 // wpg: inspect, render, convert and dump WordPerfect Graphics pictures.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+
 #include "commands.h"
+#include "tool_common.h"
+#include "wpg/imaging.h"
 
 namespace wpgtool {
 int exitStatus = 0;
 }
 
+namespace {
+
+// An interrupted save or render must not leave its temporary beside the
+// target: remove every pending one, then end as the signal would have.
+void removeTemporariesAndEnd(int signal) {
+    imgRemovePendingTemporaries();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void handleInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    handleInterruptions();
     CLI::App app{"wpg: inspect, render, convert and dump WordPerfect Graphics (WPG) pictures"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
     wpgtool::addInfoCommand(app);
     wpgtool::addRenderCommand(app);
     wpgtool::addDumpCommand(app);
     wpgtool::addConvertCommand(app);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here too, with CLI11's status 0; every
+        // other parse failure is a usage error.
+        const int status = app.exit(e);
+        return status == 0 ? 0 : wpgtool::kExitUsage;
+    }
     return wpgtool::exitStatus;
 }

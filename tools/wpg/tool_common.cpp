@@ -1,5 +1,9 @@
 #include "tool_common.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "commands.h"
@@ -32,9 +36,36 @@ void reportLoadFailure(const std::string& path, int32_t code, bool verbose, cons
     exitStatus = 1;
 }
 
+std::string replaceProblemText(const ImgReplaceProblem& problem) {
+    const char* kind = nullptr;
+    switch (problem.kind) {
+    case IMG_REPLACE_DIRECTORY: kind = "a directory"; break;
+    case IMG_REPLACE_FIFO: kind = "a named pipe (FIFO)"; break;
+    case IMG_REPLACE_DEVICE: kind = "a device"; break;
+    case IMG_REPLACE_SOCKET: kind = "a socket"; break;
+    case IMG_REPLACE_NOT_WRITABLE:
+        return std::string("not writable (") + std::strerror(problem.systemError) + ")";
+    default: return std::strerror(problem.systemError != 0 ? problem.systemError : EIO);
+    }
+    return std::string("it is ") + kind + "; only regular files are written";
+}
+
+bool outputAcceptable(const std::string& path, std::string* why) {
+    ImgReplaceProblem problem{};
+    if (imgCheckReplace(path.c_str(), &problem) == FLT_SUCCESS) return true;
+    *why = replaceProblemText(problem);
+    return false;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void usageError(const char* command, const std::string& message) {
     std::cerr << command << ": " << message << "\n";
-    exitStatus = 1;
+    exitStatus = kExitUsage;
 }
 
 void addResult(nlohmann::json& object, int32_t code) {

@@ -28,7 +28,23 @@ std::string failureDetail(const std::string& path, bool verbose);
 // when given and by failureDetail in parentheses when there is one.
 void reportLoadFailure(const std::string& path, int32_t code, bool verbose, const char* context = nullptr);
 
-// "COMMAND: message" on stderr; the process exits with status 1.
+// Why an output cannot be written, in words: "it is a named pipe (FIFO);
+// only regular files are replaced", "Permission denied", ...
+std::string replaceProblemText(const ImgReplaceProblem& problem);
+
+// The target check of the imaging kernel, before any work is done: true, or
+// false with `why` (replaceProblemText).
+bool outputAcceptable(const std::string& path, std::string* why);
+
+// True when both names reach the same file (device and inode, links
+// followed); false when either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Exit statuses of every command.
+constexpr int kExitFailed = 1; // some file failed
+constexpr int kExitUsage = 2;  // the command line is wrong
+
+// "COMMAND: message" on stderr; the process exits with status 2.
 void usageError(const char* command, const std::string& message);
 
 // Adds "result" (the code's name) and, for a failure, "code" and "meaning".

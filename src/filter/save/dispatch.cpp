@@ -166,28 +166,41 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
 }
 
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
-    VecPenInfo info{};
-    vecGetPenInfo(pen, &info);
+    VecResolvedPen resolved;
+    if (vecResolvePen(pen, &resolved) != FLT_SUCCESS) return false;
     // Text is painted in its pen's colour whatever the style, so its
     // outlines always carry the pen: without it they would come back
     // undrawn, or in the colour of whatever pen came before.
-    if (info.style == VEC_PEN_NONE && !textRule) return false;
-    if (!textRule || info.width != context->lastPenWidth || info.height != context->lastPenHeight)
-        writePenSize(context, info.width, info.height);
-    writePenForeColor(context, info.color);
+    if (!resolved.visible && !textRule) return false;
+    // Pen Size holds the record's own two width values.
+    if (!textRule || pen->width != context->lastPenWidth || pen->height != context->lastPenHeight)
+        writePenSize(context, pen->width, pen->height);
+    writePenForeColor(context, resolved.color);
     return true;
 }
 
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecBrushInfo* info) {
-    if (brush) {
-        *info = VecBrushInfo{};
-        vecGetBrushInfo(brush, info);
-    } else {
-        *info = VecBrushInfo{VEC_BRUSH_HOLLOW, 0xFFFFFFu, 0};
+VecResolvedBrush resolvedBrushOf(const VecBrush* brush) {
+    VecResolvedBrush resolved;
+    if (!brush || vecResolveBrush(brush, &resolved) != FLT_SUCCESS) {
+        std::memset(&resolved, 0, sizeof resolved);
+        resolved.fill = VEC_FILL_NONE;
+        resolved.color = 0xFFFFFFu;
     }
-    if (info->color != context->lastBrushColor) {
-        writeBrushColors(context, info->color);
-        context->lastBrushColor = info->color;
+    return resolved;
+}
+
+bool brushFills(const VecResolvedBrush& brush) {
+    // A hatch paints its lines only, never the area between them: the
+    // shape goes out unfilled and its lines as geometry of their own.
+    return brush.fill != VEC_FILL_NONE && brush.fill != VEC_FILL_HATCH;
+}
+
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved) {
+    *resolved = resolvedBrushOf(brush);
+    if (resolved->fill == VEC_FILL_HATCH) return;
+    if (resolved->color != context->lastBrushColor) {
+        writeBrushColors(context, resolved->color);
+        context->lastBrushColor = resolved->color;
     }
 }
 

@@ -62,7 +62,7 @@ struct PathWriter {
     Wpg2WriteContext* context;
     PathMode mode;
     bool pen;
-    VecBrushInfo brush;
+    VecResolvedBrush brush;
     Flattener f;
     bool started = false;
     bool compound = false; // figures are the children of a Compound Polygon
@@ -71,7 +71,7 @@ struct PathWriter {
 
     uint16_t lastFlags() const {
         if (mode == PathMode::TextOutlines) return outline();
-        return static_cast<uint16_t>(outline() | (brush.style == VEC_BRUSH_HOLLOW ? 0 : kFlagsFilled));
+        return static_cast<uint16_t>(outline() | (brushFills(brush) ? kFlagsFilled : 0));
     }
 
     void writeFigure(uint16_t flags) {
@@ -82,11 +82,11 @@ struct PathWriter {
     // A figure that a later one follows.
     void endFigure() {
         uint16_t flags = outline();
-        if (mode == PathMode::PathObject && f.m >= 3 && brush.style != VEC_BRUSH_HOLLOW) {
+        if (mode == PathMode::PathObject && f.m >= 3 && brushFills(brush)) {
             // Between the children of a compound no other record may come;
             // its brush colours went out just before it.
             if (!compound) {
-                VecBrushInfo again;
+                VecResolvedBrush again;
                 writeBrushStep(context, pathBrush, &again);
             }
             flags = static_cast<uint16_t>(flags | kFlagsFilled);
@@ -214,9 +214,8 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     int32_t r = preparePath(pw, path->points, path->pointKinds, count);
     if (r != FLT_SUCCESS) return r;
     pw.pen = writePenStep(context, &path->pen, false);
-    pw.brush = VecBrushInfo{};
-    vecGetBrushInfo(&path->brush, &pw.brush);
-    if (pw.brush.style != VEC_BRUSH_HOLLOW) {
+    pw.brush = resolvedBrushOf(&path->brush);
+    if (brushFills(pw.brush)) {
         writeBrushColors(context, pw.brush.color);
         context->lastBrushColor = pw.brush.color;
         // The vector kernel fills a path's figures together (even-odd), so

@@ -4,9 +4,6 @@
 // its place only once every byte, the length patch included, is written and
 // flushed: a failed save never leaves a half-written file, and never costs
 // the caller the file that was there before.
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -19,9 +16,6 @@ namespace wpg {
 namespace {
 
 constexpr int32_t kLengthField = 20;
-constexpr int32_t kTempAttempts = 32;
-
-std::atomic<uint64_t> g_tempCounter{0};
 
 void writeWpg2Header(RecordWriter& w) {
     putBytes(w, kWpgSignature, 4);
@@ -66,37 +60,6 @@ void writeFormSettings(RecordWriter& w) {
 
 void writeEndWpg(RecordWriter& w) { putRecordHeader(w, 0x04, kWpg2EndWpg, 0, 0); }
 
-// A name beside `target` that no file has: "<target>.<hex>.tmp", created
-// with an exclusive open. Answers the handle or -1.
-ImgFile createTemporary(const char* target, char* name, size_t capacity) {
-    const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const uint64_t seed = now ^ (reinterpret_cast<uintptr_t>(name) << 16);
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        uint64_t v = seed + 0x9E3779B97F4A7C15ull * (g_tempCounter.fetch_add(1) + 1);
-        v ^= v >> 31;
-        v *= 0xBF58476D1CE4E5B9ull;
-        v ^= v >> 29;
-        std::snprintf(name, capacity, "%s.%012llx.tmp", target,
-                      static_cast<unsigned long long>(v & 0xFFFFFFFFFFFFull));
-        const ImgFile file = imgOpenFile(name, IMG_O_BINARY | IMG_O_TRUNC | IMG_O_CREAT | IMG_O_EXCL | IMG_O_RDWR,
-                                         IMG_S_IWRITE);
-        if (file != -1) return file;
-    }
-    return -1;
-}
-
-// An existing target must be one the caller may write: replacing a
-// read-only file (or a directory) by renaming over it would bypass that.
-bool targetReplaceable(const char* target) {
-    const ImgFile readable = imgOpenFile(target, IMG_O_BINARY | IMG_O_RDONLY, 0);
-    if (readable == -1) return true; // no such file (or not ours to read): the create decides
-    imgCloseFile(readable);
-    const ImgFile writable = imgOpenFile(target, IMG_O_BINARY | IMG_O_RDWR, 0);
-    if (writable == -1) return false;
-    imgCloseFile(writable);
-    return true;
-}
-
 // Writes the whole file to the open temporary; 1 or the first failure.
 int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w) {
     initRecordWriter(w, file);
@@ -126,36 +89,26 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w) {
 
 int32_t saveDrawing(const char* target, VectorHandle* drawing) {
     if (!target || !*target) return FLT_ERR_FILE_CREATE;
-    if (!targetReplaceable(target)) return FLT_ERR_FILE_CREATE;
-
-    const size_t targetLength = std::strlen(target);
-    const size_t capacity = targetLength + 32;
-    if (capacity > INT32_MAX) return FLT_ERR_FILE_CREATE;
-    auto* temporary = static_cast<char*>(FLT_ALLOC(static_cast<int32_t>(capacity), 1));
-    if (!temporary) return FLT_ERR_NO_MEMORY;
+    // The kernel refuses what is not a regular file we may replace, and
+    // keeps the old file until the new one is complete.
+    const ImgFile file = imgBeginReplace(target, nullptr);
+    if (file == -1) return FLT_ERR_FILE_CREATE;
     auto* writer = static_cast<RecordWriter*>(FLT_ALLOC(1, static_cast<int32_t>(sizeof(RecordWriter))));
     if (!writer) {
-        FLT_FREE(temporary);
+        imgAbandonReplace(file);
         return FLT_ERR_NO_MEMORY;
     }
-
-    int32_t result = FLT_ERR_FILE_CREATE;
-    const ImgFile file = createTemporary(target, temporary, capacity);
-    if (file != -1) {
-        try {
-            result = writeFile(file, drawing, *writer);
-        } catch (const std::bad_alloc&) {
-            result = FLT_ERR_NO_MEMORY;
-        } catch (...) {
-            result = FLT_ERR_FILE_WRITE;
-        }
-        const int32_t closed = imgCloseFile(file);
-        if (result == FLT_SUCCESS && closed != FLT_SUCCESS) result = FLT_ERR_FILE_WRITE;
-        if (result == FLT_SUCCESS) result = imgRenameFile(temporary, target);
-        if (result != FLT_SUCCESS) imgRemoveFile(temporary);
+    int32_t result = FLT_ERR_FILE_WRITE;
+    try {
+        result = writeFile(file, drawing, *writer);
+    } catch (const std::bad_alloc&) {
+        result = FLT_ERR_NO_MEMORY;
+    } catch (...) {
+        result = FLT_ERR_FILE_WRITE;
     }
+    if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
+    else imgAbandonReplace(file);
     FLT_FREE(writer);
-    FLT_FREE(temporary);
     return result;
 }
 

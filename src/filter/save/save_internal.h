@@ -6,6 +6,7 @@
 
 #include "filter/save/record_writer.h"
 #include "wpg/records.h"
+#include "wpg/style.h"
 #include "wpg/vector.h"
 
 namespace wpg {
@@ -49,8 +50,13 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color);
 // changed. Answers whether the outline is drawn, which decides the outline
 // flag.
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
-// The brush step; a null brush stands for a hollow white one. Fills `info`.
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecBrushInfo* info);
+// What the brush draws; a null brush stands for a hollow white one.
+VecResolvedBrush resolvedBrushOf(const VecBrush* brush);
+// Whether an object with this brush goes out with the filled flag.
+bool brushFills(const VecResolvedBrush& brush);
+// The brush step: the Brush Fore and Back Color records when the colour
+// changed. Fills `resolved`.
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved);
 
 // Writes a straight-segment Polycurve of `count` anchors (x, y pairs),
 // split into records sharing their end points when it is over the record

@@ -84,7 +84,7 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
 
 int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle) {
     const bool pen = writePenStep(context, &rectangle->pen, false);
-    VecBrushInfo brush;
+    VecResolvedBrush brush;
     writeBrushStep(context, &rectangle->brush, &brush);
     int16_t ax, ay, bx, by;
     if (!toCoord16(rectangle->cornerA.x, &ax) || !toCoord16(rectangle->cornerA.y, &ay) ||
@@ -92,7 +92,7 @@ int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle)
         return FLT_ERR_FILE_FORMAT;
     const int16_t xy[10] = {ax, ay, bx, ay, bx, by, ax, by, ax, ay};
     const uint16_t flags =
-        static_cast<uint16_t>(outlineFlag(pen) | (brush.style == VEC_BRUSH_HOLLOW ? 0 : kFlagsFilled));
+        static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kFlagsFilled : 0));
     writeStraightPolycurve(context, flags, xy, 5);
     return FLT_SUCCESS;
 }
@@ -102,9 +102,7 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     if (!polygon->points || polygon->pointCount <= 0) return FLT_SUCCESS;
     const int64_t count = polygon->pointCount;
     const int64_t anchors = count + 1;
-    VecBrushInfo peek{};
-    vecGetBrushInfo(&polygon->brush, &peek);
-    const bool hollow = peek.style == VEC_BRUSH_HOLLOW;
+    const bool hollow = !brushFills(resolvedBrushOf(&polygon->brush));
     if (!hollow && anchors > kMaxPolycurveAnchors) return FLT_ERR_FILE_FORMAT;
 
     auto* xy = static_cast<int16_t*>(contextScratch(context, anchors * 4));
@@ -117,7 +115,7 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     xy[2 * count + 1] = xy[1];
 
     const bool pen = writePenStep(context, &polygon->pen, false);
-    VecBrushInfo brush;
+    VecResolvedBrush brush;
     writeBrushStep(context, &polygon->brush, &brush);
     // A hollow polygon is a closed outline; one too long for a record goes
     // out as open pieces that include the closing segment.

@@ -3,17 +3,11 @@
 // so those add nothing.
 #include <cmath>
 
+#include "filter/arc_geometry.h"
 #include "filter/wpg2/wpg2_readers.h"
 #include "wpg/result.h"
 
 namespace wpg {
-
-namespace {
-
-// Control distance of a quarter ellipse drawn as one cubic Bezier.
-constexpr double kKappa = 0.55228474983079339840;
-
-} // namespace
 
 int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                 VecBrush brush, VecPen pen) {
@@ -28,8 +22,11 @@ int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg
 
     const VecPen drawPen = objectPen(prefix, pen);
     // An ellipse is a closed figure: without the fill bit it stays hollow.
-    const VecBrush drawBrush = prefix.flags.bit13 ? brush : hollowBrush();
     const Wpg2Transform& t = prefix.transform;
+    LocalBox box;
+    box.add(cx - rx, cy - ry);
+    box.add(cx + rx, cy + ry);
+    const VecBrush drawBrush = prefix.flags.bit13 ? placedBrush(brush, box, t) : hollowBrush();
 
     if (!turnsOrShears(t)) {
         VecEllipse ellipse;
@@ -47,7 +44,7 @@ int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg
 
     // Turned or sheared: the four quarter arcs of the untransformed ellipse,
     // mapped point by point (an affine map carries Bezier curves exactly).
-    const double kx = kKappa * rx, ky = kKappa * ry;
+    const double kx = kQuarterArcKappa * rx, ky = kQuarterArcKappa * ry;
     const double local[13][2] = {
         {cx + rx, cy},
         {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},

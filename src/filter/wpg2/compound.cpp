@@ -77,6 +77,7 @@ int32_t appendCompoundFigure(Wpg2Compound* compound, const VecPoint* points, int
 int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush brush, VecPen pen) {
     const Wpg2ObjectPrefix parent = compound->parent;
     const bool wasOpen = compound->open;
+    brush = placedBrush(brush, compound->box, parent.transform);
     compound->open = false;
     compound->remaining = 0;
     if (!wasOpen || compound->count == 0) {
@@ -126,6 +127,7 @@ void releaseCompound(Wpg2Compound* compound) {
     compound->kinds = nullptr;
     compound->count = 0;
     compound->capacity = 0;
+    compound->box = LocalBox{};
 }
 
 } // namespace wpg

@@ -45,53 +45,106 @@ private:
     VecPoint* block_ = nullptr;
 };
 
-void readPoints(RecordCursor& cursor, int32_t valueBytes, const Wpg2Transform& transform, VecPoint* points,
-                int32_t count) {
-    for (int32_t i = 0; i < count; ++i) points[i] = readPoint(cursor, valueBytes, transform);
+// Reads `count` points in the object's own coordinates.
+void readLocalPoints(RecordCursor& cursor, int32_t valueBytes, VecPoint* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = readCoordinate(cursor, valueBytes);
+        const int32_t y = readCoordinate(cursor, valueBytes);
+        points[i] = makePoint(x, y);
+    }
 }
 
-// Runs of equal consecutive points shrink to one; answers how many stay.
-int32_t dropRepeats(VecPoint* points, int32_t n) {
-    int32_t taken = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (taken > 0 && points[i].x == points[taken - 1].x && points[i].y == points[taken - 1].y) continue;
-        points[taken++] = points[i];
+// Maps the points through the transform; `box` gets them as they were.
+void placePoints(VecPoint* points, int32_t count, const Wpg2Transform& transform, LocalBox* box) {
+    for (int32_t i = 0; i < count; ++i) {
+        box->add(points[i].x, points[i].y);
+        points[i] = mappedPoint(transform, points[i].x, points[i].y);
     }
-    return taken;
 }
 
 // The `n` points that follow in the record, once the record is known to
-// hold them all.
+// hold them all, placed by the transform.
 int32_t takePoints(RecordCursor& cursor, int32_t valueBytes, const Wpg2Transform& transform, int64_t n,
-                   PointArray* array, int32_t* count) {
+                   PointArray* array, int32_t* count, LocalBox* box) {
     if (!pointsFit(cursor, n, valueBytes)) return FLT_ERR_FILE_FORMAT;
     if (!array->reserve(n)) return FLT_ERR_NO_MEMORY;
-    readPoints(cursor, valueBytes, transform, array->get(), static_cast<int32_t>(n));
+    readLocalPoints(cursor, valueBytes, array->get(), static_cast<int32_t>(n));
+    placePoints(array->get(), static_cast<int32_t>(n), transform, box);
     *count = static_cast<int32_t>(n);
     return FLT_SUCCESS;
 }
 
 // The points of a Polyline record: count, then count pairs.
 int32_t readPolylinePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                           const Wpg2Transform& transform, PointArray* array, int32_t* count) {
+                           const Wpg2Transform& transform, PointArray* array, int32_t* count, LocalBox* box) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t n = readCoordinate(cursor, valueBytes);
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-    return takePoints(cursor, valueBytes, transform, n, array, count);
+    return takePoints(cursor, valueBytes, transform, n, array, count, box);
 }
 
-// The points of a Polyspline or Polycurve record: three per anchor (the
-// anchor and its two control points).
-int32_t readCurvePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                        const Wpg2Transform& transform, PointArray* array, int32_t* count) {
+// The nodes of a Polyspline or Polycurve record: a count, then three points
+// per node (incoming control, anchor, outgoing control).
+int32_t readCurveNodes(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                       const Wpg2Transform& transform, PointArray* array, int32_t* nodes, LocalBox* box) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t anchors = readCoordinate(cursor, valueBytes);
     if (!cursor.ok() || anchors < 0) return FLT_ERR_FILE_FORMAT;
-    return takePoints(cursor, valueBytes, transform, 3 * static_cast<int64_t>(anchors), array, count);
+    int32_t points = 0;
+    const int32_t result = takePoints(cursor, valueBytes, transform, 3 * static_cast<int64_t>(anchors), array,
+                                      &points, box);
+    *nodes = points / 3;
+    return result;
 }
 
+bool samePoint(const VecPoint& a, const VecPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// A figure made of curve nodes: anchor 0, then one cubic per later node
+// (outgoing control of the node before, incoming control of this one, its
+// anchor), and when closed one more back to anchor 0. A corner node repeats
+// its anchor as its control points and is still one node, so nothing is
+// dropped before the nodes are grouped. When every segment is straight the
+// figure is only its anchors.
+struct CurveFigure {
+    PointArray array;
+    int32_t count = 0;
+    bool straight = true;
+};
+
+int32_t buildCurveFigure(const VecPoint* nodes, int32_t n, bool closed, CurveFigure* figure) {
+    auto in = [&](int32_t i) { return nodes[3 * i]; };
+    auto anchor = [&](int32_t i) { return nodes[3 * i + 1]; };
+    auto out = [&](int32_t i) { return nodes[3 * i + 2]; };
+    const int32_t segments = n > 0 ? (n - 1) + (closed ? 1 : 0) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        // Controls that no segment uses do not make the figure curved.
+        const bool inUsed = i > 0 || closed;
+        const bool outUsed = i + 1 < n || closed;
+        if ((inUsed && !samePoint(in(i), anchor(i))) || (outUsed && !samePoint(out(i), anchor(i))))
+            figure->straight = false;
+    }
+    if (figure->straight) {
+        if (!figure->array.reserve(n)) return FLT_ERR_NO_MEMORY;
+        for (int32_t i = 0; i < n; ++i) figure->array.get()[i] = anchor(i);
+        figure->count = n;
+        return FLT_SUCCESS;
+    }
+    const int64_t count = 1 + 3 * static_cast<int64_t>(segments);
+    if (!figure->array.reserve(count)) return FLT_ERR_NO_MEMORY;
+    VecPoint* p = figure->array.get();
+    int32_t k = 0;
+    p[k++] = anchor(0);
+    for (int32_t i = 1; i <= segments; ++i) {
+        const int32_t to = i < n ? i : 0;
+        p[k++] = out(i - 1);
+        p[k++] = in(to);
+        p[k++] = anchor(to);
+    }
+    figure->count = k;
+    return FLT_SUCCESS;
+}
 // VecPolyline and VecPolyBezier share their fields.
 template <typename Record>
 int32_t addOpenFigure(VectorHandle* drawing, int32_t kind, VecPoint* points, int32_t count,
@@ -105,8 +158,8 @@ int32_t addOpenFigure(VectorHandle* drawing, int32_t kind, VecPoint* points, int
     return vecAddObject(drawing, 0, kind, &record, nullptr);
 }
 
-// A filled curve whose control points do not all sit on their anchors: one
-// figure, moved to its first point and closed by its last.
+// A filled curve: one figure, moved to its first point and closed by its
+// last (a closed curve's last cubic already ends on its first point).
 int32_t addCurvedPath(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
                       const VecBrush& brush) {
     auto* kinds = static_cast<uint8_t*>(FLT_ALLOC(count, 1));
@@ -124,14 +177,19 @@ int32_t addCurvedPath(VectorHandle* drawing, VecPoint* points, int32_t count, co
 
 int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
-    const bool closed = prefix.flags.bit14 != 0;
-    const bool filled = prefix.flags.bit13 != 0;
     PointArray array;
     int32_t count = 0;
-    int32_t result = readPolylinePoints(header, prefix, prefix.transform, &array, &count);
+    LocalBox box;
+    int32_t result = readPolylinePoints(header, prefix, prefix.transform, &array, &count, &box);
     if (result != FLT_SUCCESS) return result;
     VecPoint* points = array.get();
+    const bool filled = prefix.flags.bit13 != 0;
+    // An open outline that ends where it began is joined there like a
+    // closed one, not capped twice.
+    const bool endsAtStart = count > 2 && samePoint(points[0], points[count - 1]);
+    const bool closed = prefix.flags.bit14 != 0 || endsAtStart;
     const VecPen drawPen = objectPen(prefix, pen);
+    brush = placedBrush(brush, box, prefix.transform);
 
     if (closed || filled) {
         VecPen polygonPen = drawPen;
@@ -152,47 +210,51 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
                       const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
     const bool filled = prefix.flags.bit13 != 0;
     const bool closed = prefix.flags.bit14 != 0;
-    // Filled, or closed without fill (then hollow): an area.
-    const bool area = filled || closed;
-    const VecBrush areaBrush = filled ? brush : hollowBrush();
     const VecPen drawPen = objectPen(prefix, pen);
-    PointArray array;
+    PointArray nodes;
     int32_t n = 0;
-    int32_t result = readCurvePoints(header, prefix, prefix.transform, &array, &n);
+    LocalBox box;
+    int32_t result = readCurveNodes(header, prefix, prefix.transform, &nodes, &n, &box);
     if (result != FLT_SUCCESS) return result;
-    VecPoint* points = array.get();
+    CurveFigure figure;
+    result = buildCurveFigure(nodes.get(), n, closed, &figure);
+    if (result != FLT_SUCCESS) return result;
+    VecPoint* points = figure.array.get();
+    const int32_t count = figure.count;
+    brush = placedBrush(brush, box, prefix.transform);
 
-    if (coordinateBytes(header) == 4 && !area) {
-        // 32-bit open curves keep every point as a polyline.
-        return addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, n, drawPen);
+    if (!filled && !closed) {
+        return figure.straight ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, drawPen)
+                               : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, count, drawPen);
     }
-    const int32_t taken = dropRepeats(points, n);
-    // No more points than anchors: the control points sat on their anchors
-    // and the curve is straight.
-    const bool straight = taken <= n / 3;
-    if (area) {
-        return straight ? addPolygonObject(drawing, points, taken, drawPen, areaBrush)
-                        : addCurvedPath(drawing, points, taken, drawPen, areaBrush);
-    }
-    return straight ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, taken, drawPen)
-                    : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, taken, drawPen);
+    // Filled, or closed without fill (then hollow): an area.
+    const VecBrush areaBrush = filled ? brush : hollowBrush();
+    return figure.straight ? addPolygonObject(drawing, points, count, drawPen, areaBrush)
+                           : addCurvedPath(drawing, points, count, drawPen, areaBrush);
 }
 
 int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
                            Wpg2Compound* compound) {
-    // The child's own placement first, then the parent's.
-    const Wpg2Transform t = composeTransforms(compound->parent.transform, prefix.transform);
+    // The child's own placement gives the parent's coordinates (where the
+    // gradient box is taken), then the parent's places the whole.
+    const Wpg2Transform& outer = compound->parent.transform;
+    LocalBox ignored;
     PointArray array;
     int32_t n = 0;
     if (header.recordType == kWpg2Polyline) {
-        const int32_t result = readPolylinePoints(header, prefix, t, &array, &n);
+        const int32_t result = readPolylinePoints(header, prefix, prefix.transform, &array, &n, &ignored);
         if (result != FLT_SUCCESS) return result;
+        placePoints(array.get(), n, outer, &compound->box);
         return appendCompoundFigure(compound, array.get(), n, false);
     }
-    const int32_t result = readCurvePoints(header, prefix, t, &array, &n);
+    int32_t result = readCurveNodes(header, prefix, prefix.transform, &array, &n, &ignored);
     if (result != FLT_SUCCESS) return result;
-    const int32_t taken = dropRepeats(array.get(), n);
-    return appendCompoundFigure(compound, array.get(), taken, taken > n / 3);
+    placePoints(array.get(), 3 * n, outer, &compound->box);
+    const bool closed = prefix.flags.bit14 != 0 || compound->parent.flags.bit14 != 0;
+    CurveFigure figure;
+    result = buildCurveFigure(array.get(), n, closed, &figure);
+    if (result != FLT_SUCCESS) return result;
+    return appendCompoundFigure(compound, figure.array.get(), figure.count, !figure.straight);
 }
 
 } // namespace wpg

@@ -7,6 +7,7 @@
 #include "filter/record_cursor.h"
 #include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
+#include "filter/wpg2/pen_styles.h"
 #include "filter/wpg2/wpg2_readers.h"
 #include "wpg/result.h"
 
@@ -32,6 +33,11 @@ struct LoopState {
     Wpg2BitmapScratch bitmap{};
     // Records still to come among Start WPG's settings.
     int32_t settingsLeft = 0;
+    // The brush records among the settings make the page's colour, painted
+    // over Start WPG's viewport under every object.
+    VecBrush pageBrush{};
+    bool pageBrushSet = false;
+    LocalBox viewport;
     Wpg2Compound compound{};
 
     LoopState() = default;
@@ -40,11 +46,18 @@ struct LoopState {
     ~LoopState() { releaseCompound(&compound); }
 };
 
-// The colour and size records among Start WPG's settings describe the
-// picture's defaults, not the pen and brush its objects start with.
-bool isDrawingSetting(uint8_t type) {
-    return type == kWpg2PenForeColor || type == kWpg2PenSize || type == kWpg2BrushForeColor ||
-           type == kWpg2BrushBackColor;
+// The pen records among Start WPG's settings describe the picture's
+// defaults, not the pen its objects start with.
+bool isPenSetting(uint8_t type) {
+    return type == kWpg2PenForeColor || type == kWpg2PenSize || type == kWpg2PenStyle || type == kWpg2LineJoin ||
+           type == kWpg2LineCap;
+}
+
+// The brush records among them are the page's colour, not the brush the
+// objects start with.
+bool isBrushRecord(uint8_t type) {
+    return type == kWpg2BrushForeColor || type == kWpg2BrushBackColor || type == kWpg2BrushGradient ||
+           type == kWpg2BrushPattern;
 }
 
 void setLayerName(VecLayerDesc* desc, const char* name) {
@@ -95,22 +108,89 @@ int32_t handleLayer(LoopState& s, RecordCursor& data) {
     return FLT_SUCCESS;
 }
 
-// Brush Fore Color: byte 0 0 is a solid colour (red, green, blue, alpha);
-// anything else a gradient of a 16-bit count of such colours. Gradients are
-// not drawn; their first colour stands in for them.
-int32_t handleBrushForeColor(LoopState& s, RecordCursor& data) {
-    const uint8_t gradient = data.u8();
-    if (gradient != 0) {
-        const uint16_t colors = data.u16();
+// Brush Fore Color: byte 0 is the gradient kind, 0 for a solid colour (red,
+// green, blue, alpha). Any other kind is a gradient of a 16-bit count of
+// such colours: the first and the second make the gradient, laid out by the
+// last Brush Gradient. The brush stays until the next Brush Fore Color.
+int32_t readBrushForeColor(RecordCursor& data, VecBrush* brush) {
+    const uint8_t kind = data.u8();
+    if (kind == VEC_GRADIENT_NONE) {
         const uint8_t* rgb = data.bytes(3);
         if (!rgb) return FLT_ERR_FILE_FORMAT;
-        if (colors > 0) s.brush.color = colorFrom(rgb);
+        brush->color = colorFrom(rgb);
+        brush->gradientKind = VEC_GRADIENT_NONE;
         return FLT_SUCCESS;
     }
+    const uint16_t colors = data.u16();
+    const uint8_t* first = data.bytes(3);
+    if (!first) return FLT_ERR_FILE_FORMAT;
+    if (colors == 0) return FLT_SUCCESS;
+    data.skip(1); // alpha
+    const uint8_t* second = colors >= 2 ? data.bytes(3) : nullptr;
+    brush->color = colorFrom(first);
+    brush->gradientKind = kind;
+    brush->gradientColor = second ? colorFrom(second) : brush->color;
+    return FLT_SUCCESS;
+}
+
+// Brush Gradient: an F32 angle, the centre as 16-bit fractions of the
+// object's box, and a byte whose meaning is not known. Geometry only: the
+// gradient Brush Fore Color after it brings the kind and the colours.
+int32_t readBrushGradient(RecordCursor& data, VecBrush* brush) {
+    const uint32_t angle = data.u32();
+    const uint16_t centreX = data.u16();
+    const uint16_t centreY = data.u16();
+    if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+    brush->gradientAngle = static_cast<float>(decodeFixed32(angle));
+    brush->gradientCentreX = centreX;
+    brush->gradientCentreY = centreY;
+    return FLT_SUCCESS;
+}
+
+// Brush Back Color: the second colour of a pattern (a gradient brings its
+// own); a solid fill keeps its colour.
+int32_t readBrushBackColor(RecordCursor& data, VecBrush* brush) {
     const uint8_t* rgb = data.bytes(3);
     if (!rgb) return FLT_ERR_FILE_FORMAT;
-    s.brush.color = colorFrom(rgb);
+    brush->patternBackColor = colorFrom(rgb);
     return FLT_SUCCESS;
+}
+
+// Brush Pattern: a pattern number over the fore and back colours; 0 is
+// solid. A record too short for its number is taken as 0.
+int32_t readBrushPattern(RecordCursor& data, VecBrush* brush) {
+    brush->size = static_cast<int32_t>(sizeof(VecBrush));
+    brush->style = VEC_BRUSH_SOLID;
+    brush->hatch = 0;
+    brush->patternNumber = data.has(2) ? data.u16() : 0;
+    return FLT_SUCCESS;
+}
+
+int32_t readBrushRecord(uint8_t type, RecordCursor& data, VecBrush* brush) {
+    switch (type) {
+    case kWpg2BrushForeColor: return readBrushForeColor(data, brush);
+    case kWpg2BrushGradient: return readBrushGradient(data, brush);
+    case kWpg2BrushBackColor: return readBrushBackColor(data, brush);
+    default: return readBrushPattern(data, brush);
+    }
+}
+
+// White paper needs no page colour.
+bool isPlainWhite(const VecBrush& brush) {
+    return brush.gradientKind == VEC_GRADIENT_NONE && brush.patternNumber == 0 && (brush.color & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// Once the settings are read: a page brush that is not white paper goes
+// over the viewport, a gradient laid out on the viewport itself.
+int32_t finishPage(LoopState& s) {
+    if (!s.pageBrushSet) return FLT_SUCCESS;
+    s.pageBrushSet = false;
+    const LocalBox& v = s.viewport;
+    if (isPlainWhite(s.pageBrush) || !v.valid || v.x0 == v.x1 || v.y0 == v.y1) return FLT_SUCCESS;
+    const VecBrush brush = placedBrush(s.pageBrush, v, Wpg2Transform{});
+    const VecPoint a = makePoint(v.x0, v.y0);
+    const VecPoint b = makePoint(v.x1, v.y1);
+    return vecSetPageBrush(s.drawing, &brush, &a, &b);
 }
 
 int32_t handleRecord(LoopState& s);
@@ -127,8 +207,12 @@ int32_t handleRecordInGroups(LoopState& s) {
     if (child) --s.compound.remaining;
 
     int32_t result = FLT_SUCCESS;
-    if (setting && isDrawingSetting(h.recordType)) {
-        // a picture default; the current pen and brush stay
+    if (setting && isPenSetting(h.recordType)) {
+        // a picture default; the current pen stays
+    } else if (setting && isBrushRecord(h.recordType)) {
+        RecordCursor data(h.data, static_cast<uint32_t>(h.length));
+        result = readBrushRecord(h.recordType, data, &s.pageBrush);
+        s.pageBrushSet = s.pageBrushSet || h.recordType == kWpg2BrushForeColor;
     } else if (child && (h.recordType == kWpg2Polyline || h.recordType == kWpg2Polyspline ||
                          h.recordType == kWpg2Polycurve)) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
@@ -139,6 +223,10 @@ int32_t handleRecordInGroups(LoopState& s) {
         result = handleRecord(s);
     }
     if (result != FLT_SUCCESS) return result;
+    if (setting && s.settingsLeft == 0) {
+        result = finishPage(s);
+        if (result != FLT_SUCCESS) return result;
+    }
     if (child && s.compound.open && s.compound.remaining <= 0)
         return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
     return FLT_SUCCESS;
@@ -154,7 +242,21 @@ int32_t handleRecord(LoopState& s) {
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
+        // The viewport, in the precision just set; a record too short for
+        // it has none.
+        const int32_t valueBytes = coordinateBytes(h);
+        s.viewport = LocalBox{};
+        if (data.has(4u * static_cast<uint32_t>(valueBytes))) {
+            const int32_t x0 = readCoordinate(data, valueBytes);
+            const int32_t y0 = readCoordinate(data, valueBytes);
+            const int32_t x1 = readCoordinate(data, valueBytes);
+            const int32_t y1 = readCoordinate(data, valueBytes);
+            s.viewport.add(x0, y0);
+            s.viewport.add(x1, y1);
+        }
         s.settingsLeft = h.extension > 0 ? h.extension : 0;
+        s.pageBrush = s.brush;
+        s.pageBrushSet = false;
         return FLT_SUCCESS;
     }
     case kWpg2FormSettings: return handleFormSettings(s);
@@ -174,18 +276,38 @@ int32_t handleRecord(LoopState& s) {
         s.pen.width = width;
         s.pen.height = height;
         s.pen.style = VEC_PEN_SOLID;
+        // Size 0 is the thinnest line the device draws, not an invisible one.
+        if (width == 0) {
+            s.pen.penFlags |= VEC_PEN_FLAG_HAIRLINE;
+        } else {
+            s.pen.penFlags &= static_cast<uint8_t>(~VEC_PEN_FLAG_HAIRLINE);
+        }
         return FLT_SUCCESS;
     }
-    case kWpg2BrushForeColor: return handleBrushForeColor(s, data);
-    case kWpg2BrushBackColor:
-        // The second colour of a gradient or pattern: a solid fill keeps its
-        // own colour, and gradients and patterns are drawn flat.
-        return data.bytes(3) ? FLT_SUCCESS : FLT_ERR_FILE_FORMAT;
-    case kWpg2BrushPattern:
-        s.brush.size = static_cast<int32_t>(sizeof(VecBrush));
-        s.brush.style = VEC_BRUSH_SOLID;
-        s.brush.hatch = 0;
+    case kWpg2PenStyle: {
+        const uint16_t style = data.u16();
+        if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+        applyPenStyle(&s.pen, style);
         return FLT_SUCCESS;
+    }
+    case kWpg2LineJoin: {
+        // 1 bevel, 2 miter, 3 round: the kernel's own numbers.
+        const uint8_t join = data.u8();
+        if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+        s.pen.join = join <= VEC_JOIN_ROUND ? join : VEC_JOIN_DEFAULT;
+        return FLT_SUCCESS;
+    }
+    case kWpg2LineCap: {
+        // 0 butt, 1 round, 2 square: one below the kernel's numbers.
+        const uint8_t cap = data.u8();
+        if (!data.ok()) return FLT_ERR_FILE_FORMAT;
+        s.pen.cap = cap + 1 <= VEC_CAP_SQUARE ? static_cast<uint8_t>(cap + 1) : VEC_CAP_DEFAULT;
+        return FLT_SUCCESS;
+    }
+    case kWpg2BrushForeColor:
+    case kWpg2BrushBackColor:
+    case kWpg2BrushGradient:
+    case kWpg2BrushPattern: return readBrushRecord(h.recordType, data, &s.brush);
     case kWpg2ColorPalette: return readColorPalette(h, &s.bitmap);
     case kWpg2BitmapData: return readBitmapData(s.drawing, h, &s.bitmap);
     case kWpg2TextData: return readTextData(s.drawing, h, &s.textLine, s.brush, s.pen);
@@ -232,6 +354,8 @@ int32_t handleRecord(LoopState& s) {
 
 // A group cut short by the end of the file is drawn with what it has.
 int32_t finishRun(LoopState& s) {
+    const int32_t page = finishPage(s);
+    if (page != FLT_SUCCESS) return page;
     if (!s.compound.open) return FLT_SUCCESS;
     return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
 }

@@ -8,6 +8,7 @@
 #ifndef WPG_FILTER_WPG2_READERS_H
 #define WPG_FILTER_WPG2_READERS_H
 
+#include <algorithm>
 #include <cstdint>
 
 #include "filter/record_cursor.h"
@@ -73,6 +74,43 @@ inline VecBrush hollowBrush() {
     return brush;
 }
 
+// The box of an object's points in its own coordinates, before its prefix
+// transform: a gradient is laid out over it.
+struct LocalBox {
+    bool valid = false;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    void add(double x, double y) {
+        if (!valid) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            valid = true;
+            return;
+        }
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    void add(const LocalBox& other) {
+        if (!other.valid) return;
+        add(other.x0, other.y0);
+        add(other.x1, other.y1);
+    }
+};
+
+// The brush an object fills with: a gradient is laid over the object's own
+// box and turns, mirrors and moves with it through the transform.
+inline VecBrush placedBrush(VecBrush brush, const LocalBox& box, const Wpg2Transform& t) {
+    if (brush.gradientKind == VEC_GRADIENT_NONE || !box.valid) return brush;
+    brush.gradientBox[0] = box.x0;
+    brush.gradientBox[1] = box.y0;
+    brush.gradientBox[2] = box.x1;
+    brush.gradientBox[3] = box.y1;
+    const double matrix[6] = {t.m11, t.m21, t.m12, t.m22, t.tx, t.ty};
+    for (int32_t i = 0; i < 6; ++i) brush.gradientMatrix[i] = matrix[i];
+    return brush;
+}
+
 inline VecPoint makePoint(double x, double y) {
     VecPoint p{};
     p.x = x;
@@ -130,7 +168,8 @@ inline RecordCursor fieldsCursor(const Wpg2RecordHeader& header, const Wpg2Objec
 // Polyline (0x15).
 int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
-// Polyspline (0x16) and Polycurve (0x17), read alike.
+// Polyspline (0x16) and Polycurve (0x17), read alike: nodes of an incoming
+// control point, an anchor and an outgoing control point.
 int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
                       const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
 // Rectangle (0x18).
@@ -167,6 +206,7 @@ struct Wpg2Compound {
     uint8_t* kinds = nullptr; // one path point kind per point, figures left open
     int32_t count = 0;
     int32_t capacity = 0;
+    LocalBox box; // the figures in the parent's own coordinates
 };
 
 // Starts a group of `children` records under the parent's prefix.

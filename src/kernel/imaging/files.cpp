@@ -212,6 +212,20 @@ mode_t mapPermission(int32_t permission) {
     return (permission & IMG_S_IWRITE) ? 0666 : 0444;
 }
 
+// A handle for the open entry; -1 (and its descriptor closed) when the
+// table is full.
+ImgFile addEntry(std::unique_ptr<OpenFile> entry) {
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    for (int32_t i = 0; i < kMaxHandles; ++i) {
+        if (g_table[i].load(std::memory_order_relaxed) == nullptr) {
+            g_table[i].store(entry.release(), std::memory_order_release);
+            return i + 1;
+        }
+    }
+    ::close(entry->fd);
+    return -1;
+}
+
 int32_t closeEntry(ImgFile handle) {
     OpenFile* f;
     {
@@ -227,6 +241,23 @@ int32_t closeEntry(ImgFile handle) {
 }
 
 } // namespace
+
+namespace wpg::imaging {
+
+ImgFile adoptDescriptor(int fd) {
+    auto entry = std::make_unique<OpenFile>();
+    entry->fd = fd;
+    entry->readable = true;
+    entry->writable = true;
+    return addEntry(std::move(entry));
+}
+
+int descriptorOf(ImgFile file) {
+    const OpenFile* f = lookup(file);
+    return f ? f->fd : -1;
+}
+
+} // namespace wpg::imaging
 
 extern "C" {
 
@@ -246,15 +277,7 @@ ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission) {
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return -1;
         entry->fd = fd;
-        std::lock_guard<std::mutex> lock(g_tableLock);
-        for (int32_t i = 0; i < kMaxHandles; ++i) {
-            if (g_table[i].load(std::memory_order_relaxed) == nullptr) {
-                g_table[i].store(entry.release(), std::memory_order_release);
-                return i + 1;
-            }
-        }
-        ::close(fd);
-        return -1;
+        return addEntry(std::move(entry));
     });
 }
 

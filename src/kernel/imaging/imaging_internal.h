@@ -57,6 +57,12 @@ inline bool knownDepth(int32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 ||
 // cannot be trusted.
 int64_t checkedStorageBytes(const ImgBitmap* bitmap);
 
+// A handle, open for reading and writing, that owns `fd` from now on; -1
+// (and `fd` closed) when the table is full.
+ImgFile adoptDescriptor(int fd);
+// The descriptor behind an open handle, -1 for none. The handle keeps it.
+int descriptorOf(ImgFile file);
+
 } // namespace wpg::imaging
 
 #endif

@@ -185,7 +185,8 @@ VecDrawingState* drawingState(const VectorHandle* drawing);
 // Size of the full record of a kind the kernel holds, or 0.
 int32_t recordSizeOfKind(int32_t kind);
 
-// Bounding box of a record's coordinates; for texts, that of its glyph
+// Bounding box of a record's coordinates and of the stroke its pen draws
+// around them (stroke_reach.h); for texts, that of its glyph
 // outlines (or its position when it has none). FLT_ERR_NO_MEMORY when the
 // outlines cannot be had.
 int32_t objectBox(const VecObjectHeader* record, Box* box);

@@ -6,6 +6,7 @@
 
 #include "kernel/imaging/imaging_internal.h"
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/text_outline.h"
 
 namespace wpg::vec {
@@ -398,6 +399,7 @@ int32_t objectBox(const VecObjectHeader* record, Box* box) {
     }
     default: break;
     }
+    addStrokeReach(record, box);
     return FLT_SUCCESS;
 }
 

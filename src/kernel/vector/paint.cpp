@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/style.h"
 #include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
@@ -19,7 +20,6 @@ namespace wpg::vec {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // cairo keeps coordinates in 24.8 fixed point; beyond about 8 million they
 // wrap around. Clamping keeps far-off points far off instead.
 constexpr double kCoordLimit = 4.0e6;
@@ -44,8 +44,29 @@ struct CairoState {
     uint32_t color = 0;
     bool colorSet = false;
     double lineWidth = -1.0;
-    int dashStyle = -1;
+    int dashStyle = -1; // the Windows style of the dashes set, kWorldDashes or -1
+    int32_t cap = -1; // VEC_CAP_*
+    int32_t join = -1; // VEC_JOIN_*
 };
+
+// Dash lengths of a pen record are set again for every pen that has them.
+constexpr int kWorldDashes = -2;
+
+cairo_line_cap_t cairoCap(int32_t cap) {
+    switch (cap) {
+    case VEC_CAP_BUTT: return CAIRO_LINE_CAP_BUTT;
+    case VEC_CAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
+    default: return CAIRO_LINE_CAP_ROUND;
+    }
+}
+
+cairo_line_join_t cairoJoin(int32_t join) {
+    switch (join) {
+    case VEC_JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
+    case VEC_JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
+    default: return CAIRO_LINE_JOIN_ROUND;
+    }
+}
 
 struct Painter {
     cairo_t* cr = nullptr;
@@ -73,81 +94,46 @@ struct Painter {
 
     // Sets the pen up for stroking; false for a pen that draws nothing.
     bool pen(const VecPen& p) {
-        if (p.style == VEC_PEN_NONE) return false;
-        double width = std::fabs(static_cast<double>(p.width)) * view.scale;
-        if (!(width >= 1.0)) width = 1.0; // width 0 is a hairline
+        VecResolvedPen rp;
+        vecResolvePen(&p, &rp);
+        if (!rp.visible) return false;
+        double width = rp.hairline ? 1.0 : rp.width * view.scale;
+        if (!(width >= 1.0)) width = 1.0;
         width = std::fmin(width, kMaxLineWidth);
-        int style = p.style >= VEC_PEN_DASH && p.style <= VEC_PEN_DASH_DOT_DOT ? p.style : VEC_PEN_SOLID;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
-        if (style != state.dashStyle || (style != VEC_PEN_SOLID && width != state.lineWidth)) {
-            // Dashes scale with the line so that thick broken lines keep their
-            // look; thin ones get a few pixels per dash at least.
-            const double u = std::fmax(width, 2.0);
-            const double dash = 4 * u, dot = u, gap = 2 * u;
-            double pattern[6];
-            int n = 0;
-            switch (style) {
-            case VEC_PEN_DASH: pattern[0] = dash; pattern[1] = gap; n = 2; break;
-            case VEC_PEN_DOT: pattern[0] = dot; pattern[1] = gap; n = 2; break;
-            case VEC_PEN_DASH_DOT:
-                pattern[0] = dash; pattern[1] = gap; pattern[2] = dot; pattern[3] = gap; n = 4;
-                break;
-            case VEC_PEN_DASH_DOT_DOT:
-                pattern[0] = dash; pattern[1] = gap; pattern[2] = dot; pattern[3] = gap;
-                pattern[4] = dot; pattern[5] = gap; n = 6;
-                break;
-            default: break;
-            }
-            cairo_set_dash(cr, n ? pattern : nullptr, n, 0.0);
-            // Round ends would swallow the gaps of a broken line.
-            cairo_set_line_cap(cr, n ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
-            state.dashStyle = style;
+        const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
+        const int dashKey = strokeUnits ? rp.style : kWorldDashes;
+        if (dashKey != state.dashStyle || dashKey == kWorldDashes || (rp.dashCount && width != state.lineWidth)) {
+            // A Windows style's dashes scale with the line so that thick
+            // broken lines keep their look; thin ones get a few pixels per
+            // dash at least.
+            const double unit = strokeUnits ? std::fmax(width, 2.0) : view.scale;
+            double pattern[VEC_PEN_MAX_DASHES];
+            for (int32_t i = 0; i < rp.dashCount; ++i) pattern[i] = rp.dash[i] * unit;
+            cairo_set_dash(cr, rp.dashCount ? pattern : nullptr, rp.dashCount, 0.0);
+            state.dashStyle = dashKey;
+        }
+        if (rp.cap != state.cap) {
+            cairo_set_line_cap(cr, cairoCap(rp.cap));
+            state.cap = rp.cap;
+        }
+        if (rp.join != state.join) {
+            cairo_set_line_join(cr, cairoJoin(rp.join));
+            state.join = rp.join;
         }
         state.lineWidth = width;
         color(p.color);
         return true;
     }
 
-    static bool hatched(const VecBrush& b) {
-        // A solid or hollow fill after a hatched one keeps brushType 3, so
-        // the style decides: hatch lines only for the hatched style (4) or
-        // for styles other than solid and hollow on a hatched brush.
-        if (b.style == VEC_BRUSH_SOLID || b.style == VEC_BRUSH_HOLLOW) return false;
-        return b.style == VEC_BRUSH_HATCHED || b.brushType == VEC_BRUSH_TYPE_HATCHED;
-    }
-
     void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
-        const double t = angleDegrees * kPi / 180.0;
-        // Counter-clockwise in the world is clockwise on the y-down device.
-        const double dirX = std::cos(t), dirY = -std::sin(t);
-        const double nX = -dirY, nY = dirX; // unit normal
-        const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
-        double dmin = INFINITY, dmax = -INFINITY;
-        for (const auto& c : corners) {
-            const double d = c[0] * nX + c[1] * nY;
-            dmin = std::fmin(dmin, d);
-            dmax = std::fmax(dmax, d);
-        }
         // Lines anchored at the world origin, so neighbouring shapes with the
         // same brush show one continuous pattern.
-        const double d0 = clampCoord(view.offsetX) * nX + clampCoord(view.offsetY) * nY;
-        double k0 = std::ceil((dmin - d0) / spacing), k1 = std::floor((dmax - d0) / spacing);
-        if (!(k1 >= k0)) return;
-        if (k1 - k0 > kMaxHatchLines) {
-            // Lines so dense that they only make a solid fill: thin them out.
-            spacing *= (k1 - k0) / kMaxHatchLines;
-            k0 = std::ceil((dmin - d0) / spacing);
-            k1 = std::floor((dmax - d0) / spacing);
-        }
-        const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-        const double half = std::fabs(x2 - x1) + std::fabs(y2 - y1) + 1.0;
-        const double nc = cx * nX + cy * nY;
-        for (double k = k0; k <= k1; k += 1.0) {
-            const double off = d0 + k * spacing - nc;
-            const double px = cx + off * nX, py = cy + off * nY;
-            cairo_move_to(cr, px - dirX * half, py - dirY * half);
-            cairo_line_to(cr, px + dirX * half, py + dirY * half);
-        }
+        forEachHatchLine(angleDegrees, spacing, clampCoord(view.offsetX), clampCoord(view.offsetY), true, x1, y1,
+                         x2, y2, kMaxHatchLines, [this](double ax, double ay, double bx, double by) {
+                             cairo_move_to(cr, ax, ay);
+                             cairo_line_to(cr, bx, by);
+                         });
     }
 
     // Paints the path `build` makes: the brush's fill first (even-odd), then
@@ -156,32 +142,33 @@ struct Painter {
     void shape(Build&& build, const VecBrush* brush, const VecPen* outline) {
         build();
         bool pathKept = true;
-        if (brush != nullptr && brush->style != VEC_BRUSH_HOLLOW) {
-            if (hatched(*brush)) {
-                const CairoState saved = state;
-                cairo_save(cr);
-                cairo_clip(cr);
-                double x1, y1, x2, y2;
-                cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-                if (x2 > x1 && y2 > y1) {
-                    const double spacing =
-                        std::fmax(std::fabs(static_cast<double>(brush->lineSpacing)) * view.scale, kMinHatchSpacing);
-                    const double angle = std::isfinite(brush->lineAngle) ? brush->lineAngle : 0.0;
-                    hatchLines(angle, spacing, x1, y1, x2, y2);
-                    if (brush->hatch == VEC_HATCH_CROSSED) hatchLines(angle + 90.0, spacing, x1, y1, x2, y2);
-                    setRgb(cr, brush->lineColor & 0x00FFFFFFu);
-                    cairo_set_line_width(cr, 1.0);
-                    cairo_set_dash(cr, nullptr, 0, 0.0);
-                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-                    cairo_stroke(cr);
-                }
-                cairo_restore(cr);
-                state = saved;
-                pathKept = false;
-            } else {
-                color(brush->color);
-                cairo_fill_preserve(cr);
+        VecResolvedBrush fill;
+        fill.fill = VEC_FILL_NONE;
+        if (brush != nullptr) vecResolveBrush(brush, &fill);
+        if (fill.fill == VEC_FILL_HATCH) {
+            const CairoState saved = state;
+            cairo_save(cr);
+            cairo_clip(cr);
+            double x1, y1, x2, y2;
+            cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+            if (x2 > x1 && y2 > y1) {
+                const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
+                hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
+                if (fill.hatchCrossed) hatchLines(fill.hatchAngle + 90.0, spacing, x1, y1, x2, y2);
+                setRgb(cr, fill.color);
+                cairo_set_line_width(cr, 1.0);
+                cairo_set_dash(cr, nullptr, 0, 0.0);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                cairo_stroke(cr);
             }
+            cairo_restore(cr);
+            state = saved;
+            pathKept = false;
+        } else if (fill.fill != VEC_FILL_NONE) {
+            // Patterns in their mean colour; gradients in their first colour
+            // for now.
+            color(fill.color);
+            cairo_fill_preserve(cr);
         }
         if (outline != nullptr && pen(*outline)) {
             if (!pathKept) build();
@@ -480,6 +467,8 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_dash(cr, nullptr, 0, 0.0);
         painter.state.dashStyle = VEC_PEN_SOLID;
+        painter.state.cap = VEC_CAP_ROUND;
+        painter.state.join = VEC_JOIN_ROUND;
         result = vecEnumObjects(drawing, &paintOne, &walk, 0);
         if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
             result = cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_INVALID_PARAMETER;
