@@ -6,6 +6,7 @@
 
 #include "kernel/imaging/imaging_internal.h"
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/kinds.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/text_outline.h"
 
@@ -17,7 +18,7 @@ namespace {
 // a terminating zero inside it is refused rather than read past its block.
 constexpr size_t kMaxTextUnits = size_t{1} << 20;
 
-bool heldKind(int32_t kind) { return recordSizeOfKind(kind) != 0; }
+bool heldKind(int32_t kind) { return fieldsOfKind(kind) != nullptr; }
 
 void boxPoints(Box& box, const VecPoint* points, int32_t count) {
     if (!points) return;
@@ -46,33 +47,20 @@ int64_t textLength(const uint16_t* text) {
 
 int32_t checkRecord(int32_t kind, const void* record) {
     const auto* header = static_cast<const VecObjectHeader*>(record);
-    const int32_t size = recordSizeOfKind(kind);
-    if (size == 0 || header->size != size || header->kind != kind) return FLT_ERR_INVALID_PARAMETER;
-    switch (kind) {
-    case VEC_KIND_POLYLINE: {
-        const auto* r = static_cast<const VecPolyline*>(record);
-        return validCount(r->points, r->pointCount) ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
+    const KindFields* f = fieldsOfKind(kind);
+    if (!f || header->size != f->recordSize || header->kind != kind) return FLT_ERR_INVALID_PARAMETER;
+    if (f->points != kNoField) {
+        const int32_t count = fieldAt<int32_t>(record, f->pointCount);
+        if (!validCount(fieldAt<const VecPoint*>(record, f->points), count)) return FLT_ERR_INVALID_PARAMETER;
+        if (f->pointKinds != kNoField && count != 0 && !fieldAt<const uint8_t*>(record, f->pointKinds))
+            return FLT_ERR_INVALID_PARAMETER;
     }
-    case VEC_KIND_POLYBEZIER: {
-        const auto* r = static_cast<const VecPolyBezier*>(record);
-        return validCount(r->points, r->pointCount) ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
+    if (f->text != kNoField) {
+        const auto* text = fieldAt<const uint16_t*>(record, f->text);
+        if (text && textLength(text) < 0) return FLT_ERR_INVALID_PARAMETER;
     }
-    case VEC_KIND_POLYGON: {
-        const auto* r = static_cast<const VecPolygon*>(record);
-        return validCount(r->points, r->pointCount) ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
-    }
-    case VEC_KIND_PATH: {
-        const auto* r = static_cast<const VecPath*>(record);
-        if (!validCount(r->points, r->pointCount)) return FLT_ERR_INVALID_PARAMETER;
-        return (r->pointCount == 0 || r->pointKinds) ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
-    }
-    case VEC_KIND_TEXT: {
-        const auto* r = static_cast<const VecText*>(record);
-        if (r->text && textLength(r->text) < 0) return FLT_ERR_INVALID_PARAMETER;
-        return FLT_SUCCESS;
-    }
-    case VEC_KIND_RASTER: {
-        const ImgBitmap& b = static_cast<const VecRaster*>(record)->bitmap;
+    if (const ImgBitmap* bitmap = bitmapOf(*f, record)) {
+        const ImgBitmap& b = *bitmap;
         if (b.size != static_cast<int32_t>(sizeof(ImgBitmap)) || !imaging::knownDepth(b.bitsPerPixel) ||
             b.width <= 0 || b.height <= 0 || !imaging::bitmapPixels(&b))
             return FLT_ERR_INVALID_PARAMETER;
@@ -82,10 +70,8 @@ int32_t checkRecord(int32_t kind, const void* record) {
         if (rowBytes < 0 || b.bytesPerRow < rowBytes || storage <= 0 ||
             storage < static_cast<int64_t>(b.bytesPerRow) * b.height)
             return FLT_ERR_INVALID_PARAMETER;
-        return FLT_SUCCESS;
     }
-    default: return FLT_SUCCESS;
-    }
+    return FLT_SUCCESS;
 }
 
 // Copies `count` elements into space the stored record keeps: arena space
@@ -111,40 +97,29 @@ bool storeArray(Arena& arena, VecObjectHeader* copy, T*& out, const T* in, int32
 
 // A copy of a constant size per kind: the compiler then moves the record in
 // wide registers instead of a string move with its start-up cost.
-void copyRecord(void* out, const void* in, int32_t kind) {
+void copyRecord(void* out, const void* in, ObjectKind kind) {
     switch (kind) {
-    case VEC_KIND_LINE: std::memcpy(out, in, sizeof(VecLine)); break;
-    case VEC_KIND_RECTANGLE: std::memcpy(out, in, sizeof(VecRectangle)); break;
-    case VEC_KIND_POLYLINE: std::memcpy(out, in, sizeof(VecPolyline)); break;
-    case VEC_KIND_POLYBEZIER: std::memcpy(out, in, sizeof(VecPolyBezier)); break;
-    case VEC_KIND_POLYGON: std::memcpy(out, in, sizeof(VecPolygon)); break;
-    case VEC_KIND_ELLIPSE: std::memcpy(out, in, sizeof(VecEllipse)); break;
-    case VEC_KIND_PATH: std::memcpy(out, in, sizeof(VecPath)); break;
-    case VEC_KIND_TEXT: std::memcpy(out, in, sizeof(VecText)); break;
-    case VEC_KIND_RASTER: std::memcpy(out, in, sizeof(VecRaster)); break;
-    default: break;
+    case ObjectKind::Line: std::memcpy(out, in, sizeof(VecLine)); break;
+    case ObjectKind::Rectangle: std::memcpy(out, in, sizeof(VecRectangle)); break;
+    case ObjectKind::Polyline: std::memcpy(out, in, sizeof(VecPolyline)); break;
+    case ObjectKind::PolyBezier: std::memcpy(out, in, sizeof(VecPolyBezier)); break;
+    case ObjectKind::Polygon: std::memcpy(out, in, sizeof(VecPolygon)); break;
+    case ObjectKind::Ellipse: std::memcpy(out, in, sizeof(VecEllipse)); break;
+    case ObjectKind::Path: std::memcpy(out, in, sizeof(VecPath)); break;
+    case ObjectKind::Text: std::memcpy(out, in, sizeof(VecText)); break;
+    case ObjectKind::Raster: std::memcpy(out, in, sizeof(VecRaster)); break;
     }
 }
 
 // Clears the pointers a memcpy of a caller's record carried over, so that a
 // half-made copy can be released without touching the caller's blocks.
-void clearPointers(int32_t kind, void* record) {
-    switch (kind) {
-    case VEC_KIND_POLYLINE: static_cast<VecPolyline*>(record)->points = nullptr; break;
-    case VEC_KIND_POLYBEZIER: static_cast<VecPolyBezier*>(record)->points = nullptr; break;
-    case VEC_KIND_POLYGON: static_cast<VecPolygon*>(record)->points = nullptr; break;
-    case VEC_KIND_PATH:
-        static_cast<VecPath*>(record)->points = nullptr;
-        static_cast<VecPath*>(record)->pointKinds = nullptr;
-        break;
-    case VEC_KIND_TEXT: static_cast<VecText*>(record)->text = nullptr; break;
-    case VEC_KIND_RASTER: {
-        ImgBitmap& b = static_cast<VecRaster*>(record)->bitmap;
-        imaging::setBitmapPixels(&b, nullptr);
-        imaging::setBitmapPalette(&b, nullptr);
-        break;
-    }
-    default: break;
+void clearPointers(const KindFields& f, void* record) {
+    if (f.points != kNoField) setFieldAt<VecPoint*>(record, f.points, nullptr);
+    if (f.pointKinds != kNoField) setFieldAt<uint8_t*>(record, f.pointKinds, nullptr);
+    if (f.text != kNoField) setFieldAt<uint16_t*>(record, f.text, nullptr);
+    if (ImgBitmap* b = bitmapOf(f, record)) {
+        imaging::setBitmapPixels(b, nullptr);
+        imaging::setBitmapPalette(b, nullptr);
     }
 }
 
@@ -177,52 +152,29 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
     nb.rowOrder = in.rowOrder;
     nb.resolutionX = in.resolutionX;
     nb.resolutionY = in.resolutionY;
+    nb.placed = in.placed;
+    std::memcpy(nb.placement, in.placement, sizeof nb.placement);
     out = nb;
     return FLT_SUCCESS;
 }
 
 // Gives the stored copy its own arrays, string and bitmap. On failure the
 // copy holds only what releaseStoredBlocks and an arena rollback release.
-int32_t copyContents(Arena& arena, VecObjectHeader* copy, const void* original) {
-    switch (copy->kind) {
-    case VEC_KIND_POLYLINE: {
-        auto* c = reinterpret_cast<VecPolyline*>(copy);
+int32_t copyContents(Arena& arena, const KindFields& f, VecObjectHeader* copy, const void* original) {
+    if (f.points != kNoField) {
+        const int32_t count = fieldAt<int32_t>(copy, f.pointCount);
         VecPoint* points = nullptr;
-        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolyline*>(original)->points,
-                                   c->pointCount, kOwnPoints);
-        c->points = points;
-        return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
+        bool ok = storeArray(arena, copy, points, fieldAt<const VecPoint*>(original, f.points), count, kOwnPoints);
+        setFieldAt(copy, f.points, points);
+        if (ok && f.pointKinds != kNoField) {
+            uint8_t* kinds = nullptr;
+            ok = storeArray(arena, copy, kinds, fieldAt<const uint8_t*>(original, f.pointKinds), count, kOwnKinds);
+            setFieldAt(copy, f.pointKinds, kinds);
+        }
+        if (!ok) return FLT_ERR_NO_MEMORY;
     }
-    case VEC_KIND_POLYBEZIER: {
-        auto* c = reinterpret_cast<VecPolyBezier*>(copy);
-        VecPoint* points = nullptr;
-        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolyBezier*>(original)->points,
-                                   c->pointCount, kOwnPoints);
-        c->points = points;
-        return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
-    }
-    case VEC_KIND_POLYGON: {
-        auto* c = reinterpret_cast<VecPolygon*>(copy);
-        VecPoint* points = nullptr;
-        const bool ok = storeArray(arena, copy, points, static_cast<const VecPolygon*>(original)->points,
-                                   c->pointCount, kOwnPoints);
-        c->points = points;
-        return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
-    }
-    case VEC_KIND_PATH: {
-        auto* c = reinterpret_cast<VecPath*>(copy);
-        const auto* o = static_cast<const VecPath*>(original);
-        VecPoint* points = nullptr;
-        uint8_t* kinds = nullptr;
-        bool ok = storeArray(arena, copy, points, o->points, c->pointCount, kOwnPoints);
-        c->points = points;
-        if (ok) ok = storeArray(arena, copy, kinds, o->pointKinds, c->pointCount, kOwnKinds);
-        c->pointKinds = kinds;
-        return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
-    }
-    case VEC_KIND_TEXT: {
-        auto* c = reinterpret_cast<VecText*>(copy);
-        const uint16_t* text = static_cast<const VecText*>(original)->text;
+    if (f.text != kNoField) {
+        const uint16_t* text = fieldAt<const uint16_t*>(original, f.text);
         // A text without a string is kept with an empty one, so that every
         // stored text can be read without a null check.
         static const uint16_t kEmpty[1] = {0};
@@ -230,63 +182,28 @@ int32_t copyContents(Arena& arena, VecObjectHeader* copy, const void* original) 
         const int64_t length = textLength(text);
         uint16_t* out = nullptr;
         const bool ok = storeArray(arena, copy, out, text, static_cast<int32_t>(length + 1), kOwnText);
-        c->text = out;
-        return ok ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
+        setFieldAt(copy, f.text, out);
+        if (!ok) return FLT_ERR_NO_MEMORY;
     }
-    case VEC_KIND_RASTER: {
-        const int32_t r = copyBitmap(reinterpret_cast<VecRaster*>(copy)->bitmap,
-                                     static_cast<const VecRaster*>(original)->bitmap);
-        if (r == FLT_SUCCESS) setOwnBlocks(copy, ownBlocksOf(copy) | kOwnBitmap);
-        return r;
+    if (ImgBitmap* bitmap = bitmapOf(f, static_cast<void*>(copy))) {
+        const int32_t r = copyBitmap(*bitmap, *bitmapOf(f, original));
+        if (r != FLT_SUCCESS) return r;
+        setOwnBlocks(copy, ownBlocksOf(copy) | kOwnBitmap);
     }
-    default: return FLT_SUCCESS;
-    }
+    return FLT_SUCCESS;
 }
 
 void translateRecord(VecObjectHeader* record, double dx, double dy) {
-    switch (record->kind) {
-    case VEC_KIND_LINE: {
-        auto* r = reinterpret_cast<VecLine*>(record);
-        movePoint(r->from, dx, dy);
-        movePoint(r->to, dx, dy);
-        break;
+    const KindFields* f = fieldsOf(record);
+    if (!f) return;
+    for (int32_t place : f->places) {
+        if (place == kNoField) continue;
+        VecPoint p = fieldAt<VecPoint>(record, place);
+        movePoint(p, dx, dy);
+        setFieldAt(record, place, p);
     }
-    case VEC_KIND_RECTANGLE: {
-        auto* r = reinterpret_cast<VecRectangle*>(record);
-        movePoint(r->cornerA, dx, dy);
-        movePoint(r->cornerB, dx, dy);
-        break;
-    }
-    case VEC_KIND_POLYLINE: {
-        auto* r = reinterpret_cast<VecPolyline*>(record);
-        movePoints(r->points, r->pointCount, dx, dy);
-        break;
-    }
-    case VEC_KIND_POLYBEZIER: {
-        auto* r = reinterpret_cast<VecPolyBezier*>(record);
-        movePoints(r->points, r->pointCount, dx, dy);
-        break;
-    }
-    case VEC_KIND_POLYGON: {
-        auto* r = reinterpret_cast<VecPolygon*>(record);
-        movePoints(r->points, r->pointCount, dx, dy);
-        break;
-    }
-    case VEC_KIND_ELLIPSE: movePoint(reinterpret_cast<VecEllipse*>(record)->centre, dx, dy); break;
-    case VEC_KIND_PATH: {
-        auto* r = reinterpret_cast<VecPath*>(record);
-        movePoints(r->points, r->pointCount, dx, dy);
-        break;
-    }
-    case VEC_KIND_TEXT: movePoint(reinterpret_cast<VecText*>(record)->position, dx, dy); break;
-    case VEC_KIND_RASTER: {
-        auto* r = reinterpret_cast<VecRaster*>(record);
-        movePoint(r->cornerA, dx, dy);
-        movePoint(r->cornerB, dx, dy);
-        break;
-    }
-    default: break;
-    }
+    if (f->points != kNoField)
+        movePoints(fieldAt<VecPoint*>(record, f->points), fieldAt<int32_t>(record, f->pointCount), dx, dy);
 }
 
 // The stored object `object` names in this drawing, or null.
@@ -318,51 +235,32 @@ VecLayerDesc defaultLayerDesc() {
 } // namespace
 
 int32_t recordSizeOfKind(int32_t kind) {
-    switch (kind) {
-    case VEC_KIND_LINE: return sizeof(VecLine);
-    case VEC_KIND_RECTANGLE: return sizeof(VecRectangle);
-    case VEC_KIND_POLYLINE: return sizeof(VecPolyline);
-    case VEC_KIND_POLYBEZIER: return sizeof(VecPolyBezier);
-    case VEC_KIND_POLYGON: return sizeof(VecPolygon);
-    case VEC_KIND_ELLIPSE: return sizeof(VecEllipse);
-    case VEC_KIND_PATH: return sizeof(VecPath);
-    case VEC_KIND_TEXT: return sizeof(VecText);
-    case VEC_KIND_RASTER: return sizeof(VecRaster);
-    default: return 0;
-    }
+    const KindFields* f = fieldsOfKind(kind);
+    return f ? f->recordSize : 0;
 }
 
 int32_t objectBox(const VecObjectHeader* record, Box* box) {
     *box = Box{};
-    switch (record->kind) {
-    case VEC_KIND_LINE: {
-        const auto* r = reinterpret_cast<const VecLine*>(record);
-        box->add(r->from.x, r->from.y);
-        box->add(r->to.x, r->to.y);
+    const KindFields* f = fieldsOf(record);
+    if (!f) return FLT_SUCCESS;
+    switch (f->kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path:
+    case ObjectKind::Raster:
+        // Points and control points: a curve stays inside their hull.
+        for (int32_t place : f->places) {
+            if (place == kNoField) continue;
+            const VecPoint p = fieldAt<VecPoint>(record, place);
+            box->add(p.x, p.y);
+        }
+        if (f->points != kNoField)
+            boxPoints(*box, fieldAt<const VecPoint*>(record, f->points), fieldAt<int32_t>(record, f->pointCount));
         break;
-    }
-    case VEC_KIND_RECTANGLE: {
-        const auto* r = reinterpret_cast<const VecRectangle*>(record);
-        box->add(r->cornerA.x, r->cornerA.y);
-        box->add(r->cornerB.x, r->cornerB.y);
-        break;
-    }
-    case VEC_KIND_POLYLINE: {
-        const auto* r = reinterpret_cast<const VecPolyline*>(record);
-        boxPoints(*box, r->points, r->pointCount);
-        break;
-    }
-    case VEC_KIND_POLYBEZIER: {
-        const auto* r = reinterpret_cast<const VecPolyBezier*>(record);
-        boxPoints(*box, r->points, r->pointCount);
-        break;
-    }
-    case VEC_KIND_POLYGON: {
-        const auto* r = reinterpret_cast<const VecPolygon*>(record);
-        boxPoints(*box, r->points, r->pointCount);
-        break;
-    }
-    case VEC_KIND_ELLIPSE: {
+    case ObjectKind::Ellipse: {
         const auto* r = reinterpret_cast<const VecEllipse*>(record);
         const double rx = std::fabs(r->radiusX), ry = std::fabs(r->radiusY);
         box->add(r->centre.x - rx, r->centre.y - ry);
@@ -370,12 +268,7 @@ int32_t objectBox(const VecObjectHeader* record, Box* box) {
         box->add(r->centre.x, r->centre.y);
         break;
     }
-    case VEC_KIND_PATH: {
-        const auto* r = reinterpret_cast<const VecPath*>(record);
-        boxPoints(*box, r->points, r->pointCount);
-        break;
-    }
-    case VEC_KIND_TEXT: {
+    case ObjectKind::Text: {
         // The outline's points are only measured, never kept.
         const auto* r = reinterpret_cast<const VecText*>(record);
         Box glyphs;
@@ -391,36 +284,21 @@ int32_t objectBox(const VecObjectHeader* record, Box* box) {
         if (!box->valid) box->add(r->position.x, r->position.y);
         break;
     }
-    case VEC_KIND_RASTER: {
-        const auto* r = reinterpret_cast<const VecRaster*>(record);
-        box->add(r->cornerA.x, r->cornerA.y);
-        box->add(r->cornerB.x, r->cornerB.y);
-        break;
-    }
-    default: break;
     }
     addStrokeReach(record, box);
     return FLT_SUCCESS;
 }
 
 void releaseRecordContents(int32_t kind, void* record) {
-    switch (kind) {
-    case VEC_KIND_POLYLINE: VEC_FREE(static_cast<VecPolyline*>(record)->points); break;
-    case VEC_KIND_POLYBEZIER: VEC_FREE(static_cast<VecPolyBezier*>(record)->points); break;
-    case VEC_KIND_POLYGON: VEC_FREE(static_cast<VecPolygon*>(record)->points); break;
-    case VEC_KIND_PATH:
-        VEC_FREE(static_cast<VecPath*>(record)->points);
-        VEC_FREE(static_cast<VecPath*>(record)->pointKinds);
-        break;
-    case VEC_KIND_TEXT: VEC_FREE(static_cast<VecText*>(record)->text); break;
-    case VEC_KIND_RASTER: {
-        ImgBitmap& b = static_cast<VecRaster*>(record)->bitmap;
-        if (imaging::bitmapPixels(&b) || imaging::bitmapPalette(&b)) imgFreeBitmap(&b);
-        break;
+    const KindFields* f = fieldsOfKind(kind);
+    if (!f) return;
+    if (f->points != kNoField) VEC_FREE(fieldAt<VecPoint*>(record, f->points));
+    if (f->pointKinds != kNoField) VEC_FREE(fieldAt<uint8_t*>(record, f->pointKinds));
+    if (f->text != kNoField) VEC_FREE(fieldAt<uint16_t*>(record, f->text));
+    if (ImgBitmap* b = bitmapOf(*f, record)) {
+        if (imaging::bitmapPixels(b) || imaging::bitmapPalette(b)) imgFreeBitmap(b);
     }
-    default: break;
-    }
-    clearPointers(kind, record);
+    clearPointers(*f, record);
 }
 
 Box storedBox(const VecObjectHeader* record) {
@@ -431,30 +309,16 @@ Box storedBox(const VecObjectHeader* record) {
 }
 
 void releaseStoredBlocks(VecObjectHeader* record) {
+    const KindFields* f = fieldsOf(record);
+    if (!f) return;
     const uint32_t own = ownBlocksOf(record);
-    switch (record->kind) {
-    case VEC_KIND_POLYLINE:
-        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolyline*>(record)->points);
-        break;
-    case VEC_KIND_POLYBEZIER:
-        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolyBezier*>(record)->points);
-        break;
-    case VEC_KIND_POLYGON:
-        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPolygon*>(record)->points);
-        break;
-    case VEC_KIND_PATH:
-        if (own & kOwnPoints) VEC_FREE(reinterpret_cast<VecPath*>(record)->points);
-        if (own & kOwnKinds) VEC_FREE(reinterpret_cast<VecPath*>(record)->pointKinds);
-        break;
-    case VEC_KIND_TEXT:
-        if (own & kOwnText) VEC_FREE(reinterpret_cast<VecText*>(record)->text);
-        break;
-    case VEC_KIND_RASTER:
-        if (own & kOwnBitmap) imgFreeBitmap(&reinterpret_cast<VecRaster*>(record)->bitmap);
-        break;
-    default: break;
+    if ((own & kOwnPoints) && f->points != kNoField) VEC_FREE(fieldAt<VecPoint*>(record, f->points));
+    if ((own & kOwnKinds) && f->pointKinds != kNoField) VEC_FREE(fieldAt<uint8_t*>(record, f->pointKinds));
+    if ((own & kOwnText) && f->text != kNoField) VEC_FREE(fieldAt<uint16_t*>(record, f->text));
+    if (own & kOwnBitmap) {
+        if (ImgBitmap* b = bitmapOf(*f, static_cast<void*>(record))) imgFreeBitmap(b);
     }
-    clearPointers(record->kind, record);
+    clearPointers(*f, record);
     setOwnBlocks(record, 0);
 }
 
@@ -513,10 +377,11 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
                 undo();
                 return FLT_ERR_NO_MEMORY;
             }
-            copyRecord(copy, record, kind);
-            clearPointers(kind, copy);
+            const KindFields& fields = *fieldsOfKind(kind);
+            copyRecord(copy, record, fields.kind);
+            clearPointers(fields, copy);
             setOwnBlocks(copy, 0);
-            int32_t r = copyContents(state->arena, copy, record);
+            int32_t r = copyContents(state->arena, fields, copy, record);
             Box box;
             if (r == FLT_SUCCESS) r = objectBox(copy, &box);
             if (r != FLT_SUCCESS) {
@@ -643,7 +508,7 @@ int32_t vecFreeObject(int32_t kind, void* record) {
     // is released only with its drawing.
     if (m.mark == kStoredMark) return FLT_ERR_INVALID_PARAMETER;
     if (m.mark == kViewMark) {
-        clearPointers(kind, record);
+        clearPointers(*fieldsOfKind(kind), record);
         return FLT_SUCCESS;
     }
     releaseRecordContents(kind, record);

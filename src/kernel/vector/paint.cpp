@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/kinds.h"
 #include "kernel/vector/style.h"
 #include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
@@ -353,8 +354,10 @@ struct Painter {
     }
 
     void object(const VecObjectHeader* o) {
-        switch (o->kind) {
-        case VEC_KIND_LINE: {
+        const KindFields* fields = fieldsOf(o);
+        if (!fields) return;
+        switch (fields->kind) {
+        case ObjectKind::Line: {
             const auto& l = *reinterpret_cast<const VecLine*>(o);
             if (!pen(l.pen)) return;
             moveTo(l.from);
@@ -362,7 +365,7 @@ struct Painter {
             cairo_stroke(cr);
             break;
         }
-        case VEC_KIND_RECTANGLE: {
+        case ObjectKind::Rectangle: {
             const auto& r = *reinterpret_cast<const VecRectangle*>(o);
             shape(
                 [&] {
@@ -377,13 +380,13 @@ struct Painter {
                 &r.brush, &r.pen);
             break;
         }
-        case VEC_KIND_POLYLINE: {
+        case ObjectKind::Polyline: {
             const auto& p = *reinterpret_cast<const VecPolyline*>(o);
             if (p.points == nullptr || p.pointCount <= 0) return;
             shape([&] { points(p.points, p.pointCount, false); }, nullptr, &p.pen);
             break;
         }
-        case VEC_KIND_POLYBEZIER: {
+        case ObjectKind::PolyBezier: {
             const auto& p = *reinterpret_cast<const VecPolyBezier*>(o);
             if (p.points == nullptr || p.pointCount <= 0) return;
             shape(
@@ -395,26 +398,25 @@ struct Painter {
                 nullptr, &p.pen);
             break;
         }
-        case VEC_KIND_POLYGON: {
+        case ObjectKind::Polygon: {
             const auto& p = *reinterpret_cast<const VecPolygon*>(o);
             if (p.points == nullptr || p.pointCount <= 0) return;
             shape([&] { points(p.points, p.pointCount, true); }, &p.brush, &p.pen);
             break;
         }
-        case VEC_KIND_ELLIPSE: {
+        case ObjectKind::Ellipse: {
             const auto& e = *reinterpret_cast<const VecEllipse*>(o);
             shape([&] { ellipse(e); }, &e.brush, &e.pen);
             break;
         }
-        case VEC_KIND_PATH: {
+        case ObjectKind::Path: {
             const auto& p = *reinterpret_cast<const VecPath*>(o);
             if (p.points == nullptr || p.pointKinds == nullptr || p.pointCount <= 0) return;
             shape([&] { pathWithKinds(p.points, p.pointKinds, p.pointCount); }, &p.brush, &p.pen);
             break;
         }
-        case VEC_KIND_TEXT: text(*reinterpret_cast<const VecText*>(o)); break;
-        case VEC_KIND_RASTER: raster(*reinterpret_cast<const VecRaster*>(o)); break;
-        default: break;
+        case ObjectKind::Text: text(*reinterpret_cast<const VecText*>(o)); break;
+        case ObjectKind::Raster: raster(*reinterpret_cast<const VecRaster*>(o)); break;
         }
     }
 };

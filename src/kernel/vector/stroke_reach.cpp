@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "kernel/vector/kinds.h"
+
 namespace wpg::vec {
 
 namespace {
@@ -145,29 +147,21 @@ void pathFigures(StrokeReach& reach, const VecPath& p) {
 } // namespace
 
 void addStrokeReach(const VecObjectHeader* record, Box* box) {
-    const VecPen* pen = nullptr;
-    switch (record->kind) {
-    case VEC_KIND_LINE: pen = &reinterpret_cast<const VecLine*>(record)->pen; break;
-    case VEC_KIND_RECTANGLE: pen = &reinterpret_cast<const VecRectangle*>(record)->pen; break;
-    case VEC_KIND_POLYLINE: pen = &reinterpret_cast<const VecPolyline*>(record)->pen; break;
-    case VEC_KIND_POLYBEZIER: pen = &reinterpret_cast<const VecPolyBezier*>(record)->pen; break;
-    case VEC_KIND_POLYGON: pen = &reinterpret_cast<const VecPolygon*>(record)->pen; break;
-    case VEC_KIND_ELLIPSE: pen = &reinterpret_cast<const VecEllipse*>(record)->pen; break;
-    case VEC_KIND_PATH: pen = &reinterpret_cast<const VecPath*>(record)->pen; break;
-    default: return;
-    }
+    const KindFields* fields = fieldsOf(record);
+    const VecPen* pen = penOf(record);
+    if (!fields || !pen) return;
     const StrokeShape shape = strokeShapeOf(*pen);
     if (!(shape.halfWidth > 0.0) || !box->valid) return;
     Box reached;
     StrokeReach reach(shape, reached);
-    switch (record->kind) {
-    case VEC_KIND_LINE: {
+    switch (fields->kind) {
+    case ObjectKind::Line: {
         const auto& r = *reinterpret_cast<const VecLine*>(record);
         reach.moveTo(r.from.x, r.from.y);
         reach.lineTo(r.to.x, r.to.y);
         break;
     }
-    case VEC_KIND_RECTANGLE: {
+    case ObjectKind::Rectangle: {
         const auto& r = *reinterpret_cast<const VecRectangle*>(record);
         reach.moveTo(r.cornerA.x, r.cornerA.y);
         reach.lineTo(r.cornerB.x, r.cornerA.y);
@@ -176,12 +170,12 @@ void addStrokeReach(const VecObjectHeader* record, Box* box) {
         reach.close();
         break;
     }
-    case VEC_KIND_POLYLINE: {
+    case ObjectKind::Polyline: {
         const auto& r = *reinterpret_cast<const VecPolyline*>(record);
         polyline(reach, r.points, r.pointCount, false);
         break;
     }
-    case VEC_KIND_POLYBEZIER: {
+    case ObjectKind::PolyBezier: {
         const auto& r = *reinterpret_cast<const VecPolyBezier*>(record);
         if (!r.points || r.pointCount <= 0) break;
         reach.moveTo(r.points[0].x, r.points[0].y);
@@ -190,19 +184,20 @@ void addStrokeReach(const VecObjectHeader* record, Box* box) {
                           r.points[i + 2].y);
         break;
     }
-    case VEC_KIND_POLYGON: {
+    case ObjectKind::Polygon: {
         const auto& r = *reinterpret_cast<const VecPolygon*>(record);
         polyline(reach, r.points, r.pointCount, true);
         break;
     }
-    case VEC_KIND_ELLIPSE: {
+    case ObjectKind::Ellipse: {
         // A smooth outline: half the width around its box.
         reach.moveTo(box->minX, box->minY);
         reach.moveTo(box->maxX, box->maxY);
         break;
     }
-    case VEC_KIND_PATH: pathFigures(reach, *reinterpret_cast<const VecPath*>(record)); break;
-    default: break;
+    case ObjectKind::Path: pathFigures(reach, *reinterpret_cast<const VecPath*>(record)); break;
+    case ObjectKind::Text: // filled glyphs, no outline
+    case ObjectKind::Raster: break;
     }
     reach.finish();
     box->add(reached);

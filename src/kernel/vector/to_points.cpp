@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/kinds.h"
 #include "kernel/vector/text_outline.h"
 
 namespace wpg::vec {
@@ -115,10 +116,10 @@ int32_t pathPoints(const VecPath& p, VecPointList* list) {
 }
 
 int32_t objectToPoints(const VecObjectHeader* header, VecPointList* list) {
-    const int32_t size = recordSizeOfKind(header->kind);
-    if (size == 0 || header->size != size) return FLT_ERR_INVALID_PARAMETER;
-    switch (header->kind) {
-    case VEC_KIND_LINE: {
+    const KindFields* fields = fieldsOf(header);
+    if (!fields || header->size != fields->recordSize) return FLT_ERR_INVALID_PARAMETER;
+    switch (fields->kind) {
+    case ObjectKind::Line: {
         const auto* r = reinterpret_cast<const VecLine*>(header);
         const int32_t a = allocList(list, 2);
         if (a != FLT_SUCCESS) return a;
@@ -128,34 +129,34 @@ int32_t objectToPoints(const VecObjectHeader* header, VecPointList* list) {
         list->kinds[1] = VEC_PT_LINE;
         return FLT_SUCCESS;
     }
-    case VEC_KIND_RECTANGLE: {
+    case ObjectKind::Rectangle: {
         const auto* r = reinterpret_cast<const VecRectangle*>(header);
         return rectanglePoints(r->cornerA, r->cornerB, list);
     }
-    case VEC_KIND_POLYLINE: {
+    case ObjectKind::Polyline: {
         const auto* r = reinterpret_cast<const VecPolyline*>(header);
         return r->pointCount < 0 ? FLT_ERR_INVALID_PARAMETER : linePoints(r->points, r->pointCount, false, list);
     }
-    case VEC_KIND_POLYBEZIER: {
+    case ObjectKind::PolyBezier: {
         const auto* r = reinterpret_cast<const VecPolyBezier*>(header);
         return r->pointCount < 0 ? FLT_ERR_INVALID_PARAMETER : bezierPoints(r->points, r->pointCount, list);
     }
-    case VEC_KIND_POLYGON: {
+    case ObjectKind::Polygon: {
         const auto* r = reinterpret_cast<const VecPolygon*>(header);
         return r->pointCount < 0 ? FLT_ERR_INVALID_PARAMETER : linePoints(r->points, r->pointCount, true, list);
     }
-    case VEC_KIND_ELLIPSE: return ellipsePoints(*reinterpret_cast<const VecEllipse*>(header), list);
-    case VEC_KIND_PATH: {
+    case ObjectKind::Ellipse: return ellipsePoints(*reinterpret_cast<const VecEllipse*>(header), list);
+    case ObjectKind::Path: {
         const auto* r = reinterpret_cast<const VecPath*>(header);
         return r->pointCount < 0 ? FLT_ERR_INVALID_PARAMETER : pathPoints(*r, list);
     }
-    case VEC_KIND_TEXT: return textToPoints(reinterpret_cast<const VecText*>(header), list);
-    case VEC_KIND_RASTER: {
+    case ObjectKind::Text: return textToPoints(reinterpret_cast<const VecText*>(header), list);
+    case ObjectKind::Raster: {
         const auto* r = reinterpret_cast<const VecRaster*>(header);
         return rectanglePoints(r->cornerA, r->cornerB, list);
     }
-    default: return FLT_ERR_INVALID_PARAMETER;
     }
+    return FLT_ERR_INVALID_PARAMETER;
 }
 
 } // namespace
