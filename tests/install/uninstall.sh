@@ -1,5 +1,5 @@
-# `make uninstall` after a staged install (DESTDIR) removes every file it
-# wrote.
+# `make uninstall` after a staged install (DESTDIR) removes every file the
+# install wrote.
 source "$(dirname "$0")/common.sh"
 scratch
 manifest="$WPG_BINARY_DIR/install_manifest.txt"
@@ -15,6 +15,8 @@ grep -q '/opt/wpg/bin/wpg' "$SCRATCH/stage/opt/wpg/share/thumbnailers/wpg.thumbn
   fail "the staged thumbnailer entry does not name the final path"
 installed=$(find "$SCRATCH/stage" \( -type f -o -type l \) | wc -l)
 [ "$installed" -gt 20 ] || fail "only $installed files installed"
-DESTDIR="$SCRATCH/stage" cmake --build "$WPG_BINARY_DIR" --target uninstall >/dev/null
+# What the uninstall target runs, without asking the build system to check
+# itself while other tests run.
+DESTDIR="$SCRATCH/stage" cmake -DWPG_BINARY_DIR="$WPG_BINARY_DIR" -P "$WPG_SOURCE_DIR/packaging/uninstall.cmake" >/dev/null
 left=$(find "$SCRATCH/stage" \( -type f -o -type l \) | head -5)
 [ -z "$left" ] || fail "left after uninstall: $left"
