@@ -32,6 +32,7 @@
 
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
+#include "hardening/load_helpers.h"
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
 #include "wpg/cairo_paint.h"
@@ -329,26 +330,8 @@ void BM_Batch(benchmark::State& state) {
     state.counters["cores"] = allCores();
 }
 
-int32_t dropRow(void*, ImgBitmap*, uint8_t*, int32_t, int32_t, int32_t, void*) { return FLT_SUCCESS; }
-
-// fltLoad in load mode 0 at 256 x 192, rows handed to a callback that keeps
-// nothing.
-void renderAsHost(const std::string& path) {
-    ImgBitmap host;
-    std::memset(&host, 0, sizeof host);
-    host.size = sizeof host;
-    FilterResolution resolution{0, 96, 96};
-    FilterLoadData load;
-    std::memset(&load, 0, sizeof load);
-    load.fileName = path.c_str();
-    load.loadMode = FLT_LOAD_RENDER;
-    load.bitmap = &host;
-    load.callback = dropRow;
-    load.width = 256;
-    load.height = 192;
-    load.resolution = &resolution;
-    fltLoad(&load);
-}
+// fltLoad in load mode 0 at 256 x 192, as a host calls it (the rows kept).
+void renderAsHost(const std::string& path) { wpgtest::render(path, 256, 192, 0); }
 
 // Painting a loaded drawing into a 256 x 192 bitmap: vecPaint (bands), or
 // one replay onto the bitmap context's cairo_t.

@@ -55,24 +55,7 @@ std::vector<Picture> pictures(const TempDir& dir) {
 // A load in mode 0, antialiased, with the threads given.
 Rendering renderWithThreads(const std::string& path, int32_t threads) {
     EXPECT_EQ(vecSetPaintThreads(threads), FLT_SUCCESS);
-    Rendering r;
-    ImgBitmap host;
-    std::memset(&host, 0, sizeof host);
-    host.size = sizeof host;
-    FilterResolution resolution{0, 96, 96};
-    int32_t rowBytes = (kWidth * 3 + 3) / 4 * 4;
-    FilterLoadData load;
-    std::memset(&load, 0, sizeof load);
-    load.fileName = path.c_str();
-    load.loadMode = FLT_LOAD_RENDER;
-    load.bitmap = &host;
-    load.callback = keepRow;
-    load.callbackInfo = &r;
-    load.userData = &rowBytes;
-    load.width = kWidth;
-    load.height = kHeight;
-    load.resolution = &resolution;
-    r.result = fltLoad(&load);
+    const Rendering r = render(path, kWidth, kHeight, 0);
     vecSetPaintThreads(0);
     return r;
 }

@@ -18,6 +18,7 @@
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
 #include "support/checked_records.h"
+#include "paint_canvas.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
@@ -36,38 +37,13 @@ constexpr int32_t kBand = wpg::vec::kBandRows;
 
 // A drawing whose world is the device flipped: the frame (0,0)-(kWidth,
 // kHeight) makes the view scale 1, so device row y is world y kHeight - y.
-struct Scene {
-    VectorHandle drawing;
-    std::vector<std::vector<VecPoint>> pointArrays;
+struct Scene : paintcanvas::DrawingBuilder {
 
-    Scene() {
-        std::memset(&drawing, 0, sizeof drawing);
-        EXPECT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
-        rectangle(0, 0, kWidth, kHeight, squarePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_HOLLOW, 0));
-    }
-    ~Scene() { vecFreeDrawing(&drawing); }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
+    Scene() { frame(0, 0, kWidth, kHeight); }
 
     // World y of device row y.
     static double wy(double deviceY) { return kHeight - deviceY; }
 
-    void add(int32_t kind, const void* r) { ASSERT_EQ(vecAddObject(&drawing, 0, kind, r, nullptr), FLT_SUCCESS); }
-    void rectangle(double x0, double y0, double x1, double y1, const VecPen& pen, const VecBrush& brush) {
-        auto r = wpgtest::checkedRecord<VecRectangle>(VEC_KIND_RECTANGLE);
-        r.cornerA = point(x0, y0);
-        r.cornerB = point(x1, y1);
-        r.pen = pen;
-        r.brush = brush;
-        add(VEC_KIND_RECTANGLE, &r);
-    }
-    void line(double x0, double y0, double x1, double y1, const VecPen& pen) {
-        auto r = wpgtest::checkedRecord<VecLine>(VEC_KIND_LINE);
-        r.from = point(x0, y0);
-        r.to = point(x1, y1);
-        r.pen = pen;
-        add(VEC_KIND_LINE, &r);
-    }
     void ellipse(double cx, double cy, double rx, double ry, const VecPen& pen, const VecBrush& brush) {
         auto r = wpgtest::checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
         r.centre = point(cx, cy);
@@ -141,15 +117,7 @@ struct Scene {
     }
 };
 
-VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spacing) {
-    VecBrush b = makeBrush(VEC_BRUSH_HATCHED, 0x202020);
-    b.brushType = VEC_BRUSH_TYPE_HATCHED;
-    b.lineColor = lineColor;
-    b.lineSpacing = spacing;
-    b.lineAngle = angle;
-    if (crossed) b.hatch = b.hatchAux = VEC_HATCH_CROSSED;
-    return b;
-}
+using paintcanvas::hatchBrush;
 
 void thinLines(Scene& s) {
     for (int a = 0; a < 180; a += 7) {
@@ -339,42 +307,41 @@ bool paintsSomething(const std::vector<uint8_t>& bytes) {
     return false;
 }
 
-TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
-    const std::vector<int32_t> counts = threadCounts();
+// Every scene, antialiased and not, built and finished for `check`.
+void forEachScene(const std::function<void(Scene&)>& check) {
     for (bool antialias : {true, false}) {
         for (const SceneCase& k : kScenes) {
             SCOPED_TRACE(std::string(k.name) + (antialias ? "" : ", no antialiasing"));
             Scene scene;
             k.build(scene);
             scene.finish(antialias);
-            const std::vector<uint8_t> bitmapOne = paintBitmap(&scene.drawing, 1);
-            const std::vector<uint8_t> callerOne = paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
-            ASSERT_TRUE(paintsSomething(bitmapOne));
-            for (int32_t threads : counts) {
-                SCOPED_TRACE(std::to_string(threads) + " threads");
-                EXPECT_TRUE(paintBitmap(&scene.drawing, threads) == bitmapOne) << "bitmap context";
-                EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == callerOne)
-                    << "transparent image surface";
-            }
+            check(scene);
         }
     }
 }
 
-TEST(BandPaint, DiffersFromOneReplayByAtMostTwoLevels) {
-    for (bool antialias : {true, false}) {
-        for (const SceneCase& k : kScenes) {
-            SCOPED_TRACE(std::string(k.name) + (antialias ? "" : ", no antialiasing"));
-            Scene scene;
-            k.build(scene);
-            scene.finish(antialias);
-            for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-                const Difference d =
-                    compare(paintCaller(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
-                EXPECT_LE(d.largest, 2) << d.bytes << " bytes differ, format " << format;
-                if (std::getenv("WPG_BAND_DEBUG")) fprintf(stderr, "%s aa%d fmt%d: largest %d, %zu bytes\n", k.name, antialias, format, d.largest, d.bytes);
-            }
+TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
+    const std::vector<int32_t> counts = threadCounts();
+    forEachScene([&](Scene& scene) {
+        const std::vector<uint8_t> bitmapOne = paintBitmap(&scene.drawing, 1);
+        const std::vector<uint8_t> callerOne = paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
+        ASSERT_TRUE(paintsSomething(bitmapOne));
+        for (int32_t threads : counts) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            EXPECT_TRUE(paintBitmap(&scene.drawing, threads) == bitmapOne) << "bitmap context";
+            EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == callerOne)
+                << "transparent image surface";
         }
-    }
+    });
+}
+
+TEST(BandPaint, DiffersFromOneReplayByAtMostTwoLevels) {
+    forEachScene([](Scene& scene) {
+        for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+            const Difference d = compare(paintCaller(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
+            EXPECT_LE(d.largest, 2) << d.bytes << " bytes differ, format " << format;
+        }
+    });
 }
 
 void shift(cairo_t* cr) { cairo_translate(cr, 17, -9); }
