@@ -103,6 +103,10 @@ extern "C" {
 FLT_EXPORT int32_t fltInfo(FilterInfoData* info);
 FLT_EXPORT int32_t fltLoad(FilterLoadData* load);
 FLT_EXPORT int32_t fltSave(FilterSaveData* save);
+/* Why the calling thread's last fltSave refused its drawing, in words
+ * (which object, what limit, what to do); "" after a save that refused
+ * nothing. Valid until the thread's next fltSave. */
+FLT_EXPORT const char* fltLastSaveFailure(void);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,9 @@
 #define FLT_ERR_FILE_CREATE (-14)
 #define FLT_ERR_FILE_WRITE (-15)
 #define FLT_ERR_UNSUPPORTED_BITMAP (-16)
+/* fltSave: the drawing holds something a WPG2 file cannot carry; the words
+ * of the refusal come from fltLastSaveFailure. */
+#define FLT_ERR_NOT_WRITABLE (-17)
 
 #ifdef __cplusplus
 extern "C++" {
@@ -45,6 +48,8 @@ inline ResultDescription describeResult(int32_t code) {
     case FLT_ERR_FILE_WRITE: return {code, "FLT_ERR_FILE_WRITE", "the output file cannot be written in full"};
     case FLT_ERR_UNSUPPORTED_BITMAP:
         return {code, "FLT_ERR_UNSUPPORTED_BITMAP", "a bitmap in a colour format or compression not read"};
+    case FLT_ERR_NOT_WRITABLE:
+        return {code, "FLT_ERR_NOT_WRITABLE", "the drawing holds an object that a WPG2 file cannot carry"};
     case 0: return {code, "0", "a bitmap's coded rows run past its end (corrupt bitmap)"};
     default: return {code, "unknown", "an unknown result code"};
     }

@@ -73,6 +73,16 @@ int32_t readWpg1Length(ImgFile file) {
     return static_cast<int32_t>((static_cast<uint32_t>(word & 0x7FFF) << 16) | low);
 }
 
+bool wholeWpg1StartFollows(ImgFile file) {
+    const int32_t here = imgSeekFile(file, 0, IMG_SEEK_CUR);
+    if (here < 0) return false;
+    const int32_t length = readWpg1Length(file);
+    const int32_t data = imgSeekFile(file, 0, IMG_SEEK_CUR);
+    const int32_t end = imgSeekFile(file, 0, IMG_SEEK_END);
+    imgSeekFile(file, here, IMG_SEEK_SET);
+    return length == kWpg1StartWpgLength && data >= 0 && end >= 0 && end - data >= kWpg1StartWpgLength;
+}
+
 bool isWpg1RasterOnly(ImgFile file) {
     bool sawBitmap = false;
     bool sawDrawing = false;
@@ -91,7 +101,7 @@ bool isWpg1RasterOnly(ImgFile file) {
         if (!readByte(file, &next)) break;
         // The reader stops at End WPG unless another picture follows, so
         // bytes after it that do not start one cannot change the answer.
-        if (type == kWpg1EndWpg && next != kWpg1StartWpg) break;
+        if (type == kWpg1EndWpg && (next != kWpg1StartWpg || !wholeWpg1StartFollows(file))) break;
         type = next;
     }
     return sawBitmap && !sawDrawing;

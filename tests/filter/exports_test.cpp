@@ -1,6 +1,7 @@
-// The filter library is loaded by hosts that resolve exactly three entry
-// points; anything else it exports (standard library template instances,
-// internal helpers) can clash with a host's own symbols.
+// Hosts resolve the entry points fltInfo, fltLoad and fltSave (and tools the
+// words of a refused save, fltLastSaveFailure); anything else the library
+// exports (standard library template instances, internal helpers) can clash
+// with a host's own symbols.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,7 +47,7 @@ bool isFunction(char type) {
     return type == 'T' || type == 't' || type == 'W' || type == 'w' || type == 'i';
 }
 
-TEST(FilterExports, ExactlyTheThreeEntryPoints) {
+TEST(FilterExports, ExactlyTheEntryPoints) {
     const std::string library = filterLibraryPath();
     ASSERT_EQ(std::system(("test -f '" + library + "'").c_str()), 0) << library << " is missing";
     std::set<std::string> functions;
@@ -54,7 +55,7 @@ TEST(FilterExports, ExactlyTheThreeEntryPoints) {
     for (const Symbol& s : definedDynamicSymbols(library)) {
         (isFunction(s.type) ? functions : others).insert(s.name);
     }
-    EXPECT_EQ(functions, (std::set<std::string>{"fltInfo", "fltLoad", "fltSave"}));
+    EXPECT_EQ(functions, (std::set<std::string>{"fltInfo", "fltLoad", "fltSave", "fltLastSaveFailure"}));
     // Data symbols would be state shared with the host; none are expected.
     EXPECT_TRUE(others.empty()) << "exported data: " << *others.begin();
 }

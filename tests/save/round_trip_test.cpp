@@ -152,6 +152,26 @@ struct Rendering {
     ~Rendering() { imgFreeBitmap(&bitmap); }
 };
 
+int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
+    Rendering ra(a, w, h), rb(b, w, h);
+    int64_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (imgGetPixel(&ra.bitmap, x, y) != imgGetPixel(&rb.bitmap, x, y)) ++differing;
+    return differing;
+}
+
+// Saves `original`, loads the file back and answers how many pixels of a
+// w x h rendering differ.
+int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
+    TempDir dir;
+    const std::string path = dir.file("round.wpg");
+    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    return differingPixels(original.get(), loaded.get(), w, h);
+}
+
 TEST(RoundTrip, SavedPicturePaintsLikeTheOriginal) {
     // Shapes whose outlines the format keeps exactly (integer coordinates,
     // straight segments) and a raster; curves and text are compared by
@@ -166,18 +186,8 @@ TEST(RoundTrip, SavedPicturePaintsLikeTheOriginal) {
     original.polyline({pt(10, 20), pt(200, 40), pt(390, 290)}, solidPen(0xFF0000, 3));
     original.raster(pt(200, 180), pt(280, 220), bitmap.get());
 
-    TempDir dir;
-    const std::string path = dir.file("paint.wpg");
-    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
-    Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
-
     const int w = 400, h = 300;
-    Rendering a(original.get(), w, h), b(loaded.get(), w, h);
-    int64_t differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (imgGetPixel(&a.bitmap, x, y) != imgGetPixel(&b.bitmap, x, y)) ++differing;
+    const int64_t differing = pixelsChangedBySaving(original, w, h);
     // Edges may fall on other pixels where the extent (and so the fit) or
     // a closing join differs; the picture itself must be the same.
     EXPECT_LT(differing, w * h / 500) << differing << " pixels differ";
@@ -274,6 +284,40 @@ TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
                 if (imgGetPixel(&a.bitmap, x, y) != imgGetPixel(&b.bitmap, x, y)) ++differing;
         EXPECT_LT(differing, w * h / 500) << differing << " pixels differ";
         EXPECT_EQ(imgGetPixel(&b.bitmap, 200, 150), imgGetPixel(&a.bitmap, 200, 150)) << "the hole";
+    }
+}
+
+// A star of `points` points around (cx, cy): one filled figure.
+std::vector<VecPoint> star(int points, double cx, double cy, double r) {
+    std::vector<VecPoint> out;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * M_PI * i / points;
+        const double radius = (i % 2) ? r * 0.8 : r;
+        out.push_back(pt(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+    }
+    return out;
+}
+
+TEST(RoundTrip, LargeCoordinatesAndLongFiguresPaintTheSame) {
+    const struct {
+        const char* name;
+        double scale; // world units per picture unit
+        int points;
+    } cases[] = {
+        {"7,000-point figure in 16 bits", 20.0, 7000},
+        {"40,000-point figure: fill pieces and outline pieces", 20.0, 40000},
+        {"coordinates beyond 16 bits", 2000.0, 400},
+        {"7,000 points at 32 bits", 2000.0, 7000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original;
+        original.rectangle(pt(0, 0), pt(400 * c.scale, 300 * c.scale), noPen(), solidBrush(0xFFFFFF));
+        original.polygon(star(c.points, 200 * c.scale, 150 * c.scale, 120 * c.scale),
+                         solidPen(0x000000, static_cast<int32_t>(c.scale)), solidBrush(0x3060C0));
+        original.line(pt(10 * c.scale, 10 * c.scale), pt(390 * c.scale, 20 * c.scale), solidPen(0xFF0000, 1));
+        const int w = 800, h = 600;
+        EXPECT_LT(pixelsChangedBySaving(original, w, h), w * h / 200);
     }
 }
 

@@ -2,9 +2,12 @@
 // the refusals, and what a failed save leaves on disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "save/pinned_drawing.h"
 #include "save/save_support.h"
 
 using namespace savetest;
@@ -38,11 +41,32 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"empty.wpg"});
 }
 
+TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
+    // Straight shapes, plain pens and brushes and a raster in 16 bits are
+    // written byte for byte as before curves, 32-bit coordinates and pen
+    // styles were kept. The extent in Start WPG is left out of the
+    // comparison: the vector kernel now counts pen widths in it.
+    Bitmap bitmap(4, 2);
+    Drawing d;
+    pinnedDrawing(d, bitmap);
+    TempDir dir;
+    const std::string path = dir.file("pinned.wpg");
+    ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+    const std::string source = std::getenv("WPG_SOURCE_DIR");
+    Bytes expected = wpgtest::readFileBytes(source + "/tests/save/fixtures/straight_shapes.wpg");
+    Bytes written = wpgtest::readFileBytes(path);
+    ASSERT_EQ(expected.size(), 951u);
+    ASSERT_EQ(written.size(), expected.size());
+    constexpr size_t kBoxes = 26 + 8 + 5; // viewport and image box, 16 bytes
+    for (size_t i = kBoxes; i < kBoxes + 16; ++i) expected[i] = written[i] = 0;
+    EXPECT_EQ(written, expected);
+}
+
 TEST(SaveDriver, ExtentCornersAreTruncatedPlusOneInSixteenBits) {
     const struct {
         double value;
         uint16_t written;
-    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {65535.0, 0}, {70000.0, 4465}, {-1.0, 0}};
+    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {32766.0, 32767}, {-32769.0, 0x8000}, {-1.0, 0}};
     TempDir dir;
     for (const auto& c : cases) {
         Drawing d;
@@ -139,11 +163,11 @@ TEST(SaveDriver, AFailureAmongTheObjectsKeepsTheOldFile) {
     TempDir dir;
     Drawing d;
     d.line(pt(0, 0), pt(10, 10), solidPen());
-    d.line(pt(0, 0), pt(40000, 10), solidPen()); // not a 16-bit coordinate
+    d.line(pt(0, 0), pt(1e12, 10), solidPen()); // not even a 32-bit coordinate
     const std::string path = dir.file("picture.wpg");
     const Bytes old(300, 0x5A);
     wpgtest::writeFileBytes(path, old);
-    EXPECT_EQ(save(d.get(), path), FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(save(d.get(), path), FLT_ERR_NOT_WRITABLE);
     EXPECT_EQ(wpgtest::readFileBytes(path), old);
     EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"picture.wpg"});
 }

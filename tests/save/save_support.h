@@ -229,6 +229,33 @@ inline std::vector<std::pair<int, int>> anchors(const Record& r) {
     return out;
 }
 
+// The nodes of a Polycurve record without an object prefix beyond its
+// flags: incoming control, anchor, outgoing control, with `bytes` per value.
+struct Node {
+    std::pair<long, long> in, anchor, out;
+    bool operator==(const Node&) const = default;
+};
+inline long valueAt(const Bytes& b, size_t at, int bytes) {
+    if (bytes == 2) return i16At(b, at);
+    return static_cast<int32_t>(static_cast<uint32_t>(u16At(b, at)) | static_cast<uint32_t>(u16At(b, at + 2)) << 16);
+}
+inline std::vector<Node> nodes(const Record& r, int bytes = 2) {
+    std::vector<Node> out;
+    EXPECT_EQ(r.type, 0x17);
+    if (r.data.size() < 2u + bytes) return out;
+    const long count = valueAt(r.data, 2, bytes);
+    EXPECT_EQ(r.data.size(), 2u + bytes + 6u * bytes * static_cast<size_t>(count));
+    for (long i = 0; i < count && 2 + bytes + 6 * bytes * (i + 1) <= static_cast<long>(r.data.size()); ++i) {
+        const size_t at = 2 + bytes + 6 * bytes * static_cast<size_t>(i);
+        auto pair = [&](size_t k) {
+            return std::pair<long, long>{valueAt(r.data, at + 2 * k * bytes, bytes),
+                                         valueAt(r.data, at + (2 * k + 1) * bytes, bytes)};
+        };
+        out.push_back({pair(0), pair(1), pair(2)});
+    }
+    return out;
+}
+
 inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
     std::vector<std::pair<int, int>> out;
     EXPECT_EQ(r.type, 0x15);

@@ -165,26 +165,26 @@ TEST(AttributeRecords, ColoursRedFirstAndPenSizeInSixteenBits) {
 
 // ---- Paths ----------------------------------------------------------------
 
-TEST(PathWriters, EllipseIsOneFilledPolycurveOf45Anchors) {
+TEST(PathWriters, EllipseIsOneClosedPolycurveOfFourCubicArcs) {
     Drawing d;
     d.ellipse(pt(200, 100), 80, 40, solidPen(), solidBrush(0xFF));
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 31 33 17");
     const Record& curve = records.back();
-    EXPECT_EQ(u16At(curve.data, 0), 0xA000);
-    const Points a = anchors(curve);
-    ASSERT_EQ(a.size(), 45u);
-    EXPECT_EQ(a.front(), (std::pair<int, int>{280, 100}));
-    for (const auto& p : a) {
-        // Every flattened point lies on the ellipse, to the truncation.
-        const double u = (p.first - 200) / 80.0, v = (p.second - 100) / 40.0;
-        EXPECT_NEAR(std::hypot(u, v), 1.0, 0.04) << p.first << "," << p.second;
-    }
-    EXPECT_LE(std::abs(a.back().first - 280) + std::abs(a.back().second - 100), 2);
+    EXPECT_EQ(u16At(curve.data, 0), 0xE000) << "outlined, closed, filled";
+    // Quarter arcs: control points 0.5523 of the radius along the tangent
+    // (44.18 of 80, 22.09 of 40), truncated toward zero.
+    const std::vector<Node> expected = {
+        {{280, 77}, {280, 100}, {280, 122}},
+        {{244, 140}, {200, 140}, {155, 140}},
+        {{120, 122}, {120, 100}, {120, 77}},
+        {{155, 60}, {200, 60}, {244, 60}},
+    };
+    EXPECT_EQ(nodes(curve), expected);
 
     Drawing hollow;
     hollow.ellipse(pt(200, 100), 80, 40, solidPen(), hollowBrush());
-    EXPECT_EQ(u16At(saveObjects(hollow).back().data, 0), 0x8000);
+    EXPECT_EQ(u16At(saveObjects(hollow).back().data, 0), 0xC000);
 }
 
 TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
@@ -222,128 +222,110 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
     EXPECT_EQ(u16At(unfilled[3].data, 0), 0x8000);
 }
 
-TEST(PathWriters, BezierFiguresFlattenIntoElevenPoints) {
+TEST(PathWriters, BezierSegmentsBecomeNodes) {
+    using N = std::vector<Node>;
     const struct {
         const char* name;
         std::vector<VecPoint> points;
         std::vector<uint8_t> kinds;
-        std::vector<size_t> anchorCounts;
+        std::vector<N> figures;
+        std::vector<uint16_t> flags;
     } cases[] = {
-        {"closed by a Bezier end point: the start point follows the 11",
+        {"closed by a Bezier end point elsewhere: a straight closing segment",
          {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
          {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
-         {13}},
+         {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
+         {0xC000}},
+        {"closed by a Bezier back at the start: the closing cubic enters node 0",
+         {pt(0, 0), pt(0, 100), pt(100, 100), pt(0, 0)},
+         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+         {{{{100, 100}, {0, 0}, {0, 100}}}},
+         {0xC000}},
         {"open curve", {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER}, {12}},
+         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
+         {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
+         {0x8000}},
         {"begins with a Bezier point: the figure starts there",
          {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
-         {VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER}, {12}},
+         {VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
+         {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
+         {0x8000}},
+        {"a line then a curve: the corner keeps its anchor as its incoming control",
+         {pt(0, 0), pt(50, 0), pt(60, 40), pt(90, 40), pt(100, 0)},
+         {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
+         {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {60, 40}}, {{90, 40}, {100, 0}, {100, 0}}}},
+         {0x8000}},
+        {"negative values truncate toward zero; two groups, the second closing",
+         {pt(0.7, -0.3), pt(10.2, 100.9), pt(90.5, -50.4), pt(100.9, -30.6), pt(120.3, -90.1), pt(-40.2, 60.6),
+          pt(-10.5, -5.5)},
+         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+          VEC_PT_BEZIER_CLOSE},
+         {{{{0, 0}, {0, 0}, {10, 100}}, {{90, -50}, {100, -30}, {120, -90}}, {{-40, 60}, {-10, -5}, {-10, -5}}}},
+         {0xC000}},
         {"incomplete group at a figure's end is dropped",
          {pt(0, 0), pt(5, 5), pt(7, 7), pt(10, 0), pt(10, 100), pt(110, 100), pt(110, 0)},
          {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
-         {1, 12}},
+         {{{{0, 0}, {0, 0}, {0, 0}}}, {{{10, 0}, {10, 0}, {10, 100}}, {{110, 100}, {110, 0}, {110, 0}}}},
+         {0x8000, 0x8000}},
         {"points before the first figure are skipped", {pt(7, 7), pt(0, 0), pt(50, 0)},
-         {VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE}, {2}},
-        {"no points: one empty record", {}, {}, {0}},
+         {VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE}, {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {50, 0}}}},
+         {0x8000}},
+        {"no points: one empty record", {}, {}, {{}}, {0x8000}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Drawing d;
         d.path(c.points, c.kinds, solidPen(), hollowBrush());
         const auto records = saveObjects(d);
         std::vector<Record> curves;
         for (const Record& r : records)
             if (r.type == 0x17) curves.push_back(r);
-        ASSERT_EQ(curves.size(), c.anchorCounts.size()) << c.name;
+        ASSERT_EQ(curves.size(), c.figures.size());
         for (size_t i = 0; i < curves.size(); ++i) {
-            const Points a = anchors(curves[i]);
-            ASSERT_EQ(a.size(), c.anchorCounts[i]) << c.name;
-            if (a.size() >= 12) {
-                // The figure's start, then the curve from (x0, 0) over
-                // control points at y = 100 to (x0 + 100, 0) at t = 0, 0.1,
-                // ..., 1: its middle point is (x0 + 50, 75).
-                const int x0 = a.front().first;
-                EXPECT_EQ(a[1], a[0]) << c.name;
-                EXPECT_EQ(a[6], (std::pair<int, int>{x0 + 50, 75})) << c.name;
-                EXPECT_NEAR(a[11].first, x0 + 100, 1) << c.name;
-                EXPECT_EQ(a[11].second, 0) << c.name;
-            }
-            if (a.size() == 13) {
-                EXPECT_EQ(a[12], a[0]) << c.name;
-            }
+            EXPECT_EQ(nodes(curves[i]), c.figures[i]) << "figure " << i;
+            EXPECT_EQ(u16At(curves[i].data, 0), c.flags[i]) << "figure " << i;
         }
     }
 }
 
-TEST(PathWriters, TextOutlinesAreUnfilledContours) {
+TEST(PathWriters, StraightPathsStayCornersClosedByTheirFirstPoint) {
     Drawing d;
-    const VecPen red = solidPen(0x0000FF, 2);
-    d.line(pt(0, 0), pt(10, 0), red);
-    d.text(pt(100, 100), u"lo", 40.0, red);
-    const auto records = saveObjects(d);
-    ASSERT_GE(records.size(), 5u);
-    EXPECT_EQ(types({records.begin(), records.begin() + 4}), "2B 25 15 25")
-        << "Pen Fore Color again, Pen Size only when it changes";
-    size_t contours = 0;
-    for (size_t i = 4; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].type, 0x17);
-        EXPECT_EQ(u16At(records[i].data, 0), 0x8000);
-        ++contours;
-    }
-    EXPECT_EQ(contours, 3u) << "'l' has one contour, 'o' two";
-
-    // A negative height is drawn as its size.
-    Drawing flipped;
-    flipped.line(pt(0, 0), pt(10, 0), red);
-    flipped.text(pt(100, 100), u"lo", -40.0, red);
-    const auto again = saveObjects(flipped);
-    ASSERT_EQ(again.size(), records.size());
-    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(again[i].data, records[i].data) << i;
-}
-
-TEST(PathWriters, FlattenedPointsAreTheCurveAtTenthsTruncatedTowardZero) {
-    // Two Bezier groups, the second closing the figure. The first curves
-    // from the figure's start as given (not as written), the second from
-    // the first's last computed point; negative values truncate toward zero.
-    const std::vector<VecPoint> points = {pt(0.7, -0.3),    pt(10.2, 100.9), pt(90.5, -50.4), pt(100.9, -30.6),
-                                          pt(120.3, -90.1), pt(-40.2, 60.6), pt(-10.5, -5.5)};
-    const std::vector<uint8_t> kinds = {VEC_PT_MOVE,   VEC_PT_BEZIER, VEC_PT_BEZIER,      VEC_PT_BEZIER,
-                                        VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE};
-    Points expected = {{0, 0}};
-    double x0 = points[0].x, y0 = points[0].y;
-    for (size_t group = 0; group < 2; ++group) {
-        const VecPoint* c = &points[1 + 3 * group];
-        for (double t = 0.0; t <= 1.0; t += 0.1) {
-            const double u = 1.0 - t;
-            const double x = u * u * u * x0 + 3 * u * u * t * c[0].x + 3 * u * t * t * c[1].x + t * t * t * c[2].x;
-            const double y = u * u * u * y0 + 3 * u * u * t * c[0].y + 3 * u * t * t * c[1].y + t * t * t * c[2].y;
-            expected.emplace_back(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
-            if (t + 0.1 > 1.0) x0 = x, y0 = y;
-        }
-    }
-    expected.emplace_back(0, 0); // the figure's start closes it
-    ASSERT_EQ(expected.size(), 24u);
-
-    Drawing d;
-    d.path(points, kinds, solidPen(), hollowBrush());
+    d.path({pt(0, 0), pt(100, 0), pt(100, 50)}, {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
+           solidBrush(0xFF));
     const auto records = saveObjects(d);
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(anchors(records.back()), expected);
+    EXPECT_EQ(u16At(records.back().data, 0), 0xA000) << "no closed flag: the first point is repeated";
+    EXPECT_EQ(anchors(records.back()), (Points{{0, 0}, {100, 0}, {100, 50}, {0, 0}}));
 }
 
-TEST(PathWriters, TextWithoutAVisiblePenKeepsItsOutlinesAndColour) {
-    // The kernel paints text in its pen's colour whatever the pen's style,
-    // so its outlines must come back drawn, in that colour.
-    Drawing d;
-    d.rectangle(pt(0, 0), pt(10, 10), solidPen(0x00FF00, 1), solidBrush(0)); // another pen before it
-    d.text(pt(100, 100), u"l", 40.0, pen(VEC_PEN_NONE, 1, 1, 0x0000FF));
-    const auto records = saveObjects(d);
-    ASSERT_GE(records.size(), 5u);
-    EXPECT_EQ(types({records.begin(), records.begin() + 5}), "2B 25 17 25 17");
-    EXPECT_EQ(records[3].data, (Bytes{0xFF, 0, 0, 0}));
-    for (size_t i = 4; i < records.size(); ++i) EXPECT_EQ(u16At(records[i].data, 0), 0x8000) << i;
-}
+TEST(PathWriters, TextIsOneFilledAreaInItsPenColour) {
+    // The kernel paints text by filling its glyphs in its pen's colour,
+    // whatever the pen's style: the glyphs come back as one filled area.
+    const struct {
+        const char* name;
+        VecPen pen;
+    } cases[] = {{"visible pen", solidPen(0x0000FF, 2)}, {"pen without outline", pen(VEC_PEN_NONE, 1, 1, 0x0000FF)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        d.rectangle(pt(0, 0), pt(10, 10), solidPen(0x00FF00, 1), solidBrush(0)); // another pen before it
+        d.text(pt(100, 100), u"lo", 40.0, c.pen);
+        const auto records = saveObjects(d);
+        ASSERT_EQ(types(records), "2B 25 17 31 33 1A 17 17 17");
+        EXPECT_EQ(records[3].data, (Bytes{0, 0xFF, 0, 0, 0}));
+        EXPECT_EQ(records[5].extension, 3) << "'l' has one contour, 'o' two";
+        EXPECT_EQ(records[5].data, (Bytes{0x00, 0x60})) << "filled and closed, no outline";
+        for (size_t i = 6; i < records.size(); ++i) EXPECT_FALSE(u16At(records[i].data, 0) & 0x8000) << i;
+    }
 
-// ---- Rasters --------------------------------------------------------------
+    // A negative height is drawn as its size.
+    Drawing upright, flipped;
+    upright.text(pt(100, 100), u"lo", 40.0, solidPen());
+    flipped.text(pt(100, 100), u"lo", -40.0, solidPen());
+    const auto a = saveObjects(upright), b = saveObjects(flipped);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].data, b[i].data) << i;
+}
 
 TEST(RasterWriter, TwoByTwoBitmap) {
     Drawing d;
@@ -415,11 +397,10 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     const std::vector<VecPoint> points = zigzag(40000);
     d.polyline(points, solidPen());
     const auto records = saveObjects(d);
-    ASSERT_EQ(types(records), "2B 25 15 15 15");
+    ASSERT_EQ(types(records), "2B 25 15 15");
     Points joined;
     for (size_t r = 2; r < records.size(); ++r) {
         const Points piece = polylinePoints(records[r]);
-        EXPECT_LE(piece.size(), 16382u);
         if (!joined.empty()) {
             EXPECT_EQ(piece.front(), joined.back()) << "pieces share their end points";
             joined.pop_back();
@@ -429,72 +410,133 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     ASSERT_EQ(joined.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i)
         ASSERT_EQ(joined[i], (std::pair<int, int>{int(points[i].x), int(points[i].y)})) << i;
-    EXPECT_EQ(polylinePoints(records[2]).size(), 16382u);
+    EXPECT_EQ(polylinePoints(records[2]).size(), 32767u) << "the signed 16-bit count field is the limit";
 }
 
-TEST(RecordLimits, PolygonsAndFiguresAtAndOverTheLimit) {
+TEST(RecordLimits, FiguresOfAnySize) {
     {
-        Drawing d; // 5459 points and the closing anchor fill one record exactly
-        d.polygon(zigzag(5459), solidPen(), solidBrush(0xFF));
+        Drawing d; // far beyond the 16-bit length: still one record
+        d.polygon(zigzag(7000), solidPen(), solidBrush(0xFF));
         const auto records = saveObjects(d);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records.back().data.size(), 65524u);
+        ASSERT_EQ(types(records), "2B 25 31 33 17");
+        EXPECT_EQ(records.back().data.size(), 4u + 12u * 7001u);
+        EXPECT_EQ(u16At(records.back().data, 2), 7001);
     }
     {
-        Drawing d;
-        d.polygon(zigzag(5460), solidPen(), solidBrush(0xFF));
-        saveObjects(d, FLT_ERR_FILE_FORMAT);
-    }
-    {
-        Drawing d; // hollow: open pieces that still close the outline
-        const std::vector<VecPoint> points = zigzag(6000);
-        d.polygon(points, solidPen(), hollowBrush());
+        Drawing d; // hollow over the count field: open pieces that still close the outline
+        d.polygon(zigzag(40000), solidPen(), hollowBrush());
         const auto records = saveObjects(d);
         ASSERT_EQ(types(records), "2B 25 17 17");
         EXPECT_EQ(u16At(records[2].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[2]).size(), 5460u);
+        EXPECT_EQ(anchors(records[2]).size(), 32767u);
         const Points last = anchors(records[3]);
-        EXPECT_EQ(last.size(), 6001u - 5459u);
+        EXPECT_EQ(last.size(), 40001u - 32766u);
         EXPECT_EQ(last.back(), (std::pair<int, int>{0, 0}));
     }
-    {
-        Drawing d; // a filled path figure over the limit
-        std::vector<VecPoint> points = zigzag(6000);
-        std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
-        kinds[0] = VEC_PT_MOVE;
-        d.path(points, kinds, solidPen(), solidBrush(0xFF));
-        saveObjects(d, FLT_ERR_FILE_FORMAT);
+    const struct {
+        const char* name;
+        bool path;
+    } filled[] = {{"polygon", false}, {"path figure", true}};
+    for (const auto& c : filled) {
+        SCOPED_TRACE(c.name);
+        // Filled over the count field: one Compound Polygon of fill pieces
+        // fanned from the first point, then the outline as open pieces.
+        Drawing d;
+        std::vector<VecPoint> points = zigzag(40000);
+        if (c.path) {
+            std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
+            kinds[0] = VEC_PT_MOVE;
+            kinds.back() = VEC_PT_CLOSE;
+            d.path(points, kinds, solidPen(), solidBrush(0xFF));
+        } else {
+            d.polygon(points, solidPen(), solidBrush(0xFF));
+        }
+        const auto records = saveObjects(d);
+        ASSERT_EQ(types(records), "2B 25 31 33 1A 17 17 17 17");
+        EXPECT_EQ(records[4].extension, 2);
+        EXPECT_EQ(records[4].data, (Bytes{0x00, 0x60}));
+        const Points first = anchors(records[5]), second = anchors(records[6]);
+        ASSERT_EQ(first.size(), 32767u);
+        ASSERT_EQ(second.size(), 1u + 40001u - 32766u);
+        EXPECT_EQ(second.front(), first.front()) << "the second piece fans from the first point";
+        EXPECT_EQ(second[1], first.back()) << "and goes on where the first stopped";
+        EXPECT_EQ(second.back(), (std::pair<int, int>{0, 0}));
+        EXPECT_EQ(u16At(records[7].data, 0), 0x8000);
+        EXPECT_EQ(anchors(records[7]).size() + anchors(records[8]).size(), 40001u + 1u);
     }
 }
 
-TEST(RecordLimits, CoordinatesOutsideSixteenBitsAreRefused) {
+TEST(RecordLimits, CoordinatesBeyondSixteenBitsSwitchTheFileTo32Bits) {
     const struct {
         const char* name;
         void (*build)(Drawing&);
+        uint8_t type;
+        long x, y; // of the second point written
     } cases[] = {
-        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }},
-        {"polyline point at -32769", [](Drawing& d) { d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen()); }},
-        {"rectangle corner at 1e9",
-         [](Drawing& d) { d.rectangle(pt(0, 0), pt(1e9, 5), solidPen(), solidBrush(0)); }},
-        {"polygon point at 32768", [](Drawing& d) { d.polygon({pt(0, 0), pt(32768, 5), pt(1, 1)}, solidPen(), solidBrush(0)); }},
-        {"ellipse reaching past 32767",
-         [](Drawing& d) { d.ellipse(pt(32000, 0), 1000, 10, solidPen(), solidBrush(0)); }},
-        {"raster corner at 50000", [](Drawing& d) {
-             Bitmap b(1, 1);
-             d.raster(pt(0, 0), pt(50000, 1), b.get());
-         }},
+        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }, 0x15, 300,
+         40000},
+        {"polyline point at -32769", [](Drawing& d) { d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen()); }, 0x15,
+         -32769, 5},
+        {"rectangle corner at 1e9", [](Drawing& d) { d.rectangle(pt(0, 0), pt(1e9, 5), solidPen(), solidBrush(0)); },
+         0x17, 1000000000, 0},
+        {"polygon point at 32768",
+         [](Drawing& d) { d.polygon({pt(0, 0), pt(32768, 5), pt(1, 1)}, solidPen(), solidBrush(0)); }, 0x17, 32768,
+         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing d;
         c.build(d);
-        saveObjects(d, FLT_ERR_FILE_FORMAT);
+        const auto all = [&] {
+            TempDir dir;
+            EXPECT_EQ(save(d.get(), dir.file("wide.wpg")), FLT_SUCCESS);
+            return parseRecords(wpgtest::readFileBytes(dir.file("wide.wpg")));
+        }();
+        ASSERT_GE(all.size(), 4u);
+        ASSERT_EQ(all[0].data.size(), 39u) << "Start WPG with 32-bit viewport and image box";
+        EXPECT_EQ(all[0].data[4], 1) << "32-bit precision";
+        const Record& shape = all[all.size() - 2];
+        ASSERT_EQ(shape.type, c.type);
+        const size_t second = c.type == 0x15 ? 2 + 4 + 8 : 2 + 4 + 24 + 8; // second point or second anchor
+        EXPECT_EQ(valueAt(shape.data, second, 4), c.x);
+        EXPECT_EQ(valueAt(shape.data, second + 4, 4), c.y);
     }
-    Drawing edge; // the extremes themselves are fine
-    edge.line(pt(-32768.9, 32767.9), pt(0, 0), solidPen());
+}
+
+TEST(RecordLimits, WhatNoFileHoldsIsRefusedInWords) {
+    const struct {
+        const char* name;
+        void (*build)(Drawing&);
+        const char* words;
+    } cases[] = {
+        {"a coordinate beyond 32 bits", [](Drawing& d) { d.line(pt(0, 0), pt(3e9, 0), solidPen()); },
+         "a coordinate of 3e+09 is beyond what a WPG2 file holds"},
+        {"a bitmap too large for Bitmap Data",
+         [](Drawing& d) {
+             Bitmap b(40000, 1);
+             d.raster(pt(0, 0), pt(10, 10), b.get());
+         },
+         "object 1 (a raster picture) is 40000 x 1 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        c.build(d);
+        saveObjects(d, FLT_ERR_NOT_WRITABLE);
+        EXPECT_NE(std::string(fltLastSaveFailure()).find(c.words), std::string::npos) << fltLastSaveFailure();
+    }
+    Drawing fine;
+    fine.line(pt(0, 0), pt(1, 1), solidPen());
+    saveObjects(fine);
+    EXPECT_STREQ(fltLastSaveFailure(), "") << "a save that refuses nothing leaves no words";
+
+    // The 16-bit extremes stay 16-bit, as long as the extent (written
+    // truncated plus one) fits too.
+    Drawing edge;
+    edge.line(pt(-32768.9, 32766.9), pt(0, 0), noPen());
     const auto records = saveObjects(edge);
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(polylinePoints(records.back()), (Points{{-32768, 32767}, {0, 0}}));
+    EXPECT_EQ(polylinePoints(records.back()), (Points{{-32768, 32766}, {0, 0}}));
 }
 
 } // namespace

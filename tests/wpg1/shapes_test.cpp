@@ -33,14 +33,16 @@ TEST(Wpg1Shapes, Line) {
     EXPECT_EQ(line.pen.color, 0xAA0000u);
 }
 
+// The corner is signed, the sizes are not, and the sums do not wrap.
 TEST(Wpg1Shapes, RectangleCornersWithoutSixteenBitWrap) {
     const struct {
         uint16_t x, y, w, h;
         double ax, ay, bx, by;
     } cases[] = {
         {100, 200, 50, 30, 100, 230, 150, 200},
-        {0, 65000, 10, 1000, 0, 66000, 10, 65000},
-        {65535, 65535, 65535, 65535, 65535, 131070, 131070, 65535},
+        {0, 65000, 10, 1000, 0, 464, 10, -536},
+        {32000, 32000, 1000, 1000, 32000, 33000, 33000, 32000},
+        {65535, 65535, 65535, 65535, -1, 65534, 65534, -1},
     };
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
@@ -55,16 +57,62 @@ TEST(Wpg1Shapes, RectangleCornersWithoutSixteenBitWrap) {
     }
 }
 
-TEST(Wpg1Shapes, EllipseReadsOnlyItsFirstEightBytes) {
+// Equal start and end angles (or a whole turn) and no turn of the axes:
+// the whole ellipse, as a record of only its first eight bytes gives.
+TEST(Wpg1Shapes, EllipseWithEqualAnglesIsWhole) {
+    for (const Bytes& data : {u16s({500, 0xFFFF, 40, 30, 0, 90, 90, 3}), u16s({500, 0xFFFF, 40, 30, 360, 0, 360, 0}),
+                              u16s({500, 0xFFFF, 40, 30})}) {
+        Loaded loaded = loadOne(0x09, data);
+        ASSERT_EQ(loaded.result, FLT_SUCCESS);
+        ASSERT_EQ(loaded.objects.size(), 1u);
+        const VecEllipse& e = loaded.as<VecEllipse>(0, VEC_KIND_ELLIPSE);
+        expectPoint(e.centre, 500, -1);
+        EXPECT_EQ(e.radiusX, 40.0);
+        EXPECT_EQ(e.radiusY, 30.0);
+    }
+}
+
+TEST(Wpg1Shapes, EllipseKeepsPenAndBrush) {
     Loaded loaded = loadOne(0x09, u16s({500, 0xFFFF, 40, 30, 9, 9, 9, 9}));
     ASSERT_EQ(loaded.result, FLT_SUCCESS);
     ASSERT_EQ(loaded.objects.size(), 1u);
-    const VecEllipse& e = loaded.as<VecEllipse>(0, VEC_KIND_ELLIPSE);
-    expectPoint(e.centre, 500, 65535);
-    EXPECT_EQ(e.radiusX, 40.0);
-    EXPECT_EQ(e.radiusY, 30.0);
+    const VecPath& e = loaded.as<VecPath>(0, VEC_KIND_PATH);
+    EXPECT_EQ(e.pointCount, 13) << "a whole ellipse turned by 9 degrees: four cubics";
     EXPECT_EQ(e.brush.color, 0x00AA00u);
     EXPECT_EQ(e.pen.color, 0xAA0000u);
+}
+
+struct ArcCase {
+    const char* name;
+    uint16_t rotation, start, end, flags;
+    std::vector<std::pair<double, double>> ends; // first and last point
+    std::vector<uint8_t> kinds;
+    int32_t brushStyle;
+};
+
+// Centre (100, 200), radii 40 and 20. A pie joins both ends to the centre,
+// a chord joins them to each other, an arc joined neither way stays open.
+TEST(Wpg1Shapes, PartialEllipsesFromTheirAngles) {
+    const ArcCase cases[] = {
+        {"open quarter arc", 0, 0, 90, 0, {{140, 200}, {100, 220}}, {6, 4, 4, 4}, VEC_BRUSH_HOLLOW},
+        {"pie", 0, 0, 90, 1, {{140, 200}, {100, 200}}, {6, 4, 4, 4, 3}, VEC_BRUSH_SOLID},
+        {"chord", 0, 0, 90, 2, {{140, 200}, {100, 220}}, {6, 4, 4, 5}, VEC_BRUSH_SOLID},
+        {"through 0 degrees", 0, 270, 90, 0, {{100, 180}, {100, 220}}, {6, 4, 4, 4, 4, 4, 4}, VEC_BRUSH_HOLLOW},
+        {"turned a quarter", 90, 0, 90, 0, {{100, 240}, {80, 200}}, {6, 4, 4, 4}, VEC_BRUSH_HOLLOW},
+    };
+    for (const ArcCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = loadOne(0x09, u16s({100, 200, 40, 20, c.rotation, c.start, c.end, c.flags}));
+        ASSERT_EQ(loaded.result, FLT_SUCCESS);
+        const VecPath& p = loaded.as<VecPath>(0, VEC_KIND_PATH);
+        ASSERT_EQ(std::vector<uint8_t>(p.pointKinds, p.pointKinds + p.pointCount), c.kinds);
+        EXPECT_NEAR(p.points[0].x, c.ends[0].first, 1e-9);
+        EXPECT_NEAR(p.points[0].y, c.ends[0].second, 1e-9);
+        EXPECT_NEAR(p.points[p.pointCount - 1].x, c.ends[1].first, 1e-9);
+        EXPECT_NEAR(p.points[p.pointCount - 1].y, c.ends[1].second, 1e-9);
+        EXPECT_EQ(p.brush.style, c.brushStyle);
+        EXPECT_EQ(p.pen.color, 0xAA0000u);
+    }
 }
 
 TEST(Wpg1Shapes, PointShapes) {
@@ -86,7 +134,7 @@ TEST(Wpg1Shapes, PointShapes) {
         ASSERT_EQ(shape.header.kind, c.kind);
         ASSERT_EQ(shape.pointCount, 4);
         expectPoint(shape.points[0], 1, 2);
-        expectPoint(shape.points[1], 65535, 4);
+        expectPoint(shape.points[1], -1, 4); // coordinates are signed
         expectPoint(shape.points[2], 5, 6);
         expectPoint(shape.points[3], 7, 8);
         EXPECT_EQ(shape.pen.color, 0xAA0000u);

@@ -99,6 +99,42 @@ TEST(Bitmap, TransformPlacesTheCorners) {
     EXPECT_DOUBLE_EQ(std::max(q.cornerA.y, q.cornerB.y), 110.0);
 }
 
+struct PlacementCase {
+    const char* name;
+    uint16_t flags;
+    Bytes blocks;
+    int32_t placed;
+    std::vector<double> placement; // u, v axes and the image's top-left corner in world units
+};
+
+// A turned, skewed or mirrored raster is mapped through the whole matrix:
+// image space (u from the left, v from the top) to world points. The local
+// box is (10, 20)-(110, 220), so the image's top-left corner is (10, 220).
+TEST(Bitmap, TurnedAndMirroredRastersKeepTheWholeMatrix) {
+    ByteWriter turn;
+    turn.u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u); // (x, y) -> (-y, x)
+    ByteWriter mirror;
+    mirror.u32(0xFFFF0000u).u32(0x00010000u); // scale (-1, 1)
+    ByteWriter skew;
+    skew.u32(0x00008000u).u32(0); // m12 0.5
+    ByteWriter upright;
+    upright.u32(0x00020000u).u32(0x00010000u);
+    const PlacementCase cases[] = {
+        {"a quarter turn", 0x0010, turn.bytes, 1, {0, 100, 200, 0, -220, 10}},
+        {"mirrored in x", 0x0008, mirror.bytes, 1, {-100, 0, 0, -200, -10, 220}},
+        {"skewed and moved", 0x0006, skew.bytes + translation(5, 6), 1, {100, 0, -100, -200, 125, 226}},
+        {"scaled upright", 0x0008, upright.bytes, 0, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDrawing d(fileWith(bitmapRecord({10, 20, 110, 220}, c.flags, c.blocks), bitmapData(1, 1, {1, 2, 3})));
+        ASSERT_EQ(d.result(), FLT_SUCCESS);
+        const auto& r = d.as<VecRaster>(0, VEC_KIND_RASTER);
+        EXPECT_EQ(r.bitmap.placed, c.placed);
+        EXPECT_EQ(std::vector<double>(r.bitmap.placement, r.bitmap.placement + 6), c.placement);
+    }
+}
+
 TEST(Bitmap, RefusedRecords) {
     struct Case {
         const char* name;

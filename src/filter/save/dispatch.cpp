@@ -1,6 +1,7 @@
 // Object dispatch and the attribute records written before each object.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -78,6 +79,8 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
 int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* context = static_cast<Wpg2WriteContext*>(user);
     const int32_t kind = object->kind;
+    ++context->objectNumber;
+    context->objectKind = kind;
     if (kind < 2 || kind > 19 || kind == 16 || kind == 17) return FLT_SUCCESS;
 
     FetchedRecord fetched;
@@ -112,6 +115,25 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
 }
 
 } // namespace
+
+const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity) {
+    const char* kind;
+    switch (context->objectKind) {
+    case VEC_KIND_LINE: kind = "a line"; break;
+    case VEC_KIND_RECTANGLE: kind = "a rectangle"; break;
+    case VEC_KIND_POLYLINE: kind = "a polyline"; break;
+    case VEC_KIND_POLYBEZIER: kind = "a Bezier curve"; break;
+    case VEC_KIND_POLYGON: kind = "a polygon"; break;
+    case VEC_KIND_ELLIPSE: kind = "an ellipse"; break;
+    case VEC_KIND_PATH: kind = "a path"; break;
+    case VEC_KIND_TEXT: kind = "a text"; break;
+    case VEC_KIND_RASTER: kind = "a raster picture"; break;
+    default: kind = "an object"; break;
+    }
+    std::snprintf(buffer, static_cast<size_t>(capacity), "object %lld (%s)",
+                  static_cast<long long>(context->objectNumber), kind);
+    return buffer;
+}
 
 void* contextScratch(Wpg2WriteContext* context, int64_t bytes) {
     if (bytes < 0 || bytes > INT32_MAX) return nullptr;

@@ -1,6 +1,8 @@
-// Paths as Polycurve records of straight segments: point lists made by the
-// vector kernel, path objects, and text outlines. Bezier groups are
-// flattened into ten straight pieces each.
+// Paths as Polycurve records: point lists made by the vector kernel, path
+// objects, and text outlines. A figure with Bezier segments keeps them as
+// Polycurve nodes (incoming control, anchor, outgoing control); a figure of
+// straight segments is written as corners, closed by repeating its first
+// point.
 #include "filter/save/save_internal.h"
 
 namespace wpg {
@@ -9,238 +11,302 @@ namespace {
 
 enum class PathMode { PointList, PathObject, TextOutlines };
 
-struct Flattener {
-    int16_t* out = nullptr; // x, y pairs of the current figure (or of the whole list)
-    int64_t m = 0;
-    // The last appended point as computed, before truncation: the start of
-    // the next Bezier group.
-    double lastX = 0.0, lastY = 0.0;
-    int16_t sx = 0, sy = 0; // first point of the current figure, as written
-    double px[4] = {}, py[4] = {};
-    int fill = 0; // points collected for the pending Bezier group; 0 = none
-    bool outOfRange = false;
+struct FigureSpan {
+    int64_t first = 0; // index of its first node
+    int64_t count = 0;
+    bool closed = false;
+    bool curved = false;
 };
 
-void append(Flattener& f, double x, double y) {
-    int16_t ix, iy;
-    if (!toCoord16(x, &ix) || !toCoord16(y, &iy)) {
-        f.outOfRange = true;
-        return;
-    }
-    f.out[2 * f.m] = ix;
-    f.out[2 * f.m + 1] = iy;
-    ++f.m;
-    f.lastX = x;
-    f.lastY = y;
-}
+// The figures of a path, as nodes in one working block.
+struct Outline {
+    CurveNode* nodes = nullptr;
+    FigureSpan* figures = nullptr;
+    int64_t nodeCount = 0;
+    int64_t figureCount = 0;
+};
 
-void appendStart(Flattener& f) { append(f, f.sx, f.sy); }
+struct OutlineBuilder {
+    Outline& o;
+    bool figureOpen = false;
+    double px[3] = {}, py[3] = {};
+    int pending = 0; // points of the Bezier group collected so far
 
-void startFigure(Flattener& f, const VecPoint& p) {
-    f.fill = 0;
-    append(f, p.x, p.y);
-    if (f.m > 0) {
-        f.sx = f.out[2 * (f.m - 1)];
-        f.sy = f.out[2 * (f.m - 1) + 1];
-    }
-}
+    FigureSpan& figure() { return o.figures[o.figureCount - 1]; }
 
-void flattenGroup(Flattener& f) {
-    const double* px = f.px;
-    const double* py = f.py;
-    // Repeated addition, as the format's other writers step t: 11 points
-    // from t = 0 to just under 1.
-    for (double t = 0.0; t <= 1.0; t += 0.1) {
-        const double u = 1.0 - t;
-        const double x = u * u * u * px[0] + 3 * u * u * t * px[1] + 3 * u * t * t * px[2] + t * t * t * px[3];
-        const double y = u * u * u * py[0] + 3 * u * u * t * py[1] + 3 * u * t * t * py[2] + t * t * t * py[3];
-        append(f, x, y);
-    }
-}
-
-struct PathWriter {
-    Wpg2WriteContext* context;
-    PathMode mode;
-    bool pen;
-    VecResolvedBrush brush;
-    Flattener f;
-    bool started = false;
-    bool compound = false; // figures are the children of a Compound Polygon
-
-    uint16_t outline() const { return pen ? kFlagsOutline : 0; }
-
-    uint16_t lastFlags() const {
-        if (mode == PathMode::TextOutlines) return outline();
-        return static_cast<uint16_t>(outline() | (brushFills(brush) ? kFlagsFilled : 0));
+    void startFigure(double x, double y) {
+        endFigure();
+        o.figures[o.figureCount++] = FigureSpan{o.nodeCount, 0, false, false};
+        figureOpen = true;
+        addNode(cornerNode(x, y));
     }
 
-    void writeFigure(uint16_t flags) {
-        writeStraightPolycurve(context, flags, f.out, f.m);
-        f.m = 0;
+    void addNode(const CurveNode& n) {
+        o.nodes[o.nodeCount++] = n;
+        ++figure().count;
     }
 
-    // A figure that a later one follows.
+    CurveNode& lastNode() { return o.nodes[o.nodeCount - 1]; }
+    CurveNode& firstNode() { return o.nodes[figure().first]; }
+
+    // A straight figure goes back to its first point with a corner of its
+    // own; a curved one is closed by the closed flag, whose closing segment
+    // runs from the last node to the first.
     void endFigure() {
-        uint16_t flags = outline();
-        if (mode == PathMode::PathObject && f.m >= 3 && brushFills(brush)) {
-            // Between the children of a compound no other record may come;
-            // its brush colours went out just before it.
-            if (!compound) {
-                VecResolvedBrush again;
-                writeBrushStep(context, pathBrush, &again);
-            }
-            flags = static_cast<uint16_t>(flags | kFlagsFilled);
+        pending = 0;
+        if (!figureOpen) return;
+        figureOpen = false;
+        FigureSpan& f = figure();
+        if (f.closed && !f.curved) {
+            const CurveNode start = cornerNode(firstNode().x, firstNode().y);
+            addNode(start);
         }
-        writeFigure(flags);
     }
 
-    const VecBrush* pathBrush = nullptr;
+    void lineTo(double x, double y) {
+        pending = 0;
+        addNode(cornerNode(x, y));
+    }
+
+    void close() {
+        figure().closed = true;
+        endFigure();
+    }
+
+    void bezierPoint(double x, double y, bool closes) {
+        px[pending] = x;
+        py[pending] = y;
+        if (++pending < 3) return;
+        pending = 0;
+        FigureSpan& f = figure();
+        f.curved = true;
+        lastNode().outX = px[0];
+        lastNode().outY = py[0];
+        if (closes && px[2] == firstNode().x && py[2] == firstNode().y) {
+            // The closing segment itself: it enters the first node.
+            firstNode().inX = px[1];
+            firstNode().inY = py[1];
+        } else {
+            addNode(CurveNode{px[1], py[1], px[2], py[2], px[2], py[2]});
+        }
+        if (closes) close();
+    }
 };
 
-int32_t preparePath(PathWriter& pw, const VecPoint* points, const uint8_t* kinds, int64_t count) {
-    if (count < 0) count = 0;
-    if (count > 0 && (!points || !kinds)) return FLT_ERR_INVALID_PARAMETER;
-    // Each input point yields at most four output points: a Bezier group of
-    // three gives 11, plus the closing point.
-    pw.f.out = static_cast<int16_t*>(contextScratch(pw.context, (4 * count + 4) * 4));
-    if (!pw.f.out) return FLT_ERR_NO_MEMORY;
-    return FLT_SUCCESS;
-}
-
-int32_t runPath(PathWriter& pw, const VecPoint* points, const uint8_t* kinds, int64_t count) {
-    Flattener& f = pw.f;
-    const bool figures = pw.mode != PathMode::PointList;
+// Figures of a path. Points before the first figure start are dropped for
+// path objects and text; a point list starts its figure at its first point.
+void buildOutline(const VecPoint* points, const uint8_t* kinds, int64_t count, PathMode mode, Outline* out) {
+    OutlineBuilder b{*out};
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t k = kinds[i];
         const VecPoint& p = points[i];
         const bool bezier = k == VEC_PT_BEZIER || k == VEC_PT_BEZIER_CLOSE;
-        // A path that opens with a Bezier point has no point to curve from:
-        // its figure starts at that point.
-        const bool opensFigure = figures ? !pw.started : f.m == 0;
-        if (opensFigure && (k == VEC_PT_MOVE || bezier)) {
-            pw.started = true;
-            startFigure(f, p);
+        if (k == VEC_PT_MOVE) {
+            b.startFigure(p.x, p.y);
             continue;
         }
-        if (figures && !pw.started) continue; // before the first figure
-        switch (k) {
-        case VEC_PT_MOVE:
-            if (figures) {
-                pw.endFigure();
-                if (!recordsOk(*pw.context->out)) return pw.context->out->result;
+        if (!b.figureOpen) {
+            // A path that opens with a Bezier point has no point to curve
+            // from: its figure starts at that point. After a closed figure a
+            // segment starts from the closed figure's first point.
+            if (out->figureCount == 0) {
+                if (mode != PathMode::PointList && !bezier) continue;
+                b.startFigure(p.x, p.y);
+                continue;
             }
-            startFigure(f, p);
-            break;
+            const CurveNode& start = out->nodes[out->figures[out->figureCount - 1].first];
+            b.startFigure(start.x, start.y);
+        }
+        switch (k) {
         case VEC_PT_CLOSE:
         case VEC_PT_CLOSE_ALT:
-            f.fill = 0; // a Bezier group cut short is dropped
-            append(f, p.x, p.y);
-            appendStart(f);
+            b.lineTo(p.x, p.y);
+            b.close();
             break;
         case VEC_PT_BEZIER:
-        case VEC_PT_BEZIER_CLOSE:
-            if (f.fill == 0) {
-                f.px[0] = f.lastX;
-                f.py[0] = f.lastY;
-                f.fill = 1;
-            }
-            f.px[f.fill] = p.x;
-            f.py[f.fill] = p.y;
-            if (++f.fill == 4) {
-                flattenGroup(f);
-                f.fill = 0;
-                if (k == VEC_PT_BEZIER_CLOSE && figures) appendStart(f);
-            }
-            break;
-        default:
-            f.fill = 0;
-            append(f, p.x, p.y);
-            break;
+        case VEC_PT_BEZIER_CLOSE: b.bezierPoint(p.x, p.y, k == VEC_PT_BEZIER_CLOSE); break;
+        default: b.lineTo(p.x, p.y); break;
         }
-        if (f.outOfRange) return FLT_ERR_FILE_FORMAT;
     }
-    if (f.outOfRange) return FLT_ERR_FILE_FORMAT;
-    pw.writeFigure(pw.lastFlags());
+    b.endFigure();
+}
+
+int32_t prepareOutline(Wpg2WriteContext* context, const VecPoint* points, const uint8_t* kinds, int64_t count,
+                       PathMode mode, Outline* out) {
+    if (count < 0) count = 0;
+    if (count > 0 && (!points || !kinds)) return FLT_ERR_INVALID_PARAMETER;
+    // Each point gives at most one node, and a closing corner one more per
+    // figure; each point starts at most one figure.
+    const int64_t nodes = 2 * count + 2, figures = count + 1;
+    const int64_t bytes = nodes * static_cast<int64_t>(sizeof(CurveNode)) +
+                          figures * static_cast<int64_t>(sizeof(FigureSpan));
+    auto* block = static_cast<uint8_t*>(contextScratch(context, bytes));
+    if (!block) return FLT_ERR_NO_MEMORY;
+    out->nodes = reinterpret_cast<CurveNode*>(block);
+    out->figures = reinterpret_cast<FigureSpan*>(block + nodes * static_cast<int64_t>(sizeof(CurveNode)));
+    out->nodeCount = 0;
+    out->figureCount = 0;
+    buildOutline(points, kinds, count, mode, out);
     return FLT_SUCCESS;
 }
 
-// The figures runPath writes for a path object (one record each), and
-// whether every one of them ends closed.
-struct FigureCount {
-    int64_t figures = 1;
-    bool allClosed = true;
-};
-
-FigureCount countFigures(const uint8_t* kinds, int64_t count) {
-    FigureCount c;
-    bool started = false;
-    uint8_t last = VEC_PT_MOVE;
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t k = kinds[i];
-        if (!started) {
-            if (k == VEC_PT_MOVE || k == VEC_PT_BEZIER || k == VEC_PT_BEZIER_CLOSE) {
-                started = true;
-                last = k;
-            }
-            continue;
-        }
-        if (k == VEC_PT_MOVE) {
-            ++c.figures;
-            if (last != VEC_PT_CLOSE && last != VEC_PT_CLOSE_ALT && last != VEC_PT_BEZIER_CLOSE) c.allClosed = false;
-        }
-        last = k;
-    }
-    if (last != VEC_PT_CLOSE && last != VEC_PT_CLOSE_ALT && last != VEC_PT_BEZIER_CLOSE) c.allClosed = false;
-    return c;
+uint16_t figureFlags(const FigureSpan& f, uint16_t base) {
+    return static_cast<uint16_t>(base | (f.curved && f.closed ? kFlagsClosed : 0));
 }
+
+// Figures as the children of one Compound Polygon, whose flags draw the
+// whole: the vector kernel fills a path's figures together (even-odd), so
+// an inner figure is a hole. Each child keeps its own flags for readers
+// that pass the parent over. A figure too long for one record adds its
+// fill pieces here and its outline after the group.
+void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags) {
+    RecordWriter& w = *context->out;
+    const int64_t k = maxPolycurveNodes(w);
+    int64_t children = 0;
+    bool allClosed = true, split = false;
+    for (int64_t i = 0; i < o.figureCount; ++i) {
+        const FigureSpan& f = o.figures[i];
+        const bool long_ = f.count > k && (flags & kFlagsFilled);
+        children += long_ ? compoundChildren(w, f.count) : 1;
+        split = split || long_;
+        if (!f.closed) allClosed = false;
+    }
+    if (children > 0xFFFFFF) {
+        setSaveFailure("a path of %lld figures needs more records than one Compound Polygon holds (16777215)",
+                       static_cast<long long>(children));
+        failRecords(w, FLT_ERR_NOT_WRITABLE);
+        return;
+    }
+    // The fill pieces of a long figure must not be outlined: the outlines
+    // then follow the group as records of their own.
+    const uint16_t outline = flags & kFlagsOutline;
+    const uint16_t groupFlags = split ? static_cast<uint16_t>(flags & ~kFlagsOutline) : flags;
+    putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(children), 2);
+    putU16(w, static_cast<uint16_t>(groupFlags | (allClosed ? kFlagsClosed : 0)));
+    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
+        const FigureSpan& f = o.figures[i];
+        // A figure of one or two corners encloses nothing: outlined only
+        // when it is not the last.
+        const bool enclosing = f.count >= 3 || i + 1 == o.figureCount;
+        WrittenPrefix child;
+        child.flags = figureFlags(f, enclosing ? groupFlags : static_cast<uint16_t>(groupFlags & ~kFlagsFilled));
+        writeFigure(context, child, o.nodes + f.first, f.count, true);
+    }
+    if (!split || !outline) return;
+    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
+        const FigureSpan& f = o.figures[i];
+        WrittenPrefix alone;
+        alone.flags = figureFlags(f, outline);
+        if (f.count > k) {
+            if (f.closed) alone.flags |= kFlagsClosed;
+            writeSplitOutline(context, alone, o.nodes + f.first, f.count);
+        } else {
+            writeFigure(context, alone, o.nodes + f.first, f.count, false);
+        }
+    }
+}
+
+bool anyCurved(const Outline& o) {
+    for (int64_t i = 0; i < o.figureCount; ++i)
+        if (o.figures[i].curved) return true;
+    return false;
+}
+
+// Every figure in one record, one after the other, as the vector kernel's
+// point lists always were written; figures with curves go one record each.
+void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags) {
+    if (!anyCurved(o)) {
+        WrittenPrefix prefix;
+        prefix.flags = flags;
+        writeFigure(context, prefix, o.nodes, o.nodeCount, false);
+        return;
+    }
+    if (o.figureCount > 1 && (flags & kFlagsFilled)) {
+        writeCompound(context, o, flags);
+        return;
+    }
+    for (int64_t i = 0; i < o.figureCount && recordsOk(*context->out); ++i) {
+        WrittenPrefix prefix;
+        prefix.flags = figureFlags(o.figures[i], flags);
+        writeFigure(context, prefix, o.nodes + o.figures[i].first, o.figures[i].count, false);
+    }
+}
+
+uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kFlagsFilled : 0; }
 
 } // namespace
 
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                        const VecBrush* brush) {
-    PathWriter pw{context, PathMode::PointList, false, {}, {}};
+    Outline o;
     const int64_t count = list->count > 0 ? list->count : 0;
-    int32_t r = preparePath(pw, list->points, list->kinds, count);
+    const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::PointList, &o);
     if (r != FLT_SUCCESS) return r;
-    pw.pen = writePenStep(context, pen, false);
-    writeBrushStep(context, brush, &pw.brush);
-    return runPath(pw, list->points, list->kinds, count);
+    const bool visible = writePenStep(context, pen, false);
+    VecResolvedBrush info;
+    writeBrushStep(context, brush, &info);
+    writeAllFigures(context, o, static_cast<uint16_t>((visible ? kFlagsOutline : 0) | fillFlag(info)));
+    return FLT_SUCCESS;
 }
 
 int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
-    PathWriter pw{context, PathMode::PathObject, false, {}, {}};
-    pw.pathBrush = &path->brush;
+    Outline o;
     const int64_t count = path->pointCount > 0 ? path->pointCount : 0;
-    int32_t r = preparePath(pw, path->points, path->pointKinds, count);
+    const int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
     if (r != FLT_SUCCESS) return r;
-    pw.pen = writePenStep(context, &path->pen, false);
-    pw.brush = resolvedBrushOf(&path->brush);
-    if (brushFills(pw.brush)) {
-        writeBrushColors(context, pw.brush.color);
-        context->lastBrushColor = pw.brush.color;
-        // The vector kernel fills a path's figures together (even-odd), so
-        // an inner figure is a hole. Filled one by one they would cover
-        // their holes: several figures go out as the children of one
-        // Compound Polygon, whose flags draw the whole. Each child keeps
-        // its own flags for readers that pass the parent over.
-        const FigureCount c = countFigures(path->pointKinds, count);
-        if (c.figures >= 2 && c.figures <= 0xFFFFFF) {
-            pw.compound = true;
-            RecordWriter& w = *context->out;
-            putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(c.figures), 2);
-            putU16(w, static_cast<uint16_t>(pw.outline() | kFlagsFilled | (c.allClosed ? kFlagsClosed : 0)));
+    const bool visible = writePenStep(context, &path->pen, false);
+    const uint16_t outline = visible ? kFlagsOutline : 0;
+    const VecResolvedBrush info = resolvedBrushOf(&path->brush);
+    RecordWriter& w = *context->out;
+    if (brushFills(info)) {
+        writeBrushColors(context, info.color);
+        context->lastBrushColor = info.color;
+        if (o.figureCount >= 2) {
+            writeCompound(context, o, static_cast<uint16_t>(outline | kFlagsFilled));
+            return FLT_SUCCESS;
         }
     }
-    return runPath(pw, path->points, path->pointKinds, count);
+    if (o.figureCount == 0) {
+        // No figure at all: an empty record keeps the object's place.
+        WrittenPrefix prefix;
+        prefix.flags = static_cast<uint16_t>(outline | fillFlag(info));
+        writeFigure(context, prefix, o.nodes, 0, false);
+        return FLT_SUCCESS;
+    }
+    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
+        const FigureSpan& f = o.figures[i];
+        const bool last = i + 1 == o.figureCount;
+        uint16_t flags = outline;
+        if (brushFills(info) && (last || f.count >= 3)) flags |= kFlagsFilled;
+        WrittenPrefix prefix;
+        prefix.flags = figureFlags(f, flags);
+        writeFigure(context, prefix, o.nodes + f.first, f.count, false);
+    }
+    return FLT_SUCCESS;
 }
 
 int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen) {
-    PathWriter pw{context, PathMode::TextOutlines, false, {}, {}};
+    Outline o;
     const int64_t count = list->count > 0 ? list->count : 0;
-    int32_t r = preparePath(pw, list->points, list->kinds, count);
+    const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::TextOutlines, &o);
     if (r != FLT_SUCCESS) return r;
-    pw.pen = writePenStep(context, pen, true);
-    return runPath(pw, list->points, list->kinds, count);
+    if (o.figureCount == 0) return FLT_SUCCESS;
+    // The kernel paints text by filling its glyphs in the pen's colour,
+    // with no outline: the glyphs go out as one filled area of that colour.
+    VecResolvedPen info;
+    if (vecResolvePen(pen, &info) != FLT_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    if (info.color != context->lastBrushColor) {
+        writeBrushColors(context, info.color);
+        context->lastBrushColor = info.color;
+    }
+    if (o.figureCount >= 2) {
+        writeCompound(context, o, kFlagsFilled);
+        return FLT_SUCCESS;
+    }
+    WrittenPrefix prefix;
+    prefix.flags = figureFlags(o.figures[0], kFlagsFilled);
+    writeFigure(context, prefix, o.nodes, o.nodeCount, false);
+    return FLT_SUCCESS;
 }
 
 } // namespace wpg

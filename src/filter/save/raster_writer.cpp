@@ -7,15 +7,13 @@ namespace wpg {
 namespace {
 
 constexpr uint8_t kObjectClass = 0x04;
-// The length field's long form carries 24 bits.
-constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
 
-void writeBitmapRecord(RecordWriter& w, const int16_t corners[4], const ImgBitmap& bitmap) {
-    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, 14);
+void writeBitmapRecord(RecordWriter& w, const double corners[4], const ImgBitmap& bitmap) {
+    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, static_cast<uint32_t>(2 + 6 * w.coordBytes));
     putU16(w, 0); // no outline, no fill, no optional fields
-    for (int i = 0; i < 4; ++i) putU16(w, static_cast<uint16_t>(corners[i]));
-    putU16(w, static_cast<uint16_t>(bitmap.resolutionX));
-    putU16(w, static_cast<uint16_t>(bitmap.resolutionY));
+    for (int i = 0; i < 4; ++i) putCoord(w, corners[i]);
+    putCoordCount(w, static_cast<uint16_t>(bitmap.resolutionX));
+    putCoordCount(w, static_cast<uint16_t>(bitmap.resolutionY));
 }
 
 // Red, green, blue of each pixel of a stored row, whatever its depth.
@@ -54,20 +52,26 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
     RecordWriter& w = *context->out;
     const ImgBitmap& bitmap = raster->bitmap;
     const int32_t width = bitmap.width, height = bitmap.height, bpp = bitmap.bitsPerPixel;
-    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 24) return FLT_ERR_INVALID_PARAMETER;
+    char object[96];
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 24) {
+        setSaveFailure("%s has %d bits per pixel; the writer takes 1, 2, 4, 8 or 24",
+                       describeObject(context, object, sizeof object), bpp);
+        return FLT_ERR_NOT_WRITABLE;
+    }
     // Width and height are 16-bit fields, and the pixels must fit the
     // record's length field.
-    if (width < 0 || height < 0 || width > 32767 || height > 32767) return FLT_ERR_FILE_FORMAT;
     const int64_t length = 3 * (static_cast<int64_t>(width) * height + 2);
-    if (length > kMaxRecordLength) return FLT_ERR_FILE_FORMAT;
+    if (width < 0 || height < 0 || width > 32767 || height > 32767 || length > kMaxRecordLength) {
+        setSaveFailure("%s is %d x %d pixels; a WPG2 Bitmap Data record holds at most 32767 pixels a side and "
+                       "5592403 pixels in all; scale the picture down before saving",
+                       describeObject(context, object, sizeof object), width, height);
+        return FLT_ERR_NOT_WRITABLE;
+    }
     const int64_t rowBytes = (static_cast<int64_t>(width) * bpp + 7) / 8;
     if (height > 0 && bitmap.bytesPerRow < rowBytes) return FLT_ERR_INVALID_PARAMETER;
 
     // The y values are crossed: (A.x, B.y) then (B.x, A.y).
-    int16_t corners[4];
-    if (!toCoord16(raster->cornerA.x, &corners[0]) || !toCoord16(raster->cornerB.y, &corners[1]) ||
-        !toCoord16(raster->cornerB.x, &corners[2]) || !toCoord16(raster->cornerA.y, &corners[3]))
-        return FLT_ERR_FILE_FORMAT;
+    const double corners[4] = {raster->cornerA.x, raster->cornerB.y, raster->cornerB.x, raster->cornerA.y};
 
     const int64_t stored = height > 0 ? bitmap.bytesPerRow : 0;
     auto* block = static_cast<uint8_t*>(contextScratch(context, stored + 3 * static_cast<int64_t>(width)));

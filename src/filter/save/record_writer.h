@@ -24,6 +24,9 @@ struct RecordWriter {
     int32_t result = FLT_SUCCESS; // first failure, FLT_SUCCESS while none
     int64_t written = 0;          // bytes emitted so far, pending ones included
     int32_t used = 0;
+    // Bytes per coordinate value: 2, or 4 once Start WPG asked for 32-bit
+    // precision.
+    int32_t coordBytes = 2;
     uint8_t buffer[kCapacity];
 };
 
@@ -32,6 +35,7 @@ inline void initRecordWriter(RecordWriter& w, ImgFile file) {
     w.result = FLT_SUCCESS;
     w.written = 0;
     w.used = 0;
+    w.coordBytes = 2;
 }
 
 inline bool recordsOk(const RecordWriter& w) { return w.result == FLT_SUCCESS; }
@@ -130,6 +134,13 @@ inline bool toCoord16(double v, int16_t* out) {
     return true;
 }
 
+// The same for a 32-bit field.
+inline bool toCoord32(double v, int32_t* out) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
 // The low 16 bits of a double truncated toward zero, for any finite value
 // (0 for NaN and infinities): the extent conversion wraps by design.
 inline uint16_t lowBits16(double v) {
@@ -139,15 +150,36 @@ inline uint16_t lowBits16(double v) {
     return static_cast<uint16_t>(static_cast<uint32_t>(r));
 }
 
-// Emits a coordinate, failing the save with FLT_ERR_FILE_FORMAT when it
-// does not fit.
+// Internal to the writer: a coordinate met at 16-bit precision that needs
+// 32 bits. The save driver starts the file again at 32-bit precision.
+constexpr int32_t kNeedsWideCoordinates = -1000;
+
+// A value that even 32 bits cannot hold (or NaN): the save is refused.
+void refuseCoordinate(RecordWriter& w, double v);
+
+// Emits a coordinate of the file's precision, truncated toward zero.
 inline void putCoord(RecordWriter& w, double v) {
-    int16_t c;
-    if (!toCoord16(v, &c)) {
-        failRecords(w, FLT_ERR_FILE_FORMAT);
+    if (w.coordBytes == 2) {
+        int16_t c;
+        if (!toCoord16(v, &c)) {
+            failRecords(w, kNeedsWideCoordinates);
+            return;
+        }
+        putU16(w, static_cast<uint16_t>(c));
         return;
     }
-    putU16(w, static_cast<uint16_t>(c));
+    int32_t c;
+    if (!toCoord32(v, &c)) {
+        refuseCoordinate(w, v);
+        return;
+    }
+    putU32(w, static_cast<uint32_t>(c));
+}
+
+// A count or another value of coordinate size (a Polyline's point count).
+inline void putCoordCount(RecordWriter& w, int64_t n) {
+    if (w.coordBytes == 2) putU16(w, static_cast<uint16_t>(n));
+    else putU32(w, static_cast<uint32_t>(n));
 }
 
 } // namespace wpg

@@ -4,6 +4,7 @@
 // its place only once every byte, the length patch included, is written and
 // flushed: a failed save never leaves a half-written file, and never costs
 // the caller the file that was there before.
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -28,21 +29,35 @@ void writeWpg2Header(RecordWriter& w) {
     putU16(w, 0);
 }
 
+// An extent corner value as Start WPG stores it: truncated, plus one.
+double startWpgValue(double v) { return std::isfinite(v) ? std::trunc(v) + 1.0 : 0.0; }
+
+// Whether the extent's four values fit 16-bit fields.
+bool extentFits16(const VectorHandle* drawing) {
+    const double values[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
+    for (double v : values) {
+        if (!std::isfinite(v)) continue; // written as 1 either way
+        const double written = startWpgValue(v);
+        if (written < -32768.0 || written > 32767.0) return false;
+    }
+    return true;
+}
+
 void writeStartWpg(RecordWriter& w, const VectorHandle* drawing) {
     // Extension: the settings records that follow (Brush Pattern, Form
     // Settings); readers take them as the picture's defaults.
-    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, 23);
+    const bool wide = w.coordBytes == 4;
+    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, wide ? 39 : 23);
     putU16(w, 100);
     putU16(w, 100);
-    putU8(w, 0); // 16-bit coordinates
-    const uint16_t box[4] = {
-        static_cast<uint16_t>(lowBits16(drawing->extentA.x) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentA.y) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentB.x) + 1),
-        static_cast<uint16_t>(lowBits16(drawing->extentB.y) + 1),
-    };
-    for (int pass = 0; pass < 2; ++pass) // viewport, then image box
-        for (uint16_t v : box) putU16(w, v);
+    putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
+    const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
+    for (int pass = 0; pass < 2; ++pass) { // viewport, then image box
+        for (double v : extent) {
+            if (wide) putCoord(w, startWpgValue(v));
+            else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
+        }
+    }
     putU16(w, 0);
 }
 
@@ -61,8 +76,9 @@ void writeFormSettings(RecordWriter& w) {
 void writeEndWpg(RecordWriter& w) { putRecordHeader(w, 0x04, kWpg2EndWpg, 0, 0); }
 
 // Writes the whole file to the open temporary; 1 or the first failure.
-int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w) {
+int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t coordBytes) {
     initRecordWriter(w, file);
+    w.coordBytes = coordBytes;
     writeWpg2Header(w);
     writeStartWpg(w, drawing);
     writeBrushPattern(w);
@@ -89,25 +105,30 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w) {
 
 int32_t saveDrawing(const char* target, VectorHandle* drawing) {
     if (!target || !*target) return FLT_ERR_FILE_CREATE;
-    // The kernel refuses what is not a regular file we may replace, and
-    // keeps the old file until the new one is complete.
-    const ImgFile file = imgBeginReplace(target, nullptr);
-    if (file == -1) return FLT_ERR_FILE_CREATE;
     auto* writer = static_cast<RecordWriter*>(FLT_ALLOC(1, static_cast<int32_t>(sizeof(RecordWriter))));
-    if (!writer) {
-        imgAbandonReplace(file);
-        return FLT_ERR_NO_MEMORY;
+    if (!writer) return FLT_ERR_NO_MEMORY;
+    // 16-bit coordinates while everything fits them; the first value that
+    // does not starts the file again with 32-bit ones.
+    int32_t result = FLT_ERR_FILE_CREATE;
+    for (int32_t coordBytes = extentFits16(drawing) ? 2 : 4; coordBytes <= 4; coordBytes += 2) {
+        // The kernel refuses what is not a regular file we may replace, and
+        // keeps the old file until the new one is complete.
+        const ImgFile file = imgBeginReplace(target, nullptr);
+        if (file == -1) {
+            result = FLT_ERR_FILE_CREATE;
+            break;
+        }
+        try {
+            result = writeFile(file, drawing, *writer, coordBytes);
+        } catch (const std::bad_alloc&) {
+            result = FLT_ERR_NO_MEMORY;
+        } catch (...) {
+            result = FLT_ERR_FILE_WRITE;
+        }
+        if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
+        else imgAbandonReplace(file);
+        if (result != kNeedsWideCoordinates) break;
     }
-    int32_t result = FLT_ERR_FILE_WRITE;
-    try {
-        result = writeFile(file, drawing, *writer);
-    } catch (const std::bad_alloc&) {
-        result = FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        result = FLT_ERR_FILE_WRITE;
-    }
-    if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
-    else imgAbandonReplace(file);
     FLT_FREE(writer);
     return result;
 }
@@ -117,6 +138,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
 } // namespace wpg
 
 extern "C" int32_t fltSave(FilterSaveData* save) {
+    wpg::clearSaveFailure();
     try {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
         if (save->format != FLT_SAVE_FORMAT_WPG2) return FLT_ERR_FILE_FORMAT;
@@ -128,3 +150,5 @@ extern "C" int32_t fltSave(FilterSaveData* save) {
         return FLT_ERR_INVALID_PARAMETER;
     }
 }
+
+extern "C" const char* fltLastSaveFailure(void) { return wpg::saveFailureText(); }

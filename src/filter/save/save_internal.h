@@ -11,15 +11,46 @@
 
 namespace wpg {
 
-// Record limits of the 16-bit length field (12 bytes per Polycurve anchor,
-// 4 per Polyline point, 4 bytes of flags and count).
-constexpr int32_t kMaxPolylinePoints = 16382;
-constexpr int32_t kMaxPolycurveAnchors = 5460;
-constexpr int32_t kMaxPolygonPoints = kMaxPolycurveAnchors - 1; // plus its closing anchor
+// The longest record the length field's long form can announce.
+constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
+// Room kept in a record for its object prefix (flags, scale, skew and
+// translation blocks).
+constexpr int64_t kMaxWrittenPrefix = 2 + 8 + 8 + 12;
 
 constexpr uint16_t kFlagsOutline = 0x8000;
 constexpr uint16_t kFlagsClosed = 0x4000;
 constexpr uint16_t kFlagsFilled = 0x2000;
+
+// Points (Polyline) or nodes (Polycurve) one record holds: the count field
+// is a signed value of coordinate size, and the record must stay within
+// the length field.
+inline int64_t maxPolylinePoints(const RecordWriter& w) {
+    return w.coordBytes == 2 ? 32767 : (kMaxRecordLength - kMaxWrittenPrefix - 4) / 8;
+}
+inline int64_t maxPolycurveNodes(const RecordWriter& w) {
+    return w.coordBytes == 2 ? 32767 : (kMaxRecordLength - kMaxWrittenPrefix - 4) / 24;
+}
+
+// One Polycurve node: the control point that enters the anchor, the anchor,
+// and the control point that leaves it. A corner has all three equal.
+struct CurveNode {
+    double inX, inY;
+    double x, y;
+    double outX, outY;
+};
+
+inline CurveNode cornerNode(double x, double y) { return CurveNode{x, y, x, y, x, y}; }
+
+// An object prefix as written: flags and an optional placement
+// x' = m11 x + m12 y + tx, y' = m21 x + m22 y + ty.
+struct WrittenPrefix {
+    uint16_t flags = 0;
+    bool placed = false;
+    double m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0, tx = 0.0, ty = 0.0;
+};
+
+int32_t prefixBytes(const WrittenPrefix& prefix);
+void putPrefix(RecordWriter& w, const WrittenPrefix& prefix);
 
 struct Wpg2WriteContext {
     ImgFile file;
@@ -32,12 +63,23 @@ struct Wpg2WriteContext {
     // needs more, so a save allocates at most once per object.
     void* scratch;
     int64_t scratchBytes;
+    // The object being written, for the words of a refusal.
+    int64_t objectNumber;
+    int32_t objectKind;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory
 // runs out (or the size is not representable).
 void* contextScratch(Wpg2WriteContext* context, int64_t bytes);
 void releaseContextScratch(Wpg2WriteContext* context);
+
+// The words of the last refusal on this thread; "" when the last save did
+// not refuse anything. Set before a refusing writer returns.
+void clearSaveFailure();
+void setSaveFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* saveFailureText();
+// "object 12 (a path)" for the object being written.
+const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity);
 
 // Attribute records.
 void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height);
@@ -58,12 +100,20 @@ bool brushFills(const VecResolvedBrush& brush);
 // changed. Fills `resolved`.
 void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved);
 
-// Writes a straight-segment Polycurve of `count` anchors (x, y pairs),
-// split into records sharing their end points when it is over the record
-// limit and unfilled; a filled or closed one over the limit fails the save
-// with FLT_ERR_FILE_FORMAT.
-void writeStraightPolycurve(Wpg2WriteContext* context, uint16_t flags, const int16_t* xy,
-                            int64_t count);
+// One figure of `count` nodes as Polycurve records. A figure over the
+// record limit goes out as open pieces sharing their end nodes when it is
+// only outlined; a filled one as the children of a Compound Polygon that
+// fill the same area (fans from its first node), with its outline as open
+// pieces after them. Inside an open compound (`childOfCompound`) only the
+// fill children are written, and the outline is left to
+// writeSplitOutline once the compound is complete.
+void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count,
+                 bool childOfCompound);
+// Records writeFigure emits for a figure inside a compound.
+int64_t compoundChildren(const RecordWriter& w, int64_t count);
+// The outline of a figure too long for one record, as open pieces.
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes,
+                       int64_t count);
 
 // Object writers: 1 or a result code.
 int32_t writeLine(Wpg2WriteContext* context, const VecLine* line);

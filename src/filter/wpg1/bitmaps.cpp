@@ -93,13 +93,14 @@ int32_t readHeader(ImgFile file, int32_t headerSize, BitmapHeader* header) {
         return FLT_ERR_FILE_READ;
     }
     RecordCursor cursor(block, static_cast<uint32_t>(headerSize));
-    uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // Corners are signed like every WPG1 coordinate.
+    int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (headerSize == kHeaderSize2) {
         cursor.skip(2);
-        x1 = cursor.u16();
-        y1 = cursor.u16();
-        x2 = cursor.u16();
-        y2 = cursor.u16();
+        x1 = cursor.i16();
+        y1 = cursor.i16();
+        x2 = cursor.i16();
+        y2 = cursor.i16();
     }
     header->width = cursor.u16();
     header->height = cursor.u16();

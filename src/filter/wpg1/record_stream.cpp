@@ -29,7 +29,7 @@ int32_t skipRecord(Wpg1State& state) {
 int32_t handleStartWpg(Wpg1State& state) {
     int32_t length = readWpg1Length(state.file);
     if (length < 0) return length;
-    if (length != 6) return FLT_ERR_FILE_FORMAT;
+    if (length != kWpg1StartWpgLength) return FLT_ERR_FILE_FORMAT;
     skipWpg1Data(state.file, length);
     return FLT_SUCCESS;
 }
@@ -95,9 +95,9 @@ int32_t addDefaultLayer(Wpg1State& state, LayerEntry* entry) {
     return vecSetActiveLayer(state.drawing, &entry->handle);
 }
 
-// The loop proper. End WPG ends the picture unless another Start WPG
+// The loop proper. End WPG ends the picture unless a whole Start WPG record
 // follows at once; whatever else follows it (WordPerfect leaves stray bytes
-// there) is not read.
+// there, a lone 0x0F with a short length among them) is not read.
 int32_t readRecords(Wpg1State& state) {
     uint8_t type = 0;
     if (!readType(state.file, &type)) return FLT_SUCCESS;
@@ -106,7 +106,7 @@ int32_t readRecords(Wpg1State& state) {
         if (result != FLT_SUCCESS) return result;
         bool ended = type == kWpg1EndWpg;
         if (!readType(state.file, &type)) return FLT_SUCCESS;
-        if (ended && type != kWpg1StartWpg) return FLT_SUCCESS;
+        if (ended && (type != kWpg1StartWpg || !wholeWpg1StartFollows(state.file))) return FLT_SUCCESS;
     }
 }
 

@@ -1,9 +1,11 @@
 // WPG1 shape records: Line, Polyline, Rectangle, Polygon (and Polymarker),
 // Ellipse, Curved Polyline and the closed Bezier figure WordPerfect stores
 // as record 0x1F.
+#include <cmath>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/arc_geometry.h"
 #include "filter/wpg1/wpg1_state.h"
 #include "wpg/result.h"
 
@@ -46,8 +48,8 @@ int32_t readPointList(const Wpg1Record& record, uint32_t countAt, VecPoint** poi
     VecPoint* array = static_cast<VecPoint*>(FLT_ALLOC(n, static_cast<int32_t>(sizeof(VecPoint))));
     if (!array) return FLT_ERR_NO_MEMORY;
     for (uint32_t k = 0; k < n; ++k) {
-        uint16_t x = cursor.u16();
-        uint16_t y = cursor.u16();
+        const int16_t x = cursor.i16();
+        const int16_t y = cursor.i16();
         array[k].x = x;
         array[k].y = y;
         array[k].z = 0.0;
@@ -94,12 +96,80 @@ int32_t buildPointShape(Wpg1State& state, const Wpg1Record& data, uint32_t count
     return FLT_SUCCESS;
 }
 
+// The fields after an Ellipse record's centre and radii.
+struct Wpg1Arc {
+    uint16_t rotation = 0;
+    uint16_t start = 0;
+    uint16_t end = 0;
+    uint16_t flags = 0;
+    // Equal angles (or a whole turn apart) draw the whole ellipse.
+    bool partial() const { return (start % 360) != (end % 360); }
+};
+
+// How the ends of a partial arc are joined, from the record's flags.
+constexpr uint16_t kArcToCentre = 0x0001; // a pie: both ends to the centre
+constexpr uint16_t kArcChord = 0x0002; // a chord: one end to the other
+
+// A turned or partial ellipse as a path of cubics: a pie or a chord is a
+// closed, filled figure; an arc joined neither way is an open outline.
+int32_t addArcPath(Wpg1State& state, double cx, double cy, double rx, double ry, const Wpg1Arc& arc) {
+    constexpr double kRadians = M_PI / 180.0;
+    const double from = (arc.start % 360) * kRadians;
+    double to = (arc.end % 360) * kRadians;
+    if (!arc.partial()) {
+        to = from + 2.0 * M_PI;
+    } else if (to < from) {
+        to += 2.0 * M_PI;
+    }
+    double local[kMaxArcPoints][2];
+    const int32_t arcPoints = arcToCubics(0.0, 0.0, rx, ry, from, to, local);
+    const bool pie = arc.partial() && (arc.flags & kArcToCentre);
+    const bool chord = arc.partial() && !pie && (arc.flags & kArcChord);
+    const bool closed = !arc.partial() || pie || chord;
+
+    VecPoint points[kMaxArcPoints + 1];
+    uint8_t kinds[kMaxArcPoints + 1];
+    const double turn = (arc.rotation % 360) * kRadians;
+    const double c = std::cos(turn), s = std::sin(turn);
+    int32_t n = 0;
+    for (int32_t i = 0; i < arcPoints; ++i) {
+        points[n] = point(cx + c * local[i][0] - s * local[i][1], cy + s * local[i][0] + c * local[i][1]);
+        kinds[n++] = i == 0 ? VEC_PT_MOVE : VEC_PT_BEZIER;
+    }
+    if (pie) {
+        points[n] = point(cx, cy);
+        kinds[n++] = VEC_PT_CLOSE;
+    } else if (closed) {
+        kinds[n - 1] = VEC_PT_BEZIER_CLOSE;
+    }
+
+    VecPath path;
+    int32_t result = initObject(&path, VEC_KIND_PATH);
+    if (result != FLT_SUCCESS) return result;
+    path.pen = state.pen;
+    path.brush = state.brush;
+    if (!closed) {
+        // An open arc has no inside, hatched or otherwise.
+        path.brush.brushType = VEC_BRUSH_TYPE_PLAIN;
+        path.brush.style = VEC_BRUSH_HOLLOW;
+    }
+    path.points = points;
+    path.pointKinds = kinds;
+    path.pointCount = n;
+    result = addObject(state, VEC_KIND_PATH, &path);
+    path.points = nullptr;
+    path.pointKinds = nullptr;
+    if (result != FLT_SUCCESS) return result;
+    vecFreeObject(VEC_KIND_PATH, &path);
+    return FLT_SUCCESS;
+}
+
 } // namespace
 
 int32_t handleWpg1Line(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
-        uint16_t x1 = cursor.u16(), y1 = cursor.u16(), x2 = cursor.u16(), y2 = cursor.u16();
+        const int16_t x1 = cursor.i16(), y1 = cursor.i16(), x2 = cursor.i16(), y2 = cursor.i16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
         VecLine line;
         int32_t result = initObject(&line, VEC_KIND_LINE);
@@ -117,7 +187,9 @@ int32_t handleWpg1Line(Wpg1State& state) {
 int32_t handleWpg1Rectangle(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
-        uint16_t x = cursor.u16(), y = cursor.u16(), width = cursor.u16(), height = cursor.u16();
+        // The corner is signed; the sizes are not.
+        const int16_t x = cursor.i16(), y = cursor.i16();
+        const uint16_t width = cursor.u16(), height = cursor.u16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
         VecRectangle rectangle;
         int32_t result = initObject(&rectangle, VEC_KIND_RECTANGLE);
@@ -139,19 +211,33 @@ int32_t handleWpg1Rectangle(Wpg1State& state) {
 int32_t handleWpg1Ellipse(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& data) {
         RecordCursor cursor(data.data, data.length);
-        uint16_t x = cursor.u16(), y = cursor.u16(), rx = cursor.u16(), ry = cursor.u16();
+        const int16_t x = cursor.i16(), y = cursor.i16();
+        const uint16_t rx = cursor.u16(), ry = cursor.u16();
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-        VecEllipse ellipse;
-        initObject(&ellipse, VEC_KIND_ELLIPSE); // defaults only; the fields below are all it needs
-        ellipse.pen = state.pen;
-        ellipse.brush = state.brush;
-        ellipse.centre = point(x, y);
-        ellipse.radiusX = rx;
-        ellipse.radiusY = ry;
-        int32_t result = addObject(state, VEC_KIND_ELLIPSE, &ellipse);
-        if (result != FLT_SUCCESS) return result;
-        vecFreeObject(VEC_KIND_ELLIPSE, &ellipse);
-        return FLT_SUCCESS;
+        // The arc's fields, when the record has them: the turn of the axes
+        // and the start and end angles (degrees, counter-clockwise from +x),
+        // then how the ends of a partial arc are joined.
+        Wpg1Arc arc;
+        if (cursor.has(8)) {
+            arc.rotation = cursor.u16();
+            arc.start = cursor.u16();
+            arc.end = cursor.u16();
+            arc.flags = cursor.u16();
+        }
+        if (!arc.partial() && arc.rotation % 360 == 0) {
+            VecEllipse ellipse;
+            initObject(&ellipse, VEC_KIND_ELLIPSE); // defaults only; the fields below are all it needs
+            ellipse.pen = state.pen;
+            ellipse.brush = state.brush;
+            ellipse.centre = point(x, y);
+            ellipse.radiusX = rx;
+            ellipse.radiusY = ry;
+            int32_t result = addObject(state, VEC_KIND_ELLIPSE, &ellipse);
+            if (result != FLT_SUCCESS) return result;
+            vecFreeObject(VEC_KIND_ELLIPSE, &ellipse);
+            return FLT_SUCCESS;
+        }
+        return addArcPath(state, x, y, rx, ry, arc);
     });
 }
 

@@ -1,5 +1,6 @@
 // Bitmap (0x1B), Color Palette (0x0C) and Bitmap Data (0x0E) records.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -208,12 +209,24 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     cursor.skip(2u * static_cast<uint32_t>(valueBytes));
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
     const Wpg2Transform& t = prefix.transform;
-    if (!turnsOrShears(t)) {
+    const bool mirrors = t.m11 < 0.0 || t.m22 < 0.0;
+    if (!turnsOrShears(t) && !mirrors) {
         scratch->first = mappedPoint(t, x1, y1);
         scratch->second = mappedPoint(t, x2, y2);
         return FLT_SUCCESS;
     }
-    // A raster stays upright: a turned one fills the box of its corners.
+    // The image's top-left corner is the box's left x and top y (y grows
+    // upwards); u runs along the width, v down the height, both through the
+    // whole matrix.
+    const double left = std::min(x1, x2), top = std::max(y1, y2);
+    const double width = std::fabs(static_cast<double>(x2) - x1), height = std::fabs(static_cast<double>(y2) - y1);
+    scratch->placed = true;
+    scratch->placement[0] = t.m11 * width;
+    scratch->placement[1] = t.m21 * width;
+    scratch->placement[2] = -t.m12 * height;
+    scratch->placement[3] = -t.m22 * height;
+    scratch->placement[4] = t.m11 * left + t.m12 * top + t.tx;
+    scratch->placement[5] = t.m21 * left + t.m22 * top + t.ty;
     const VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
                                  mappedPoint(t, x1, y2)};
     double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
@@ -285,6 +298,10 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
                         IMG_ROWS_TOP_DOWN, 0, 0) != FLT_SUCCESS)
         return FLT_ERR_NO_MEMORY;
+    if (scratch->placed) {
+        raster.bitmap.placed = 1;
+        std::memcpy(raster.bitmap.placement, scratch->placement, sizeof raster.bitmap.placement);
+    }
 
     RowSink sink;
     sink.bitmap = &raster.bitmap;

@@ -31,6 +31,11 @@ struct Wpg2TextLineScratch {
 struct Wpg2BitmapScratch {
     VecPoint first; // (x1, y1), placed by the Bitmap record's transform
     VecPoint second; // (x2, y2)
+    // A turned, skewed or mirrored raster: image space (u from the left, v
+    // from the top, 0..1) to world points, as ImgBitmap::placement; the
+    // corners are then its world bounding box.
+    bool placed;
+    double placement[6];
     bool hasPalette;
     uint8_t palette[256 * 3]; // red, green, blue per index; unset entries black
 };

@@ -148,6 +148,8 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
     nb.rowOrder = in.rowOrder;
     nb.resolutionX = in.resolutionX;
     nb.resolutionY = in.resolutionY;
+    nb.placed = in.placed;
+    std::memcpy(nb.placement, in.placement, sizeof nb.placement);
     out = nb;
     return FLT_SUCCESS;
 }

@@ -1,0 +1,180 @@
+// Polycurve records of any length, object prefixes with a placement, and
+// the words of a refused save.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "filter/save/save_internal.h"
+
+namespace wpg {
+
+namespace {
+
+constexpr uint8_t kObjectClass = 0x04;
+
+thread_local char t_failure[512];
+
+// A value as the 16.16 fixed point of the scale and skew blocks.
+uint32_t fixed32(double v) {
+    double scaled = std::nearbyint(v * 65536.0);
+    if (!(scaled > -2147483648.0)) scaled = -2147483648.0;
+    if (scaled > 2147483647.0) scaled = 2147483647.0;
+    return static_cast<uint32_t>(static_cast<int32_t>(scaled));
+}
+
+// A translation as its 16-bit fraction and 32-bit whole part.
+void putFixed48(RecordWriter& w, double v) {
+    double whole = std::floor(v);
+    double fraction = std::nearbyint((v - whole) * 65536.0);
+    if (fraction >= 65536.0) {
+        whole += 1.0;
+        fraction = 0.0;
+    }
+    int32_t wholeValue;
+    if (!toCoord32(whole, &wholeValue)) {
+        refuseCoordinate(w, v);
+        return;
+    }
+    putU16(w, static_cast<uint16_t>(fraction));
+    putU32(w, static_cast<uint32_t>(wholeValue));
+}
+
+template <typename NodeAt>
+void putPolycurve(RecordWriter& w, const WrittenPrefix& prefix, int64_t count, NodeAt&& nodeAt) {
+    const int64_t length = prefixBytes(prefix) + w.coordBytes + 6 * w.coordBytes * count;
+    putRecordHeader(w, kObjectClass, kWpg2Polycurve, 0, static_cast<uint32_t>(length));
+    putPrefix(w, prefix);
+    putCoordCount(w, count);
+    for (int64_t i = 0; i < count && recordsOk(w); ++i) {
+        const CurveNode n = nodeAt(i);
+        putCoord(w, n.inX);
+        putCoord(w, n.inY);
+        putCoord(w, n.x);
+        putCoord(w, n.y);
+        putCoord(w, n.outX);
+        putCoord(w, n.outY);
+    }
+}
+
+// Fan pieces of a filled figure over the record limit `k`: the first takes
+// nodes 0 to k-1, each later one the figure's first node and k-1 more.
+int64_t fanPieces(int64_t count, int64_t k) {
+    if (count <= k) return 1;
+    return 1 + (count - k + (k - 3)) / (k - 2);
+}
+
+} // namespace
+
+void clearSaveFailure() { t_failure[0] = '\0'; }
+
+void setSaveFailure(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(t_failure, sizeof t_failure, format, args);
+    va_end(args);
+}
+
+const char* saveFailureText() { return t_failure; }
+
+void refuseCoordinate(RecordWriter& w, double v) {
+    if (recordsOk(w))
+        setSaveFailure("a coordinate of %g is beyond what a WPG2 file holds (32-bit values, -2147483648 to "
+                       "2147483647); move or scale the drawing into that range",
+                       v);
+    failRecords(w, FLT_ERR_NOT_WRITABLE);
+}
+
+int32_t prefixBytes(const WrittenPrefix& prefix) { return prefix.placed ? 2 + 8 + 8 + 12 : 2; }
+
+void putPrefix(RecordWriter& w, const WrittenPrefix& prefix) {
+    if (!prefix.placed) {
+        putU16(w, prefix.flags);
+        return;
+    }
+    putU16(w, static_cast<uint16_t>(prefix.flags | kObjScale | kObjSkew | kObjTranslate));
+    putU32(w, fixed32(prefix.m11));
+    putU32(w, fixed32(prefix.m22));
+    putU32(w, fixed32(prefix.m12));
+    putU32(w, fixed32(prefix.m21));
+    putFixed48(w, prefix.tx);
+    putFixed48(w, prefix.ty);
+}
+
+int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w)); }
+
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes,
+                       int64_t count) {
+    if (!(prefix.flags & kFlagsOutline) || count <= 0) return;
+    RecordWriter& w = *context->out;
+    const int64_t k = maxPolycurveNodes(w);
+    WrittenPrefix open = prefix;
+    open.flags = kFlagsOutline;
+    // Consecutive pieces sharing their end nodes draw the same outline.
+    for (int64_t start = 0; recordsOk(w);) {
+        const int64_t n = count - start < k ? count - start : k;
+        putPolycurve(w, open, n, [&](int64_t i) { return nodes[start + i]; });
+        if (start + n >= count) break;
+        start += n - 1;
+    }
+    const bool endsAtStart = nodes[count - 1].x == nodes[0].x && nodes[count - 1].y == nodes[0].y;
+    if ((prefix.flags & kFlagsClosed) && count > 1 && !endsAtStart) {
+        const CurveNode ends[2] = {nodes[count - 1], nodes[0]};
+        putPolycurve(w, open, 2, [&](int64_t i) { return ends[i]; });
+    }
+}
+
+void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count,
+                 bool childOfCompound) {
+    RecordWriter& w = *context->out;
+    const int64_t k = maxPolycurveNodes(w);
+    if (count <= k) {
+        putPolycurve(w, prefix, count, [&](int64_t i) { return nodes[i]; });
+        return;
+    }
+    if (!(prefix.flags & kFlagsFilled)) {
+        writeSplitOutline(context, prefix, nodes, count);
+        return;
+    }
+    // Pieces fanned from the first node cover the figure's area an odd
+    // number of times exactly where the figure does: the lines back to the
+    // first node are crossed once in each direction.
+    WrittenPrefix fill = prefix;
+    fill.flags = kFlagsFilled | kFlagsClosed;
+    if (!childOfCompound) {
+        putRecordHeaderCounted(w, kObjectClass, kWpg2CompoundPolygon, static_cast<uint32_t>(fanPieces(count, k)),
+                               static_cast<uint32_t>(prefixBytes(prefix)));
+        putPrefix(w, fill);
+        fill.placed = false;
+    }
+    const CurveNode first = nodes[0];
+    auto corner = [](CurveNode n) {
+        n.inX = n.outX = n.x;
+        n.inY = n.outY = n.y;
+        return n;
+    };
+    putPolycurve(w, fill, k, [&](int64_t i) {
+        CurveNode n = nodes[i];
+        if (i == 0) n.inX = n.x, n.inY = n.y;
+        if (i == k - 1) n.outX = n.x, n.outY = n.y;
+        return n;
+    });
+    for (int64_t a = k - 1; a < count - 1 && recordsOk(w);) {
+        const int64_t b = a + k - 2 < count - 1 ? a + k - 2 : count - 1;
+        const bool last = b == count - 1;
+        putPolycurve(w, fill, b - a + 2, [&](int64_t i) {
+            if (i == 0) {
+                CurveNode n = corner(first);
+                if (last) n.inX = first.inX, n.inY = first.inY; // the figure's own closing segment
+                return n;
+            }
+            CurveNode n = nodes[a + i - 1];
+            if (i == 1) n.inX = n.x, n.inY = n.y;
+            if (!last && a + i - 1 == b) n.outX = n.x, n.outY = n.y;
+            return n;
+        });
+        a = b;
+    }
+    if (!childOfCompound) writeSplitOutline(context, prefix, nodes, count);
+}
+
+} // namespace wpg
