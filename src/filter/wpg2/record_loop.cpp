@@ -31,6 +31,7 @@ struct LoopState {
     VecPen pen{};
     VecBrush brush{};
     Wpg2TextLineScratch textLine{};
+    double unitsPerInch = 0.0; // Start WPG's horizontal unit
     Wpg2BitmapScratch bitmap{};
     // Records still to come among Start WPG's settings.
     int32_t settingsLeft = 0;
@@ -245,10 +246,13 @@ int32_t handleRecord(LoopState& s) {
 
     switch (kind.reader) {
     case Wpg2Reader::StartWpg: {
+        const uint16_t unitsPerInch = data.u16();
         data.seek(4);
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
+        s.unitsPerInch = unitsPerInch;
+        s.textLine.unitsPerInch = unitsPerInch;
         // The viewport, in the precision just set; a record too short for
         // it has none.
         const int32_t valueBytes = coordinateBytes(h);
@@ -334,6 +338,7 @@ int32_t handleRecord(LoopState& s) {
         return readBitmap(h, prefix, &s.bitmap);
     case Wpg2Reader::TextLine:
         s.textLine = Wpg2TextLineScratch{};
+        s.textLine.unitsPerInch = s.unitsPerInch;
         return readTextLine(h, prefix, &s.textLine);
     case Wpg2Reader::EndWpg:
     case Wpg2Reader::Group:
