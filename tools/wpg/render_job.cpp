@@ -110,7 +110,8 @@ ItemResult renderOne(const RenderJob& job) {
     if (!resolveSize(job.size, drawing.get()->extentA, drawing.get()->extentB, &width, &height, &problem))
         return {FLT_ERR_INVALID_PARAMETER, {}, problem};
 
-    if (job.format == OutputFormat::Png && job.paper.isBlack()) return renderAsHost(job, width, height);
+    if (job.format == OutputFormat::Png && job.paper.isBlack() && !drawing.rasterOnly())
+        return renderAsHost(job, width, height);
 
     OutputFile output;
     output.path = job.output;
