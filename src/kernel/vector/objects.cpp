@@ -152,7 +152,7 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
     nb.rowOrder = in.rowOrder;
     nb.resolutionX = in.resolutionX;
     nb.resolutionY = in.resolutionY;
-    nb.placed = in.placed;
+    nb.placed = in.placed; // a turned or mirrored image keeps its matrix
     std::memcpy(nb.placement, in.placement, sizeof nb.placement);
     out = nb;
     return FLT_SUCCESS;

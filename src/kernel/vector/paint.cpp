@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/paint_gradient.h"
+#include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
 #include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
@@ -165,9 +168,10 @@ struct Painter {
             cairo_restore(cr);
             state = saved;
             pathKept = false;
+        } else if (fill.fill == VEC_FILL_GRADIENT) {
+            gradient(fill);
         } else if (fill.fill != VEC_FILL_NONE) {
-            // Patterns in their mean colour; gradients in their first colour
-            // for now.
+            // Patterns in their mean colour.
             color(fill.color);
             cairo_fill_preserve(cr);
         }
@@ -177,6 +181,48 @@ struct Painter {
         } else {
             cairo_new_path(cr);
         }
+    }
+
+    cairo_matrix_t worldToDevice() const {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, view.scale, 0.0, 0.0, -view.scale, view.offsetX, view.offsetY);
+        return m;
+    }
+
+    // Fills the current path with a gradient brush, keeping the path.
+    void gradient(VecResolvedBrush g) {
+        double* box = g.gradientBox;
+        if (box[0] == 0.0 && box[1] == 0.0 && box[2] == 0.0 && box[3] == 0.0) {
+            // No local box given: the gradient spans the shape as drawn.
+            double x1, y1, x2, y2;
+            cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+            box[0] = (x1 - view.offsetX) / view.scale;
+            box[1] = (view.offsetY - y2) / view.scale;
+            box[2] = (x2 - view.offsetX) / view.scale;
+            box[3] = (view.offsetY - y1) / view.scale;
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::memcpy(g.gradientMatrix, identity, sizeof identity);
+        }
+        cairo_pattern_t* pattern = gradientPattern(g, worldToDevice());
+        if (pattern == nullptr) {
+            color(g.color);
+        } else {
+            cairo_set_source(cr, pattern);
+            cairo_pattern_destroy(pattern);
+            state.colorSet = false;
+        }
+        cairo_fill_preserve(cr);
+    }
+
+    // The page colour over its box, under every object.
+    void page(const VecBrush& brush, const VecPoint& a, const VecPoint& b) {
+        shape(
+            [&] {
+                cairo_rectangle(cr, dx(std::fmin(a.x, b.x)), dy(std::fmax(a.y, b.y)),
+                                dx(std::fmax(a.x, b.x)) - dx(std::fmin(a.x, b.x)),
+                                dy(std::fmin(a.y, b.y)) - dy(std::fmax(a.y, b.y)));
+            },
+            &brush, nullptr);
     }
 
     void points(const VecPoint* p, int32_t n, bool close) {
@@ -271,6 +317,29 @@ struct Painter {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     }
 
+    // Pixel (px, py) of the image at u = px / width, v = py / height through
+    // the placement and the view; false for a matrix that flattens the
+    // image or puts a corner beyond what cairo can hold.
+    bool placedToDevice(const ImgBitmap& b, cairo_matrix_t* out) const {
+        const double* m = b.placement;
+        const double w = b.width, h = b.height;
+        cairo_matrix_t pixelToWorld;
+        cairo_matrix_init(&pixelToWorld, m[0] / w, m[1] / w, m[2] / h, m[3] / h, m[4], m[5]);
+        const cairo_matrix_t view = worldToDevice();
+        cairo_matrix_multiply(out, &pixelToWorld, &view);
+        for (double v : {out->xx, out->yx, out->xy, out->yy, out->x0, out->y0})
+            if (!std::isfinite(v)) return false;
+        const double det = out->xx * out->yy - out->xy * out->yx;
+        if (!(std::fabs(det) > 1e-12)) return false;
+        for (double u : {0.0, w})
+            for (double v : {0.0, h}) {
+                double x = u, y = v;
+                cairo_matrix_transform_point(out, &x, &y);
+                if (!(std::fabs(x) <= kCoordLimit) || !(std::fabs(y) <= kCoordLimit)) return false;
+            }
+        return true;
+    }
+
     void raster(const VecRaster& r) {
         const ImgBitmap& b = r.bitmap;
         const int32_t w = b.width, h = b.height, bpp = b.bitsPerPixel;
@@ -280,12 +349,20 @@ struct Painter {
         const int64_t minRow = (static_cast<int64_t>(w) * bpp + 7) / 8;
         if (b.bytesPerRow < minRow) return;
 
-        double left = dx(std::fmin(r.cornerA.x, r.cornerB.x));
-        double right = dx(std::fmax(r.cornerA.x, r.cornerB.x));
-        double top = dy(std::fmax(r.cornerA.y, r.cornerB.y));
-        double bottom = dy(std::fmin(r.cornerA.y, r.cornerB.y));
-        const double sx = (right - left) / w, sy = (bottom - top) / h;
-        if (!(sx > 1e-9) || !(sy > 1e-9)) return;
+        // Image pixels to device: the placement matrix of a turned, skewed
+        // or mirrored image, otherwise the upright corner box.
+        cairo_matrix_t toDevice;
+        if (b.placed) {
+            if (!placedToDevice(b, &toDevice)) return;
+        } else {
+            const double left = dx(std::fmin(r.cornerA.x, r.cornerB.x));
+            const double right = dx(std::fmax(r.cornerA.x, r.cornerB.x));
+            const double top = dy(std::fmax(r.cornerA.y, r.cornerB.y));
+            const double bottom = dy(std::fmin(r.cornerA.y, r.cornerB.y));
+            const double sx = (right - left) / w, sy = (bottom - top) / h;
+            if (!(sx > 1e-9) || !(sy > 1e-9)) return;
+            cairo_matrix_init(&toDevice, sx, 0.0, 0.0, sy, left, top);
+        }
 
         try {
             rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -333,8 +410,7 @@ struct Painter {
             return;
         }
         cairo_save(cr);
-        cairo_translate(cr, left, top);
-        cairo_scale(cr, sx, sy);
+        cairo_transform(cr, &toDevice);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
         // Pad, so that smooth scaling does not fade the edges into the
@@ -343,8 +419,8 @@ struct Painter {
         cairo_filter_t filter = CAIRO_FILTER_GOOD;
         if (!antialias)
             filter = CAIRO_FILTER_NEAREST;
-        else if (sx > 1.0 || sy > 1.0)
-            filter = CAIRO_FILTER_BILINEAR;
+        else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
+            filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
@@ -466,11 +542,15 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         cairo_set_antialias(cr, painter.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_miter_limit(cr, kMiterLimit); // as the extent reckons
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_dash(cr, nullptr, 0, 0.0);
         painter.state.dashStyle = VEC_PEN_SOLID;
         painter.state.cap = VEC_CAP_ROUND;
         painter.state.join = VEC_JOIN_ROUND;
+        VecBrush pageBrush;
+        VecPoint pageA, pageB;
+        if (vecGetPageBrush(drawing, &pageBrush, &pageA, &pageB) == 1) painter.page(pageBrush, pageA, pageB);
         result = vecEnumObjects(drawing, &paintOne, &walk, 0);
         if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
             result = cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_INVALID_PARAMETER;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernel/vector/kinds.h"
+#include "wpg/style.h"
 
 namespace wpg::vec {
 
@@ -11,17 +12,15 @@ namespace {
 
 constexpr double kSqrt2 = 1.41421356237309504880;
 
-bool drawsOutline(const VecPen& pen) { return pen.style != VEC_PEN_NONE; }
-
 } // namespace
 
 StrokeShape strokeShapeOf(const VecPen& pen) {
     StrokeShape s;
-    if (!drawsOutline(pen) || (pen.penFlags & VEC_PEN_FLAG_HAIRLINE) != 0) return s;
-    const double width = std::fabs(static_cast<double>(pen.width));
-    s.halfWidth = width / 2.0;
-    s.miter = pen.join == VEC_JOIN_MITER;
-    s.squareCaps = pen.cap == VEC_CAP_SQUARE;
+    VecResolvedPen rp;
+    if (vecResolvePen(&pen, &rp) != FLT_SUCCESS || !rp.visible || rp.hairline) return s;
+    s.halfWidth = rp.width / 2.0;
+    s.miter = rp.join == VEC_JOIN_MITER;
+    s.squareCaps = rp.cap == VEC_CAP_SQUARE;
     return s;
 }
 
