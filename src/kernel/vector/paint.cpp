@@ -13,10 +13,10 @@
 
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/outline.h"
 #include "kernel/vector/paint_gradient.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
-#include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
@@ -31,8 +31,6 @@ constexpr double kMaxLineWidth = 1.0e5;
 constexpr double kMinHatchSpacing = 2.0;
 constexpr int kMaxHatchLines = 20000;
 constexpr int32_t kMaxCairoImageSide = 32767;
-// Quarter-circle control distance for a cubic arc.
-constexpr double kKappa = 0.55228474983079339840;
 
 double clampCoord(double v) {
     return std::fmin(std::fmax(v, -kCoordLimit), kCoordLimit); // NaN -> -limit
@@ -82,12 +80,6 @@ struct Painter {
 
     double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
     double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
-    void moveTo(const VecPoint& p) { cairo_move_to(cr, dx(p.x), dy(p.y)); }
-    void lineTo(const VecPoint& p) { cairo_line_to(cr, dx(p.x), dy(p.y)); }
-    void curveTo(const VecPoint& a, const VecPoint& b, const VecPoint& c) {
-        cairo_curve_to(cr, dx(a.x), dy(a.y), dx(b.x), dy(b.y), dx(c.x), dy(c.y));
-    }
-
     void color(uint32_t c) {
         c &= 0x00FFFFFFu;
         if (state.colorSet && state.color == c) return;
@@ -225,85 +217,20 @@ struct Painter {
             &brush, nullptr);
     }
 
-    void points(const VecPoint* p, int32_t n, bool close) {
-        moveTo(p[0]);
-        for (int32_t i = 1; i < n; ++i) lineTo(p[i]);
-        if (close) cairo_close_path(cr);
-    }
-
-    void pathWithKinds(const VecPoint* p, const uint8_t* kinds, int32_t n) {
-        // Windows path point codes are flags: 4 Bezier, 2 line, 6 move, and
-        // bit 0 closes the figure after the point.
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t k = kinds[i];
-            if ((k & 6) == 6) {
-                moveTo(p[i]);
-                continue;
-            }
-            if (k & 4) {
-                if (i + 2 >= n) break; // an incomplete curve ends the path
-                curveTo(p[i], p[i + 1], p[i + 2]);
-                const bool close = ((kinds[i] | kinds[i + 1] | kinds[i + 2]) & 1) != 0;
-                i += 2;
-                if (close) cairo_close_path(cr);
-                continue;
-            }
-            lineTo(p[i]);
-            if (k & 1) cairo_close_path(cr);
+    // The outline of an object as a cairo path on the device.
+    struct DevicePath {
+        Painter* p;
+        void moveTo(double x, double y) { cairo_move_to(p->cr, p->dx(x), p->dy(y)); }
+        void lineTo(double x, double y) { cairo_line_to(p->cr, p->dx(x), p->dy(y)); }
+        void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+            cairo_curve_to(p->cr, p->dx(x1), p->dy(y1), p->dx(x2), p->dy(y2), p->dx(x3), p->dy(y3));
         }
-    }
-
-    void ellipse(const VecEllipse& e) {
-        const double cx = e.centre.x, cy = e.centre.y;
-        const double rx = std::fabs(e.radiusX), ry = std::fabs(e.radiusY);
-        const double kx = rx * kKappa, ky = ry * kKappa;
-        auto P = [](double x, double y) {
-            VecPoint p{};
-            p.x = x;
-            p.y = y;
-            return p;
-        };
-        moveTo(P(cx + rx, cy));
-        curveTo(P(cx + rx, cy + ky), P(cx + kx, cy + ry), P(cx, cy + ry));
-        curveTo(P(cx - kx, cy + ry), P(cx - rx, cy + ky), P(cx - rx, cy));
-        curveTo(P(cx - rx, cy - ky), P(cx - kx, cy - ry), P(cx, cy - ry));
-        curveTo(P(cx + kx, cy - ry), P(cx + rx, cy - ky), P(cx + rx, cy));
-        cairo_close_path(cr);
-    }
-
-    struct TextPath {
-        Painter* painter;
-        double c[4]; // pending Bezier points, device
-        int pending = 0;
+        void close() { cairo_close_path(p->cr); }
     };
-    static void textPoint(void* user, double x, double y, uint8_t kind) {
-        auto* t = static_cast<TextPath*>(user);
-        cairo_t* cr = t->painter->cr;
-        const double px = t->painter->dx(x), py = t->painter->dy(y);
-        switch (kind) {
-        case VEC_PT_MOVE: cairo_move_to(cr, px, py); break;
-        case VEC_PT_BEZIER:
-        case VEC_PT_BEZIER_CLOSE:
-            if (t->pending < 2) {
-                t->c[2 * t->pending] = px;
-                t->c[2 * t->pending + 1] = py;
-                ++t->pending;
-                break;
-            }
-            cairo_curve_to(cr, t->c[0], t->c[1], t->c[2], t->c[3], px, py);
-            t->pending = 0;
-            if (kind == VEC_PT_BEZIER_CLOSE) cairo_close_path(cr);
-            break;
-        default:
-            cairo_line_to(cr, px, py);
-            if (kind & 1) cairo_close_path(cr);
-            break;
-        }
-    }
 
     void text(const VecText& t) {
-        TextPath tp{this, {0, 0, 0, 0}, 0};
-        const int32_t r = walkTextOutline(&t, &Painter::textPoint, &tp);
+        DevicePath path{this};
+        const int32_t r = walkOutline(&t.header, path);
         if (r != FLT_SUCCESS) {
             cairo_new_path(cr);
             return;
@@ -432,65 +359,25 @@ struct Painter {
     void object(const VecObjectHeader* o) {
         const KindFields* fields = fieldsOf(o);
         if (!fields) return;
+        if (fields->points != kNoField) {
+            // Without points there is nothing to draw.
+            if (fieldAt<int32_t>(o, fields->pointCount) <= 0 || !fieldAt<const VecPoint*>(o, fields->points)) return;
+            if (fields->pointKinds != kNoField && !fieldAt<const uint8_t*>(o, fields->pointKinds)) return;
+        }
+        DevicePath path{this};
+        auto build = [&] { walkOutline(o, path); };
         switch (fields->kind) {
-        case ObjectKind::Line: {
-            const auto& l = *reinterpret_cast<const VecLine*>(o);
-            if (!pen(l.pen)) return;
-            moveTo(l.from);
-            lineTo(l.to);
+        case ObjectKind::Line:
+            if (!pen(*penOf(o))) return;
+            build();
             cairo_stroke(cr);
             break;
-        }
-        case ObjectKind::Rectangle: {
-            const auto& r = *reinterpret_cast<const VecRectangle*>(o);
-            shape(
-                [&] {
-                    const double x1 = dx(r.cornerA.x), y1 = dy(r.cornerA.y);
-                    const double x2 = dx(r.cornerB.x), y2 = dy(r.cornerB.y);
-                    cairo_move_to(cr, x1, y1);
-                    cairo_line_to(cr, x2, y1);
-                    cairo_line_to(cr, x2, y2);
-                    cairo_line_to(cr, x1, y2);
-                    cairo_close_path(cr);
-                },
-                &r.brush, &r.pen);
-            break;
-        }
-        case ObjectKind::Polyline: {
-            const auto& p = *reinterpret_cast<const VecPolyline*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape([&] { points(p.points, p.pointCount, false); }, nullptr, &p.pen);
-            break;
-        }
-        case ObjectKind::PolyBezier: {
-            const auto& p = *reinterpret_cast<const VecPolyBezier*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape(
-                [&] {
-                    moveTo(p.points[0]);
-                    for (int32_t i = 1; i + 2 < p.pointCount; i += 3)
-                        curveTo(p.points[i], p.points[i + 1], p.points[i + 2]);
-                },
-                nullptr, &p.pen);
-            break;
-        }
-        case ObjectKind::Polygon: {
-            const auto& p = *reinterpret_cast<const VecPolygon*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape([&] { points(p.points, p.pointCount, true); }, &p.brush, &p.pen);
-            break;
-        }
-        case ObjectKind::Ellipse: {
-            const auto& e = *reinterpret_cast<const VecEllipse*>(o);
-            shape([&] { ellipse(e); }, &e.brush, &e.pen);
-            break;
-        }
-        case ObjectKind::Path: {
-            const auto& p = *reinterpret_cast<const VecPath*>(o);
-            if (p.points == nullptr || p.pointKinds == nullptr || p.pointCount <= 0) return;
-            shape([&] { pathWithKinds(p.points, p.pointKinds, p.pointCount); }, &p.brush, &p.pen);
-            break;
-        }
+        case ObjectKind::Rectangle:
+        case ObjectKind::Polygon:
+        case ObjectKind::Ellipse:
+        case ObjectKind::Path: shape(build, brushOf(o), penOf(o)); break;
+        case ObjectKind::Polyline:
+        case ObjectKind::PolyBezier: shape(build, nullptr, penOf(o)); break;
         case ObjectKind::Text: text(*reinterpret_cast<const VecText*>(o)); break;
         case ObjectKind::Raster: raster(*reinterpret_cast<const VecRaster*>(o)); break;
         }
