@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build deps demo test-build test bench fuzz examples clean
+.PHONY: all build deps demo test-build test bench fuzz examples install uninstall docs clean
 
 all: build
 
@@ -41,6 +42,18 @@ fuzz:
 
 examples: test-build
 	@scripts/examples $(BUILD)
+
+# DESTDIR, when set, stages the install under it (for packaging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
+docs:
+	@scripts/install-deps docs
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target docs
 
 clean:
 	rm -rf $(BUILD)

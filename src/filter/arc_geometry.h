@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace wpg {
+#include "kernel/vector/ellipse_arcs.h"
 
-// Control distance of a quarter ellipse drawn as one cubic Bezier.
-constexpr double kQuarterArcKappa = 0.55228474983079339840;
+namespace wpg {
 
 // At most this many cubics: one per quarter turn of a whole ellipse.
 constexpr int32_t kMaxArcSegments = 4;

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "filter/alloc_tag.h"
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 #include "filter/wpg2/framing.h"
 #include "wpg/filter.h"
 

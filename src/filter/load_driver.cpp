@@ -8,17 +8,12 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
-#include "filter/detect.h"
 #include "filter/readers.h"
 #include "wpg/filter.h"
 
 namespace wpg {
 
 namespace {
-
-// The drawing flags the readers and the finishing operations run under in
-// load mode 1.
-constexpr int32_t kLoadingDrawingFlags = 0x2002;
 
 struct LoadState {
     ImgFile file = -1;
@@ -57,26 +52,6 @@ void release(LoadState& s) {
         imgCloseFile(s.file);
         s.file = -1;
     }
-}
-
-int32_t readPicture(LoadState& s) {
-    const int32_t version = isWpg1File(s.file);
-    // Out of memory says nothing about the version; guessing WPG2 would
-    // report a sound WPG1 file as broken.
-    if (version == FLT_ERR_NO_MEMORY) return version;
-    if (version == 1) {
-        if (isWpg1RasterOnly(s.file)) return FLT_ERR_FILE_FORMAT;
-        return readWpg1File(s.file, s.drawing, &s.layers.entries[0]);
-    }
-    return readWpg2Records(s.file, s.drawing, &s.layers);
-}
-
-int32_t finishDrawing(VectorHandle* drawing) {
-    int32_t result = vecResetTransform(drawing, 0, 0);
-    if (result != FLT_SUCCESS) return result;
-    result = vecResetCamera(drawing, 0);
-    if (result != FLT_SUCCESS) return result;
-    return vecResetView(drawing, 0);
 }
 
 int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
@@ -142,9 +117,9 @@ int32_t load(LoadState& s, FilterLoadData* load) {
     default: return FLT_ERR_INVALID_PARAMETER;
     }
 
-    int32_t result = readPicture(s);
+    int32_t result = readPicture(s.file, s.drawing, &s.layers);
     if (result != FLT_SUCCESS) return result;
-    result = finishDrawing(s.drawing);
+    result = finishLoadedDrawing(s.drawing);
     if (result != FLT_SUCCESS) return result;
     if (load->loadMode == FLT_LOAD_DRAWING) return FLT_SUCCESS;
     return renderAndDeliver(s, load);

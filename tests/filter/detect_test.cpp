@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 #include "open_file.h"
 #include "support/alloc_sweep.h"
 #include "support/wpg_builder.h"

@@ -20,6 +20,7 @@ std::string filterLibraryPath() {
 struct Symbol {
     char type;
     std::string name;
+    std::string version; // "@@NODE" for the default version, empty for none
 };
 
 // Defined dynamic symbols, as `nm -D --defined-only` lists them.
@@ -33,8 +34,9 @@ std::vector<Symbol> definedDynamicSymbols(const std::string& library) {
         std::istringstream in(line);
         std::string address, type, name;
         if (!(in >> address >> type >> name) || type.size() != 1) continue;
-        name = name.substr(0, name.find('@')); // symbol version, if any
-        symbols.push_back({type[0], name});
+        const size_t at = name.find('@');
+        const std::string version = at == std::string::npos ? std::string() : name.substr(at);
+        symbols.push_back({type[0], name.substr(0, at), version});
     }
     const int status = pclose(pipe);
     EXPECT_EQ(status, 0) << command << " failed";
@@ -53,7 +55,16 @@ TEST(FilterExports, ExactlyTheEntryPoints) {
     std::set<std::string> functions;
     std::set<std::string> others;
     for (const Symbol& s : definedDynamicSymbols(library)) {
-        (isFunction(s.type) ? functions : others).insert(s.name);
+        // The version script's node itself is an absolute symbol.
+        if (s.type == 'A' && s.name == "WPGFILTER_0") continue;
+        if (isFunction(s.type)) {
+            functions.insert(s.name);
+            // Each entry point carries the library's version node, so a later
+            // incompatible change can keep the old entry points beside it.
+            EXPECT_EQ(s.version, "@@WPGFILTER_0") << s.name;
+        } else {
+            others.insert(s.name);
+        }
     }
     EXPECT_EQ(functions, (std::set<std::string>{"fltInfo", "fltLoad", "fltSave", "fltLastSaveFailure"}));
     // Data symbols would be state shared with the host; none are expected.

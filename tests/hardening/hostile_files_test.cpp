@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "hardening/hostile_cases.h"
 #include "hardening/load_helpers.h"
 #include "hardening/sample_files.h"
 #include "support/alloc_sweep.h"
 
 namespace wpgtest {
 namespace {
-
-struct HostileCase {
-    std::string name;
-    Bytes file;
-    int32_t expected;
-};
 
 void runCase(const HostileCase& c) {
     SCOPED_TRACE(c.name);
@@ -42,6 +37,10 @@ void runCase(const HostileCase& c) {
 
 void runAll(const std::vector<HostileCase>& cases) {
     for (const auto& c : cases) runCase(c);
+}
+
+void append(std::vector<HostileCase>& table, const std::vector<HostileCase>& cases) {
+    table.insert(table.end(), cases.begin(), cases.end());
 }
 
 // ---- Record boundaries of the samples ---------------------------------------
@@ -166,7 +165,8 @@ int32_t wpg1CutResult(const std::vector<Span>& spans, size_t cut) {
     return FLT_SUCCESS;
 }
 
-TEST(HostileFiles, Wpg2TruncatedInEveryRecordHeaderAndData) {
+std::vector<HostileCase> wpg2TruncatedInEveryRecordHeaderAndDataCases() {
+    std::vector<HostileCase> table;
     for (const SampleFile& sample : sampleFiles()) {
         if (sample.version != 2) continue;
         const bool shortHeader = sample.bytes[4] < 24;
@@ -183,11 +183,15 @@ TEST(HostileFiles, Wpg2TruncatedInEveryRecordHeaderAndData) {
             cases.push_back({sample.name + " cut at " + std::to_string(cut),
                              Bytes(sample.bytes.begin(), sample.bytes.begin() + cut), expected});
         }
-        runAll(cases);
+        append(table, cases);
     }
+    return table;
 }
 
-TEST(HostileFiles, Wpg1TruncatedInEveryRecordHeaderAndData) {
+TEST(HostileFiles, Wpg2TruncatedInEveryRecordHeaderAndData) { runAll(wpg2TruncatedInEveryRecordHeaderAndDataCases()); }
+
+std::vector<HostileCase> wpg1TruncatedInEveryRecordHeaderAndDataCases() {
+    std::vector<HostileCase> table;
     for (const SampleFile& sample : sampleFiles()) {
         // The continued sample is left out: a cut inside the Start WPG
         // after End WPG is neither a record nor stray bytes.
@@ -200,9 +204,12 @@ TEST(HostileFiles, Wpg1TruncatedInEveryRecordHeaderAndData) {
                              Bytes(sample.bytes.begin(), sample.bytes.begin() + cut),
                              wpg1CutResult(spans, cut)});
         }
-        runAll(cases);
+        append(table, cases);
     }
+    return table;
 }
+
+TEST(HostileFiles, Wpg1TruncatedInEveryRecordHeaderAndData) { runAll(wpg1TruncatedInEveryRecordHeaderAndDataCases()); }
 
 // ---- WPG2 ------------------------------------------------------------------
 
@@ -220,7 +227,8 @@ Bytes cut(Bytes data, size_t size) {
     return data;
 }
 
-TEST(HostileFiles, Wpg2RecordLengths) {
+std::vector<HostileCase> wpg2RecordLengthsCases() {
+    std::vector<HostileCase> table;
     std::vector<HostileCase> cases;
     // Length 0 for every type the record loop handles, and some it skips.
     const std::vector<std::pair<uint8_t, int32_t>> zeroLength = {
@@ -277,10 +285,14 @@ TEST(HostileFiles, Wpg2RecordLengths) {
     cases.push_back({"length 16777215 in a small file",
                      withRawRecord({0x04, 0x40, 0x00, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 1, 2, 3}),
                      FLT_ERR_FILE_READ});
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
-TEST(HostileFiles, Wpg2CountsLargerThanTheirData) {
+TEST(HostileFiles, Wpg2RecordLengths) { runAll(wpg2RecordLengthsCases()); }
+
+std::vector<HostileCase> wpg2CountsLargerThanTheirDataCases() {
+    std::vector<HostileCase> table;
     const Bytes fourPoints = wpg2Polyline(0x8000, {0, 0, 10, 0, 10, 10, 0, 10});
     std::vector<HostileCase> cases = {
         {"polyline count 5 over 4 points", wpg2With({{0x15, wpg2Polyline(0x8000, {0, 0, 10, 0, 10, 10, 0, 10}, 0, 5)}}),
@@ -343,13 +355,17 @@ TEST(HostileFiles, Wpg2CountsLargerThanTheirData) {
          FLT_ERR_FILE_FORMAT},
         {"32-bit vertical line", wpg2With({{0x37, wpg2AxisLine(1, 2, 3, 1)}}, 1), FLT_SUCCESS},
     };
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
+
+TEST(HostileFiles, Wpg2CountsLargerThanTheirData) { runAll(wpg2CountsLargerThanTheirDataCases()); }
 
 // Every optional block of the object prefix, alone and together, in every
 // record that has a prefix: whole, one byte short of the prefix, and one
 // byte short of the reader's fields after it.
-TEST(HostileFiles, Wpg2PrefixWithEveryOptionalBlock) {
+std::vector<HostileCase> wpg2PrefixWithEveryOptionalBlockCases() {
+    std::vector<HostileCase> table;
     const uint16_t flagSets[] = {0x0080, 0x0020, 0x0010, 0x0008, 0x0004, 0x000C,
                                  0x001C, 0x0002, 0x0001, 0x00BF, 0xE0FF};
     struct Prefixed {
@@ -371,7 +387,7 @@ TEST(HostileFiles, Wpg2PrefixWithEveryOptionalBlock) {
     for (const Prefixed& r : records) {
         for (uint16_t flags : flagSets) {
             const Bytes prefix = wpg2Prefix(flags, 100, 200);
-            ASSERT_EQ(prefix.size(), wpg2PrefixSize(flags));
+            EXPECT_EQ(prefix.size(), wpg2PrefixSize(flags));
             const Bytes whole = prefix + r.fields;
             auto file = [&](const Bytes& data) {
                 std::vector<std::pair<uint8_t, Bytes>> recs = {{r.type, data}};
@@ -386,10 +402,14 @@ TEST(HostileFiles, Wpg2PrefixWithEveryOptionalBlock) {
                              FLT_ERR_FILE_FORMAT});
         }
     }
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
-TEST(HostileFiles, Wpg2FileLengthField) {
+TEST(HostileFiles, Wpg2PrefixWithEveryOptionalBlock) { runAll(wpg2PrefixWithEveryOptionalBlockCases()); }
+
+std::vector<HostileCase> wpg2FileLengthFieldCases() {
+    std::vector<HostileCase> table;
     Wpg2Builder b;
     b.startWpg().formSettings();
     const size_t polylineStart = b.size();
@@ -418,8 +438,11 @@ TEST(HostileFiles, Wpg2FileLengthField) {
     farFirst[4] = 0x1A;
     farFirst[5] = 0x10;
     cases.push_back({"first record beyond the end", farFirst, FLT_ERR_FILE_READ});
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
+
+TEST(HostileFiles, Wpg2FileLengthField) { runAll(wpg2FileLengthFieldCases()); }
 
 // ---- WPG1 ------------------------------------------------------------------
 
@@ -454,7 +477,8 @@ Bytes withoutEnd(const Bytes& raw) {
 // The records of a WPG1 file, without its header.
 Bytes recordsOf(const Bytes& file) { return Bytes(file.begin() + 16, file.end()); }
 
-TEST(HostileFiles, Wpg1RecordLengths) {
+std::vector<HostileCase> wpg1RecordLengthsCases() {
+    std::vector<HostileCase> table;
     std::vector<HostileCase> cases;
     const std::vector<std::pair<uint8_t, int32_t>> zeroLength = {
         {0x01, FLT_ERR_FILE_FORMAT}, {0x02, FLT_ERR_FILE_FORMAT}, {0x04, FLT_ERR_FILE_FORMAT},
@@ -514,10 +538,14 @@ TEST(HostileFiles, Wpg1RecordLengths) {
                      FLT_ERR_FILE_READ});
     cases.push_back({"skipped record of length 2^31 - 1",
                      wpg1WithRaw(Bytes{0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} + Bytes(8, 2)), FLT_SUCCESS});
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
-TEST(HostileFiles, Wpg1CountsLargerThanTheirData) {
+TEST(HostileFiles, Wpg1RecordLengths) { runAll(wpg1RecordLengthsCases()); }
+
+std::vector<HostileCase> wpg1CountsLargerThanTheirDataCases() {
+    std::vector<HostileCase> table;
     const Bytes threePoints = wpg1Points({0, 0, 10, 0, 10, 10});
     std::vector<HostileCase> cases;
     for (uint8_t type : {0x04, 0x06, 0x08}) {
@@ -555,10 +583,14 @@ TEST(HostileFiles, Wpg1CountsLargerThanTheirData) {
     cases.push_back({"colour map of 65535 entries with data for 1",
                      wpg1With({{0x0E, {0, 0, 0xFF, 0xFF, 1, 2, 3}}, {0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 0x07})}}),
                      FLT_SUCCESS});
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
-TEST(HostileFiles, Wpg1Bitmaps) {
+TEST(HostileFiles, Wpg1CountsLargerThanTheirData) { runAll(wpg1CountsLargerThanTheirDataCases()); }
+
+std::vector<HostileCase> wpg1BitmapsCases() {
+    std::vector<HostileCase> table;
     std::vector<HostileCase> cases = {
         // A bitmap without pixels is a malformed record, as in WPG2.
         {"bitmap of width 0", wpg1With({{0x0B, wpg1Bitmap1(0, 2, 8, {})}}), FLT_ERR_FILE_FORMAT},
@@ -582,10 +614,14 @@ TEST(HostileFiles, Wpg1Bitmaps) {
         {"only bitmaps", Wpg1Builder().start().record(0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 1})).end().finish(),
          FLT_ERR_FILE_FORMAT},
     };
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
-TEST(HostileFiles, Wpg1RecordTypesAndEnd) {
+TEST(HostileFiles, Wpg1Bitmaps) { runAll(wpg1BitmapsCases()); }
+
+std::vector<HostileCase> wpg1RecordTypesAndEndCases() {
+    std::vector<HostileCase> table;
     std::vector<HostileCase> cases = {
         {"type 0 before End WPG", wpg1With({{0x00, {1, 2}}}), FLT_ERR_FILE_FORMAT},
         {"zero padding after End WPG", wpg1With({}) + Bytes(64, 0), FLT_SUCCESS},
@@ -602,8 +638,27 @@ TEST(HostileFiles, Wpg1RecordTypesAndEnd) {
         {"file ends after a whole record", withoutEnd({}), FLT_SUCCESS},
         {"header only", wpg1Header(), FLT_SUCCESS},
     };
-    runAll(cases);
+    append(table, cases);
+    return table;
 }
 
+TEST(HostileFiles, Wpg1RecordTypesAndEnd) { runAll(wpg1RecordTypesAndEndCases()); }
+
 } // namespace
+
+std::vector<HostileCase> hostileFileTable() {
+    std::vector<HostileCase> table;
+    append(table, wpg2TruncatedInEveryRecordHeaderAndDataCases());
+    append(table, wpg1TruncatedInEveryRecordHeaderAndDataCases());
+    append(table, wpg2RecordLengthsCases());
+    append(table, wpg2CountsLargerThanTheirDataCases());
+    append(table, wpg2PrefixWithEveryOptionalBlockCases());
+    append(table, wpg2FileLengthFieldCases());
+    append(table, wpg1RecordLengthsCases());
+    append(table, wpg1CountsLargerThanTheirDataCases());
+    append(table, wpg1BitmapsCases());
+    append(table, wpg1RecordTypesAndEndCases());
+    return table;
+}
+
 } // namespace wpgtest

@@ -163,8 +163,10 @@ TEST(WpgDumpRecords, SurvivesTruncatedAndHostileFiles) {
         {"wpg1 zero type", zeroType, 1, 24, "type 0"},
         {"wpg1 huge length", hugeLength, 2, 24, "announces 2147483647 bytes"},
         {"wpg1 length cut", lengthCut, 1, 24, "inside the length"},
-        {"not wpg", Bytes(40, 0xFF), 0, 0, "FF 57 50 43"},
-        {"empty", Bytes{}, 0, 0, "FF 57 50 43"},
+        // Read as WPG2, as fltLoad reads them: the first-record field of the
+        // first is 0xFFFFFFFF.
+        {"not wpg", Bytes(40, 0xFF), 0, 0xFFFFFFFF, "past the end"},
+        {"empty", Bytes{}, 0, 0, "inside the WPG header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,16 +183,53 @@ TEST(WpgDumpRecords, SurvivesTruncatedAndHostileFiles) {
     }
 }
 
-TEST(WpgDumpRecords, MarksRecordsShorterThanTheirReaders) {
+// The listing reads as the load does: it stops at the first record the
+// load refuses, names the load's result, and marks what the record table
+// says of the record's length.
+TEST(WpgDumpRecords, StopsAtTheRecordTheLoadRefuses) {
     TempDir dir;
     const Bytes file = Wpg1Builder().start().record(0x05, {1, 0, 2, 0}).record(0x06, {3, 0, 1, 0}).end().finish();
     int status = 0;
+    std::string err;
+    const json out = dumpRecords(dir, file, &status, &err);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(out["records"].size(), 2u) << out.dump(1);
+    EXPECT_NE(out["records"][1]["note"].get<std::string>().find("shorter than the 8 bytes"), std::string::npos);
+    EXPECT_EQ(out["result"], "FLT_ERR_FILE_FORMAT");
+    EXPECT_EQ(out["problem"]["offset"], 24);
+    EXPECT_NE(out["problem"]["message"].get<std::string>().find("Line (type 0x05) record's reader refuses"),
+              std::string::npos)
+        << out.dump(1);
+    EXPECT_NE(err.find("reading stops at byte 24"), std::string::npos) << err;
+}
+
+// A file the load reads whole but fltInfo refuses (here a WPG2 header with
+// a non-zero reserved byte) is not listed as a sound picture.
+TEST(WpgDumpRecords, FileThatInfoRefusesIsAProblem) {
+    TempDir dir;
+    Bytes file = Wpg2Builder().startWpg().formSettings().endWpg().finish();
+    file[12] = 1;
+    int status = 0;
     const json out = dumpRecords(dir, file, &status);
-    EXPECT_EQ(status, 0) << "the framing is sound";
-    ASSERT_EQ(out["records"].size(), 4u);
-    EXPECT_NE(out["records"][1]["note"].get<std::string>().find("exactly 8"), std::string::npos);
-    EXPECT_NE(out["records"][2]["note"].get<std::string>().find("asks for 14"), std::string::npos);
-    EXPECT_FALSE(out["records"][3].contains("note"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out["records"].size(), 3u) << out.dump(1);
+    EXPECT_EQ(out["result"], "FLT_SUCCESS");
+    EXPECT_NE(out["problem"]["message"].get<std::string>().find("fltInfo"), std::string::npos) << out.dump(1);
+}
+
+// WPG1 record 0x1F is read (and drawn) by the load, so it is listed by name.
+TEST(WpgDumpRecords, NamesEveryRecordTheLoadDraws) {
+    TempDir dir;
+    const Bytes file = Wpg1Builder()
+                           .start()
+                           .record(0x1F, ByteWriter().u16(4).u16(0).u16(0).u16(9).u16(0).u16(9).u16(9).u16(0).u16(0).bytes)
+                           .end()
+                           .finish();
+    int status = 0;
+    const json out = dumpRecords(dir, file, &status);
+    EXPECT_EQ(status, 0) << out.dump(1);
+    ASSERT_EQ(out["records"].size(), 3u);
+    EXPECT_EQ(out["records"][1]["name"], "Closed Bezier Figure");
 }
 
 } // namespace

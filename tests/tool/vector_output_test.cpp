@@ -250,8 +250,9 @@ TEST(WpgRenderVector, UnwritableOutputNamesTheFile) {
         const std::string out = dir.file(std::string("missing-dir/out.") + ext);
         const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(out));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("FLT_ERR_FILE_CREATE"), std::string::npos) << r.err;
+        // Refused before the input is read, naming the output and the reason.
+        EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
     }
 }
 

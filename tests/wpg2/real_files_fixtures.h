@@ -150,8 +150,8 @@ inline Bytes realFeaturesSample(bool withBitmap = true) {
     b.record(0x1A, ring.bytes, 0x04, 2);
     b.record(0x15, polylineData(0x0000, square(0, 0, 150, 150)));
     b.record(0x15, polylineData(0x0000, square(40, 40, 110, 110)));
-    // A gradient brush from orange to yellow, drawn flat in orange: a
-    // mirrored (negative x scale) square.
+    // A gradient brush from orange to yellow over a mirrored (negative x
+    // scale) square.
     b.record(0x31, gradientBrush(0xFF, 0x80, 0x00, 0xFF, 0xFF, 0x00));
     b.record(0x33, {0x00, 0xFF, 0x00, 0x00});
     b.record(0x15, polylineData(0x600A, square(0, 0, 200, 200), scaleBlock(-1.0, 1.0) + translationBlock(950, 750)));

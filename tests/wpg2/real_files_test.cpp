@@ -321,7 +321,13 @@ TEST(RealFeaturesSample, LoadsAndPaints) {
     EXPECT_EQ(at(150, 750), 0x000000u) << "the black triangle where its transform puts it";
     EXPECT_EQ(at(340, 700), 0xA03020u) << "the ring";
     EXPECT_EQ(at(450, 700), 0xE0E0E0u) << "the ring's hole";
-    EXPECT_EQ(at(850, 850), 0x0080FFu) << "the gradient square, flat orange";
+    // The linear gradient (angle 0, centre (0, 0)) runs from yellow, its
+    // second colour, at the square's bottom to orange at its top.
+    auto green = [&](int x, int y) { return (at(x, y) >> 8) & 0xFF; };
+    EXPECT_EQ(at(850, 850) & 0xFF00FFu, 0x0000FFu) << "the gradient square: red full, no blue";
+    EXPECT_NEAR(green(850, 850), 0xC0, 4) << "halfway from orange to yellow";
+    EXPECT_GT(green(850, 760), 0xF0u) << "yellow at the bottom";
+    EXPECT_LT(green(850, 940), 0x90u) << "orange at the top";
     EXPECT_EQ(at(200, 200), 0x30A010u) << "the ellipse";
     EXPECT_EQ(at(560, 60), 0x2020D0u) << "the bitmap's top-left pixel is red (0xD02020)"; // bottom row: row 7
     EXPECT_EQ(at(500, 500), 0xE0E0E0u) << "the frame drawn last leaves the paper";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,7 +16,10 @@
 #include <ostream>
 #include <thread>
 
+#include "output_file.h"
+#include "tool_common.h"
 #include "wpg/result.h"
+#include "wpg/vector.h"
 
 namespace wpgtool {
 
@@ -105,58 +109,183 @@ std::string progressLine(size_t done, size_t total, const std::string& current, 
     std::string line = bar + " " + counts + "  " + left + "  ";
     // The current file gets what is left of the line, cut from the left so
     // its name stays readable.
-    const int room = std::max(0, columns - 1 - static_cast<int>(line.size()));
+    const int width = std::max(0, columns - 1);
+    const int room = std::max(0, width - static_cast<int>(line.size()));
     std::string name = current;
     if (static_cast<int>(name.size()) > room)
         name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : std::string();
-    return line + name;
+    line += name;
+    // A narrow terminal: the bar itself is cut rather than wrapped.
+    if (static_cast<int>(line.size()) > width) line.resize(static_cast<size_t>(width));
+    return line;
 }
 
+namespace {
+
+// The folder part of an input, lexically normal ("a/./b/../c.wpg" -> "a/c").
+std::filesystem::path folderOf(const std::string& input) {
+    return std::filesystem::path(input).lexically_normal().parent_path();
+}
+
+// The longest leading run of folders that every input's folder shares.
+std::filesystem::path commonRoot(const std::vector<std::string>& inputs) {
+    if (inputs.empty()) return {};
+    std::filesystem::path root = folderOf(inputs[0]);
+    for (const std::string& input : inputs) {
+        const std::filesystem::path folder = folderOf(input);
+        std::filesystem::path shared;
+        auto a = root.begin(), b = folder.begin();
+        for (; a != root.end() && b != folder.end() && *a == *b; ++a, ++b) shared /= *a;
+        root = shared;
+    }
+    return root;
+}
+
+std::string htmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A relative link: every byte outside the safe set percent-encoded.
+std::string urlPath(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
-                                     const std::string& extension, std::string* clash) {
+                                     const std::string& extension, bool keepTree, std::string* clash) {
     std::vector<std::string> names;
     std::map<std::string, size_t> seen;
+    const std::filesystem::path root = keepTree ? commonRoot(inputs) : std::filesystem::path();
+    const std::string base = dir.empty() ? std::string(".") : dir;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        std::string base = baseName(inputs[i]);
-        const size_t dot = base.find_last_of('.');
-        if (dot != std::string::npos && dot > 0) base.resize(dot);
-        std::string name = (dir.empty() ? std::string(".") : dir) + "/" + base + "." + extension;
+        std::string stem = baseName(inputs[i]);
+        const size_t dot = stem.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) stem.resize(dot);
+        std::string name = base + "/";
+        if (keepTree) {
+            const std::filesystem::path below = folderOf(inputs[i]).lexically_relative(root);
+            if (!below.empty() && below != ".") name += below.string() + "/";
+        }
+        name += stem + "." + extension;
         auto [it, fresh] = seen.emplace(name, i);
         if (!fresh && clash && clash->empty())
-            *clash = inputs[it->second] + " and " + inputs[i] + " would both be written to " + name;
+            *clash = inputs[it->second] + " and " + inputs[i] + " would both be written to " + name +
+                     (keepTree ? "" : " (--keep-tree keeps their folders apart)");
         names.push_back(std::move(name));
     }
     return names;
 }
 
-bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir,
-                      const std::string& extension, std::vector<std::string>* outputs, std::string* error) {
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    if (made) {
-        *error = "cannot create the directory " + dir + ": " + made.message();
-        return false;
-    }
+bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir, const std::string& extension,
+                      bool keepTree, std::vector<std::string>* outputs, std::string* error) {
     std::string clash;
-    *outputs = outputNames(inputs, dir, extension, &clash);
+    *outputs = outputNames(inputs, dir, extension, keepTree, &clash);
     if (!clash.empty()) {
         *error = clash;
+        return false;
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (sameFile(inputs[i], (*outputs)[i])) {
+            *error = (*outputs)[i] + " is the input itself; choose another --out-dir";
+            return false;
+        }
+    }
+    std::vector<std::string> folders = {dir};
+    for (const std::string& out : *outputs) folders.push_back(std::filesystem::path(out).parent_path().string());
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made) {
+            *error = "cannot create the directory " + folder + ": " + made.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeIndex(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
+                bool images, std::string* error) {
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>wpg contact sheet</title>\n"
+        "<style>body{font-family:sans-serif}figure{display:inline-block;width:220px;margin:8px;"
+        "vertical-align:top;text-align:center}img{max-width:200px;max-height:200px;border:1px solid #ccc}"
+        ".failed{color:#b00}</style></head><body>\n<h1>" +
+        std::to_string(items.size()) + (items.size() == 1 ? " picture" : " pictures") + "</h1>\n";
+    const std::filesystem::path base(dir.empty() ? "." : dir);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ItemResult& r = results[i];
+        const std::string link = urlPath(std::filesystem::path(items[i].output).lexically_relative(base).string());
+        html += "<figure>";
+        if (r.code == FLT_SUCCESS) {
+            html += "<a href=\"" + link + "\">";
+            html += images ? "<img src=\"" + link + "\" alt=\"" + htmlText(items[i].input) + "\" loading=\"lazy\">"
+                           : htmlText(baseName(items[i].output));
+            html += "</a>";
+        }
+        html += "<figcaption>" + htmlText(items[i].input);
+        if (r.code == FLT_SUCCESS) {
+            const size_t colon = r.report.rfind(": ");
+            if (colon != std::string::npos) html += "<br>" + htmlText(r.report.substr(colon + 2));
+        } else {
+            const wpg::ResultDescription d = wpg::describeResult(r.code);
+            html += "<br><span class=\"failed\">failed: " + htmlText(d.meaning);
+            if (!r.detail.empty()) html += " (" + htmlText(r.detail) + ")";
+            html += "</span>";
+        }
+        html += "</figcaption></figure>\n";
+    }
+    html += "</body></html>\n";
+    OutputFile out;
+    const std::string path = (base / "index.html").string();
+    if (!out.open(path) || !out.write(html.data(), html.size()) || !out.commit()) {
+        *error = "cannot write " + path + ": " + out.error();
         return false;
     }
     return true;
 }
 
 size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err, std::vector<ItemResult>* kept) {
     std::vector<ItemResult> results(items.size());
     const bool showProgress =
-        options.progress == 1 || (options.progress < 0 && isatty(STDERR_FILENO) == 1);
+        !options.quiet && (options.progress == 1 || (options.progress < 0 && isatty(STDERR_FILENO) == 1));
     Progress progress(showProgress && !items.empty(), items.size());
 
     int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(items.size(), 1)));
+    // Files times band threads never exceed the cores: with as many files
+    // at work as cores, each paints on its own thread.
+    int paintThreads = options.paintThreads;
+    if (paintThreads < 0) {
+        vecSetPaintThreads(0);
+        paintThreads = std::max(1, vecGetPaintThreads() / std::max(jobs, 1));
+    }
     std::atomic<size_t> next{0};
     auto worker = [&] {
+        vecSetPaintThreads(paintThreads);
         for (size_t i = next++; i < items.size(); i = next++) {
             progress.started(items[i].input);
             try {
@@ -171,6 +300,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     };
     if (jobs <= 1) {
         worker();
+        vecSetPaintThreads(0);
     } else {
         std::vector<std::thread> threads;
         threads.reserve(static_cast<size_t>(jobs));
@@ -182,13 +312,14 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     size_t failed = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         if (results[i].code == FLT_SUCCESS) {
-            if (!results[i].report.empty()) out << results[i].report << "\n";
+            if (!results[i].report.empty() && !options.quiet) out << results[i].report << "\n";
         } else {
             ++failed;
         }
     }
     out.flush();
-    if (failed == 0 && !options.summaryOnSuccess) return 0;
+    if (kept) *kept = results;
+    if (failed == 0 && (!options.summaryOnSuccess || options.quiet)) return 0;
     if (items.size() == 1 && !options.summaryOnSuccess) {
         // One file: the failure alone, as "FILE: NAME: meaning".
         const wpg::ResultDescription d = wpg::describeResult(results[0].code);

@@ -30,12 +30,18 @@ struct BatchOptions {
     std::string command = "wpg"; // e.g. "wpg render", leads the summary
     std::string verb = "done";   // e.g. "rendered"
     int jobs = 0;                // 0: the number of cores
+    // Band-painting threads of each file's render (vecSetPaintThreads):
+    // -1 shares the cores between the files at work, 0 gives each all cores.
+    int paintThreads = -1;
     // -1: when stderr is a terminal; 0 never; 1 always.
     int progress = -1;
     // Print the summary line even when all succeeded (batches of more than
     // one file do). When false, a batch of one file reports a failure as the
     // single line "FILE: NAME: meaning (detail)".
     bool summaryOnSuccess = true;
+    // Only failures are reported: no report lines, no progress bar, no
+    // summary when every file succeeded.
+    bool quiet = false;
 };
 
 // The number of cores, at least 1.
@@ -44,24 +50,36 @@ int defaultJobs();
 // Runs `work` on every item with up to options.jobs threads, then prints
 // each success's report on `out` and the summary on `err`, both in input
 // order. Answers the number of failed items.
+// `results`, when given, receives every item's result in input order.
 size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err, std::vector<ItemResult>* results = nullptr);
 
 // The progress line for a terminal of `columns` columns: a bar, files done
-// of total, the current file and the time left. Exposed for its layout.
+// of total, the time left and the current file, cut to fit in columns - 1
+// so it never wraps. Exposed for its layout.
 std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds,
                          int columns);
 
-// Output names for a batch: DIR/base-of-input.EXT. Two inputs with the same
-// base name get the same output; `clash` then names both inputs.
+// Output names for a batch: DIR/base-of-input.EXT, or with keepTree
+// DIR/PATH/base-of-input.EXT where PATH is the input's folder below the
+// folder all inputs share. Two inputs with the same output get the same
+// name; `clash` then names both inputs.
 std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
-                                     const std::string& extension, std::string* clash);
+                                     const std::string& extension, bool keepTree, std::string* clash);
 
-// Makes the batch's output directory and names its outputs (outputNames).
-// False, with `error` saying why, when the directory cannot be made or two
-// inputs would share an output.
+// Makes the batch's output directory (and with keepTree its subfolders)
+// and names its outputs (outputNames). False, with `error` saying why, when
+// a directory cannot be made, two inputs would share an output, or an
+// output is one of the inputs.
 bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir,
-                      const std::string& extension, std::vector<std::string>* outputs, std::string* error);
+                      const std::string& extension, bool keepTree, std::vector<std::string>* outputs,
+                      std::string* error);
+
+// Writes DIR/index.html: a contact sheet of the batch with every output
+// (shown when the format is an image a browser shows), its name, its size
+// and any failure. False with `error` when it could not be written.
+bool writeIndex(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
+                bool images, std::string* error);
 
 } // namespace wpgtool
 

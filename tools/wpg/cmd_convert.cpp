@@ -1,8 +1,12 @@
 // wpg convert: loads WPG1 or WPG2 pictures into drawings and saves them as
 // WPG2, through fltLoad and fltSave as a host does; one file or a batch.
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,7 +14,9 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "input_file.h"
 #include "loaded_drawing.h"
+#include "output_file.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -21,8 +27,11 @@ namespace {
 struct ConvertOptions {
     std::vector<std::string> files;
     std::string outDir;
+    bool keepTree = false;
+    bool index = false;
     int jobs = 0;
     bool force = false;
+    bool quiet = false;
     bool verbose = false;
 };
 
@@ -36,19 +45,53 @@ struct Conversion {
     const char* step = nullptr;
 };
 
-Conversion convertOne(const BatchItem& item, bool verbose) {
-    LoadedDrawing drawing;
-    const int32_t loaded = drawing.load(item.input);
-    if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(item.input, verbose)}, kLoading};
-
+int32_t saveTo(const std::string& path, VectorHandle* drawing) {
     FilterSaveData save;
     std::memset(&save, 0, sizeof save);
-    save.fileName = item.output.c_str();
+    save.fileName = path.c_str();
     save.format = FLT_SAVE_FORMAT_WPG2;
-    save.drawing = drawing.get();
-    const int32_t saved = fltSave(&save);
-    if (saved != FLT_SUCCESS) return {{saved, {}, {}}, kSaving};
-    return {{FLT_SUCCESS, item.input + " -> " + item.output, {}}, nullptr};
+    save.drawing = drawing;
+    return fltSave(&save);
+}
+
+// fltSave writes files by name: for standard output it writes one in a
+// private folder, which is then copied out and removed.
+int32_t saveToStdout(VectorHandle* drawing, std::string* problem) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/wpg-convert-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        *problem = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+        return FLT_ERR_FILE_CREATE;
+    }
+    const std::string file = folder + "/out.wpg";
+    int32_t result = saveTo(file, drawing);
+    if (result == FLT_SUCCESS) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OutputFile out;
+        if (!out.open("-") || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
+            *problem = "cannot write standard output: " + out.error();
+            result = FLT_ERR_FILE_WRITE;
+        }
+    }
+    ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+    return result;
+}
+
+Conversion convertOne(const BatchItem& item, bool verbose) {
+    Input input;
+    std::string why;
+    if (!prepareInput(item.input, &input, &why)) return {{FLT_ERR_FILE_OPEN, {}, why}, kLoading};
+    LoadedDrawing drawing;
+    const int32_t loaded = drawing.load(input.path);
+    if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(input.path, verbose)}, kLoading};
+    std::string problem;
+    const int32_t saved =
+        isStandardStream(item.output) ? saveToStdout(drawing.get(), &problem) : saveTo(item.output, drawing.get());
+    if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
+    const std::string shownOutput = isStandardStream(item.output) ? "standard output" : item.output;
+    return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
 }
 
 void usageError(const std::string& message) {
@@ -64,63 +107,73 @@ bool hasWpgExtension(const std::string& path) {
     return ext == ".wpg";
 }
 
-void convert(const ConvertOptions& options) {
-    if (options.outDir.empty()) {
-        if (options.files.size() != 2)
-            return usageError("give IN OUT, or several files with --out-dir DIR");
-        const BatchItem item{options.files[0], options.files[1]};
-        if (!hasWpgExtension(item.output))
-            return usageError(item.output + " does not end in .wpg: convert writes WPG files (use wpg render for "
-                              "PNG, SVG, PDF, PS or EPS)");
-        if (sameFile(item.input, item.output))
-            return usageError(item.output + " is the input itself; name another output");
-        // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
-        if (!options.force && identify(item.output) == FLT_SUCCESS)
-            return usageError(item.output + " is an existing WPG picture and would be replaced; to convert both "
-                              "files give --out-dir DIR, to replace it give --force");
-        std::string why;
-        if (!outputAcceptable(item.output, &why)) {
-            std::cerr << "wpg convert: cannot write " << item.output << ": " << why << '\n';
-            exitStatus = kExitFailed;
-            return;
-        }
-        const Conversion c = convertOne(item, options.verbose);
-        if (c.result.code == FLT_SUCCESS) return;
-        const std::string& file = c.step == kSaving ? item.output : item.input;
-        std::cerr << "wpg convert: " << c.step << " failed: " << resultMessage(file, c.result.code);
-        if (!c.result.detail.empty()) std::cerr << " (" << c.result.detail << ")";
-        std::cerr << '\n';
-        exitStatus = 1;
+void convertPair(const ConvertOptions& options) {
+    const BatchItem item{options.files[0], options.files[1]};
+    const bool toStdout = isStandardStream(item.output);
+    if (!toStdout && !hasWpgExtension(item.output))
+        return usageError(item.output + " does not end in .wpg: convert writes WPG files (wpg render writes " +
+                          "PNG, SVG, PDF, PS and EPS)");
+    if (sameFile(item.input, item.output)) return usageError(item.output + " is the input itself; name another output");
+    // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
+    if (!toStdout && !options.force && identify(item.output) == FLT_SUCCESS)
+        return usageError(item.output + " is an existing WPG picture and would be replaced; to convert both "
+                          "files give --out-dir DIR, to replace it give --force");
+    std::string why;
+    if (!toStdout && !outputAcceptable(item.output, &why)) {
+        std::cerr << "wpg convert: cannot write " << item.output << ": " << why << '\n';
+        exitStatus = kExitFailed;
         return;
     }
+    const Conversion c = convertOne(item, options.verbose);
+    if (c.result.code == FLT_SUCCESS) {
+        if (!options.quiet) (toStdout ? std::cerr : std::cout) << c.result.report << '\n';
+        return;
+    }
+    const std::string& file = c.step == kSaving ? item.output : item.input;
+    std::cerr << "wpg convert: " << c.step << " failed: " << resultMessage(file, c.result.code);
+    if (!c.result.detail.empty()) std::cerr << " (" << c.result.detail << ")";
+    std::cerr << '\n';
+    exitStatus = kExitFailed;
+}
 
+void convert(const ConvertOptions& options) {
+    if (options.outDir.empty()) {
+        if (options.keepTree || options.index) return usageError("--keep-tree and --index need --out-dir DIR");
+        if (options.files.size() != 2) return usageError("give IN OUT, or several files with --out-dir DIR");
+        return convertPair(options);
+    }
+    for (const std::string& f : options.files)
+        if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; give IN OUT");
     std::vector<std::string> outputs;
     std::string error;
-    if (!prepareOutputDir(options.files, options.outDir, "wpg", &outputs, &error)) return usageError(error);
+    if (!prepareOutputDir(options.files, options.outDir, "wpg", options.keepTree, &outputs, &error))
+        return usageError(error);
     std::vector<BatchItem> items;
-    for (size_t i = 0; i < options.files.size(); ++i) {
-        // Converting into the input's own directory would replace the input.
-        if (sameFile(options.files[i], outputs[i]))
-            return usageError(outputs[i] + " is the input itself; choose another --out-dir");
-        items.push_back({options.files[i], outputs[i]});
-    }
+    for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
 
     BatchOptions batch;
     batch.command = "wpg convert";
     batch.verb = "converted";
     batch.jobs = options.jobs;
+    batch.quiet = options.quiet;
     const bool verbose = options.verbose;
+    std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
         [verbose](const BatchItem& item) {
             Conversion c = convertOne(item, verbose);
+            const std::string detail = c.result.detail;
             if (c.step == kSaving) c.result.detail = "saving " + item.output + " failed";
-            else if (c.step == kLoading)
-                c.result.detail = c.result.detail.empty() ? "loading failed" : "loading failed: " + c.result.detail;
+            else if (c.step == kLoading) c.result.detail = "loading failed";
+            if (c.step && !detail.empty()) c.result.detail += ": " + detail;
             return c.result;
         },
-        batch, std::cout, std::cerr);
-    if (failed > 0) exitStatus = 1;
+        batch, std::cout, std::cerr, &results);
+    if (failed > 0) exitStatus = kExitFailed;
+    if (options.index && !writeIndex(options.outDir, items, results, false, &error)) {
+        std::cerr << "wpg convert: " << error << '\n';
+        exitStatus = kExitFailed;
+    }
 }
 
 } // namespace
@@ -128,22 +181,30 @@ void convert(const ConvertOptions& options) {
 void addConvertCommand(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* command = app.add_subcommand("convert", "Convert WPG1 or WPG2 pictures to WPG2 files");
+    command->set_help_flag("--help,-?", "Show this help and exit");
     command->footer(
-        "Each input is loaded into a drawing with fltLoad (drawing mode) and written with fltSave. "
-        "Text is written as the outlines of its characters, ellipses and curves as straight "
-        "segments. An output is replaced only when the whole file was written.\n\n"
-        "  wpg convert IN OUT                    one file; on failure 'wpg convert: loading|saving "
-        "failed: FILE: RESULT_CODE: meaning'\n"
+        "Each picture is read and written again as a WPG2 file. An existing output is replaced "
+        "only once the new file is completely written, and keeps its permissions; special files "
+        "(pipes, devices, folders) and read-only files are refused before anything is read.\n\n"
+        "  wpg convert IN OUT                    one file; OUT must end in .wpg, and an existing "
+        "WPG picture as OUT needs --force (so that `wpg convert *.wpg` cannot replace one of two "
+        "pictures); - as IN reads standard input, - as OUT writes standard output\n"
         "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
         "once, a progress bar on a terminal, then a summary of the failures\n\n"
-        "The exit status is 1 when any file failed.");
+        "Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+        "Examples:\n"
+        "  wpg convert old.wpg new.wpg\n"
+        "  wpg convert cd/*/*.wpg --out-dir converted/ --keep-tree");
     command->add_option("FILES", options->files, "IN OUT, or the inputs of a batch")->required();
-    command->add_option("--out-dir", options->outDir, "Directory for the outputs of a batch");
-    command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: the number of cores)")
+    command->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
+    command->add_flag("--keep-tree", options->keepTree,
+                      "In a batch, keep the inputs' folders below the folder they share");
+    command->add_flag("--index", options->index, "In a batch, also write DIR/index.html listing every file");
+    command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: one per core)")
         ->check(CLI::Range(1, 1024));
     command->add_flag("--force", options->force, "Replace OUT even when it is an existing WPG picture (IN OUT form)");
-    command->add_flag("-v,--verbose", options->verbose,
-                      "On failure, add where reading stopped (the first malformed record's offset)");
+    command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+    command->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     command->callback([options] { convert(*options); });
 }
 

@@ -1,6 +1,5 @@
-// wpg render: renders pictures to PNG through fltLoad in load mode 0 as a
-// host does, or through the vector kernel onto paper of any colour and to
-// SVG and PDF; one file or a batch.
+// wpg render: renders pictures to PNG, SVG, PDF, PS or EPS; one file (to a
+// file or to standard output) or a batch.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -8,6 +7,8 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
@@ -20,12 +21,19 @@ struct RenderOptions {
     std::vector<std::string> files;
     std::string output;
     std::string outDir;
+    bool keepTree = false;
+    bool index = false;
     std::string format;
     std::string size;
     int width = 0;
-    int dpi = 0;
+    int height = 0;
+    bool stretch = false;
+    double zoom = 0;
+    double dpi = 0;
     std::string background = "white";
     int jobs = 0;
+    int threads = -1; // -1: the cores shared between the files at work
+    bool quiet = false;
     bool verbose = false;
 };
 
@@ -36,12 +44,25 @@ void usageError(const std::string& message) {
 void renderFiles(const RenderOptions& options) {
     RenderJob base;
     base.verbose = options.verbose;
+    base.threads = options.threads;
 
-    const int sizeOptions = !options.size.empty() + (options.width > 0) + (options.dpi > 0);
-    if (sizeOptions > 1) return usageError("give at most one of --size, --width and --dpi");
-    if (!options.size.empty() && !parseSize(options.size, &base.size.width, &base.size.height))
-        return usageError("--size must be WIDTHxHEIGHT with values from 1 to 32767, not \"" + options.size + "\"");
-    base.size.width = options.width > 0 ? options.width : base.size.width;
+    if (!options.size.empty()) {
+        if (options.width > 0 || options.height > 0)
+            return usageError("give either --size WxH or -w/-h, not both");
+        if (!parseSize(options.size, &base.size.width, &base.size.height))
+            return usageError("--size must be WIDTHxHEIGHT with values from 1 to 32767, not \"" + options.size + "\"");
+        base.size.stretch = true;
+    } else {
+        base.size.width = options.width;
+        base.size.height = options.height;
+        base.size.stretch = options.stretch;
+    }
+    const bool boxGiven = base.size.width > 0 || base.size.height > 0;
+    if (boxGiven && (options.zoom > 0 || options.dpi > 0))
+        return usageError("-w/-h (or --size) set the size in pixels; give them without --zoom and --dpi");
+    if (options.stretch && !(options.width > 0 && options.height > 0))
+        return usageError("--stretch needs both -w and -h");
+    base.size.zoom = options.zoom;
     base.size.dpi = options.dpi;
 
     const std::optional<Paper> paper = parsePaper(options.background);
@@ -53,24 +74,41 @@ void renderFiles(const RenderOptions& options) {
     std::optional<OutputFormat> format;
     if (!options.format.empty()) {
         format = parseFormat(options.format);
-        if (!format) return usageError("--format must be png, svg or pdf, not \"" + options.format + "\"");
+        if (!format) return usageError("--format must be " + knownFormats() + ", not \"" + options.format + "\"");
     }
 
     std::vector<BatchItem> items;
+    const bool toStdout = isStandardStream(options.output);
     if (options.outDir.empty()) {
+        if (options.keepTree || options.index) return usageError("--keep-tree and --index need --out-dir DIR");
         if (options.files.size() != 1 || options.output.empty())
             return usageError(options.files.size() == 1
-                                  ? "name the output with -o FILE, or a directory with --out-dir DIR"
+                                  ? "name the output with -o FILE (or -o - for standard output), or a "
+                                    "directory with --out-dir DIR"
                                   : "several files need --out-dir DIR (-o names the output of one file)");
+        if (!format && toStdout) format = OutputFormat::Png;
         if (!format) format = formatOfPath(options.output);
-        if (!format) format = OutputFormat::Png;
+        if (!format)
+            return usageError("cannot tell the format of " + options.output + " from its extension; name it ." +
+                              knownFormats() + ", or give --format");
+        if (sameFile(options.files[0], options.output))
+            return usageError(options.output + " is the input itself; name another output");
+        std::string why;
+        if (!toStdout && !outputAcceptable(options.output, &why)) {
+            std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
+            exitStatus = kExitFailed;
+            return;
+        }
         items.push_back({options.files[0], options.output});
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
+        for (const std::string& f : options.files)
+            if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), &outputs, &error))
+        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), options.keepTree, &outputs,
+                              &error))
             return usageError(error);
         for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
     }
@@ -80,55 +118,83 @@ void renderFiles(const RenderOptions& options) {
     batch.command = "wpg render";
     batch.verb = "rendered";
     batch.jobs = options.jobs;
+    batch.paintThreads = options.threads;
+    batch.quiet = options.quiet;
     batch.summaryOnSuccess = items.size() > 1;
+    std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
         [base](const BatchItem& item) {
             RenderJob job = base;
-            job.input = item.input;
+            Input input;
+            std::string why;
+            if (!prepareInput(item.input, &input, &why)) return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
+            job.input = input.path;
+            job.shownInput = input.shown;
             job.output = item.output;
             return renderOne(job);
         },
-        batch, std::cout, std::cerr);
-    if (failed > 0) exitStatus = 1;
+        batch, toStdout ? std::cerr : std::cout, std::cerr, &results);
+    if (failed > 0) exitStatus = kExitFailed;
+    if (options.index) {
+        std::string error;
+        const bool images = *format == OutputFormat::Png || *format == OutputFormat::Svg;
+        if (!writeIndex(options.outDir, items, results, images, &error)) {
+            std::cerr << "wpg render: " << error << '\n';
+            exitStatus = kExitFailed;
+        }
+    }
 }
 
 } // namespace
 
 void addRenderCommand(CLI::App& app) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* render = app.add_subcommand("render", "Render pictures to PNG, SVG or PDF");
+    CLI::App* render = app.add_subcommand("render", "Draw pictures as PNG, SVG, PDF, PS or EPS files");
+    render->set_help_flag("--help,-?", "Show this help and exit");
     render->footer(
-        "The format follows the output's extension (.png, .svg, .pdf); --format overrides it. "
-        "A PNG on black paper is made exactly as a host makes it: fltLoad in load mode 0, the "
-        "rows delivered to the tool's callback. Any other paper, and SVG and PDF, load the "
-        "drawing (load mode 1) and paint it through the vector kernel onto cairo, so SVG and "
-        "PDF keep curves and text outlines as vectors. Without a size option the picture is "
-        "fitted to 1024 pixels on its longer side, keeping its aspect ratio.\n\n"
-        "With --out-dir, every FILE is rendered to DIR/NAME.FORMAT, up to --jobs files at once; "
-        "a progress bar shows on a terminal, and a summary lists every failure as "
-        "'FILE: RESULT_CODE: meaning'. One bad file never stops the batch; the exit status is 1 "
-        "when any file failed.\n\n"
+        "The format follows the output's extension (.png, .svg, .pdf, .ps, .eps); --format "
+        "overrides it, and a name with another extension is refused. SVG, PDF, PS and EPS keep "
+        "curves and text as vectors. Without a size option a picture is drawn 1024 pixels on "
+        "its longer side (a picture that is a single bitmap: at its own pixel size), and PDF "
+        "and PS pages have the picture's real size. An existing output is replaced only once "
+        "the new one is completely written; -o - writes to standard output.\n\n"
+        "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
+        "a progress bar shows on a terminal and a summary lists every failure. One bad file "
+        "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
         "Examples:\n"
         "  wpg render picture.wpg -o picture.png\n"
-        "  wpg render picture.wpg -o picture.svg --width 800\n"
+        "  wpg render picture.wpg -o picture.svg -w 800\n"
         "  wpg render picture.wpg -o print.pdf --dpi 300 --background none\n"
-        "  wpg render clipart/*.wpg --out-dir png/ --jobs 8");
-    render->add_option("FILE", options->files, "WPG files to render")->required();
-    render->add_option("-o,--output", options->output, "Output file (one input)");
-    render->add_option("--out-dir", options->outDir, "Directory for the outputs of a batch");
-    render->add_option("--format", options->format, "png, svg or pdf (default: the output's extension, else png)");
-    render->add_option("--size", options->size, "Size in pixels (points for PDF), WIDTHxHEIGHT");
-    render->add_option("--width", options->width, "Width; the height follows the drawing's aspect ratio")
+        "  cat picture.wpg | wpg render - -o - | display\n"
+        "  wpg render clipart/*/*.wpg --out-dir png/ --keep-tree --index");
+    render->add_option("FILE", options->files, "Pictures to draw; - reads standard input")->required();
+    render->add_option("-o,--output", options->output, "The output file (one input); - for standard output");
+    render->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
+    render->add_flag("--keep-tree", options->keepTree,
+                     "In a batch, keep the inputs' folders below the folder they share");
+    render->add_flag("--index", options->index, "In a batch, also write DIR/index.html, a contact sheet");
+    render->add_option("--format", options->format, "png, svg, pdf, ps or eps (default: from the output's name)");
+    render->add_option("-w,--width", options->width, "Width in pixels; alone, the height keeps the aspect ratio")
         ->check(CLI::Range(1, kMaxSide));
-    render->add_option("--dpi", options->dpi, "Resolution: the drawing's extent taken at 1200 units per inch")
-        ->check(CLI::Range(1, 100000));
+    render->add_option("-h,--height", options->height, "Height in pixels; with -w, the picture fits in the box")
+        ->check(CLI::Range(1, kMaxSide));
+    render->add_flag("--stretch", options->stretch, "With -w and -h, fill the box exactly (aspect ratio not kept)");
+    render->add_option("--size", options->size, "WIDTHxHEIGHT: the same as -w WIDTH -h HEIGHT --stretch");
+    render->add_option("--zoom", options->zoom, "Scale the default size by this factor, e.g. 0.5 or 2")
+        ->check(CLI::Range(0.0001, 10000.0));
+    render->add_option("--dpi", options->dpi, "Pixels per inch of the picture's real size (fractions allowed)")
+        ->check(CLI::Range(0.01, 100000.0));
     render->add_option("--background", options->background,
-                       "Paper: white (default), black (the host's bitmap), none, a name or #RRGGBB");
-    render->add_option("-j,--jobs", options->jobs, "Files rendered at once (default: the number of cores)")
+                       "Paper: white (default), black, none (transparent), a colour name or #RRGGBB");
+    render->add_option("-j,--jobs", options->jobs, "Files drawn at once in a batch (default: one per core)")
         ->check(CLI::Range(1, 1024));
-    render->add_flag("-v,--verbose", options->verbose,
-                     "On failure, add where reading stopped (the first malformed record's offset)");
+    render->add_option("--threads", options->threads,
+                       "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
+                       "between the files at work); the pixels do not depend on it")
+        ->check(CLI::Range(0, 1024));
+    render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+    render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });
 }
 

@@ -8,6 +8,7 @@
 #include "loaded_drawing.h"
 #include "record_listing.h"
 #include "tool_common.h"
+#include "output_file.h"
 #include "vector_output.h"
 #include "wpg/filter.h"
 
@@ -44,8 +45,10 @@ int32_t writeRow(void* callbackInfo, ImgBitmap* hostBitmap, uint8_t* row, int32_
 }
 
 // The host's way: fltLoad in load mode 0 into a bottom-up 24-bit bitmap, as
-// hosts usually keep them, rows written to the PNG as they arrive.
-ItemResult renderAsHost(const RenderJob& job, int width, int height) {
+// hosts usually keep them, rows copied into the image as they arrive.
+ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, OutputFile& out) {
+    const int repeat = settings.size.repeat;
+    const int width = settings.size.width / repeat, height = settings.size.height / repeat;
     RowTarget target;
     target.width = width;
     target.height = height;
@@ -76,28 +79,44 @@ ItemResult renderAsHost(const RenderJob& job, int width, int height) {
     load->width = width;
     load->height = height;
     load->resolution = &resolution;
-    const int32_t result = fltLoad(load.get());
+    int32_t result = fltLoad(load.get());
     cairo_surface_mark_dirty(target.surface);
-    if (result != FLT_SUCCESS) {
-        cairo_surface_destroy(target.surface);
-        return {result, {}, failureDetail(job.input, job.verbose)};
-    }
-    const cairo_status_t written = cairo_surface_write_to_png(target.surface, job.output.c_str());
+    std::string problem;
+    if (result == FLT_SUCCESS) result = writeImage(target.surface, settings, repeat, out, &problem);
     cairo_surface_destroy(target.surface);
-    if (written != CAIRO_STATUS_SUCCESS)
-        return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + cairo_status_to_string(written)};
-    return {FLT_SUCCESS, job.output + ": " + std::to_string(width) + "x" + std::to_string(height), {}};
+    if (result != FLT_SUCCESS) return {result, {}, problem.empty() ? failureDetail(job.input, job.verbose) : problem};
+    return {FLT_SUCCESS, {}, {}};
+}
+
+int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* shape = static_cast<PictureShape*>(user);
+    if (object->kind == VEC_KIND_RASTER) shape->hasRaster = true;
+    if (object->kind != VEC_KIND_RASTER || shape->nativeWidth < 0) {
+        shape->nativeWidth = -1; // not raster-only, or more than one raster
+        return FLT_SUCCESS;
+    }
+    VecRaster raster;
+    std::memset(&raster, 0, sizeof raster);
+    raster.header.size = static_cast<int32_t>(sizeof raster);
+    if (shape->nativeWidth != 0 || vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) != FLT_SUCCESS ||
+        raster.bitmap.placed != 0) {
+        shape->nativeWidth = -1;
+        return FLT_SUCCESS;
+    }
+    shape->nativeWidth = raster.bitmap.width;
+    shape->nativeHeight = raster.bitmap.height;
+    return FLT_SUCCESS;
 }
 
 } // namespace
 
-int32_t drawingExtent(const std::string& path, VecPoint* extentA, VecPoint* extentB) {
-    LoadedDrawing drawing;
-    const int32_t result = drawing.load(path);
-    if (result != FLT_SUCCESS) return result;
-    *extentA = drawing.get()->extentA;
-    *extentB = drawing.get()->extentB;
-    return FLT_SUCCESS;
+PictureShape shapeOf(VectorHandle* drawing) {
+    PictureShape shape;
+    shape.extentA = drawing->extentA;
+    shape.extentB = drawing->extentB;
+    vecEnumObjects(drawing, noteRaster, &shape, 0);
+    if (shape.nativeWidth <= 0 || shape.nativeHeight <= 0) shape.nativeWidth = shape.nativeHeight = 0;
+    return shape;
 }
 
 ItemResult renderOne(const RenderJob& job) {
@@ -105,23 +124,40 @@ ItemResult renderOne(const RenderJob& job) {
     const int32_t loaded = drawing.load(job.input);
     if (loaded != FLT_SUCCESS) return {loaded, {}, failureDetail(job.input, job.verbose)};
 
-    int width = 0, height = 0;
+    RenderSettings settings;
+    settings.format = job.format;
+    settings.paper = job.paper;
+    settings.sizeAsked = job.size.asked();
     std::string problem;
-    if (!resolveSize(job.size, drawing.get()->extentA, drawing.get()->extentB, &width, &height, &problem))
-        return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    const PictureShape shape = shapeOf(drawing.get());
+    if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
+    if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
 
-    if (job.format == OutputFormat::Png && job.paper.isBlack()) return renderAsHost(job, width, height);
-
-    OutputFile output;
-    output.path = job.output;
-    output.format = job.format;
-    output.width = width;
-    output.height = height;
-    output.paper = job.paper;
-    output.pdfDate = fileDate(job.input);
-    const int32_t written = writeDrawing(drawing.get(), output, &problem);
-    if (written != FLT_SUCCESS) return {written, {}, problem};
-    return {FLT_SUCCESS, job.output + ": " + std::to_string(width) + "x" + std::to_string(height), {}};
+    OutputFile out;
+    if (!out.open(job.output)) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
+    ItemResult result;
+    // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
+    // drawing the tool read itself.
+    if (job.format == OutputFormat::Png && job.paper.isBlack() && !drawing.rasterOnly()) {
+        result = renderAsHost(job, settings, out);
+    } else {
+        result.code = writeDrawing(drawing.get(), settings, out, &problem);
+        result.detail = problem;
+    }
+    if (result.code == FLT_SUCCESS && !out.commit()) {
+        result.code = FLT_ERR_FILE_WRITE;
+        result.detail = out.error();
+    }
+    if (result.code != FLT_SUCCESS) {
+        if (!result.detail.empty() && result.detail.rfind("cannot", 0) != 0 && result.code == FLT_ERR_FILE_WRITE)
+            result.detail = "cannot write " + job.output + ": " + result.detail;
+        return result;
+    }
+    const std::string shownOutput = isStandardStream(job.output) ? "standard output" : job.output;
+    result.report = shownOutput + ": " + std::to_string(settings.size.width) + "x" +
+                    std::to_string(settings.size.height);
+    return result;
 }
 
 } // namespace wpgtool

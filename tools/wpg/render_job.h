@@ -1,5 +1,5 @@
-// One picture rendered to one output file: the work of wpg render for each
-// file of a batch. Safe to run on different files at once.
+// One picture rendered to one output: the work of wpg render for each file
+// of a batch. Safe to run on different files at once.
 #ifndef WPG_TOOL_RENDER_JOB_H
 #define WPG_TOOL_RENDER_JOB_H
 
@@ -11,22 +11,26 @@
 namespace wpgtool {
 
 struct RenderJob {
-    std::string input;
-    std::string output;
+    std::string input;  // a file name the filter opens (stdin already spilled)
+    std::string shownInput; // how messages name the input
+    std::string output; // "-" for standard output
     OutputFormat format = OutputFormat::Png;
     SizeRequest size;
     Paper paper;
+    int threads = 0; // band-painting threads of one render; 0 = all cores
     bool verbose = false;
 };
 
 // PNG on black paper goes through fltLoad in load mode 0 exactly as a host
-// does (the tool's row callback writes the delivered rows); every other
+// does (the tool's row callback takes the delivered rows); every other
 // output loads the drawing in mode 1 and paints it through the vector
-// kernel onto a cairo surface over the paper.
+// kernel onto a cairo surface over the paper. The output replaces its
+// target only when complete.
 ItemResult renderOne(const RenderJob& job);
 
-// The drawing's extent from a load in mode 1, for sizing a rendering.
-int32_t drawingExtent(const std::string& path, VecPoint* extentA, VecPoint* extentB);
+// What sizing needs to know of a loaded drawing: its extent and, for a
+// picture that is a single upright raster, that raster's pixel size.
+PictureShape shapeOf(VectorHandle* drawing);
 
 } // namespace wpgtool
 

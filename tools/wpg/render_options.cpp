@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <exception>
 
 namespace wpgtool {
 
@@ -43,20 +42,26 @@ bool side(double value, int* out) {
 
 } // namespace
 
-const char* formatName(OutputFormat format) {
-    switch (format) {
-    case OutputFormat::Png: return "png";
-    case OutputFormat::Svg: return "svg";
-    case OutputFormat::Pdf: return "pdf";
+const FormatInfo& formatInfo(OutputFormat format) {
+    for (const FormatInfo& f : kFormats)
+        if (f.format == format) return f;
+    return kFormats[0];
+}
+
+std::string knownFormats() {
+    std::string text;
+    const size_t n = sizeof kFormats / sizeof kFormats[0];
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) text += i + 1 == n ? " or " : ", ";
+        text += kFormats[i].name;
     }
-    return "png";
+    return text;
 }
 
 std::optional<OutputFormat> parseFormat(const std::string& text) {
     const std::string t = lower(text);
-    if (t == "png") return OutputFormat::Png;
-    if (t == "svg") return OutputFormat::Svg;
-    if (t == "pdf") return OutputFormat::Pdf;
+    for (const FormatInfo& f : kFormats)
+        if (t == f.name) return f.format;
     return std::nullopt;
 }
 
@@ -91,22 +96,20 @@ std::optional<Paper> parsePaper(const std::string& text) {
             return p;
         }
     }
-    if (t.size() == 7 && t[0] == '#') {
+    if ((t.size() == 7 || t.size() == 4) && t[0] == '#') {
+        const size_t digits = t.size() - 1;
         int v[6];
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = 0; i < digits; ++i)
             if ((v[i] = hexDigit(t[i + 1])) < 0) return std::nullopt;
-        p.r = static_cast<uint8_t>(v[0] * 16 + v[1]);
-        p.g = static_cast<uint8_t>(v[2] * 16 + v[3]);
-        p.b = static_cast<uint8_t>(v[4] * 16 + v[5]);
-        return p;
-    }
-    if (t.size() == 4 && t[0] == '#') {
-        int v[3];
-        for (int i = 0; i < 3; ++i)
-            if ((v[i] = hexDigit(t[i + 1])) < 0) return std::nullopt;
-        p.r = static_cast<uint8_t>(v[0] * 17);
-        p.g = static_cast<uint8_t>(v[1] * 17);
-        p.b = static_cast<uint8_t>(v[2] * 17);
+        if (digits == 6) {
+            p.r = static_cast<uint8_t>(v[0] * 16 + v[1]);
+            p.g = static_cast<uint8_t>(v[2] * 16 + v[3]);
+            p.b = static_cast<uint8_t>(v[4] * 16 + v[5]);
+        } else {
+            p.r = static_cast<uint8_t>(v[0] * 17);
+            p.g = static_cast<uint8_t>(v[1] * 17);
+            p.b = static_cast<uint8_t>(v[2] * 17);
+        }
         return p;
     }
     return std::nullopt;
@@ -118,51 +121,65 @@ bool parseSize(const std::string& text, int* width, int* height) {
     return parseDimension(text.substr(0, x), width) && parseDimension(text.substr(x + 1), height);
 }
 
-bool resolveSize(const SizeRequest& request, const VecPoint& extentA, const VecPoint& extentB,
-                 int* width, int* height, std::string* message) {
-    if (request.width > 0 && request.height > 0) {
-        *width = request.width;
-        *height = request.height;
-        return true;
-    }
-    double spanX = extentB.x - extentA.x, spanY = extentB.y - extentA.y;
+bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message) {
+    double spanX = shape.extentB.x - shape.extentA.x, spanY = shape.extentB.y - shape.extentA.y;
     if (!std::isfinite(spanX) || spanX < 0) spanX = 0;
     if (!std::isfinite(spanY) || spanY < 0) spanY = 0;
-    // A line along one axis keeps a side of one pixel; an empty drawing is
-    // a square.
     const bool empty = spanX <= 0 && spanY <= 0;
-    if (empty) spanX = spanY = 1;
+    size->inchesX = spanX / kWpgUnitsPerInch;
+    size->inchesY = spanY / kWpgUnitsPerInch;
+    size->repeat = 1;
+    const bool native = shape.nativeWidth > 0 && shape.nativeHeight > 0;
+    // The aspect ratio: a raster's own pixels, else the extent; a line
+    // along one axis keeps a side of one pixel, an empty drawing is square.
+    double aspectX = native ? shape.nativeWidth : spanX, aspectY = native ? shape.nativeHeight : spanY;
+    if (empty && !native) aspectX = aspectY = 1;
 
-    if (request.dpi > 0) {
-        const double scale = request.dpi / kWpgUnitsPerInch;
-        if (empty || !side(spanX * scale, width) || !side(spanY * scale, height)) {
-            *message = empty ? "the drawing has no extent to measure at --dpi"
-                             : "--dpi " + std::to_string(request.dpi) +
-                                   " gives a picture larger than 32767 pixels on a side";
+    const auto tooLarge = [&](const std::string& what) {
+        *message = what + " gives a picture larger than 32767 pixels on a side";
+        return false;
+    };
+
+    double w = 0, h = 0;
+    if (request.width > 0 && request.height > 0) {
+        if (request.stretch || aspectX <= 0 || aspectY <= 0) {
+            w = request.width;
+            h = request.height;
+        } else {
+            const double scale = std::min(request.width / aspectX, request.height / aspectY);
+            w = aspectX * scale;
+            h = aspectY * scale;
+        }
+    } else if (request.width > 0) {
+        w = request.width;
+        h = aspectX > 0 ? request.width * aspectY / aspectX : request.width;
+    } else if (request.height > 0) {
+        h = request.height;
+        w = aspectY > 0 ? request.height * aspectX / aspectY : request.height;
+    } else if (request.dpi > 0) {
+        if (empty) {
+            *message = "the drawing has no extent to measure at --dpi";
             return false;
         }
-        return true;
+        w = spanX * request.dpi / kWpgUnitsPerInch;
+        h = spanY * request.dpi / kWpgUnitsPerInch;
+    } else if (native) {
+        w = shape.nativeWidth;
+        h = shape.nativeHeight;
+    } else {
+        const double longer = std::max(aspectX, aspectY);
+        w = kFittedSide * aspectX / longer;
+        h = kFittedSide * aspectY / longer;
     }
-    if (request.width > 0) {
-        *width = request.width;
-        if (spanX <= 0) { // a vertical line: a square
-            *height = request.width;
-            return true;
-        }
-        if (!side(request.width * spanY / spanX, height)) {
-            *message = "--width " + std::to_string(request.width) +
-                       " gives a height above 32767 pixels for this drawing's aspect ratio";
-            return false;
-        }
-        return true;
+    if (request.zoom > 0) {
+        w *= request.zoom;
+        h *= request.zoom;
     }
-    *width = kFittedSide;
-    *height = kFittedSide;
-    if (spanX > spanY) {
-        side(kFittedSide * spanY / spanX, height);
-    } else if (spanY > spanX) {
-        side(kFittedSide * spanX / spanY, width);
-    }
+    if (!side(w, &size->width) || !side(h, &size->height))
+        return tooLarge(request.asked() ? "the size asked for" : "the picture's own size");
+    if (native && size->width % shape.nativeWidth == 0 && size->height % shape.nativeHeight == 0 &&
+        size->width / shape.nativeWidth == size->height / shape.nativeHeight)
+        size->repeat = size->width / shape.nativeWidth;
     return true;
 }
 

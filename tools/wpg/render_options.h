@@ -11,18 +11,31 @@
 
 namespace wpgtool {
 
-enum class OutputFormat { Png, Svg, Pdf };
+enum class OutputFormat { Png, Svg, Pdf, Ps, Eps };
 
-// "png", "svg" or "pdf".
-const char* formatName(OutputFormat format);
+// Each output format once: its name (also its extension) and whether it
+// keeps the drawing as vectors.
+struct FormatInfo {
+    OutputFormat format;
+    const char* name;
+    bool vector;
+};
+inline constexpr FormatInfo kFormats[] = {
+    {OutputFormat::Png, "png", false}, {OutputFormat::Svg, "svg", true}, {OutputFormat::Pdf, "pdf", true},
+    {OutputFormat::Ps, "ps", true},    {OutputFormat::Eps, "eps", true},
+};
+
+const FormatInfo& formatInfo(OutputFormat format);
+inline const char* formatName(OutputFormat format) { return formatInfo(format).name; }
+// "png, svg, pdf, ps or eps", for messages.
+std::string knownFormats();
 // From a --format value (any case); nullopt for another word.
 std::optional<OutputFormat> parseFormat(const std::string& text);
-// From a file name's extension (any case); nullopt when it names none of
-// the three.
+// From a file name's extension (any case); nullopt when it names none.
 std::optional<OutputFormat> formatOfPath(const std::string& path);
 
 // The paper under the picture. The load driver renders over black, so
-// black paper is the host's own bitmap; none leaves the picture
+// black paper is exactly what a host receives; none leaves the picture
 // transparent (PNG, SVG, PDF all keep an alpha channel).
 struct Paper {
     bool transparent = false;
@@ -34,29 +47,53 @@ struct Paper {
 // #RRGGBB / #RGB; nullopt for anything else.
 std::optional<Paper> parsePaper(const std::string& text);
 
-// What the user asked for; at most one of size, width and dpi.
+// What the user asked for. width and height both given: fit inside that
+// box keeping the aspect ratio, or exactly that with stretch.
 struct SizeRequest {
-    int width = 0;  // --size W or --width W
-    int height = 0; // --size H
-    int dpi = 0;    // --dpi N
+    int width = 0;
+    int height = 0;
+    bool stretch = false;
+    double zoom = 0; // 0: not given
+    double dpi = 0;  // 0: not given
+    bool asked() const { return width > 0 || height > 0 || zoom > 0 || dpi > 0; }
 };
 
 constexpr int kFittedSide = 1024;
 constexpr int kMaxSide = 32767;
 // WPG drawings are laid out at 1200 units per inch.
 constexpr double kWpgUnitsPerInch = 1200.0;
+// Pixels of a size option are taken at 96 per inch on a PDF or PS page,
+// as browsers and rsvg-convert take them.
+constexpr double kCssPixelsPerInch = 96.0;
 
 // "WIDTHxHEIGHT" with values from 1 to kMaxSide.
 bool parseSize(const std::string& text, int* width, int* height);
 
-// The rendering's size in pixels from the request and the drawing's
-// extent: --size as given; --width with the height from the aspect ratio;
-// --dpi from the extent at 1200 units per inch; otherwise the longer side
-// fitted to kFittedSide. An empty extent (no objects, or a single point)
-// counts as a square. Answers false, with a message, when the result would
-// be outside 1..kMaxSide.
-bool resolveSize(const SizeRequest& request, const VecPoint& extentA, const VecPoint& extentB,
-                 int* width, int* height, std::string* message);
+// What sizing needs to know of a picture.
+struct PictureShape {
+    VecPoint extentA{}, extentB{};
+    // A picture that is one upright raster and nothing else: its pixels.
+    int nativeWidth = 0, nativeHeight = 0;
+    // Holds a raster: photographs and scans compress better (and faster)
+    // with PNG's Sub row filter than with none.
+    bool hasRaster = false;
+};
+
+struct RenderSize {
+    int width = 0, height = 0;  // pixels
+    double inchesX = 0, inchesY = 0; // the picture's physical size; 0 without an extent
+    // A raster-only picture enlarged by a whole factor: painted at its
+    // native size and each pixel repeated this many times (1: painted at
+    // the size).
+    int repeat = 1;
+};
+
+// The rendering's size: a raster-only picture at its native size, any other
+// fitted to kFittedSide on its longer side; --dpi from the extent at 1200
+// units per inch; --zoom multiplies; -w/-h replace it (fit or stretch). An
+// empty extent counts as a square. False, with a message, when the result
+// would be outside 1..kMaxSide.
+bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message);
 
 } // namespace wpgtool
 

@@ -1,6 +1,7 @@
 #include "vector_output.h"
 
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <sys/stat.h>
 
@@ -13,29 +14,12 @@
 #include <new>
 #include <string>
 
+#include "png_writer.h"
 #include "wpg/cairo_paint.h"
 
 namespace wpgtool {
 
 namespace {
-
-// cairo reports a file it cannot open as a write error on the surface.
-int32_t surfaceFailure(cairo_status_t status, const std::string& path, std::string* problem) {
-    *problem = path + ": " + cairo_status_to_string(status);
-    return status == CAIRO_STATUS_WRITE_ERROR ? FLT_ERR_FILE_CREATE : FLT_ERR_FILE_WRITE;
-}
-
-int32_t paintOnSurface(cairo_surface_t* surface, VectorHandle* drawing, const OutputFile& output,
-                       std::string* problem) {
-    cairo_t* cr = cairo_create(surface);
-    int32_t result = paintDrawing(cr, drawing, output.width, output.height, output.paper);
-    cairo_destroy(cr);
-    if (result != FLT_SUCCESS) return result;
-    cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return surfaceFailure(status, output.path, problem);
-    return FLT_SUCCESS;
-}
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
     try {
@@ -82,32 +66,90 @@ std::string renumberSvgIds(const std::string& svg) {
     return out;
 }
 
-int32_t writeSvg(VectorHandle* drawing, const OutputFile& output, std::string* problem) {
+int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* problem) {
+    *problem = !out.error().empty() ? out.error() : cairo_status_to_string(status);
+    return status == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_WRITE;
+}
+
+// Paints, finishes the surface and checks it: cairo writes a vector file's
+// last bytes only at the finish, so a failure there is a failed output.
+int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const RenderSettings& settings,
+                       double scaleX, double scaleY, const OutputFile& out, std::string* problem) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scaleX, scaleY);
+    int32_t result = paintDrawing(cr, drawing, settings.size.width, settings.size.height, settings.paper);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    if (result == FLT_SUCCESS && status != CAIRO_STATUS_SUCCESS) result = cairoFailure(status, out, problem);
+    return result;
+}
+
+int32_t writeSvg(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
     std::string svg;
     cairo_surface_t* surface =
-        cairo_svg_surface_create_for_stream(appendToString, &svg, output.width, output.height);
+        cairo_svg_surface_create_for_stream(appendToString, &svg, settings.size.width, settings.size.height);
+    // Width and height in pixels with a viewBox of the same numbers.
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     int32_t result = FLT_SUCCESS;
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         result = FLT_ERR_NO_MEMORY;
     } else {
-        result = paintOnSurface(surface, drawing, output, problem);
+        result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem);
     }
     cairo_surface_destroy(surface);
     if (result != FLT_SUCCESS) return result;
     const std::string text = renumberSvgIds(svg);
-    std::FILE* file = std::fopen(output.path.c_str(), "wb");
-    if (!file) {
-        *problem = output.path + ": " + std::strerror(errno);
-        return FLT_ERR_FILE_CREATE;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        *problem = output.path + ": " + std::strerror(errno);
-        std::remove(output.path.c_str());
+    if (!out.write(text.data(), text.size())) {
+        *problem = out.error();
         return FLT_ERR_FILE_WRITE;
     }
     return FLT_SUCCESS;
+}
+
+int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
+    double pageW = 0, pageH = 0;
+    pageSize(settings, &pageW, &pageH);
+    cairo_surface_t* surface = nullptr;
+    if (settings.format == OutputFormat::Pdf) {
+        surface = cairo_pdf_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wpg");
+            if (!settings.pdfDate.empty())
+                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, settings.pdfDate.c_str());
+        }
+    } else {
+        surface = cairo_ps_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
+        if (settings.format == OutputFormat::Eps) cairo_ps_surface_set_eps(surface, 1);
+    }
+    int32_t result = FLT_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        result = cairoFailure(status, out, problem);
+    } else {
+        result = paintAndFinish(surface, drawing, settings, pageW / settings.size.width,
+                                pageH / settings.size.height, out, problem);
+    }
+    cairo_surface_destroy(surface);
+    return result;
+}
+
+// Each pixel of `image` repeated `k` times along both axes.
+cairo_surface_t* repeated(cairo_surface_t* image, int k) {
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    cairo_surface_t* big = cairo_image_surface_create(cairo_image_surface_get_format(image), w * k, h * k);
+    if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS) return big;
+    cairo_surface_flush(image);
+    const unsigned char* in = cairo_image_surface_get_data(image);
+    unsigned char* outPixels = cairo_image_surface_get_data(big);
+    const int inStride = cairo_image_surface_get_stride(image), outStride = cairo_image_surface_get_stride(big);
+    for (int y = 0; y < h * k; ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(in + static_cast<ptrdiff_t>(y / k) * inStride);
+        auto* to = reinterpret_cast<uint32_t*>(outPixels + static_cast<ptrdiff_t>(y) * outStride);
+        for (int x = 0; x < w * k; ++x) to[x] = from[x / k];
+    }
+    cairo_surface_mark_dirty(big);
+    return big;
 }
 
 } // namespace
@@ -136,43 +178,69 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, 
     return result;
 }
 
-int32_t writeDrawing(VectorHandle* drawing, const OutputFile& output, std::string* problem) {
-    cairo_surface_t* surface = nullptr;
-    switch (output.format) {
-    case OutputFormat::Svg: return writeSvg(drawing, output, problem);
+void pageSize(const RenderSettings& settings, double* width, double* height) {
+    if (settings.sizeAsked || settings.size.inchesX <= 0 || settings.size.inchesY <= 0) {
+        *width = settings.size.width * 72.0 / kCssPixelsPerInch;
+        *height = settings.size.height * 72.0 / kCssPixelsPerInch;
+        return;
+    }
+    *width = settings.size.inchesX * 72.0;
+    *height = settings.size.inchesY * 72.0;
+}
+
+void rasterDpi(const RenderSettings& settings, double* x, double* y) {
+    *x = settings.size.inchesX > 0 ? settings.size.width / settings.size.inchesX : 0;
+    *y = settings.size.inchesY > 0 ? settings.size.height / settings.size.inchesY : 0;
+    if (*x <= 0 || *y <= 0) *x = *y = 0;
+}
+
+int32_t writeImage(cairo_surface_t* image, const RenderSettings& settings, int repeat, OutputFile& out,
+                   std::string* problem) {
+    cairo_surface_t* source = repeat > 1 ? repeated(image, repeat) : cairo_surface_reference(image);
+    if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(source);
+        return FLT_ERR_NO_MEMORY;
+    }
+    cairo_surface_flush(source);
+    PngImage png;
+    png.pixels = cairo_image_surface_get_data(source);
+    png.width = cairo_image_surface_get_width(source);
+    png.height = cairo_image_surface_get_height(source);
+    png.stride = cairo_image_surface_get_stride(source);
+    png.alpha = settings.paper.transparent;
+    rasterDpi(settings, &png.dpiX, &png.dpiY);
+    std::string error;
+    const bool written =
+        writePng(png, [&out](const uint8_t* data, size_t length) { return out.write(data, length); }, &error,
+                 PngSettings{1, settings.pngFilter});
+    cairo_surface_destroy(source);
+    if (!written) {
+        *problem = !out.error().empty() ? out.error() : error;
+        return FLT_ERR_FILE_WRITE;
+    }
+    return FLT_SUCCESS;
+}
+
+int32_t writeDrawing(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
+    switch (settings.format) {
+    case OutputFormat::Svg: return writeSvg(drawing, settings, out, problem);
     case OutputFormat::Pdf:
-        surface = cairo_pdf_surface_create(output.path.c_str(), output.width, output.height);
-        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wpg");
-            if (!output.pdfDate.empty())
-                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, output.pdfDate.c_str());
-        }
-        break;
-    case OutputFormat::Png:
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, output.width, output.height);
-        break;
+    case OutputFormat::Ps:
+    case OutputFormat::Eps: return writePaged(drawing, settings, out, problem);
+    case OutputFormat::Png: break;
     }
-    cairo_status_t status = cairo_surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
+    const int repeat = settings.size.repeat;
+    const int w = settings.size.width / repeat, h = settings.size.height / repeat;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        if (output.format == OutputFormat::Png) return FLT_ERR_NO_MEMORY;
-        return surfaceFailure(status, output.path, problem);
+        return FLT_ERR_NO_MEMORY;
     }
-    int32_t result = FLT_SUCCESS;
-    if (output.format == OutputFormat::Png) {
-        cairo_t* cr = cairo_create(surface);
-        result = paintDrawing(cr, drawing, output.width, output.height, output.paper);
-        cairo_destroy(cr);
-        if (result == FLT_SUCCESS) {
-            cairo_surface_flush(surface);
-            status = cairo_surface_write_to_png(surface, output.path.c_str());
-            if (status != CAIRO_STATUS_SUCCESS) result = surfaceFailure(status, output.path, problem);
-        }
-    } else {
-        result = paintOnSurface(surface, drawing, output, problem);
-    }
+    cairo_t* cr = cairo_create(surface);
+    int32_t result = paintDrawing(cr, drawing, w, h, settings.paper);
+    cairo_destroy(cr);
+    if (result == FLT_SUCCESS) result = writeImage(surface, settings, repeat, out, problem);
     cairo_surface_destroy(surface);
-    if (result != FLT_SUCCESS && output.format != OutputFormat::Png) std::remove(output.path.c_str());
     return result;
 }
 

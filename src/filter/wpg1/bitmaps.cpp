@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_state.h"
 #include "wpg/result.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 #include "filter/readers.h"
 #include "filter/wpg1/wpg1_state.h"
 #include "wpg/result.h"
@@ -36,47 +36,33 @@ int32_t handleStartWpg(Wpg1State& state) {
 
 using Wpg1Handler = int32_t (*)(Wpg1State&);
 
-// Types 0x00 and 0x10 are the loop's own; every type not named is skipped.
-constexpr int kDispatchSize = 0x20;
-constexpr Wpg1Handler kDispatch[kDispatchSize] = {
-    nullptr,                           // 0x00: refused
-    handleWpg1FillAttributes,          // 0x01
-    handleWpg1LineAttributes,          // 0x02
-    skipRecord,                        // 0x03
-    handleWpg1Polygon,                 // 0x04 Polymarker: a filled polygon
-    handleWpg1Line,                    // 0x05
-    handleWpg1Polyline,                // 0x06
-    handleWpg1Rectangle,               // 0x07
-    handleWpg1Polygon,                 // 0x08
-    handleWpg1Ellipse,                 // 0x09
-    skipRecord,                        // 0x0A
-    handleWpg1Bitmap1,                 // 0x0B
-    handleWpg1Text,                    // 0x0C
-    handleWpg1TextAttributes,          // 0x0D
-    handleWpg1ColorMap,                // 0x0E
-    handleStartWpg,                    // 0x0F
-    skipRecord,                        // 0x10 End WPG: the loop decides what follows
-    skipRecord,                        // 0x11
-    skipRecord,                        // 0x12
-    handleWpg1CurvedPolyline,          // 0x13
-    handleWpg1Bitmap2,                 // 0x14
-    skipRecord,                        // 0x15
-    skipRecord,                        // 0x16
-    skipRecord,                        // 0x17
-    skipRecord,                        // 0x18
-    skipRecord,                        // 0x19
-    skipRecord,                        // 0x1A
-    skipRecord,                        // 0x1B
-    skipRecord,                        // 0x1C
-    skipRecord,                        // 0x1D
-    skipRecord,                        // 0x1E
-    handleWpg1ClosedBezierFigure,      // 0x1F
-};
+Wpg1Handler handlerOf(Wpg1Reader reader) {
+    switch (reader) {
+    case Wpg1Reader::Refused: return nullptr;
+    case Wpg1Reader::Skipped: return skipRecord;
+    case Wpg1Reader::StartWpg: return handleStartWpg;
+    case Wpg1Reader::FillAttributes: return handleWpg1FillAttributes;
+    case Wpg1Reader::LineAttributes: return handleWpg1LineAttributes;
+    case Wpg1Reader::ColorMap: return handleWpg1ColorMap;
+    case Wpg1Reader::Line: return handleWpg1Line;
+    case Wpg1Reader::Polyline: return handleWpg1Polyline;
+    case Wpg1Reader::Rectangle: return handleWpg1Rectangle;
+    case Wpg1Reader::Polygon: return handleWpg1Polygon;
+    case Wpg1Reader::Ellipse: return handleWpg1Ellipse;
+    case Wpg1Reader::CurvedPolyline: return handleWpg1CurvedPolyline;
+    case Wpg1Reader::ClosedBezierFigure: return handleWpg1ClosedBezierFigure;
+    case Wpg1Reader::GraphicsText: return handleWpg1Text;
+    case Wpg1Reader::GraphicsTextAttributes: return handleWpg1TextAttributes;
+    case Wpg1Reader::Bitmap1: return handleWpg1Bitmap1;
+    case Wpg1Reader::Bitmap2: return handleWpg1Bitmap2;
+    }
+    return nullptr;
+}
 
 int32_t dispatchRecord(Wpg1State& state, uint8_t type) {
-    if (type == 0) return FLT_ERR_FILE_FORMAT;
-    if (type >= kDispatchSize) return skipRecord(state);
-    return kDispatch[type](state);
+    const Wpg1Handler handler = handlerOf(wpg1RecordKind(type).reader);
+    if (!handler) return FLT_ERR_FILE_FORMAT;
+    return handler(state);
 }
 
 bool readType(ImgFile file, uint8_t* type) { return imgReadFile(file, type, 1) == 1; }
@@ -95,14 +81,55 @@ int32_t addDefaultLayer(Wpg1State& state, LayerEntry* entry) {
     return vecSetActiveLayer(state.drawing, &entry->handle);
 }
 
+// Shows a watcher the record whose type byte was just read at `offset`:
+// its length is read ahead and the file put back, so the handler reads the
+// record as it would unwatched. False when the record is not framed whole
+// (or its type refused); the watch then holds why.
+bool showRecord(Wpg1State& state, RecordWatch* watch, int64_t offset, uint8_t type) {
+    if (type == 0) {
+        watch->cause = RecordStop::RefusedType;
+        return false;
+    }
+    const int32_t dataOffset = imgSeekFile(state.file, 0, IMG_SEEK_CUR);
+    const int32_t length = readWpg1Length(state.file);
+    const int32_t dataStart = imgSeekFile(state.file, 0, IMG_SEEK_CUR);
+    if (dataOffset < 0 || imgSeekFile(state.file, dataOffset, IMG_SEEK_SET) != dataOffset) return true;
+    if (length < 0) {
+        watch->cause = RecordStop::HeaderCut;
+        return false;
+    }
+    const int32_t headerSize = dataStart - static_cast<int32_t>(offset);
+    if (watch->seen) watch->seen(watch->context, {offset, headerSize, length, 0, 0, type});
+    watch->cause = offset + headerSize + length > state.fileEnd ? RecordStop::DataBeyondEnd
+                                                                 : RecordStop::RefusedByReader;
+    return true;
+}
+
+int32_t dispatchWatched(Wpg1State& state, RecordWatch* watch, uint8_t type) {
+    if (!watch) return dispatchRecord(state, type);
+    const int64_t offset = static_cast<int64_t>(imgSeekFile(state.file, 0, IMG_SEEK_CUR)) - 1;
+    watch->stopRecord = offset;
+    const bool framed = showRecord(state, watch, offset, type);
+    // Unframed, the handler meets the same fault and answers for it.
+    const int32_t result = dispatchRecord(state, type);
+    if (result == FLT_SUCCESS) {
+        watch->stopRecord = -1;
+        watch->cause = RecordStop::None;
+        watch->endOffset = imgSeekFile(state.file, 0, IMG_SEEK_CUR);
+    } else if (framed && result != FLT_ERR_FILE_READ) {
+        watch->cause = RecordStop::RefusedByReader;
+    }
+    return result;
+}
+
 // The loop proper. End WPG ends the picture unless a whole Start WPG record
 // follows at once; whatever else follows it (WordPerfect leaves stray bytes
 // there, a lone 0x0F with a short length among them) is not read.
-int32_t readRecords(Wpg1State& state) {
+int32_t readRecords(Wpg1State& state, RecordWatch* watch) {
     uint8_t type = 0;
     if (!readType(state.file, &type)) return FLT_SUCCESS;
     for (;;) {
-        int32_t result = dispatchRecord(state, type);
+        int32_t result = dispatchWatched(state, watch, type);
         if (result != FLT_SUCCESS) return result;
         bool ended = type == kWpg1EndWpg;
         if (!readType(state.file, &type)) return FLT_SUCCESS;
@@ -161,7 +188,7 @@ int32_t readWpg1Record(Wpg1State& state, Wpg1Record* record) {
     return FLT_SUCCESS;
 }
 
-int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLayer) {
+int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLayer, RecordWatch* watch) {
     if (!drawing || !defaultLayer) return FLT_ERR_INVALID_PARAMETER;
     Wpg1State state;
     state.file = file;
@@ -175,8 +202,12 @@ int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLay
     int32_t result = addDefaultLayer(state, defaultLayer);
     if (result != FLT_SUCCESS) return result;
 
+    if (watch) {
+        state.fileEnd = imgSeekFile(file, 0, IMG_SEEK_END);
+        watch->endOffset = kWpg1HeaderSize;
+    }
     if (imgSeekFile(file, kWpg1HeaderSize, IMG_SEEK_SET) != kWpg1HeaderSize) return FLT_ERR_FILE_READ;
-    result = readRecords(state);
+    result = readRecords(state, watch);
     if (state.ownedColors) FLT_FREE(state.ownedColors);
     return result;
 }

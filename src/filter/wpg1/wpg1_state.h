@@ -7,6 +7,7 @@
 
 #include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
+#include "filter/wpg1/wpg1_records.h"
 #include "wpg/imaging.h"
 #include "wpg/records.h"
 #include "wpg/result.h"
@@ -14,28 +15,6 @@
 
 namespace wpg {
 
-// WPG1 record types by their published names.
-enum Wpg1RecordType : uint8_t {
-    kWpg1FillAttributes = 0x01,
-    kWpg1LineAttributes = 0x02,
-    kWpg1Polymarker = 0x04,
-    kWpg1Line = 0x05,
-    kWpg1Polyline = 0x06,
-    kWpg1Rectangle = 0x07,
-    kWpg1Polygon = 0x08,
-    kWpg1Ellipse = 0x09,
-    kWpg1Bitmap1 = 0x0B,
-    kWpg1GraphicsText = 0x0C,
-    kWpg1GraphicsTextAttributes = 0x0D,
-    kWpg1ColorMap = 0x0E,
-    kWpg1StartWpg = 0x0F,
-    kWpg1EndWpg = 0x10,
-    kWpg1CurvedPolyline = 0x13,
-    kWpg1Bitmap2 = 0x14,
-    kWpg1ClosedBezierFigure = 0x1F,
-};
-
-constexpr int32_t kWpg1HeaderSize = 16;
 constexpr int32_t kWpg1BuiltinColorCount = 32;
 // Blue, green, red, 0 per entry.
 extern const uint8_t kWpg1BuiltinColors[kWpg1BuiltinColorCount * 4];
@@ -54,6 +33,7 @@ struct Wpg1State {
     int32_t verticalAlign = -1;
     bool templateBuilt = false;
     VecText textTemplate;
+    int64_t fileEnd = 0; // set only for a watched load
 };
 
 // One record's data, read whole. The caller frees `data` with FLT_FREE.

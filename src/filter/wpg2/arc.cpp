@@ -44,24 +44,18 @@ int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg
 
     // Turned or sheared: the four quarter arcs of the untransformed ellipse,
     // mapped point by point (an affine map carries Bezier curves exactly).
-    const double kx = kQuarterArcKappa * rx, ky = kQuarterArcKappa * ry;
-    const double local[13][2] = {
-        {cx + rx, cy},
-        {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},
-        {cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy},
-        {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry},
-        {cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy},
-    };
-    VecPoint points[13];
-    uint8_t kinds[13];
-    for (int32_t i = 0; i < 13; ++i) {
+    double local[kEllipsePoints][2];
+    ellipseCubics(cx, cy, rx, ry, local);
+    VecPoint points[kEllipsePoints];
+    uint8_t kinds[kEllipsePoints];
+    for (int32_t i = 0; i < kEllipsePoints; ++i) {
         points[i] = mappedPoint(t, local[i][0], local[i][1]);
         kinds[i] = VEC_PT_BEZIER;
     }
     kinds[0] = VEC_PT_MOVE;
-    kinds[12] = VEC_PT_BEZIER_CLOSE;
+    kinds[kEllipsePoints - 1] = VEC_PT_BEZIER_CLOSE;
 
-    return addPathObject(drawing, points, kinds, 13, drawPen, drawBrush);
+    return addPathObject(drawing, points, kinds, kEllipsePoints, drawPen, drawBrush);
 }
 
 } // namespace wpg

@@ -48,7 +48,7 @@ int32_t decodeVarInt(const uint8_t* bytes, uint32_t available, VarInt* out) {
     return 5;
 }
 
-int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header) {
+int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header, int64_t bytesLeft) {
     header->data = nullptr;
     uint8_t classAndType[2];
     if (!readBytes(file, classAndType, 2)) return 0;
@@ -64,6 +64,8 @@ int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header) {
     header->length = v.value;
     header->lengthSize = v.size;
     if (header->length < 0) return 0;
+    const int64_t dataLeft = bytesLeft - 2 - header->extensionSize - header->lengthSize;
+    if (header->length > dataLeft) return 0;
     header->data = static_cast<uint8_t*>(FLT_ALLOC(header->length, 1));
     return header->data ? 1 : 0;
 }

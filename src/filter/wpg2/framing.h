@@ -89,8 +89,10 @@ int32_t decodeVarInt(const uint8_t* bytes, uint32_t available, VarInt* out);
 
 // Reads the next record header and allocates its data block (not read).
 // Answers 1, or 0 at the end of the file or when the block cannot be had
-// (every negative length); `data` is then null.
-int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header);
+// (every negative length, and every length beyond the `bytesLeft` bytes the
+// file holds from the header on, refused before any allocation); `data` is
+// then null.
+int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header, int64_t bytesLeft = INT64_MAX);
 
 void decodeObjectFlags(uint16_t word, Wpg2ObjectFlags* flags);
 

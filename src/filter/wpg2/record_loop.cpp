@@ -9,6 +9,7 @@
 #include "filter/wpg2/object_prefix.h"
 #include "filter/wpg2/pen_styles.h"
 #include "filter/wpg2/wpg2_readers.h"
+#include "filter/wpg2/wpg2_records.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -30,6 +31,7 @@ struct LoopState {
     VecPen pen{};
     VecBrush brush{};
     Wpg2TextLineScratch textLine{};
+    double unitsPerInch = 0.0; // Start WPG's horizontal unit
     Wpg2BitmapScratch bitmap{};
     // Records still to come among Start WPG's settings.
     int32_t settingsLeft = 0;
@@ -213,8 +215,8 @@ int32_t handleRecordInGroups(LoopState& s) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         result = readBrushRecord(h.recordType, data, &s.pageBrush);
         s.pageBrushSet = s.pageBrushSet || h.recordType == kWpg2BrushForeColor;
-    } else if (child && (h.recordType == kWpg2Polyline || h.recordType == kWpg2Polyspline ||
-                         h.recordType == kWpg2Polycurve)) {
+    } else if (child && (wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polyline ||
+                         wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polycurve)) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         Wpg2ObjectPrefix prefix;
         result = readObjectPrefix(data, &prefix);
@@ -235,13 +237,22 @@ int32_t handleRecordInGroups(LoopState& s) {
 int32_t handleRecord(LoopState& s) {
     Wpg2RecordHeader& h = s.header;
     RecordCursor data(h.data, static_cast<uint32_t>(h.length));
+    const Wpg2RecordKind& kind = wpg2RecordKind(h.recordType);
+    Wpg2ObjectPrefix prefix;
+    if (kind.objectPrefix) {
+        const int32_t result = readObjectPrefix(data, &prefix);
+        if (result != FLT_SUCCESS) return result;
+    }
 
-    switch (h.recordType) {
-    case kWpg2StartWpg: {
+    switch (kind.reader) {
+    case Wpg2Reader::StartWpg: {
+        const uint16_t unitsPerInch = data.u16();
         data.seek(4);
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
+        s.unitsPerInch = unitsPerInch;
+        s.textLine.unitsPerInch = unitsPerInch;
         // The viewport, in the precision just set; a record too short for
         // it has none.
         const int32_t valueBytes = coordinateBytes(h);
@@ -259,9 +270,9 @@ int32_t handleRecord(LoopState& s) {
         s.pageBrushSet = false;
         return FLT_SUCCESS;
     }
-    case kWpg2FormSettings: return handleFormSettings(s);
-    case kWpg2Layer: return handleLayer(s, data);
-    case kWpg2PenForeColor: {
+    case Wpg2Reader::FormSettings: return handleFormSettings(s);
+    case Wpg2Reader::Layer: return handleLayer(s, data);
+    case Wpg2Reader::PenForeColor: {
         const uint8_t* rgb = data.bytes(3);
         if (!rgb) return FLT_ERR_FILE_FORMAT;
         s.pen.size = static_cast<int32_t>(sizeof(VecPen));
@@ -269,7 +280,7 @@ int32_t handleRecord(LoopState& s) {
         s.pen.color = colorFrom(rgb);
         return FLT_SUCCESS;
     }
-    case kWpg2PenSize: {
+    case Wpg2Reader::PenSize: {
         const int16_t width = data.i16();
         const int16_t height = data.i16();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
@@ -284,72 +295,56 @@ int32_t handleRecord(LoopState& s) {
         }
         return FLT_SUCCESS;
     }
-    case kWpg2PenStyle: {
+    case Wpg2Reader::PenStyle: {
         const uint16_t style = data.u16();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         applyPenStyle(&s.pen, style);
         return FLT_SUCCESS;
     }
-    case kWpg2LineJoin: {
+    case Wpg2Reader::LineJoin: {
         // 1 bevel, 2 miter, 3 round: the kernel's own numbers.
         const uint8_t join = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         s.pen.join = join <= VEC_JOIN_ROUND ? join : VEC_JOIN_DEFAULT;
         return FLT_SUCCESS;
     }
-    case kWpg2LineCap: {
+    case Wpg2Reader::LineCap: {
         // 0 butt, 1 round, 2 square: one below the kernel's numbers.
         const uint8_t cap = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         s.pen.cap = cap + 1 <= VEC_CAP_SQUARE ? static_cast<uint8_t>(cap + 1) : VEC_CAP_DEFAULT;
         return FLT_SUCCESS;
     }
-    case kWpg2BrushForeColor:
-    case kWpg2BrushBackColor:
-    case kWpg2BrushGradient:
-    case kWpg2BrushPattern: return readBrushRecord(h.recordType, data, &s.brush);
-    case kWpg2ColorPalette: return readColorPalette(h, &s.bitmap);
-    case kWpg2BitmapData: return readBitmapData(s.drawing, h, &s.bitmap);
-    case kWpg2TextData: return readTextData(s.drawing, h, &s.textLine, s.brush, s.pen);
-    case kWpg2HorizontalLine:
-    case kWpg2VerticalLine: return readAxisLine(s.drawing, h, s.pen);
-    case kWpg2Polyline:
-    case kWpg2Polyspline:
-    case kWpg2Polycurve:
-    case kWpg2Rectangle:
-    case kWpg2Arc:
-    case kWpg2CompoundPolygon:
-    case kWpg2Bitmap:
-    case kWpg2TextLine: {
-        Wpg2ObjectPrefix prefix;
-        const int32_t result = readObjectPrefix(data, &prefix);
-        if (result != FLT_SUCCESS) return result;
-        switch (h.recordType) {
-        case kWpg2Polyline: return readPolyline(s.drawing, h, prefix, s.brush, s.pen);
-        case kWpg2Rectangle: return readRectangle(s.drawing, h, prefix, s.brush, s.pen);
-        case kWpg2Arc: return readArc(s.drawing, h, prefix, s.brush, s.pen);
-        case kWpg2CompoundPolygon: {
-            // A group inside a group ends the outer one first.
-            if (s.compound.open) {
-                const int32_t finished = finishCompound(s.drawing, &s.compound, s.brush, s.pen);
-                if (finished != FLT_SUCCESS) return finished;
-            }
-            beginCompound(&s.compound, prefix, h.extension);
-            return FLT_SUCCESS;
+    case Wpg2Reader::Brush: return readBrushRecord(h.recordType, data, &s.brush);
+    case Wpg2Reader::ColorPalette: return readColorPalette(h, &s.bitmap);
+    case Wpg2Reader::BitmapData: return readBitmapData(s.drawing, h, &s.bitmap);
+    case Wpg2Reader::TextData: return readTextData(s.drawing, h, &s.textLine, s.brush, s.pen);
+    case Wpg2Reader::AxisLine: return readAxisLine(s.drawing, h, s.pen);
+    case Wpg2Reader::Polyline: return readPolyline(s.drawing, h, prefix, s.brush, s.pen);
+    case Wpg2Reader::Polycurve: return readPolycurve(s.drawing, h, prefix, s.brush, s.pen);
+    case Wpg2Reader::Rectangle: return readRectangle(s.drawing, h, prefix, s.brush, s.pen);
+    case Wpg2Reader::Arc: return readArc(s.drawing, h, prefix, s.brush, s.pen);
+    case Wpg2Reader::CompoundPolygon: {
+        // A group inside a group ends the outer one first.
+        if (s.compound.open) {
+            const int32_t finished = finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+            if (finished != FLT_SUCCESS) return finished;
         }
-        case kWpg2Bitmap:
-            s.bitmap = Wpg2BitmapScratch{};
-            return readBitmap(h, prefix, &s.bitmap);
-        case kWpg2TextLine:
-            s.textLine = Wpg2TextLineScratch{};
-            return readTextLine(h, prefix, &s.textLine);
-        default: return readPolycurve(s.drawing, h, prefix, s.brush, s.pen);
-        }
+        beginCompound(&s.compound, prefix, h.extension);
+        return FLT_SUCCESS;
     }
-    // Group (0x20) among them: its children hold their final coordinates,
-    // so the group's own placement must not reach them.
-    default: return FLT_SUCCESS;
+    case Wpg2Reader::Bitmap:
+        s.bitmap = Wpg2BitmapScratch{};
+        return readBitmap(h, prefix, &s.bitmap);
+    case Wpg2Reader::TextLine:
+        s.textLine = Wpg2TextLineScratch{};
+        s.textLine.unitsPerInch = s.unitsPerInch;
+        return readTextLine(h, prefix, &s.textLine);
+    case Wpg2Reader::EndWpg:
+    case Wpg2Reader::Group:
+    case Wpg2Reader::Skipped: return FLT_SUCCESS;
     }
+    return FLT_SUCCESS;
 }
 
 // A group cut short by the end of the file is drawn with what it has.
@@ -362,7 +357,19 @@ int32_t finishRun(LoopState& s) {
 
 } // namespace
 
-int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers) {
+namespace {
+
+int32_t stopAt(RecordWatch* watch, int64_t record, RecordStop cause, int32_t result) {
+    if (watch) {
+        watch->stopRecord = record;
+        watch->cause = cause;
+    }
+    return result;
+}
+
+} // namespace
+
+int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch) {
     if (!drawing || !layers) return FLT_ERR_INVALID_PARAMETER;
     LoopState s;
     s.file = file;
@@ -372,49 +379,77 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers)
     uint8_t fileHeader[kWpg2HeaderSize];
     if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0) return FLT_ERR_FILE_READ;
     const int32_t got = imgReadFile(file, fileHeader, kWpg2HeaderSize);
-    if (got < static_cast<int32_t>(kShortHeaderSize)) return FLT_ERR_FILE_READ;
+    if (got < static_cast<int32_t>(kShortHeaderSize))
+        return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
     const uint32_t firstRecord = loadU32(fileHeader + 4);
     // Records never start inside the header.
-    if (firstRecord < kShortHeaderSize) return FLT_ERR_FILE_FORMAT;
+    if (firstRecord < kShortHeaderSize)
+        return stopAt(watch, firstRecord, RecordStop::FirstRecordInHeader, FLT_ERR_FILE_FORMAT);
     const bool shortHeader = firstRecord < kLengthFieldEnd;
-    if (!shortHeader && got < kWpg2HeaderSize) return FLT_ERR_FILE_READ;
+    if (!shortHeader && got < kWpg2HeaderSize)
+        return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
+    if (watch) {
+        watch->version = 2;
+        watch->firstRecord = firstRecord;
+        watch->lengthField = shortHeader ? -1 : fileLength;
+    }
 
     // Without a length field the loop may also end where the file does; a
     // first record beyond the end is a file cut short (or no WPG file).
     const int64_t physicalEnd = imgSeekFile(file, 0, IMG_SEEK_END);
-    if (physicalEnd < 0 || firstRecord > physicalEnd) return FLT_ERR_FILE_READ;
+    if (physicalEnd < 0) return FLT_ERR_FILE_READ;
+    if (firstRecord > physicalEnd || firstRecord > static_cast<uint32_t>(INT32_MAX))
+        return stopAt(watch, firstRecord, RecordStop::FirstRecordBeyondEnd, FLT_ERR_FILE_READ);
 
     s.pen.size = static_cast<int32_t>(sizeof(VecPen));
     s.pen.style = VEC_PEN_NONE;
     s.brush.size = static_cast<int32_t>(sizeof(VecBrush));
     s.brush.brushType = VEC_BRUSH_TYPE_PLAIN;
 
-    if (firstRecord > static_cast<uint32_t>(INT32_MAX)) return FLT_ERR_FILE_READ;
     const int32_t start = imgSeekFile(file, static_cast<int32_t>(firstRecord), IMG_SEEK_SET);
     if (start < 0) return FLT_ERR_FILE_READ;
     int64_t position = start;
+    if (watch) watch->endOffset = position;
     if (shortHeader ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
 
     for (;;) {
         Wpg2RecordHeader& h = s.header;
         h.lengthSize = 0;
-        if (readWpg2RecordHeader(file, &h) != 1) {
+        const int64_t bytesLeft = physicalEnd - position;
+        if (readWpg2RecordHeader(file, &h, bytesLeft) != 1) {
+            if (h.lengthSize == 0) {
+                // A file that ends where a record should start ran past the
+                // length the header gives.
+                const RecordStop cause = position >= physicalEnd && !shortHeader ? RecordStop::NoRecordEndsAtLength
+                                                                                 : RecordStop::HeaderCut;
+                return stopAt(watch, position, cause, FLT_ERR_FILE_READ);
+            }
+            if (h.length < 0) return stopAt(watch, position, RecordStop::NegativeLength, FLT_ERR_FILE_READ);
+            if (watch && watch->seen)
+                watch->seen(watch->context, {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension,
+                                             h.recordClass, h.recordType});
             // A header read whole whose block could not be had is out of
             // memory, not a broken file.
-            return h.lengthSize != 0 && h.length >= 0 ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_READ;
+            if (h.length > bytesLeft - 2 - h.extensionSize - h.lengthSize)
+                return stopAt(watch, position, RecordStop::DataBeyondEnd, FLT_ERR_FILE_READ);
+            return stopAt(watch, position, RecordStop::OutOfMemory, FLT_ERR_NO_MEMORY);
         }
+        if (watch && watch->seen)
+            watch->seen(watch->context, {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension,
+                                         h.recordClass, h.recordType});
         if (imgReadFile(file, h.data, h.length) != h.length) {
             FLT_FREE(h.data);
             h.data = nullptr;
-            return FLT_ERR_FILE_READ;
+            return stopAt(watch, position, RecordStop::DataBeyondEnd, FLT_ERR_FILE_READ);
         }
         const int32_t result = handleRecordInGroups(s);
         FLT_FREE(h.data);
         h.data = nullptr;
-        if (result != FLT_SUCCESS) return result;
+        if (result != FLT_SUCCESS) return stopAt(watch, position, RecordStop::RefusedByReader, result);
 
         position += 2 + static_cast<int64_t>(h.extensionSize) + h.lengthSize + h.length;
+        if (watch) watch->endOffset = position;
         if (shortHeader) {
             if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return finishRun(s);
         } else if (position == fileLength) {

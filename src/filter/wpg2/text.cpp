@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/wpg2/wp6_text.h"
 #include "filter/wpg2/wpg2_readers.h"
 #include "wpg/result.h"
 
@@ -50,6 +51,49 @@ int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& pre
     return FLT_SUCCESS;
 }
 
+namespace {
+
+// WordPerfect's drawings are in 1200ths of an inch unless Start WPG says
+// otherwise.
+constexpr double kDefaultUnitsPerInch = 1200.0;
+constexpr double kWp6SizeUnitsPerInch = 3600.0;
+constexpr int32_t kBoldWeight = 700;
+
+// Adds the text, moves it (its position already holds the translation) and
+// publishes the extent.
+int32_t addText(VectorHandle* drawing, VecText* text) {
+    VecObjectRef ref{};
+    int32_t result = vecAddObject(drawing, 0, VEC_KIND_TEXT, text, &ref);
+    if (result == FLT_SUCCESS) {
+        const VecPoint offset = makePoint(0.0, 0.0);
+        result = vecTranslateObject(drawing, &offset, ref, 1);
+    }
+    if (result == FLT_SUCCESS) result = vecUpdateDrawing(drawing);
+    return result;
+}
+
+// A Text Data record holding a WordPerfect 6 stream: the text as read, in
+// the face and size of its font change, bold or italic as its attributes
+// are at the first character.
+int32_t addWp6Text(VectorHandle* drawing, VecText* text, const Wp6Text& stream, Wpg2TextLineScratch* scratch) {
+    std::memcpy(text->font.lfFaceName, stream.faceName, sizeof stream.faceName);
+    text->font.lfWeight = stream.bold ? kBoldWeight : 0;
+    text->font.lfItalic = stream.italic ? 1 : 0;
+    text->font.lfUnderline = stream.underline ? 1 : 0;
+    const double unitsPerInch = scratch->unitsPerInch > 0.0 ? scratch->unitsPerInch : kDefaultUnitsPerInch;
+    scratch->height = stream.size * unitsPerInch / kWp6SizeUnitsPerInch;
+    text->position = scratch->position;
+    text->text = stream.text;
+    text->alignment = static_cast<int32_t>(scratch->alignment);
+    text->height = scratch->height;
+    text->secondDouble = 0.0;
+    const int32_t result = addText(drawing, text);
+    FLT_FREE(stream.text);
+    return result;
+}
+
+} // namespace
+
 int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
                      Wpg2TextLineScratch* scratch, VecBrush brush, VecPen pen) {
     VecText text;
@@ -61,6 +105,14 @@ int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     std::memset(&text.font, 0, sizeof text.font);
     text.font.size = static_cast<int32_t>(sizeof(VecFont));
 
+    Wp6Text stream;
+    switch (readWp6Text(header.data, static_cast<uint32_t>(header.length), &stream)) {
+    case Wp6Result::kText: return addWp6Text(drawing, &text, stream, scratch);
+    case Wp6Result::kNoMemory: return FLT_ERR_NO_MEMORY;
+    case Wp6Result::kNotWp6: break;
+    }
+
+    // The fixed layout.
     RecordCursor cursor(header.data, static_cast<uint32_t>(header.length));
     cursor.seek(kFaceNameStart);
     // The name's units are counted as the file holds them, for the positions
@@ -103,14 +155,7 @@ int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     text.height = scratch->height;
     text.secondDouble = 0.0;
 
-    VecObjectRef ref{};
-    result = vecAddObject(drawing, 0, VEC_KIND_TEXT, &text, &ref);
-    if (result == FLT_SUCCESS) {
-        // The position already holds the translation.
-        const VecPoint offset = makePoint(0.0, 0.0);
-        result = vecTranslateObject(drawing, &offset, ref, 1);
-    }
-    if (result == FLT_SUCCESS) result = vecUpdateDrawing(drawing);
+    result = addText(drawing, &text);
     FLT_FREE(string);
     return result;
 }

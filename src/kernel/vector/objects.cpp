@@ -7,6 +7,7 @@
 #include "kernel/imaging/imaging_internal.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/outline.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/text_outline.h"
 
@@ -19,11 +20,6 @@ namespace {
 constexpr size_t kMaxTextUnits = size_t{1} << 20;
 
 bool heldKind(int32_t kind) { return fieldsOfKind(kind) != nullptr; }
-
-void boxPoints(Box& box, const VecPoint* points, int32_t count) {
-    if (!points) return;
-    for (int32_t i = 0; i < count; ++i) box.add(points[i].x, points[i].y);
-}
 
 void movePoint(VecPoint& p, double dx, double dy) {
     p.x += dx;
@@ -152,7 +148,7 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
     nb.rowOrder = in.rowOrder;
     nb.resolutionX = in.resolutionX;
     nb.resolutionY = in.resolutionY;
-    nb.placed = in.placed;
+    nb.placed = in.placed; // a turned or mirrored image keeps its matrix
     std::memcpy(nb.placement, in.placement, sizeof nb.placement);
     out = nb;
     return FLT_SUCCESS;
@@ -239,51 +235,46 @@ int32_t recordSizeOfKind(int32_t kind) {
     return f ? f->recordSize : 0;
 }
 
+namespace {
+
+// Every point of an outline, control points included: a curve stays inside
+// their hull.
+struct BoxSink {
+    Box* box;
+    void moveTo(double x, double y) { box->add(x, y); }
+    void lineTo(double x, double y) { box->add(x, y); }
+    void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+        box->add(x1, y1);
+        box->add(x2, y2);
+        box->add(x3, y3);
+    }
+    void close() {}
+};
+
+} // namespace
+
 int32_t objectBox(const VecObjectHeader* record, Box* box) {
     *box = Box{};
     const KindFields* f = fieldsOf(record);
     if (!f) return FLT_SUCCESS;
-    switch (f->kind) {
-    case ObjectKind::Line:
-    case ObjectKind::Rectangle:
-    case ObjectKind::Polyline:
-    case ObjectKind::PolyBezier:
-    case ObjectKind::Polygon:
-    case ObjectKind::Path:
-    case ObjectKind::Raster:
-        // Points and control points: a curve stays inside their hull.
-        for (int32_t place : f->places) {
-            if (place == kNoField) continue;
-            const VecPoint p = fieldAt<VecPoint>(record, place);
-            box->add(p.x, p.y);
-        }
-        if (f->points != kNoField)
-            boxPoints(*box, fieldAt<const VecPoint*>(record, f->points), fieldAt<int32_t>(record, f->pointCount));
-        break;
-    case ObjectKind::Ellipse: {
-        const auto* r = reinterpret_cast<const VecEllipse*>(record);
-        const double rx = std::fabs(r->radiusX), ry = std::fabs(r->radiusY);
-        box->add(r->centre.x - rx, r->centre.y - ry);
-        box->add(r->centre.x + rx, r->centre.y + ry);
-        box->add(r->centre.x, r->centre.y);
-        break;
-    }
-    case ObjectKind::Text: {
+    if (f->kind == ObjectKind::Text) {
         // The outline's points are only measured, never kept.
-        const auto* r = reinterpret_cast<const VecText*>(record);
         Box glyphs;
+        BoxSink sink{&glyphs};
         try {
-            const int32_t result = walkTextOutline(
-                r, [](void* user, double x, double y, uint8_t) { static_cast<Box*>(user)->add(x, y); }, &glyphs);
-            if (result == FLT_SUCCESS) *box = glyphs;
+            if (walkOutline(record, sink) == FLT_SUCCESS) *box = glyphs;
         } catch (const std::bad_alloc&) {
             return FLT_ERR_NO_MEMORY;
         } catch (...) {
             // A text the outline code cannot lay out counts at its position.
         }
-        if (!box->valid) box->add(r->position.x, r->position.y);
-        break;
-    }
+        if (!box->valid) {
+            const VecPoint at = reinterpret_cast<const VecText*>(record)->position;
+            box->add(at.x, at.y);
+        }
+    } else {
+        BoxSink sink{box};
+        walkOutline(record, sink);
     }
     addStrokeReach(record, box);
     return FLT_SUCCESS;

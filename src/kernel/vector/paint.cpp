@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/outline.h"
+#include "kernel/vector/paint_gradient.h"
+#include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
-#include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
@@ -28,8 +32,6 @@ constexpr double kMaxLineWidth = 1.0e5;
 constexpr double kMinHatchSpacing = 2.0;
 constexpr int kMaxHatchLines = 20000;
 constexpr int32_t kMaxCairoImageSide = 32767;
-// Quarter-circle control distance for a cubic arc.
-constexpr double kKappa = 0.55228474983079339840;
 
 double clampCoord(double v) {
     return std::fmin(std::fmax(v, -kCoordLimit), kCoordLimit); // NaN -> -limit
@@ -72,6 +74,7 @@ cairo_line_join_t cairoJoin(int32_t join) {
 struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
+    PictureBox picture;
     bool antialias = true;
     CairoState state;
     std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
@@ -79,12 +82,6 @@ struct Painter {
 
     double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
     double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
-    void moveTo(const VecPoint& p) { cairo_move_to(cr, dx(p.x), dy(p.y)); }
-    void lineTo(const VecPoint& p) { cairo_line_to(cr, dx(p.x), dy(p.y)); }
-    void curveTo(const VecPoint& a, const VecPoint& b, const VecPoint& c) {
-        cairo_curve_to(cr, dx(a.x), dy(a.y), dx(b.x), dy(b.y), dx(c.x), dy(c.y));
-    }
-
     void color(uint32_t c) {
         c &= 0x00FFFFFFu;
         if (state.colorSet && state.color == c) return;
@@ -127,6 +124,17 @@ struct Painter {
         return true;
     }
 
+    // The box hatch lines are laid across: the current path's, within the
+    // picture. Not the clip's extents, which end at a band's edge: lines laid
+    // from them would fall a little differently in every band.
+    void hatchArea(double* x1, double* y1, double* x2, double* y2) const {
+        cairo_path_extents(cr, x1, y1, x2, y2);
+        *x1 = std::fmax(std::floor(*x1), picture.x1);
+        *y1 = std::fmax(std::floor(*y1), picture.y1);
+        *x2 = std::fmin(std::ceil(*x2), picture.x2);
+        *y2 = std::fmin(std::ceil(*y2), picture.y2);
+    }
+
     void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
         // Lines anchored at the world origin, so neighbouring shapes with the
         // same brush show one continuous pattern.
@@ -149,9 +157,9 @@ struct Painter {
         if (fill.fill == VEC_FILL_HATCH) {
             const CairoState saved = state;
             cairo_save(cr);
-            cairo_clip(cr);
             double x1, y1, x2, y2;
-            cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+            hatchArea(&x1, &y1, &x2, &y2);
+            cairo_clip(cr);
             if (x2 > x1 && y2 > y1) {
                 const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
@@ -165,9 +173,10 @@ struct Painter {
             cairo_restore(cr);
             state = saved;
             pathKept = false;
+        } else if (fill.fill == VEC_FILL_GRADIENT) {
+            gradient(fill);
         } else if (fill.fill != VEC_FILL_NONE) {
-            // Patterns in their mean colour; gradients in their first colour
-            // for now.
+            // Patterns in their mean colour.
             color(fill.color);
             cairo_fill_preserve(cr);
         }
@@ -179,85 +188,62 @@ struct Painter {
         }
     }
 
-    void points(const VecPoint* p, int32_t n, bool close) {
-        moveTo(p[0]);
-        for (int32_t i = 1; i < n; ++i) lineTo(p[i]);
-        if (close) cairo_close_path(cr);
+    cairo_matrix_t worldToDevice() const {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, view.scale, 0.0, 0.0, -view.scale, view.offsetX, view.offsetY);
+        return m;
     }
 
-    void pathWithKinds(const VecPoint* p, const uint8_t* kinds, int32_t n) {
-        // Windows path point codes are flags: 4 Bezier, 2 line, 6 move, and
-        // bit 0 closes the figure after the point.
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t k = kinds[i];
-            if ((k & 6) == 6) {
-                moveTo(p[i]);
-                continue;
-            }
-            if (k & 4) {
-                if (i + 2 >= n) break; // an incomplete curve ends the path
-                curveTo(p[i], p[i + 1], p[i + 2]);
-                const bool close = ((kinds[i] | kinds[i + 1] | kinds[i + 2]) & 1) != 0;
-                i += 2;
-                if (close) cairo_close_path(cr);
-                continue;
-            }
-            lineTo(p[i]);
-            if (k & 1) cairo_close_path(cr);
+    // Fills the current path with a gradient brush, keeping the path.
+    void gradient(VecResolvedBrush g) {
+        double* box = g.gradientBox;
+        if (box[0] == 0.0 && box[1] == 0.0 && box[2] == 0.0 && box[3] == 0.0) {
+            // No local box given: the gradient spans the shape as drawn.
+            double x1, y1, x2, y2;
+            cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+            box[0] = (x1 - view.offsetX) / view.scale;
+            box[1] = (view.offsetY - y2) / view.scale;
+            box[2] = (x2 - view.offsetX) / view.scale;
+            box[3] = (view.offsetY - y1) / view.scale;
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::memcpy(g.gradientMatrix, identity, sizeof identity);
         }
+        cairo_pattern_t* pattern = gradientPattern(g, worldToDevice());
+        if (pattern == nullptr) {
+            color(g.color);
+        } else {
+            cairo_set_source(cr, pattern);
+            cairo_pattern_destroy(pattern);
+            state.colorSet = false;
+        }
+        cairo_fill_preserve(cr);
     }
 
-    void ellipse(const VecEllipse& e) {
-        const double cx = e.centre.x, cy = e.centre.y;
-        const double rx = std::fabs(e.radiusX), ry = std::fabs(e.radiusY);
-        const double kx = rx * kKappa, ky = ry * kKappa;
-        auto P = [](double x, double y) {
-            VecPoint p{};
-            p.x = x;
-            p.y = y;
-            return p;
-        };
-        moveTo(P(cx + rx, cy));
-        curveTo(P(cx + rx, cy + ky), P(cx + kx, cy + ry), P(cx, cy + ry));
-        curveTo(P(cx - kx, cy + ry), P(cx - rx, cy + ky), P(cx - rx, cy));
-        curveTo(P(cx - rx, cy - ky), P(cx - kx, cy - ry), P(cx, cy - ry));
-        curveTo(P(cx + kx, cy - ry), P(cx + rx, cy - ky), P(cx + rx, cy));
-        cairo_close_path(cr);
+    // The page colour over its box, under every object.
+    void page(const VecBrush& brush, const VecPoint& a, const VecPoint& b) {
+        shape(
+            [&] {
+                cairo_rectangle(cr, dx(std::fmin(a.x, b.x)), dy(std::fmax(a.y, b.y)),
+                                dx(std::fmax(a.x, b.x)) - dx(std::fmin(a.x, b.x)),
+                                dy(std::fmin(a.y, b.y)) - dy(std::fmax(a.y, b.y)));
+            },
+            &brush, nullptr);
     }
 
-    struct TextPath {
-        Painter* painter;
-        double c[4]; // pending Bezier points, device
-        int pending = 0;
+    // The outline of an object as a cairo path on the device.
+    struct DevicePath {
+        Painter* p;
+        void moveTo(double x, double y) { cairo_move_to(p->cr, p->dx(x), p->dy(y)); }
+        void lineTo(double x, double y) { cairo_line_to(p->cr, p->dx(x), p->dy(y)); }
+        void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+            cairo_curve_to(p->cr, p->dx(x1), p->dy(y1), p->dx(x2), p->dy(y2), p->dx(x3), p->dy(y3));
+        }
+        void close() { cairo_close_path(p->cr); }
     };
-    static void textPoint(void* user, double x, double y, uint8_t kind) {
-        auto* t = static_cast<TextPath*>(user);
-        cairo_t* cr = t->painter->cr;
-        const double px = t->painter->dx(x), py = t->painter->dy(y);
-        switch (kind) {
-        case VEC_PT_MOVE: cairo_move_to(cr, px, py); break;
-        case VEC_PT_BEZIER:
-        case VEC_PT_BEZIER_CLOSE:
-            if (t->pending < 2) {
-                t->c[2 * t->pending] = px;
-                t->c[2 * t->pending + 1] = py;
-                ++t->pending;
-                break;
-            }
-            cairo_curve_to(cr, t->c[0], t->c[1], t->c[2], t->c[3], px, py);
-            t->pending = 0;
-            if (kind == VEC_PT_BEZIER_CLOSE) cairo_close_path(cr);
-            break;
-        default:
-            cairo_line_to(cr, px, py);
-            if (kind & 1) cairo_close_path(cr);
-            break;
-        }
-    }
 
     void text(const VecText& t) {
-        TextPath tp{this, {0, 0, 0, 0}, 0};
-        const int32_t r = walkTextOutline(&t, &Painter::textPoint, &tp);
+        DevicePath path{this};
+        const int32_t r = walkOutline(&t.header, path);
         if (r != FLT_SUCCESS) {
             cairo_new_path(cr);
             return;
@@ -271,6 +257,29 @@ struct Painter {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     }
 
+    // Pixel (px, py) of the image at u = px / width, v = py / height through
+    // the placement and the view; false for a matrix that flattens the
+    // image or puts a corner beyond what cairo can hold.
+    bool placedToDevice(const ImgBitmap& b, cairo_matrix_t* out) const {
+        const double* m = b.placement;
+        const double w = b.width, h = b.height;
+        cairo_matrix_t pixelToWorld;
+        cairo_matrix_init(&pixelToWorld, m[0] / w, m[1] / w, m[2] / h, m[3] / h, m[4], m[5]);
+        const cairo_matrix_t view = worldToDevice();
+        cairo_matrix_multiply(out, &pixelToWorld, &view);
+        for (double v : {out->xx, out->yx, out->xy, out->yy, out->x0, out->y0})
+            if (!std::isfinite(v)) return false;
+        const double det = out->xx * out->yy - out->xy * out->yx;
+        if (!(std::fabs(det) > 1e-12)) return false;
+        for (double u : {0.0, w})
+            for (double v : {0.0, h}) {
+                double x = u, y = v;
+                cairo_matrix_transform_point(out, &x, &y);
+                if (!(std::fabs(x) <= kCoordLimit) || !(std::fabs(y) <= kCoordLimit)) return false;
+            }
+        return true;
+    }
+
     void raster(const VecRaster& r) {
         const ImgBitmap& b = r.bitmap;
         const int32_t w = b.width, h = b.height, bpp = b.bitsPerPixel;
@@ -280,12 +289,20 @@ struct Painter {
         const int64_t minRow = (static_cast<int64_t>(w) * bpp + 7) / 8;
         if (b.bytesPerRow < minRow) return;
 
-        double left = dx(std::fmin(r.cornerA.x, r.cornerB.x));
-        double right = dx(std::fmax(r.cornerA.x, r.cornerB.x));
-        double top = dy(std::fmax(r.cornerA.y, r.cornerB.y));
-        double bottom = dy(std::fmin(r.cornerA.y, r.cornerB.y));
-        const double sx = (right - left) / w, sy = (bottom - top) / h;
-        if (!(sx > 1e-9) || !(sy > 1e-9)) return;
+        // Image pixels to device: the placement matrix of a turned, skewed
+        // or mirrored image, otherwise the upright corner box.
+        cairo_matrix_t toDevice;
+        if (b.placed) {
+            if (!placedToDevice(b, &toDevice)) return;
+        } else {
+            const double left = dx(std::fmin(r.cornerA.x, r.cornerB.x));
+            const double right = dx(std::fmax(r.cornerA.x, r.cornerB.x));
+            const double top = dy(std::fmax(r.cornerA.y, r.cornerB.y));
+            const double bottom = dy(std::fmin(r.cornerA.y, r.cornerB.y));
+            const double sx = (right - left) / w, sy = (bottom - top) / h;
+            if (!(sx > 1e-9) || !(sy > 1e-9)) return;
+            cairo_matrix_init(&toDevice, sx, 0.0, 0.0, sy, left, top);
+        }
 
         try {
             rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -333,8 +350,7 @@ struct Painter {
             return;
         }
         cairo_save(cr);
-        cairo_translate(cr, left, top);
-        cairo_scale(cr, sx, sy);
+        cairo_transform(cr, &toDevice);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
         // Pad, so that smooth scaling does not fade the edges into the
@@ -343,8 +359,8 @@ struct Painter {
         cairo_filter_t filter = CAIRO_FILTER_GOOD;
         if (!antialias)
             filter = CAIRO_FILTER_NEAREST;
-        else if (sx > 1.0 || sy > 1.0)
-            filter = CAIRO_FILTER_BILINEAR;
+        else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
+            filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
@@ -356,65 +372,25 @@ struct Painter {
     void object(const VecObjectHeader* o) {
         const KindFields* fields = fieldsOf(o);
         if (!fields) return;
+        if (fields->points != kNoField) {
+            // Without points there is nothing to draw.
+            if (fieldAt<int32_t>(o, fields->pointCount) <= 0 || !fieldAt<const VecPoint*>(o, fields->points)) return;
+            if (fields->pointKinds != kNoField && !fieldAt<const uint8_t*>(o, fields->pointKinds)) return;
+        }
+        DevicePath path{this};
+        auto build = [&] { walkOutline(o, path); };
         switch (fields->kind) {
-        case ObjectKind::Line: {
-            const auto& l = *reinterpret_cast<const VecLine*>(o);
-            if (!pen(l.pen)) return;
-            moveTo(l.from);
-            lineTo(l.to);
+        case ObjectKind::Line:
+            if (!pen(*penOf(o))) return;
+            build();
             cairo_stroke(cr);
             break;
-        }
-        case ObjectKind::Rectangle: {
-            const auto& r = *reinterpret_cast<const VecRectangle*>(o);
-            shape(
-                [&] {
-                    const double x1 = dx(r.cornerA.x), y1 = dy(r.cornerA.y);
-                    const double x2 = dx(r.cornerB.x), y2 = dy(r.cornerB.y);
-                    cairo_move_to(cr, x1, y1);
-                    cairo_line_to(cr, x2, y1);
-                    cairo_line_to(cr, x2, y2);
-                    cairo_line_to(cr, x1, y2);
-                    cairo_close_path(cr);
-                },
-                &r.brush, &r.pen);
-            break;
-        }
-        case ObjectKind::Polyline: {
-            const auto& p = *reinterpret_cast<const VecPolyline*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape([&] { points(p.points, p.pointCount, false); }, nullptr, &p.pen);
-            break;
-        }
-        case ObjectKind::PolyBezier: {
-            const auto& p = *reinterpret_cast<const VecPolyBezier*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape(
-                [&] {
-                    moveTo(p.points[0]);
-                    for (int32_t i = 1; i + 2 < p.pointCount; i += 3)
-                        curveTo(p.points[i], p.points[i + 1], p.points[i + 2]);
-                },
-                nullptr, &p.pen);
-            break;
-        }
-        case ObjectKind::Polygon: {
-            const auto& p = *reinterpret_cast<const VecPolygon*>(o);
-            if (p.points == nullptr || p.pointCount <= 0) return;
-            shape([&] { points(p.points, p.pointCount, true); }, &p.brush, &p.pen);
-            break;
-        }
-        case ObjectKind::Ellipse: {
-            const auto& e = *reinterpret_cast<const VecEllipse*>(o);
-            shape([&] { ellipse(e); }, &e.brush, &e.pen);
-            break;
-        }
-        case ObjectKind::Path: {
-            const auto& p = *reinterpret_cast<const VecPath*>(o);
-            if (p.points == nullptr || p.pointKinds == nullptr || p.pointCount <= 0) return;
-            shape([&] { pathWithKinds(p.points, p.pointKinds, p.pointCount); }, &p.brush, &p.pen);
-            break;
-        }
+        case ObjectKind::Rectangle:
+        case ObjectKind::Polygon:
+        case ObjectKind::Ellipse:
+        case ObjectKind::Path: shape(build, brushOf(o), penOf(o)); break;
+        case ObjectKind::Polyline:
+        case ObjectKind::PolyBezier: shape(build, nullptr, penOf(o)); break;
         case ObjectKind::Text: text(*reinterpret_cast<const VecText*>(o)); break;
         case ObjectKind::Raster: raster(*reinterpret_cast<const VecRaster*>(o)); break;
         }
@@ -424,10 +400,14 @@ struct Painter {
 struct Walk {
     Painter* painter;
     std::vector<uint8_t> visible; // per layer; empty: all layers visible
+    const ObjectFilter* filter = nullptr;
+    uint32_t index = 0;
 };
 
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
+    const uint32_t index = walk->index++;
+    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) return 1;
     if (!walk->visible.empty()) {
         const int32_t layer = vecGetObjectLayer(drawing, object);
         if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
@@ -439,6 +419,14 @@ int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* use
 } // namespace
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    PictureBox picture;
+    cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+    return paintDrawing(cr, drawing, view, picture);
+}
+
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -450,8 +438,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         Painter painter;
         painter.cr = cr;
         painter.view = view;
+        painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
-        Walk walk{&painter, {}};
+        Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
         for (int32_t i = 0; i < layers; ++i) {
@@ -466,11 +455,15 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         cairo_set_antialias(cr, painter.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_miter_limit(cr, kMiterLimit); // as the extent reckons
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_dash(cr, nullptr, 0, 0.0);
         painter.state.dashStyle = VEC_PEN_SOLID;
         painter.state.cap = VEC_CAP_ROUND;
         painter.state.join = VEC_JOIN_ROUND;
+        VecBrush pageBrush;
+        VecPoint pageA, pageB;
+        if (vecGetPageBrush(drawing, &pageBrush, &pageA, &pageB) == 1) painter.page(pageBrush, pageA, pageB);
         result = vecEnumObjects(drawing, &paintOne, &walk, 0);
         if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
             result = cairo_status(cr) == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_INVALID_PARAMETER;
@@ -492,7 +485,7 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
-        const int32_t painted = paintDrawing(cr, drawing, drawingView(drawing));
+        const int32_t painted = paintOnto(cr, drawing, drawingView(drawing));
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });

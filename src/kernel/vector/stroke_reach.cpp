@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/outline.h"
+#include "wpg/style.h"
 
 namespace wpg::vec {
 
@@ -11,17 +13,15 @@ namespace {
 
 constexpr double kSqrt2 = 1.41421356237309504880;
 
-bool drawsOutline(const VecPen& pen) { return pen.style != VEC_PEN_NONE; }
-
 } // namespace
 
 StrokeShape strokeShapeOf(const VecPen& pen) {
     StrokeShape s;
-    if (!drawsOutline(pen) || (pen.penFlags & VEC_PEN_FLAG_HAIRLINE) != 0) return s;
-    const double width = std::fabs(static_cast<double>(pen.width));
-    s.halfWidth = width / 2.0;
-    s.miter = pen.join == VEC_JOIN_MITER;
-    s.squareCaps = pen.cap == VEC_CAP_SQUARE;
+    VecResolvedPen rp;
+    if (vecResolvePen(&pen, &rp) != FLT_SUCCESS || !rp.visible || rp.hairline) return s;
+    s.halfWidth = rp.width / 2.0;
+    s.miter = rp.join == VEC_JOIN_MITER;
+    s.squareCaps = rp.cap == VEC_CAP_SQUARE;
     return s;
 }
 
@@ -112,40 +112,6 @@ void StrokeReach::finish() {
     if (open_) endFigure(false);
 }
 
-namespace {
-
-template <typename Points>
-void polyline(StrokeReach& reach, const Points* points, int32_t count, bool closed) {
-    if (!points || count <= 0) return;
-    reach.moveTo(points[0].x, points[0].y);
-    for (int32_t i = 1; i < count; ++i) reach.lineTo(points[i].x, points[i].y);
-    if (closed) reach.close();
-}
-
-void pathFigures(StrokeReach& reach, const VecPath& p) {
-    if (!p.points || !p.pointKinds) return;
-    const VecPoint* q = p.points;
-    for (int32_t i = 0; i < p.pointCount; ++i) {
-        const uint8_t k = p.pointKinds[i];
-        if ((k & 6) == 6) {
-            reach.moveTo(q[i].x, q[i].y);
-            continue;
-        }
-        if (k & 4) {
-            if (i + 2 >= p.pointCount) break;
-            reach.curveTo(q[i].x, q[i].y, q[i + 1].x, q[i + 1].y, q[i + 2].x, q[i + 2].y);
-            const bool close = ((p.pointKinds[i] | p.pointKinds[i + 1] | p.pointKinds[i + 2]) & 1) != 0;
-            i += 2;
-            if (close) reach.close();
-            continue;
-        }
-        reach.lineTo(q[i].x, q[i].y);
-        if (k & 1) reach.close();
-    }
-}
-
-} // namespace
-
 void addStrokeReach(const VecObjectHeader* record, Box* box) {
     const KindFields* fields = fieldsOf(record);
     const VecPen* pen = penOf(record);
@@ -155,49 +121,19 @@ void addStrokeReach(const VecObjectHeader* record, Box* box) {
     Box reached;
     StrokeReach reach(shape, reached);
     switch (fields->kind) {
-    case ObjectKind::Line: {
-        const auto& r = *reinterpret_cast<const VecLine*>(record);
-        reach.moveTo(r.from.x, r.from.y);
-        reach.lineTo(r.to.x, r.to.y);
-        break;
-    }
-    case ObjectKind::Rectangle: {
-        const auto& r = *reinterpret_cast<const VecRectangle*>(record);
-        reach.moveTo(r.cornerA.x, r.cornerA.y);
-        reach.lineTo(r.cornerB.x, r.cornerA.y);
-        reach.lineTo(r.cornerB.x, r.cornerB.y);
-        reach.lineTo(r.cornerA.x, r.cornerB.y);
-        reach.close();
-        break;
-    }
-    case ObjectKind::Polyline: {
-        const auto& r = *reinterpret_cast<const VecPolyline*>(record);
-        polyline(reach, r.points, r.pointCount, false);
-        break;
-    }
-    case ObjectKind::PolyBezier: {
-        const auto& r = *reinterpret_cast<const VecPolyBezier*>(record);
-        if (!r.points || r.pointCount <= 0) break;
-        reach.moveTo(r.points[0].x, r.points[0].y);
-        for (int32_t i = 1; i + 2 < r.pointCount; i += 3)
-            reach.curveTo(r.points[i].x, r.points[i].y, r.points[i + 1].x, r.points[i + 1].y, r.points[i + 2].x,
-                          r.points[i + 2].y);
-        break;
-    }
-    case ObjectKind::Polygon: {
-        const auto& r = *reinterpret_cast<const VecPolygon*>(record);
-        polyline(reach, r.points, r.pointCount, true);
-        break;
-    }
-    case ObjectKind::Ellipse: {
+    case ObjectKind::Ellipse:
         // A smooth outline: half the width around its box.
         reach.moveTo(box->minX, box->minY);
         reach.moveTo(box->maxX, box->maxY);
         break;
-    }
-    case ObjectKind::Path: pathFigures(reach, *reinterpret_cast<const VecPath*>(record)); break;
     case ObjectKind::Text: // filled glyphs, no outline
     case ObjectKind::Raster: break;
+    case ObjectKind::Line:
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path: walkOutline(record, reach); break;
     }
     reach.finish();
     box->add(reached);

@@ -1,34 +1,14 @@
-#include "filter/detect.h"
+#include "filter/wpg1/detect.h"
 
 #include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
+#include "filter/wpg1/wpg1_records.h"
 #include "filter/wpg2/framing.h"
 #include "wpg/result.h"
 
 namespace wpg {
 
 namespace {
-
-constexpr int32_t kWpg1HeaderSize = 16;
-
-// WPG1 record types as the raster-only scan sees them.
-constexpr uint8_t kWpg1StartWpg = 0x0F;
-constexpr uint8_t kWpg1EndWpg = 0x10;
-
-bool isWpg1BitmapRecord(uint8_t type) { return type == 0x0B || type == 0x14; }
-
-bool isWpg1DrawingRecord(uint8_t type) {
-    switch (type) {
-    case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0C:
-    case 0x11: case 0x13: case 0x15: case 0x16: case 0x17: case 0x18: case 0x1A:
-    case 0x1B:
-    // WordPerfect's extended border figure carries real geometry.
-    case 0x1F:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool readByte(ImgFile file, uint8_t* out) { return imgReadFile(file, out, 1) == 1; }
 
@@ -90,8 +70,9 @@ bool isWpg1RasterOnly(ImgFile file) {
     uint8_t type = 0;
     if (!readByte(file, &type)) return false;
     for (;;) {
-        if (isWpg1BitmapRecord(type)) sawBitmap = true;
-        if (isWpg1DrawingRecord(type)) sawDrawing = true;
+        const Wpg1Reader reader = wpg1RecordKind(type).reader;
+        if (reader == Wpg1Reader::Bitmap1 || reader == Wpg1Reader::Bitmap2) sawBitmap = true;
+        if (wpg1RecordKind(type).drawing) sawDrawing = true;
         const int32_t length = readWpg1Length(file);
         if (length < 0) break;
         // A seek past the end is allowed; the next read then ends the scan.

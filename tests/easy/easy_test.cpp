@@ -1,0 +1,141 @@
+// The easy interface through its shared library, as a binding calls it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/wpg_builder.h"
+#include "wpg/easy.h"
+
+namespace {
+
+using wpgtest::Bytes;
+using wpgtest::ByteWriter;
+
+constexpr uint8_t kRectangle = 0x18;
+constexpr uint16_t kFilled = 0x2000;
+
+// A green rectangle over a little more than the left half of a 2000 x 1000
+// extent, drawn with no outline; an empty rectangle pins the extent's right
+// side.
+Bytes leftHalfGreen() {
+    wpgtest::Wpg2Builder b;
+    b.startWpg().formSettings();
+    b.brushForeColor(0, 255, 0).brushPattern();
+    b.record(kRectangle, ByteWriter().u16(kFilled).i16(0).i16(0).i16(1025).i16(1000).bytes);
+    b.record(kRectangle, ByteWriter().u16(0).i16(1999).i16(0).i16(2000).i16(1000).bytes);
+    b.endWpg();
+    return b.finish();
+}
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+Rgba pixelAt(const std::vector<uint8_t>& pixels, int stride, int x, int y) {
+    const uint8_t* p = pixels.data() + y * stride + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(EasyInfo, ReportsVersionObjectsExtentAndDefaultSize) {
+    wpgtest::TempFile file(leftHalfGreen());
+    WpgPictureInfo info;
+    ASSERT_EQ(wpgPictureInfo(file.c_str(), &info), FLT_SUCCESS);
+    EXPECT_EQ(info.version, 2);
+    EXPECT_EQ(info.layers, 1);
+    EXPECT_EQ(info.objects, 2);
+    EXPECT_DOUBLE_EQ(info.extentLeft, 0);
+    EXPECT_DOUBLE_EQ(info.extentRight, 2000);
+    EXPECT_DOUBLE_EQ(info.extentTop, 1000);
+    EXPECT_EQ(info.width, 1024);
+    EXPECT_EQ(info.height, 512);
+}
+
+TEST(EasyInfo, FailuresAnswerTheFiltersCodes) {
+    WpgPictureInfo info;
+    EXPECT_EQ(wpgPictureInfo("/nonexistent/picture.wpg", &info), FLT_ERR_FILE_OPEN);
+    const std::string words = "a text file, long enough for a whole WPG header\n";
+    wpgtest::TempFile text(Bytes(words.begin(), words.end()));
+    EXPECT_EQ(wpgPictureInfo(text.c_str(), &info), FLT_ERR_FILE_FORMAT);
+    EXPECT_EQ(wpgPictureInfo(nullptr, &info), FLT_ERR_INVALID_PARAMETER);
+}
+
+TEST(EasyFitSize, FitsTheExtentIntoTheBox) {
+    WpgPictureInfo wide{};
+    wide.extentRight = 2000;
+    wide.extentTop = 1000;
+    WpgPictureInfo line{}; // a horizontal line: no height at all
+    line.extentRight = 500;
+    const struct {
+        const WpgPictureInfo* info;
+        int32_t boxWidth, boxHeight, width, height;
+    } cases[] = {
+        {&wide, 0, 0, 1024, 512},   {&wide, 300, 0, 300, 150}, {&wide, 0, 300, 600, 300},
+        {&wide, 400, 400, 400, 200}, {&wide, 1000, 100, 200, 100}, {&wide, 1, 1, 1, 1},
+        {&line, 0, 0, 1024, 1},      {&line, 100, 100, 100, 1},
+    };
+    for (const auto& c : cases) {
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(wpgFitSize(c.info, c.boxWidth, c.boxHeight, &width, &height), FLT_SUCCESS);
+        EXPECT_EQ(width, c.width) << c.boxWidth << "x" << c.boxHeight;
+        EXPECT_EQ(height, c.height) << c.boxWidth << "x" << c.boxHeight;
+    }
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(wpgFitSize(&wide, -1, 10, &width, &height), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(wpgFitSize(&wide, 0, 20000, &width, &height), FLT_ERR_INVALID_PARAMETER); // 40000 wide
+}
+
+TEST(EasyRender, StraightRgbaWithTransparentPaper) {
+    wpgtest::TempFile file(leftHalfGreen());
+    const int width = 40, height = 20, stride = 4 * width + 8; // rows longer than the pixels
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0xAB);
+    ASSERT_EQ(wpgRenderRgba(file.c_str(), width, height, pixels.data(), stride), FLT_SUCCESS);
+    const Rgba inside = pixelAt(pixels, stride, 10, 10);
+    EXPECT_EQ(inside.r, 0);
+    EXPECT_EQ(inside.g, 255);
+    EXPECT_EQ(inside.b, 0);
+    EXPECT_EQ(inside.a, 255);
+    EXPECT_EQ(pixelAt(pixels, stride, 30, 10).a, 0);
+    // The rectangle ends in the middle of pixel 20 (x = 20.5): that pixel is
+    // half covered and keeps its colour at full strength.
+    const Rgba edge = pixelAt(pixels, stride, 20, 10);
+    EXPECT_GT(edge.a, 0);
+    EXPECT_LT(edge.a, 255);
+    EXPECT_EQ(edge.g, 255);
+    // The padding past each row's pixels is the caller's and stays untouched.
+    EXPECT_EQ(pixels[4 * width], 0xAB);
+}
+
+TEST(EasyRender, RefusesSizesAndStridesThatDoNotFit) {
+    wpgtest::TempFile file(leftHalfGreen());
+    std::vector<uint8_t> pixels(64 * 4 * 64);
+    EXPECT_EQ(wpgRenderRgba(file.c_str(), 0, 10, pixels.data(), 64 * 4), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(wpgRenderRgba(file.c_str(), 64, 10, pixels.data(), 63 * 4), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(wpgRenderRgba(file.c_str(), 64, 10, nullptr, 64 * 4), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(wpgRenderRgba("/nonexistent.wpg", 64, 10, pixels.data(), 64 * 4), FLT_ERR_FILE_OPEN);
+}
+
+TEST(EasyConvert, WritesAWpg2FileThatLoadsBack) {
+    wpgtest::Wpg1Builder b;
+    b.start(1000, 500);
+    b.record(0x07, ByteWriter().i16(0).i16(0).i16(1000).i16(500).bytes); // Rectangle
+    b.end();
+    wpgtest::TempFile source(b.finish(), "old.wpg");
+    const std::string target = source.dir() + "/new.wpg";
+    ASSERT_EQ(wpgConvert(source.c_str(), target.c_str()), FLT_SUCCESS);
+    WpgPictureInfo info;
+    ASSERT_EQ(wpgPictureInfo(target.c_str(), &info), FLT_SUCCESS);
+    EXPECT_EQ(info.version, 2);
+    EXPECT_EQ(info.objects, 1);
+    EXPECT_EQ(wpgConvert("/nonexistent.wpg", target.c_str()), FLT_ERR_FILE_OPEN);
+}
+
+TEST(EasyResults, NameAndMeaningOfEveryCode) {
+    EXPECT_STREQ(wpgResultName(FLT_ERR_FILE_FORMAT), "FLT_ERR_FILE_FORMAT");
+    EXPECT_STREQ(wpgResultName(FLT_SUCCESS), "FLT_SUCCESS");
+    EXPECT_STREQ(wpgResultMeaning(FLT_ERR_FILE_OPEN), "the file cannot be opened");
+    EXPECT_STREQ(wpgResultName(-12345), "unknown");
+}
+
+} // namespace
