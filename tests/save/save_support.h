@@ -14,6 +14,7 @@
 
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
+#include "support/painting.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -269,23 +270,7 @@ inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
 // Names in a directory (for "no temporary file left").
 inline std::vector<std::string> listDir(const std::string& dir) { return wpgtest::namesIn(dir); }
 
-// Paints a drawing into a fresh 24-bit bitmap of w x h.
-struct Rendering {
-    ImgBitmap bitmap;
-    explicit Rendering(VectorHandle* d, int w, int h) {
-        std::memset(&bitmap, 0, sizeof bitmap);
-        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0),
-                  FLT_SUCCESS);
-        d->viewport = VecRect{0, 0, w, h};
-        d->paintOption = 1;
-        ImgPaintContext* context = imgCreatePaintContext(&bitmap);
-        EXPECT_NE(context, nullptr);
-        if (!context) return;
-        EXPECT_EQ(vecPaint(context, d, 0), FLT_SUCCESS);
-        imgDeletePaintContext(context);
-    }
-    ~Rendering() { imgFreeBitmap(&bitmap); }
-};
+using Rendering = wpgtest::Painting;
 
 inline int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
     Rendering ra(a, w, h), rb(b, w, h);
