@@ -54,14 +54,6 @@ void release(LoadState& s) {
     }
 }
 
-int32_t finishDrawing(VectorHandle* drawing) {
-    int32_t result = vecResetTransform(drawing, 0, 0);
-    if (result != FLT_SUCCESS) return result;
-    result = vecResetCamera(drawing, 0);
-    if (result != FLT_SUCCESS) return result;
-    return vecResetView(drawing, 0);
-}
-
 int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
     s.rendering = static_cast<ImgBitmap*>(FLT_ALLOC(1, static_cast<int32_t>(sizeof(ImgBitmap))));
     if (!s.rendering) return FLT_ERR_NO_MEMORY;
@@ -127,7 +119,7 @@ int32_t load(LoadState& s, FilterLoadData* load) {
 
     int32_t result = readPicture(s.file, s.drawing, &s.layers);
     if (result != FLT_SUCCESS) return result;
-    result = finishDrawing(s.drawing);
+    result = finishLoadedDrawing(s.drawing);
     if (result != FLT_SUCCESS) return result;
     if (load->loadMode == FLT_LOAD_DRAWING) return FLT_SUCCESS;
     return renderAndDeliver(s, load);

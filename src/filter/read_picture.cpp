@@ -26,6 +26,38 @@ int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, Rec
     return readWpg2Records(file, drawing, layers, watch);
 }
 
+int32_t finishLoadedDrawing(VectorHandle* drawing) {
+    int32_t result = vecResetTransform(drawing, 0, 0);
+    if (result != FLT_SUCCESS) return result;
+    result = vecResetCamera(drawing, 0);
+    if (result != FLT_SUCCESS) return result;
+    return vecResetView(drawing, 0);
+}
+
+int32_t loadRasterOnlyWpg1(const char* fileName, VectorHandle* drawing) {
+    if (!drawing) return FLT_ERR_INVALID_PARAMETER;
+    const ImgFile file = imgOpenFile(fileName, IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
+    if (file == -1) return FLT_ERR_FILE_OPEN;
+    int32_t result = FLT_ERR_FILE_FORMAT;
+    const int32_t version = isWpg1File(file);
+    if (version == FLT_ERR_NO_MEMORY) {
+        result = version;
+    } else if (version == 1 && isWpg1RasterOnly(file)) {
+        const int32_t savedFlags = drawing->flags;
+        drawing->flags = kLoadingDrawingFlags;
+        LayerTable layers{};
+        try {
+            result = readWpg1File(file, drawing, &layers.entries[0]);
+            if (result == FLT_SUCCESS) result = finishLoadedDrawing(drawing);
+        } catch (...) {
+            result = FLT_ERR_NO_MEMORY;
+        }
+        drawing->flags = savedFlags;
+    }
+    imgCloseFile(file);
+    return result;
+}
+
 int32_t watchLoad(const char* fileName, RecordWatch* watch) {
     const ImgFile file = imgOpenFile(fileName, IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
     if (file == -1) return FLT_ERR_FILE_OPEN;

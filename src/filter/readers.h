@@ -86,6 +86,15 @@ int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLay
 // only bitmaps is refused with FLT_ERR_FILE_FORMAT). 1 or a result code.
 int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch = nullptr);
 
+// The operations that finish a drawing once its records are read.
+int32_t finishLoadedDrawing(VectorHandle* drawing);
+
+// A WPG1 file that holds only bitmaps, read into the caller's drawing as
+// fltLoad reads other files in load mode 1. fltLoad refuses such files so
+// that a host gives them to its raster filter; the wpg tool has none and
+// reads them with this. FLT_ERR_FILE_FORMAT for any other file.
+int32_t loadRasterOnlyWpg1(const char* fileName, VectorHandle* drawing);
+
 // Reads the named file into a drawing of its own, as fltLoad does in load
 // mode 1, showing `watch` every record; frees everything before it answers
 // fltLoad's answer. What `wpg dump --records` lists.

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     return rc == FLT_SUCCESS ? 0 : 1;
 }
 C
-cmake -S "$SCRATCH/src" -B "$SCRATCH/build" -DCMAKE_PREFIX_PATH="$PREFIX" >"$SCRATCH/configure.log" ||
+cmake -S "$SCRATCH/src" -B "$SCRATCH/build" -DCMAKE_PREFIX_PATH="$PREFIX" \
+  -DCMAKE_C_FLAGS="${WPG_HOST_FLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${WPG_HOST_FLAGS:-}" >"$SCRATCH/configure.log" ||
   fail "configure: $(cat "$SCRATCH/configure.log")"
 cmake --build "$SCRATCH/build" >"$SCRATCH/build.log" || fail "build: $(cat "$SCRATCH/build.log")"
 expect_eq "$("$SCRATCH/build/consumer" "$EXAMPLES/wpg1_shapes.wpg")" "FLT_SUCCESS 1" "consumer"

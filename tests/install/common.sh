@@ -32,6 +32,17 @@ expect_four_by_three() { # "WIDTH HEIGHT" LONGER WHAT
   [ $((4 * h)) -ge $((3 * $2 - 8)) ] && [ $((4 * h)) -le $((3 * $2 + 8)) ] || fail "$3: height $h is not about 3/4 of $2"
 }
 
+# Runs a program of the system that loads the installed libraries (Python,
+# the GdkPixbuf tools); with a sanitized build, under its preloaded runtime,
+# not looking for the program's own leaks.
+host_run() {
+  if [ -n "${WPG_HOST_PRELOAD:-}" ]; then
+    LD_PRELOAD="$WPG_HOST_PRELOAD" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$@"
+  else
+    "$@"
+  fi
+}
+
 expect_eq() { # ACTUAL EXPECTED WHAT
   [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"
 }

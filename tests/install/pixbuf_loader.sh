@@ -11,7 +11,7 @@ module="$PREFIX/$WPG_PIXBUF_MODULE_DIR/libpixbufloader-wpg.so"
 exported=$(nm -D --defined-only "$module" | awk '{ print $NF }' | sort | tr '\n' ' ')
 expect_eq "$exported" "fill_info fill_vtable " "symbols exported by the module"
 
-"$WPG_PIXBUF_QUERY_LOADERS" "$module" >"$SCRATCH/loaders.cache"
+host_run "$WPG_PIXBUF_QUERY_LOADERS" "$module" >"$SCRATCH/loaders.cache"
 grep -q '"application/x-wpg"' "$SCRATCH/loaders.cache" || fail "loaders.cache lacks the WPG format"
 export GDK_PIXBUF_MODULE_FILE="$SCRATCH/loaders.cache"
 
@@ -30,5 +30,5 @@ head -c 40 "$EXAMPLES/first.wpg" >"$SCRATCH/short.wpg"
 if out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/short.wpg" 64 64 2>&1); then fail "a cut file loaded: $out"; fi
 grep -q 'FLT_ERR_' <<<"$out" || fail "no result code in: $out"
 
-gdk-pixbuf-thumbnailer -s 128 "$EXAMPLES/wpg1_text.wpg" "$SCRATCH/thumb.png"
+host_run gdk-pixbuf-thumbnailer -s 128 "$EXAMPLES/wpg1_text.wpg" "$SCRATCH/thumb.png"
 expect_four_by_three "$(png_size "$SCRATCH/thumb.png")" 128 "gdk-pixbuf-thumbnailer"

@@ -8,7 +8,7 @@ awk '/^## How a host calls the library/ { inside = 1 } inside && /^```c$/ { code
      code && /^```$/ { exit } code { print }' "$WPG_SOURCE_DIR/README.md" >"$SCRATCH/example.c"
 grep -q 'int main' "$SCRATCH/example.c" || fail "no C example with a main() in the README"
 cd "$SCRATCH"
-cc -std=c99 -Wall -Wextra -Werror -pedantic example.c $(pkg-config --cflags --libs wpg) \
+cc -std=c99 -Wall -Wextra -Werror -pedantic ${WPG_HOST_FLAGS:-} example.c $(pkg-config --cflags --libs wpg) \
   -Wl,-rpath,"$(pkg-config --variable=libdir wpg)" -o example
 ./example "$EXAMPLES/first.wpg" copy.wpg >out.txt || fail "example failed: $(cat out.txt)"
 grep -q '^load: 1, 1 layers$' out.txt || fail "unexpected output: $(cat out.txt)"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return rc == FLT_SUCCESS ? 0 : 1;
 }
 C
-cc -std=c99 -Wall -Werror easy.c $(pkg-config --cflags --libs wpgeasy) \
+cc -std=c99 -Wall -Werror ${WPG_HOST_FLAGS:-} easy.c $(pkg-config --cflags --libs wpgeasy) \
   -Wl,-rpath,"$(pkg-config --variable=libdir wpgeasy)" -o easy
 out=$(./easy "$EXAMPLES/curves.wpg") || fail "wpgeasy on curves.wpg: $out"
 expect_four_by_three "$(sed 's/^FLT_SUCCESS \([0-9]*\)x/\1 /' <<<"$out")" 1024 "wpgeasy on curves.wpg"

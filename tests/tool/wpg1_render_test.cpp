@@ -14,6 +14,7 @@ namespace {
 using wpgtest::Bytes;
 using wpgtest::ByteWriter;
 using wpgtest::Wpg1Builder;
+using wpgtest::operator+;
 
 std::string wpgBinary() {
     const char* dir = std::getenv("WPG_BINARY_DIR");
@@ -104,6 +105,35 @@ TEST(Wpg1Render, FirstBitmapRowIsTheTop) {
         EXPECT_TRUE(isWhite(png.at(x, 10))) << x << " " << std::hex << png.at(x, 10);
         EXPECT_TRUE(isBlack(png.at(x, 100))) << x;
         EXPECT_TRUE(isBlack(png.at(x, 190))) << x;
+    }
+}
+
+// fltInfo and fltLoad leave a WPG1 file of bitmaps alone to a host's raster
+// filter; the tool has none, so it renders such a file itself.
+TEST(Wpg1Render, PictureOfOnlyABitmapIsRenderedByTheTool) {
+    wpgtest::TempDir dir;
+    // Colour 0 white, colour 1 red; one row of four pixels: white, red, red, white.
+    const Bytes picture = Wpg1Builder()
+                              .start()
+                              .record(0x0E, {0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})
+                              .record(0x0B, u16s({4, 1, 8, 75, 75}) + Bytes{0x04, 0, 1, 1, 0})
+                              .end()
+                              .finish();
+    for (const char* paper : {"", " --background black"}) { // black paper is the host's way, through fltLoad
+        SCOPED_TRACE(paper);
+        const std::string in = dir.file("raster.wpg");
+        const std::string out = dir.file("raster.png");
+        wpgtest::writeFileBytes(in, picture);
+        const std::string command =
+            "'" + wpgBinary() + "' render '" + in + "' -o '" + out + "' --size 40x10" + paper + " >/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        Png png(out);
+        ASSERT_TRUE(png.ok());
+        EXPECT_TRUE(isWhite(png.at(5, 5))) << std::hex << png.at(5, 5);
+        EXPECT_TRUE(isRed(png.at(15, 5))) << std::hex << png.at(15, 5);
+        EXPECT_TRUE(isRed(png.at(25, 5))) << std::hex << png.at(25, 5);
+        EXPECT_TRUE(isWhite(png.at(35, 5))) << std::hex << png.at(35, 5);
     }
 }
 

@@ -3,11 +3,15 @@
 // mirrored rasters, and thick outlines at the picture's edge.
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kernel/vector/paint_internal.h"
 #include "paint_canvas.h"
 #include "support/checked_records.h"
 #include "wpg/vector.h"
@@ -309,6 +313,35 @@ TEST(PaintFeatures, AThickOutlineAtTheEdgeIsNotCut) {
     }
     EXPECT_COLOUR(c.pixel(11, 55), kWhite);
     EXPECT_COLOUR(c.pixel(55, 55), kWhite);
+}
+
+} // namespace
+
+namespace {
+
+cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+TEST(PaintFeatures, EveryGradientKindGoesToVectorSurfaces) {
+    // PDF keeps gradients and meshes as shadings; SVG draws the mesh as an
+    // image. Neither may put cairo into an error state.
+    for (bool pdf : {true, false}) {
+        SCOPED_TRACE(pdf ? "PDF" : "SVG");
+        Canvas c;
+        c.frame(0, 0, 100, 100);
+        const uint8_t kinds[] = {VEC_GRADIENT_LINEAR, VEC_GRADIENT_RECTANGULAR, VEC_GRADIENT_RADIAL};
+        for (int i = 0; i < 3; ++i)
+            c.rectangle(10 + 30 * i, 10, 30 + 30 * i, 90, makePen(VEC_PEN_NONE, 0, 0),
+                        gradientBrush(kinds[i], 30, kHalf, kHalf, 0, 0, 20, 80));
+        cairo_surface_t* surface = pdf ? cairo_pdf_surface_create_for_stream(&discard, nullptr, 100, 100)
+                                       : cairo_svg_surface_create_for_stream(&discard, nullptr, 100, 100);
+        cairo_t* cr = cairo_create(surface);
+        EXPECT_EQ(wpg::vec::paintDrawing(cr, &c.drawing, wpg::vec::ViewTransform{1.0, 0.0, 100.0}), FLT_SUCCESS);
+        EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(surface);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filter/readers.h"
 #include "tool_common.h"
 
 namespace wpgtool {
@@ -31,6 +32,13 @@ int32_t identify(const std::string& path) {
 int32_t LoadedDrawing::load(const std::string& path) {
     if (!ready_) return FLT_ERR_NO_MEMORY;
     const int32_t known = identify(path);
+    if (known == FLT_ERR_FILE_FORMAT) {
+        // A WPG1 file of bitmaps alone: hosts leave it to a raster filter,
+        // the tool has none and reads it itself.
+        const int32_t raster = wpg::loadRasterOnlyWpg1(path.c_str(), handle_.get());
+        rasterOnly_ = raster == FLT_SUCCESS;
+        if (raster != FLT_ERR_FILE_FORMAT) return raster;
+    }
     if (known != FLT_SUCCESS) return known;
     // The host's load record is large and mostly its own; zero it all.
     auto load = std::make_unique<FilterLoadData>();

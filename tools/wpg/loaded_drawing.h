@@ -30,11 +30,15 @@ public:
     // before a failure stays in the drawing.
     int32_t load(const std::string& path);
     VectorHandle* get() { return handle_.get(); }
+    // True for a WPG1 file of bitmaps alone, which fltLoad refuses and the
+    // tool reads itself: it cannot be rendered through fltLoad either.
+    bool rasterOnly() const { return rasterOnly_; }
     const VectorHandle* get() const { return handle_.get(); }
 
 private:
     std::unique_ptr<VectorHandle> handle_;
     bool ready_ = false;
+    bool rasterOnly_ = false;
 };
 
 } // namespace wpgtool

@@ -135,7 +135,9 @@ ItemResult renderOne(const RenderJob& job) {
     OutputFile out;
     if (!out.open(job.output)) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
     ItemResult result;
-    if (job.format == OutputFormat::Png && job.paper.isBlack()) {
+    // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
+    // drawing the tool read itself.
+    if (job.format == OutputFormat::Png && job.paper.isBlack() && !drawing.rasterOnly()) {
         result = renderAsHost(job, settings, out);
     } else {
         result.code = writeDrawing(drawing.get(), settings, out, &problem);
