@@ -3,7 +3,6 @@
 // and render outputs that never lose the file they replace.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -27,8 +26,6 @@ using wpgtest::writeFileBytes;
 using wpgtooltest::runWpg;
 using wpgtooltest::slurp;
 using wpgtooltest::ToolResult;
-
-extern char** environ;
 
 namespace {
 
@@ -395,26 +392,10 @@ TEST(ToolConventions, AnInterruptedRenderLeavesTheOldFile) {
         Folder f;
         const std::string out = f.dir.file("old.png");
         writeFileBytes(out, {'o', 'l', 'd'});
-        const std::string tool = wpgtooltest::toolPath();
-        std::vector<std::string> args = {tool, "render", "-q", f.in, "-o", out};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"WPG_TEST_STOP_BEFORE_RENAME=1"};
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        const pid_t child = wpgtooltest::startStoppedBeforeRename({"render", "-q", f.in, "-o", out});
+        ASSERT_GT(child, 0) << "the hook did not stop the save";
         EXPECT_EQ(f.names().size(), 3u) << "in, old and the temporary";
-        ASSERT_EQ(kill(child, signal), 0);
-        ASSERT_EQ(kill(child, SIGCONT), 0);
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(wpgtooltest::interruptStopped(child, signal), signal);
         EXPECT_EQ(readFileBytes(out), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(f.names(), (std::vector<std::string>{"in.wpg", "old.png"}));
     }
