@@ -221,12 +221,10 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     const double left = std::min(x1, x2), top = std::max(y1, y2);
     const double width = std::fabs(static_cast<double>(x2) - x1), height = std::fabs(static_cast<double>(y2) - y1);
     scratch->placed = true;
-    scratch->placement[0] = t.m11 * width;
-    scratch->placement[1] = t.m21 * width;
-    scratch->placement[2] = -t.m12 * height;
-    scratch->placement[3] = -t.m22 * height;
-    scratch->placement[4] = t.m11 * left + t.m12 * top + t.tx;
-    scratch->placement[5] = t.m21 * left + t.m22 * top + t.ty;
+    const double placement[6] = {t.m11 * width, t.m21 * width, -t.m12 * height, -t.m22 * height,
+                                 t.m11 * left + t.m12 * top + t.tx, t.m21 * left + t.m22 * top + t.ty};
+    // A zero axis term stays +0, not the -0 of a negated zero.
+    for (int32_t i = 0; i < 6; ++i) scratch->placement[i] = placement[i] == 0.0 ? 0.0 : placement[i];
     const VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
                                  mappedPoint(t, x1, y2)};
     double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
