@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
@@ -73,6 +74,7 @@ cairo_line_join_t cairoJoin(int32_t join) {
 struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
+    PictureBox picture;
     bool antialias = true;
     CairoState state;
     std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
@@ -122,6 +124,17 @@ struct Painter {
         return true;
     }
 
+    // The box hatch lines are laid across: the current path's, within the
+    // picture. Not the clip's extents, which end at a band's edge: lines laid
+    // from them would fall a little differently in every band.
+    void hatchArea(double* x1, double* y1, double* x2, double* y2) const {
+        cairo_path_extents(cr, x1, y1, x2, y2);
+        *x1 = std::fmax(std::floor(*x1), picture.x1);
+        *y1 = std::fmax(std::floor(*y1), picture.y1);
+        *x2 = std::fmin(std::ceil(*x2), picture.x2);
+        *y2 = std::fmin(std::ceil(*y2), picture.y2);
+    }
+
     void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
         // Lines anchored at the world origin, so neighbouring shapes with the
         // same brush show one continuous pattern.
@@ -144,9 +157,9 @@ struct Painter {
         if (fill.fill == VEC_FILL_HATCH) {
             const CairoState saved = state;
             cairo_save(cr);
-            cairo_clip(cr);
             double x1, y1, x2, y2;
-            cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+            hatchArea(&x1, &y1, &x2, &y2);
+            cairo_clip(cr);
             if (x2 > x1 && y2 > y1) {
                 const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
@@ -387,10 +400,14 @@ struct Painter {
 struct Walk {
     Painter* painter;
     std::vector<uint8_t> visible; // per layer; empty: all layers visible
+    const ObjectFilter* filter = nullptr;
+    uint32_t index = 0;
 };
 
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
+    const uint32_t index = walk->index++;
+    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) return 1;
     if (!walk->visible.empty()) {
         const int32_t layer = vecGetObjectLayer(drawing, object);
         if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
@@ -402,6 +419,14 @@ int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* use
 } // namespace
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    PictureBox picture;
+    cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+    return paintDrawing(cr, drawing, view, picture);
+}
+
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -413,8 +438,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         Painter painter;
         painter.cr = cr;
         painter.view = view;
+        painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
-        Walk walk{&painter, {}};
+        Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
         for (int32_t i = 0; i < layers; ++i) {
@@ -459,7 +485,7 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
-        const int32_t painted = paintDrawing(cr, drawing, drawingView(drawing));
+        const int32_t painted = paintOnto(cr, drawing, drawingView(drawing));
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });
