@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/imaging/pixels.h"
 #include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
@@ -310,38 +311,17 @@ struct Painter {
             result = FLT_ERR_NO_MEMORY;
             return;
         }
-        uint32_t palette[256];
-        const int levels = bpp == 24 ? 0 : (1 << bpp);
-        for (int i = 0; i < levels; ++i) {
-            if (b.palette != nullptr) {
-                const uint8_t* e = b.palette + 4 * i; // blue, green, red, 0
-                palette[i] = (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[1]) << 8) | e[0];
-            } else {
-                const uint32_t g = static_cast<uint32_t>(i * 255 / (levels - 1));
-                palette[i] = (g << 16) | (g << 8) | g;
-            }
-        }
+        imaging::RowColors colors;
+        imaging::bitmapColors(b.palette, bpp, colors);
         for (int32_t y = 0; y < h; ++y) {
             // Stored row 0 is the top of a top-down bitmap, the bottom of a
             // bottom-up one.
             const int32_t stored = b.rowOrder == IMG_ROWS_BOTTOM_UP ? h - 1 - y : y;
             const uint8_t* src = b.pixels + static_cast<size_t>(stored) * static_cast<size_t>(b.bytesPerRow);
             uint32_t* dst = rasterPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            switch (bpp) {
-            case 24:
-                for (int32_t x = 0; x < w; ++x, src += 3)
-                    dst[x] = (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[0];
-                break;
-            case 8:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[src[x]];
-                break;
-            case 4:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-                break;
-            default:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
-                break;
-            }
+            imaging::unpackRow(src, w, bpp, colors, [dst](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
+                dst[x] = (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
+            });
         }
         cairo_surface_t* image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(rasterPixels.data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
