@@ -66,6 +66,9 @@ struct Scene {
         vecResetView(&drawing, 0);
         vecSetPan(&drawing, VecIntPoint{0, 0});
         view = wpg::vec::drawingView(&drawing);
+        // The kernel against bare cairo on one core, bands replayed included;
+        // bench_band_paint measures the threads.
+        vecSetPaintThreads(1);
     }
     ~Scene() { vecFreeDrawing(&drawing); }
 };

@@ -126,6 +126,18 @@ WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
  * antialiasing off. */
 WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
 
+/* Onto a bitmap context, or a cairo context straight on an image surface,
+ * vecPaint paints in bands of 64 rows on several threads; the pixels do not
+ * depend on how many. This sets the number of threads for the vecPaint calls
+ * the calling thread makes from now on (load mode 0 included): 1 paints on
+ * the calling thread alone, 0 goes back to the default (the WPG_THREADS
+ * environment variable when it holds a positive number, otherwise the cores
+ * the process may run on). 1, or FLT_ERR_INVALID_PARAMETER for a negative
+ * count. */
+WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
+/* The number of threads vecPaint would use on the calling thread now. */
+WPG_KERNEL_API int32_t vecGetPaintThreads(void);
+
 #ifdef __cplusplus
 }
 #endif

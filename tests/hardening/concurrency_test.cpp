@@ -16,7 +16,8 @@ namespace wpgtest {
 namespace {
 
 constexpr int32_t kWidth = 61;
-constexpr int32_t kHeight = 47;
+// Three bands: every render paints on band threads of its own as well.
+constexpr int32_t kHeight = 147;
 constexpr int kThreads = 8;
 
 struct Outcome {

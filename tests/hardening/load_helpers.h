@@ -38,7 +38,7 @@ inline int32_t keepRow(void* info, ImgBitmap*, uint8_t* row, int32_t flags, int3
     return 1;
 }
 
-inline Rendering render(const std::string& path, int32_t width, int32_t height) {
+inline Rendering render(const std::string& path, int32_t width, int32_t height, int32_t paintOption = 1) {
     Rendering r;
     ImgBitmap host;
     std::memset(&host, 0, sizeof host);
@@ -58,7 +58,7 @@ inline Rendering render(const std::string& path, int32_t width, int32_t height) 
     load.userData = &rowBytes;
     load.width = width;
     load.height = height;
-    load.paintOption = 1;
+    load.paintOption = paintOption;
     load.resolution = &resolution;
     r.result = fltLoad(&load);
     return r;

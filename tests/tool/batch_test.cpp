@@ -135,6 +135,28 @@ TEST(WpgBatch, JobsDoNotChangeTheBytes) {
     }
 }
 
+TEST(WpgBatch, PaintThreadsDoNotChangeTheBytes) {
+    Batch b;
+    // Black paper is the host's load mode 0, white the kernel onto cairo.
+    for (const char* paper : {"black", "white"}) {
+        SCOPED_TRACE(paper);
+        const std::string common = std::string("render --width 700 --background ") + paper + b.inputArgs();
+        const std::string one = b.dir.file(std::string("t1-") + paper);
+        runWpg(b.dir, common + " --jobs 1 --threads 1 --out-dir " + quoted(one));
+        for (const char* threads : {"--jobs 1 --threads 5", "--jobs 3 --threads 0", "--jobs 2"}) {
+            SCOPED_TRACE(threads);
+            const std::string other = b.dir.file(std::string("t") + std::to_string(std::hash<std::string>{}(threads)) + paper);
+            const ToolResult r = runWpg(b.dir, common + " " + threads + " --out-dir " + quoted(other));
+            EXPECT_EQ(r.status, 1) << "the bad files fail, nothing else: " << r.err;
+            for (const std::string& name : b.good) {
+                const std::string a = slurp(one + "/" + name + ".png"), c = slurp(other + "/" + name + ".png");
+                ASSERT_FALSE(a.empty()) << name;
+                EXPECT_TRUE(a == c) << name;
+            }
+        }
+    }
+}
+
 TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     TempDir dir;
     const std::string a = dir.file("a.wpg");

@@ -82,11 +82,11 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         std::string err; // exact stderr
     } cases[] = {
         {"WPG1", f.v1, 0,
-         f.v1 + ": WPG version 1 (format 260, width 0, height 0, bitsPerPixel 24)\n"
+         f.v1 + ": WPG version 1 picture, 0.01 x 0.01 in, 1024 x 1024 px at the default size\n"
                 "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n",
          ""},
         {"WPG2", f.v2, 0,
-         f.v2 + ": WPG version 2 (format 260, width 0, height 0, bitsPerPixel 24)\n"
+         f.v2 + ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
                 "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
          ""},
         {"WPG1 raster only", f.rasterOnly, 1, "",
@@ -94,7 +94,8 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},
         {"not WPG", f.text, 1, "",
          f.text + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
-        {"missing", f.missing, 1, "", f.missing + ": FLT_ERR_FILE_OPEN: the file cannot be opened\n"},
+        {"missing", f.missing, 1, "",
+         f.missing + ": FLT_ERR_FILE_OPEN: the file cannot be opened (No such file or directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

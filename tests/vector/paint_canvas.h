@@ -26,24 +26,17 @@ inline constexpr auto& at = wpgtest::point;
 inline constexpr auto& makePen = wpgtest::squarePen;
 using wpgtest::makeBrush;
 
-// A drawing painted into a 24-bit bitmap of the viewport's size. World and
-// device meet through the extent: a frame (an invisible rectangle) fixes it.
-struct Canvas {
+// A drawing and the objects the painting tests put into it.
+struct DrawingBuilder {
     VectorHandle drawing;
-    ImgBitmap bitmap;
-    int32_t size;
 
-    explicit Canvas(int32_t pixels = 100) : size(pixels) {
+    DrawingBuilder() {
         std::memset(&drawing, 0, sizeof drawing);
-        std::memset(&bitmap, 0, sizeof bitmap);
         EXPECT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
-        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof bitmap, 1, size, size, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
-        EXPECT_EQ(imgFillBitmap(&bitmap, kWhite), FLT_SUCCESS);
     }
-    ~Canvas() {
-        vecFreeDrawing(&drawing);
-        imgFreeBitmap(&bitmap);
-    }
+    ~DrawingBuilder() { vecFreeDrawing(&drawing); }
+    DrawingBuilder(const DrawingBuilder&) = delete;
+    DrawingBuilder& operator=(const DrawingBuilder&) = delete;
 
     // The extent (x0, y0)-(x1, y1), drawn with neither pen nor brush.
     void frame(double x0, double y0, double x1, double y1) {
@@ -65,6 +58,20 @@ struct Canvas {
         add(VEC_KIND_LINE, &r);
     }
     void add(int32_t kind, const void* r) { ASSERT_EQ(vecAddObject(&drawing, 0, kind, r, nullptr), FLT_SUCCESS); }
+};
+
+// A drawing painted into a 24-bit bitmap of the viewport's size. World and
+// device meet through the extent: a frame (an invisible rectangle) fixes it.
+struct Canvas : DrawingBuilder {
+    ImgBitmap bitmap;
+    int32_t size;
+
+    explicit Canvas(int32_t pixels = 100) : size(pixels) {
+        std::memset(&bitmap, 0, sizeof bitmap);
+        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof bitmap, 1, size, size, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
+        EXPECT_EQ(imgFillBitmap(&bitmap, kWhite), FLT_SUCCESS);
+    }
+    ~Canvas() { imgFreeBitmap(&bitmap); }
 
     int32_t paint(bool antialias = true) {
         drawing.viewport = VecRect{0, 0, size, size};
@@ -87,6 +94,16 @@ struct Canvas {
         return out;
     }
 };
+
+inline VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spacing) {
+    VecBrush b = makeBrush(VEC_BRUSH_HATCHED, kBlack);
+    b.brushType = VEC_BRUSH_TYPE_HATCHED;
+    b.lineColor = lineColor;
+    b.lineSpacing = spacing;
+    b.lineAngle = angle;
+    if (crossed) b.hatch = b.hatchAux = VEC_HATCH_CROSSED;
+    return b;
+}
 
 inline std::string hex(uint32_t c) {
     char b[16];

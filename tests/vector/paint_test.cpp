@@ -17,16 +17,6 @@ namespace {
 
 using namespace paintcanvas;
 
-VecBrush hatchBrush(double angle, bool crossed, uint32_t lineColor, int32_t spacing) {
-    VecBrush b = makeBrush(VEC_BRUSH_HATCHED, kBlack);
-    b.brushType = VEC_BRUSH_TYPE_HATCHED;
-    b.lineColor = lineColor;
-    b.lineSpacing = spacing;
-    b.lineAngle = angle;
-    if (crossed) b.hatch = b.hatchAux = VEC_HATCH_CROSSED;
-    return b;
-}
-
 TEST(VectorPaint, FilledRectangleIsUprightAndLinesLandWhereTheyShould) {
     Canvas c;
     c.frame(0, 0, 100, 100); // world y up: device row = 100 - y

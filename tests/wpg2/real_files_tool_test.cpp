@@ -66,6 +66,41 @@ TEST(RealFilesTool, DumpShowsTransformedPoints) {
     EXPECT_NE(out.find("7020"), std::string::npos) << out;
 }
 
+// What the records of a page colour, a dashed and mitred pen, a gradient
+// and a turned raster set shows in the dump.
+TEST(RealFilesTool, DumpShowsPageDashesGradientsAndPlacement) {
+    TempDir dir;
+    const std::string path = dir.file("state.wpg");
+    Wpg2Builder b;
+    ByteWriter start;
+    start.u16(1200).u16(1200).u8(0).i16(0).i16(0).i16(2000).i16(1000).fill(8).u16(0);
+    b.record(0x01, start.bytes, 0x03, 1);
+    b.record(0x31, {0x00, 0x33, 0x66, 0x99, 0x00}); // the page colour
+    b.formSettings().penForeColor(0, 0, 0).penSize(10, 10);
+    b.record(0x29, {8, 0});
+    b.record(0x2E, {2});
+    b.record(0x15, polylineData(0x8000, {0, 0, 500, 0, 500, 500}));
+    ByteWriter gradient;
+    gradient.u32(90u << 16).u16(65500).u16(32750).u8(0x40);
+    b.record(0x2F, gradient.bytes);
+    b.record(0x31, gradientBrush(0xDF, 0x99, 0x94, 0xFF, 0xCC, 0xA4));
+    b.record(0x15, polylineData(0x6000, square(100, 200, 300, 400)));
+    ByteWriter turn;
+    turn.u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    b.record(0x1B, bitmapPlacement(0, 0, 100, 50, 0x0010, turn.bytes), 0x04, 1);
+    b.record(0x0E, pixelData(1, 1, 8, 0, {1, 2, 3}));
+    b.endWpg();
+    writeFileBytes(path, b.finish());
+    std::string out;
+    ASSERT_EQ(runTool(dir, "dump '" + path + "'", &out), 0) << out;
+    EXPECT_NE(out.find("page (0, 0) - (2000, 1000) brush #336699"), std::string::npos) << out;
+    EXPECT_NE(out.find("dashes [164.0,55.0,18.0,55.0] join miter"), std::string::npos) << out;
+    EXPECT_NE(out.find("gradient linear to #ffcca4 angle 90.0 centre [1.0,0.5] box [100.0,200.0,300.0,400.0]"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("placed [0.0,100.0,50.0,0.0,-50.0,0.0]"), std::string::npos) << out;
+}
+
 uint32_t rgbAt(cairo_surface_t* s, int x, int y) {
     const unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);

@@ -19,6 +19,7 @@
 #include "output_file.h"
 #include "tool_common.h"
 #include "wpg/result.h"
+#include "wpg/vector.h"
 
 namespace wpgtool {
 
@@ -275,8 +276,16 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
 
     int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(items.size(), 1)));
+    // Files times band threads never exceed the cores: with as many files
+    // at work as cores, each paints on its own thread.
+    int paintThreads = options.paintThreads;
+    if (paintThreads < 0) {
+        vecSetPaintThreads(0);
+        paintThreads = std::max(1, vecGetPaintThreads() / std::max(jobs, 1));
+    }
     std::atomic<size_t> next{0};
     auto worker = [&] {
+        vecSetPaintThreads(paintThreads);
         for (size_t i = next++; i < items.size(); i = next++) {
             progress.started(items[i].input);
             try {
@@ -291,6 +300,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     };
     if (jobs <= 1) {
         worker();
+        vecSetPaintThreads(0);
     } else {
         std::vector<std::thread> threads;
         threads.reserve(static_cast<size_t>(jobs));

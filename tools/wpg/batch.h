@@ -30,6 +30,9 @@ struct BatchOptions {
     std::string command = "wpg"; // e.g. "wpg render", leads the summary
     std::string verb = "done";   // e.g. "rendered"
     int jobs = 0;                // 0: the number of cores
+    // Band-painting threads of each file's render (vecSetPaintThreads):
+    // -1 shares the cores between the files at work, 0 gives each all cores.
+    int paintThreads = -1;
     // -1: when stderr is a terminal; 0 never; 1 always.
     int progress = -1;
     // Print the summary line even when all succeeded (batches of more than

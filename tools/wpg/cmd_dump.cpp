@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "record_listing.h"
@@ -254,6 +255,8 @@ json objectJson(const VecObjectHeader* object) {
         out["height"] = r->height;
         out["alignment"] = r->alignment;
         out["font"] = utf8(r->font.lfFaceName, 32);
+        if (r->font.lfWeight >= 600) out["bold"] = true;
+        if (r->font.lfItalic) out["italic"] = true;
         out["pen"] = penJson(r->pen);
         out["brush"] = brushJson(r->brush);
         break;
@@ -265,6 +268,8 @@ json objectJson(const VecObjectHeader* object) {
         out["raster"] = json{{"width", r->bitmap.width},
                              {"height", r->bitmap.height},
                              {"bitsPerPixel", r->bitmap.bitsPerPixel}};
+        if (r->bitmap.placed)
+            out["raster"]["placement"] = json(std::vector<double>(r->bitmap.placement, r->bitmap.placement + 6));
         break;
     }
     default: break;
@@ -292,6 +297,9 @@ std::string objectLine(const json& o) {
         const json& pen = o["pen"];
         out << " pen " << pen["style"].get<std::string>() << " " << pen["width"].get<int>() << "x"
             << pen["height"].get<int>() << " " << pen["color"].get<std::string>();
+        if (pen.contains("hairline")) out << " hairline";
+        if (pen.contains("dashes")) out << " dashes " << pen["dashes"].dump();
+        if (pen.contains("join")) out << " join " << pen["join"].get<std::string>();
     }
     if (o.contains("brush")) {
         const json& brush = o["brush"];
@@ -302,14 +310,17 @@ std::string objectLine(const json& o) {
         if (brush.contains("pattern")) out << " pattern " << brush["pattern"]["number"].get<int>();
         if (brush.contains("gradient"))
             out << " gradient " << brush["gradient"]["kind"].get<std::string>() << " to "
-                << brush["gradient"]["to"].get<std::string>();
+                << brush["gradient"]["to"].get<std::string>() << " angle " << brush["gradient"]["angle"].dump()
+                << " centre " << brush["gradient"]["centre"].dump() << " box " << brush["gradient"]["box"].dump();
     }
     if (o.contains("text")) {
         out << " text " << json(o["text"]).dump() << " height " << o["height"].get<double>() << " font "
-            << json(o["font"]).dump() << " alignment " << o["alignment"].get<int>();
+            << json(o["font"]).dump() << (o.contains("bold") ? " bold" : "") << (o.contains("italic") ? " italic" : "")
+            << " alignment " << o["alignment"].get<int>();
     }
     if (o.contains("raster")) {
         out << " raster " << o["raster"]["width"].get<int>() << "x" << o["raster"]["height"].get<int>();
+        if (o["raster"].contains("placement")) out << " placed " << o["raster"]["placement"].dump();
     }
     return out.str();
 }
@@ -362,6 +373,15 @@ void dumpFile(const DumpOptions& options) {
         }
         result = vecEnumObjects(drawing.get(), collectObject, &state, 0);
     }
+    // The page colour painted under every object, when the picture has one.
+    json page;
+    VecBrush pageBrush{};
+    VecPoint pageA{}, pageB{};
+    if (result == FLT_SUCCESS && vecGetPageBrush(drawing.get(), &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
+        page["brush"] = brushJson(pageBrush);
+        page["box"] = pointsJson(&pageA, 1);
+        page["box"].push_back(pointsJson(&pageB, 1)[0]);
+    }
     const VecPoint extentA = drawing->extentA, extentB = drawing->extentB;
     vecFreeDrawing(drawing.get());
     if (result != FLT_SUCCESS) {
@@ -374,6 +394,7 @@ void dumpFile(const DumpOptions& options) {
                  {"extent", json::array({json::array({extentA.x, extentA.y}), json::array({extentB.x, extentB.y})})},
                  {"layers", layers},
                  {"objects", state.objects}};
+        if (!page.is_null()) out["page"] = page;
         std::cout << out.dump(2) << "\n";
         return;
     }
@@ -384,6 +405,14 @@ void dumpFile(const DumpOptions& options) {
         std::cout << "layer " << layer["index"].get<int>() << " " << json(layer["name"]).dump()
                   << (layer["visible"].get<bool>() ? " visible" : " hidden")
                   << (layer["locked"].get<bool>() ? " locked" : "") << "\n";
+    }
+    if (!page.is_null()) {
+        std::cout << "page " << pointText(page["box"][0]) << " - " << pointText(page["box"][1]) << " brush "
+                  << page["brush"]["color"].get<std::string>();
+        if (page["brush"].contains("gradient"))
+            std::cout << " gradient " << page["brush"]["gradient"]["kind"].get<std::string>() << " to "
+                      << page["brush"]["gradient"]["to"].get<std::string>();
+        std::cout << "\n";
     }
     for (const json& o : state.objects) std::cout << objectLine(o) << "\n";
 }

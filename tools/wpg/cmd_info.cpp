@@ -1,5 +1,7 @@
 // wpg info: asks the filter, as a host does, whether each file is a WPG
 // picture it reads, and shows what it tells the host.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -8,7 +10,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "loaded_drawing.h"
+#include "render_job.h"
+#include "render_options.h"
 #include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
@@ -40,6 +45,7 @@ struct DrawingSummary {
     int64_t objects = 0;
     int64_t byKind[sizeof kKinds / sizeof kKinds[0]] = {};
     int64_t otherKinds = 0;
+    RenderSize size; // at wpg render's default size
 };
 
 int32_t countObject(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
@@ -66,6 +72,8 @@ DrawingSummary summarize(const std::string& path) {
     summary.extentB = drawing.get()->extentB;
     summary.layers = vecLayerCount(drawing.get());
     summary.result = vecEnumObjects(drawing.get(), countObject, &summary, 0);
+    std::string unused;
+    resolveSize(SizeRequest{}, shapeOf(drawing.get()), &summary.size, &unused);
     return summary;
 }
 
@@ -86,6 +94,22 @@ std::string countsText(const DrawingSummary& s) {
     return text.empty() ? "none" : text;
 }
 
+std::string inches(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, v >= 10 ? "%.1f" : "%.2f", v);
+    return text;
+}
+
+// "8.50 x 11.00 in, 1024 x 1325 px at the default size"
+std::string sizeText(const DrawingSummary& s) {
+    std::string text;
+    if (s.size.inchesX > 0 || s.size.inchesY > 0)
+        text = inches(s.size.inchesX) + " x " + inches(s.size.inchesY) + " in, ";
+    else
+        text = "no size of its own (empty), ";
+    return text + std::to_string(s.size.width) + " x " + std::to_string(s.size.height) + " px at the default size";
+}
+
 // The filter does not tell the host which version it found; the tool reads
 // the major version byte of the header the filter has just accepted.
 int headerVersion(ImgFile file) {
@@ -97,12 +121,17 @@ int headerVersion(ImgFile file) {
 void infoOne(const std::string& path, bool json, bool verbose) {
     nlohmann::json out;
     out["file"] = path;
-    ReadFile file(path);
-    if (!file.isOpen()) {
+    Input input;
+    std::string why;
+    const bool usable = prepareInput(path, &input, &why);
+    ReadFile file(usable ? input.path : path);
+    if (!usable || !file.isOpen()) {
         out["version"] = nullptr;
         addResult(out, FLT_ERR_FILE_OPEN);
+        if (usable) why = std::strerror(EACCES);
+        out["reason"] = why;
         if (json) printJsonLine(out);
-        reportFailure(path, FLT_ERR_FILE_OPEN);
+        reportLoadFailure(path, FLT_ERR_FILE_OPEN, false, why.c_str());
         return;
     }
 
@@ -125,7 +154,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         return;
     }
     const int version = headerVersion(file.handle());
-    const DrawingSummary drawing = summarize(path);
+    const DrawingSummary drawing = summarize(input.path);
     if (json) {
         out["version"] = version;
         addResult(out, result);
@@ -142,6 +171,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
             for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) kinds[kKinds[i].name] = drawing.byKind[i];
             if (drawing.otherKinds > 0) kinds["other"] = drawing.otherKinds;
             out["objectsByKind"] = kinds;
+            out["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
+            out["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
         } else {
             // fltInfo accepted the file, but reading it fails.
             nlohmann::json load;
@@ -150,9 +181,9 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         }
         printJsonLine(out);
     } else {
-        std::cout << path << ": WPG version " << version << " (format " << fileInfo->format
-                  << ", width " << fileInfo->width << ", height " << fileInfo->height
-                  << ", bitsPerPixel " << fileInfo->bitsPerPixel << ")\n";
+        std::cout << path << ": WPG version " << version << " picture";
+        if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
+        std::cout << "\n";
         if (drawing.result == FLT_SUCCESS) {
             std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y)
                       << ") - (" << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << "), "
@@ -173,19 +204,24 @@ void addInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand(
         "info", "Tell whether files are WPG pictures the filter reads, and their WPG version");
+    info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer(
-        "Each FILE is opened and handed to fltInfo exactly as a host does. For an accepted file "
-        "the tool prints its WPG version (1 or 2) and the values fltInfo gives the host (format, "
-        "width, height, bitsPerPixel), then loads it as a drawing (fltLoad, load mode 1) and prints "
-        "its extent in WPG units, its layer count and its objects by kind. A refused file is reported on stderr as "
-        "'FILE: RESULT_CODE: meaning', and the exit status is then 1.");
-    info->add_option("FILE", options->files, "WPG files to identify")->required();
-    info->add_flag("--json", options->json,
-                   "Print one JSON object per file (file, version, result, and the host values, "
-                   "extent, layers, objects, objectsByKind; or code and meaning on failure) instead of text");
+        "For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
+        "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
+        "default size, then its extent in WPG units, its layers and its objects by kind. A file "
+        "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
+        "the exit status is then 1. - reads standard input.\n\n"
+        "--json prints one object per file, with the fields: file; version (1, 2, or null when "
+        "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
+        "format, width, height, bitsPerPixel (what fltInfo tells a host); extent ([[x0, y0], [x1, "
+        "y1]] in WPG units); layers; objects; objectsByKind (count per kind); inches ([width, "
+        "height]); pixels ([width, height] at the default render size); load (result, code and "
+        "meaning when the file is recognised but reading it fails).\n\n"
+        "Example:\n  wpg info --json clipart/*.wpg");
+    info->add_option("FILE", options->files, "Pictures to describe; - reads standard input")->required();
+    info->add_flag("--json", options->json, "One JSON object per file instead of text (fields below)");
     info->add_flag("-v,--verbose", options->verbose,
-                   "On failure, add the byte offset of the first malformed record when the tool can "
-                   "find it");
+                   "On failure, also say where reading the file stopped");
     info->callback([options] {
         for (const std::string& file : options->files) infoOne(file, options->json, options->verbose);
     });

@@ -32,7 +32,7 @@ struct RenderOptions {
     double dpi = 0;
     std::string background = "white";
     int jobs = 0;
-    int threads = 0;
+    int threads = -1; // -1: the cores shared between the files at work
     bool quiet = false;
     bool verbose = false;
 };
@@ -118,6 +118,7 @@ void renderFiles(const RenderOptions& options) {
     batch.command = "wpg render";
     batch.verb = "rendered";
     batch.jobs = options.jobs;
+    batch.paintThreads = options.threads;
     batch.quiet = options.quiet;
     batch.summaryOnSuccess = items.size() > 1;
     std::vector<ItemResult> results;
@@ -188,7 +189,9 @@ void addRenderCommand(CLI::App& app) {
                        "Paper: white (default), black, none (transparent), a colour name or #RRGGBB");
     render->add_option("-j,--jobs", options->jobs, "Files drawn at once in a batch (default: one per core)")
         ->check(CLI::Range(1, 1024));
-    render->add_option("--threads", options->threads, "Threads drawing one picture (default 0: all cores)")
+    render->add_option("--threads", options->threads,
+                       "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
+                       "between the files at work); the pixels do not depend on it")
         ->check(CLI::Range(0, 1024));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");

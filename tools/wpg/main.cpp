@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <iostream>
+#include <string>
 
 #include "commands.h"
 #include "tool_common.h"
@@ -39,6 +41,19 @@ int main(int argc, char** argv) {
     wpgtool::addRenderCommand(app);
     wpgtool::addDumpCommand(app);
     wpgtool::addConvertCommand(app);
+    app.set_help_flag("--help,-?", "Show this help and exit");
+    app.footer("Exit status: 0 all done, 1 some file failed, 2 a usage error. "
+               "`wpg COMMAND --help` explains each command.");
+    // CLI11 would answer an unknown option before the command with "A
+    // subcommand is required".
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+        const std::string first = argv[1];
+        if (first != "--help" && first != "-?" && first != "--version") {
+            std::cerr << "wpg: unknown option " << first << "; give a command first: info, render, convert or dump "
+                      << "(wpg --help lists them)\n";
+            return wpgtool::kExitUsage;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -91,6 +91,7 @@ ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, Ou
 
 int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* shape = static_cast<PictureShape*>(user);
+    if (object->kind == VEC_KIND_RASTER) shape->hasRaster = true;
     if (object->kind != VEC_KIND_RASTER || shape->nativeWidth < 0) {
         shape->nativeWidth = -1; // not raster-only, or more than one raster
         return FLT_SUCCESS;
@@ -140,8 +141,9 @@ ItemResult renderOne(const RenderJob& job) {
     settings.paper = job.paper;
     settings.sizeAsked = job.size.asked();
     std::string problem;
-    if (!resolveSize(job.size, shapeOf(drawing.get()), &settings.size, &problem))
-        return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    const PictureShape shape = shapeOf(drawing.get());
+    if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
     if (job.format == OutputFormat::Png &&
         !pixels.settle(int64_t{settings.size.width} * settings.size.height))

@@ -74,6 +74,9 @@ struct PictureShape {
     VecPoint extentA{}, extentB{};
     // A picture that is one upright raster and nothing else: its pixels.
     int nativeWidth = 0, nativeHeight = 0;
+    // Holds a raster: photographs and scans compress better (and faster)
+    // with PNG's Sub row filter than with none.
+    bool hasRaster = false;
 };
 
 struct RenderSize {

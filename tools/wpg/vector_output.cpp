@@ -211,7 +211,8 @@ int32_t writeImage(cairo_surface_t* image, const RenderSettings& settings, int r
     rasterDpi(settings, &png.dpiX, &png.dpiY);
     std::string error;
     const bool written =
-        writePng(png, [&out](const uint8_t* data, size_t length) { return out.write(data, length); }, &error);
+        writePng(png, [&out](const uint8_t* data, size_t length) { return out.write(data, length); }, &error,
+                 PngSettings{1, settings.pngFilter});
     cairo_surface_destroy(source);
     if (!written) {
         *problem = !out.error().empty() ? out.error() : error;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "output_file.h"
+#include "png_writer.h"
 #include "render_options.h"
 #include "wpg/vector.h"
 
@@ -33,6 +34,9 @@ struct RenderSettings {
     // the current time; a fixed date makes identical inputs give identical
     // files.
     std::string pdfDate;
+    // Measured on the gallery at 2000 px: no filter is fastest for flat
+    // colour (and no larger than Sub); Sub wins on pictures with rasters.
+    PngFilter pngFilter = PngFilter::None;
 };
 
 // A PDF or PS page's size in points for these settings.

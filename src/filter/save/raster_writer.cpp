@@ -1,6 +1,7 @@
 // Rasters as a Bitmap record that places the picture and a Bitmap Data
 // record with its pixels: 24 bits, uncompressed, top row first.
 #include "filter/save/save_internal.h"
+#include "kernel/imaging/pixels.h"
 
 namespace wpg {
 
@@ -17,33 +18,15 @@ void writeBitmapRecord(RecordWriter& w, const double corners[4], const ImgBitmap
 }
 
 // Red, green, blue of each pixel of a stored row, whatever its depth.
-void rowToRgb(const ImgBitmap& bitmap, const uint8_t* row, uint8_t* rgb, int32_t width) {
-    const int32_t bpp = bitmap.bitsPerPixel;
-    if (bpp == 24) {
-        for (int32_t x = 0; x < width; ++x) {
-            rgb[3 * x] = row[3 * x + 2];
-            rgb[3 * x + 1] = row[3 * x + 1];
-            rgb[3 * x + 2] = row[3 * x];
-        }
-        return;
-    }
-    const uint8_t* palette = bitmap.palette;
-    const int32_t entries = bitmap.paletteCount < 256 ? bitmap.paletteCount : 256;
-    const uint32_t mask = (1u << bpp) - 1;
-    for (int32_t x = 0; x < width; ++x) {
-        const int64_t bit = static_cast<int64_t>(x) * bpp;
-        const int32_t shift = 8 - bpp - static_cast<int32_t>(bit % 8);
-        const uint32_t index = (row[bit / 8] >> shift) & mask;
-        uint8_t* out = rgb + 3 * x;
-        if (palette && index < static_cast<uint32_t>(entries)) {
-            const uint8_t* e = palette + 4 * index; // blue, green, red, 0
-            out[0] = e[2];
-            out[1] = e[1];
-            out[2] = e[0];
-        } else {
-            out[0] = out[1] = out[2] = 0;
-        }
-    }
+void rowToRgb(const ImgBitmap& bitmap, const imaging::RowColors& colors, const uint8_t* row, uint8_t* rgb,
+              int32_t width) {
+    imaging::unpackRow(row, width, bitmap.bitsPerPixel, colors,
+                       [rgb](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
+                           uint8_t* out = rgb + 3 * x;
+                           out[0] = red;
+                           out[1] = green;
+                           out[2] = blue;
+                       });
 }
 
 } // namespace
@@ -79,6 +62,10 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
     uint8_t* row = block;
     uint8_t* rgb = block + stored;
 
+    // Indices past the palette's count are black.
+    imaging::RowColors colors;
+    imaging::colorsFromBgr0(bitmap.palette, bitmap.paletteCount, colors);
+
     writeBitmapRecord(w, corners, bitmap);
     putRecordHeader(w, kObjectClass, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
     putU16(w, static_cast<uint16_t>(width));
@@ -92,7 +79,7 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
         const int32_t source = bottomUp ? height - 1 - r : r;
         const int32_t got = imgGetBitmapRows(const_cast<ImgBitmap*>(&bitmap), row, source, bitmap.bytesPerRow);
         if (got < 0) return got;
-        rowToRgb(bitmap, row, rgb, width);
+        rowToRgb(bitmap, colors, row, rgb, width);
         putBytes(w, rgb, 3 * width);
     }
     return FLT_SUCCESS;

@@ -5,6 +5,7 @@
 
 #include "filter/alloc_tag.h"
 #include "filter/wpg2/wpg2_readers.h"
+#include "kernel/imaging/pixels.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -48,6 +49,9 @@ struct RowSink {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bits = 0;
+    // The Color Palette's colours; without one the indexes are a grey ramp
+    // (1-bit pictures black and white).
+    imaging::RowColors colors;
     uint32_t rowBytes = 0;
     Blocks* rows = nullptr;
     uint32_t filled = 0; // bytes of the current row
@@ -58,38 +62,16 @@ struct RowSink {
 
     bool done() const { return row >= height || error != FLT_SUCCESS; }
 
-    void color(uint32_t index, uint8_t* out) const {
-        if (scratch->hasPalette) {
-            const uint8_t* rgb = scratch->palette + 3 * index;
-            out[0] = rgb[2];
-            out[1] = rgb[1];
-            out[2] = rgb[0];
-            return;
-        }
-        // Without a palette the indexes are a grey ramp: 1-bit pictures are
-        // black (0) and white (1).
-        const uint32_t top = (1u << bits) - 1;
-        const uint8_t grey = static_cast<uint8_t>(index * 255u / top);
-        out[0] = out[1] = out[2] = grey;
-    }
-
     void emit(const uint8_t* fileRow) {
         uint8_t* out = rows->output;
         if (bits == 24) {
-            for (int32_t x = 0; x < width; ++x) {
-                out[3 * x] = fileRow[3 * x + 2];
-                out[3 * x + 1] = fileRow[3 * x + 1];
-                out[3 * x + 2] = fileRow[3 * x];
-            }
+            imaging::reverseTriples(fileRow, out, width);
         } else {
-            // The leftmost pixel sits in the most significant bits.
-            const uint32_t perByte = 8u / static_cast<uint32_t>(bits);
-            const uint32_t mask = (1u << bits) - 1;
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t ux = static_cast<uint32_t>(x);
-                const uint32_t shift = 8u - static_cast<uint32_t>(bits) * (ux % perByte + 1);
-                color((fileRow[ux / perByte] >> shift) & mask, out + 3 * x);
-            }
+            imaging::unpackRow(fileRow, width, bits, colors, [out](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
+                out[3 * x] = blue;
+                out[3 * x + 1] = green;
+                out[3 * x + 2] = red;
+            });
         }
         const int32_t stored = imgPutBitmapRows(bitmap, out, row, 3 * width);
         if (stored != FLT_SUCCESS) error = stored < 0 ? stored : FLT_ERR_NO_MEMORY;
@@ -221,12 +203,10 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     const double left = std::min(x1, x2), top = std::max(y1, y2);
     const double width = std::fabs(static_cast<double>(x2) - x1), height = std::fabs(static_cast<double>(y2) - y1);
     scratch->placed = true;
-    scratch->placement[0] = t.m11 * width;
-    scratch->placement[1] = t.m21 * width;
-    scratch->placement[2] = -t.m12 * height;
-    scratch->placement[3] = -t.m22 * height;
-    scratch->placement[4] = t.m11 * left + t.m12 * top + t.tx;
-    scratch->placement[5] = t.m21 * left + t.m22 * top + t.ty;
+    const double placement[6] = {t.m11 * width, t.m21 * width, -t.m12 * height, -t.m22 * height,
+                                 t.m11 * left + t.m12 * top + t.tx, t.m21 * left + t.m22 * top + t.ty};
+    // A zero axis term stays +0, not the -0 of a negated zero.
+    for (int32_t i = 0; i < 6; ++i) scratch->placement[i] = placement[i] == 0.0 ? 0.0 : placement[i];
     const VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
                                  mappedPoint(t, x1, y2)};
     double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
@@ -309,6 +289,10 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     sink.width = width;
     sink.height = height;
     sink.bits = bits;
+    if (scratch->hasPalette)
+        imaging::colorsFromRgb(scratch->palette, imaging::kIndexedColors, sink.colors);
+    else
+        imaging::greyRampColors(bits, sink.colors);
     sink.rowBytes = rowBytes;
     sink.rows = &rows;
     if (compression == kCompressionNone) {

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "kernel/imaging/imaging_internal.h"
+#include "kernel/imaging/pixels.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ void freeStorage(ImgBitmap* b) {
 // white for 1 bit), so that an indexed bitmap nobody gave colours to still
 // shows its picture; entries past the depth's range are black.
 void greyRamp(uint8_t* palette, int32_t bpp) {
-    const int32_t entries = 1 << bpp;
+    RowColors ramp;
+    greyRampColors(bpp, ramp);
     std::memset(palette, 0, kPaletteEntries * 4);
-    for (int32_t i = 0; i < entries; ++i) {
-        const uint8_t level = static_cast<uint8_t>(i * 255 / (entries - 1));
-        palette[i * 4 + 0] = level;
-        palette[i * 4 + 1] = level;
-        palette[i * 4 + 2] = level;
+    for (int32_t i = 0; i < kIndexedColors && i < kPaletteEntries; ++i) {
+        palette[i * 4 + 0] = ramp.rgb[i][2];
+        palette[i * 4 + 1] = ramp.rgb[i][1];
+        palette[i * 4 + 2] = ramp.rgb[i][0];
     }
 }
 
@@ -325,10 +326,7 @@ uint32_t imgGetPixel(const ImgBitmap* bitmap, int32_t x, int32_t y) {
             const uint8_t* p = row + 3 * static_cast<int64_t>(x);
             return static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[0]) << 16;
         }
-        const int64_t bit = static_cast<int64_t>(x) * bpp;
-        const uint8_t byte = row[bit / 8];
-        const int32_t shift = 8 - bpp - static_cast<int32_t>(bit % 8);
-        const uint32_t index = (byte >> shift) & ((1u << bpp) - 1);
+        const uint32_t index = indexAt(row, x, bpp);
         const uint8_t* palette = bitmapPalette(bitmap);
         if (!palette || index >= static_cast<uint32_t>(bitmap->paletteCount)) return 0;
         const uint8_t* e = palette + 4 * index;

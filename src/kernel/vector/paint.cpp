@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "kernel/imaging/pixels.h"
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
@@ -73,6 +75,7 @@ cairo_line_join_t cairoJoin(int32_t join) {
 struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
+    PictureBox picture;
     bool antialias = true;
     CairoState state;
     std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
@@ -122,6 +125,17 @@ struct Painter {
         return true;
     }
 
+    // The box hatch lines are laid across: the current path's, within the
+    // picture. Not the clip's extents, which end at a band's edge: lines laid
+    // from them would fall a little differently in every band.
+    void hatchArea(double* x1, double* y1, double* x2, double* y2) const {
+        cairo_path_extents(cr, x1, y1, x2, y2);
+        *x1 = std::fmax(std::floor(*x1), picture.x1);
+        *y1 = std::fmax(std::floor(*y1), picture.y1);
+        *x2 = std::fmin(std::ceil(*x2), picture.x2);
+        *y2 = std::fmin(std::ceil(*y2), picture.y2);
+    }
+
     void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
         // Lines anchored at the world origin, so neighbouring shapes with the
         // same brush show one continuous pattern.
@@ -144,9 +158,9 @@ struct Painter {
         if (fill.fill == VEC_FILL_HATCH) {
             const CairoState saved = state;
             cairo_save(cr);
-            cairo_clip(cr);
             double x1, y1, x2, y2;
-            cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+            hatchArea(&x1, &y1, &x2, &y2);
+            cairo_clip(cr);
             if (x2 > x1 && y2 > y1) {
                 const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
@@ -301,38 +315,20 @@ struct Painter {
             result = FLT_ERR_NO_MEMORY;
             return;
         }
-        uint32_t palette[256];
-        const int levels = bpp == 24 ? 0 : (1 << bpp);
-        for (int i = 0; i < levels; ++i) {
-            if (b.palette != nullptr) {
-                const uint8_t* e = b.palette + 4 * i; // blue, green, red, 0
-                palette[i] = (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[1]) << 8) | e[0];
-            } else {
-                const uint32_t g = static_cast<uint32_t>(i * 255 / (levels - 1));
-                palette[i] = (g << 16) | (g << 8) | g;
-            }
-        }
+        imaging::RowColors colors;
+        if (b.palette != nullptr)
+            imaging::colorsFromBgr0(b.palette, bpp == 24 ? 0 : (1 << bpp), colors);
+        else
+            imaging::greyRampColors(bpp, colors);
         for (int32_t y = 0; y < h; ++y) {
             // Stored row 0 is the top of a top-down bitmap, the bottom of a
             // bottom-up one.
             const int32_t stored = b.rowOrder == IMG_ROWS_BOTTOM_UP ? h - 1 - y : y;
             const uint8_t* src = b.pixels + static_cast<size_t>(stored) * static_cast<size_t>(b.bytesPerRow);
             uint32_t* dst = rasterPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            switch (bpp) {
-            case 24:
-                for (int32_t x = 0; x < w; ++x, src += 3)
-                    dst[x] = (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[0];
-                break;
-            case 8:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[src[x]];
-                break;
-            case 4:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-                break;
-            default:
-                for (int32_t x = 0; x < w; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
-                break;
-            }
+            imaging::unpackRow(src, w, bpp, colors, [dst](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
+                dst[x] = (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
+            });
         }
         cairo_surface_t* image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(rasterPixels.data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
@@ -391,10 +387,14 @@ struct Painter {
 struct Walk {
     Painter* painter;
     std::vector<uint8_t> visible; // per layer; empty: all layers visible
+    const ObjectFilter* filter = nullptr;
+    uint32_t index = 0;
 };
 
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
+    const uint32_t index = walk->index++;
+    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) return 1;
     if (!walk->visible.empty()) {
         const int32_t layer = vecGetObjectLayer(drawing, object);
         if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
@@ -406,6 +406,14 @@ int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* use
 } // namespace
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    PictureBox picture;
+    cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+    return paintDrawing(cr, drawing, view, picture);
+}
+
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -417,8 +425,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         Painter painter;
         painter.cr = cr;
         painter.view = view;
+        painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
-        Walk walk{&painter, {}};
+        Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
         for (int32_t i = 0; i < layers; ++i) {
@@ -463,7 +472,7 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
-        const int32_t painted = paintDrawing(cr, drawing, drawingView(drawing));
+        const int32_t painted = paintOnto(cr, drawing, drawingView(drawing));
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });

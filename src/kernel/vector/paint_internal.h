@@ -20,6 +20,24 @@ namespace wpg::vec {
 // be painted (a raster larger than a cairo image) are left out silently.
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
 
+// User-space box of the whole picture.
+struct PictureBox {
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+};
+// The objects a part of the picture needs: `wanted` answers false for an
+// object (counted in drawing order from 0, hidden layers included) that
+// paints nothing there.
+struct ObjectFilter {
+    bool (*wanted)(const void* user, uint32_t index);
+    const void* user;
+};
+// The same onto `cr` that shows only part of the picture (a band): what is
+// laid out across the picture (hatch lines) is laid out over `picture`, so
+// that every part paints it alike, and objects `filter` does not want are
+// left out. The form above takes the clip's extents and paints every object.
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                     const ObjectFilter* filter = nullptr) noexcept;
+
 } // namespace wpg::vec
 
 #endif

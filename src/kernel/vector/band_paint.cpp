@@ -1,0 +1,332 @@
+// Band painting. cairo's scan converter is where painting spends its time,
+// and one context runs it on one core; bands give every core its own
+// context over its own rows. Every band replays the whole drawing: cairo
+// rejects what misses a band cheaply, and the painter stays untouched.
+//
+// A band is painted into a scratch surface that also holds kBandGuardRows
+// rows above and below it, then only its own rows are copied back, so no
+// two threads ever write the same row and no kept row lies next to a
+// surface edge inside the picture.
+#include "kernel/vector/band_paint.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kernel/vector/drawing_state.h"
+#include "kernel/vector/kinds.h"
+#include "kernel/vector/stroke_reach.h"
+#include "kernel/vector/paint_internal.h"
+#include "wpg/vector.h"
+
+namespace wpg::vec {
+
+namespace {
+
+// The vecSetPaintThreads setting of this thread; 0 for the default.
+thread_local int32_t requestedThreads = 0;
+
+int32_t clampThreads(long n) {
+    return static_cast<int32_t>(std::clamp<long>(n, 1, kMaxPaintThreads));
+}
+
+// WPG_THREADS, read once; 0 when unset or not a positive number.
+int32_t environmentThreads() {
+    static const int32_t value = [] {
+        const char* text = std::getenv("WPG_THREADS");
+        if (text == nullptr || *text == '\0') return 0;
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (*end != '\0' || n <= 0) return 0;
+        return clampThreads(n);
+    }();
+    return value;
+}
+
+// Device rows an object may paint, antialiasing and its pen included.
+struct RowSpan {
+    double top = -INFINITY;
+    double bottom = INFINITY;
+};
+
+// How far in device pixels an outline may reach beyond its points: a miter
+// join within its limit reaches furthest, square caps and round ends less.
+double outlineReach(const VecPen* pen, double scale) {
+    if (pen == nullptr || pen->style == VEC_PEN_NONE) return 0.0;
+    const double penSize = std::fmax(std::fabs(static_cast<double>(pen->width)), std::fabs(static_cast<double>(pen->height)));
+    const double width = std::fmax(penSize * scale, 1.0);
+    return width / 2.0 * kMiterLimit;
+}
+
+// A span that holds every row the object can touch. Any coordinate that
+// is not finite gives the whole picture: the painter clamps such points far
+// away, and the path through them may cross anything.
+RowSpan rowSpanOf(const VecObjectHeader* object, const ViewTransform& view) {
+    const KindFields* fields = fieldsOf(object);
+    if (fields == nullptr) return RowSpan{};
+    double top = INFINITY, bottom = -INFINITY;
+    bool bounded = true;
+    auto take = [&](double worldY) {
+        const double y = view.offsetY - worldY * view.scale;
+        if (!std::isfinite(y)) bounded = false;
+        top = std::fmin(top, y);
+        bottom = std::fmax(bottom, y);
+    };
+    for (int32_t at : fields->places)
+        if (at != kNoField) take(fieldAt<VecPoint>(object, at).y);
+    switch (fields->kind) {
+    case ObjectKind::Ellipse: {
+        const auto* e = reinterpret_cast<const VecEllipse*>(object);
+        take(e->centre.y - std::fabs(e->radiusY));
+        take(e->centre.y + std::fabs(e->radiusY));
+        break;
+    }
+    case ObjectKind::Text: {
+        const Box* glyphs = storedTextBox(object);
+        if (!glyphs->valid) return RowSpan{};
+        take(glyphs->minY);
+        take(glyphs->maxY);
+        break;
+    }
+    case ObjectKind::Raster: {
+        const auto* r = reinterpret_cast<const VecRaster*>(object);
+        if (r->bitmap.placed != 0) {
+            const double* m = r->bitmap.placement;
+            for (double u : {0.0, 1.0})
+                for (double v : {0.0, 1.0}) take(m[1] * u + m[3] * v + m[5]);
+        }
+        break;
+    }
+    case ObjectKind::Line:
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path: break;
+    }
+    if (fields->points != kNoField) {
+        const auto* points = fieldAt<const VecPoint*>(object, fields->points);
+        const int32_t count = fieldAt<int32_t>(object, fields->pointCount);
+        if (points == nullptr || count <= 0) return RowSpan{};
+        for (int32_t i = 0; i < count; ++i) take(points[i].y);
+    }
+    if (!bounded || !(top <= bottom)) return RowSpan{};
+    // Two rows for antialiasing and smooth raster edges.
+    const double reach = outlineReach(penOf(object), view.scale) + 2.0;
+    return RowSpan{top - reach, bottom + reach};
+}
+
+// The shared state of one banded paint.
+struct BandJob {
+    VectorHandle* drawing;
+    ViewTransform view;
+    PictureBox picture;
+    uint8_t* pixels;
+    int stride;
+    cairo_format_t format;
+    int32_t width;
+    int32_t height;
+    int32_t bands;
+    size_t rowBytes;
+    std::vector<RowSpan> spans; // by object, in drawing order
+
+    std::atomic<int32_t> nextBand{0};
+    std::atomic<int32_t> paintedBands{0};
+    std::mutex failureMutex;
+    int32_t failedBand = -1; // the lowest band that failed
+    int32_t failure = FLT_SUCCESS;
+
+    void fail(int32_t band, int32_t code) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        if (failedBand < 0 || band < failedBand) {
+            failedBand = band;
+            failure = code;
+        }
+    }
+};
+
+// Paints band `band` through `scratch` (kBandRows + 2 guard rows high).
+int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
+    const int32_t y0 = band * kBandRows;
+    const int32_t y1 = std::min(job.height, y0 + kBandRows);
+    // The picture's own top and bottom stay surface edges, as they are when
+    // the drawing is painted at once.
+    const int32_t top = std::max(0, y0 - kBandGuardRows);
+    const int32_t bottom = std::min(job.height, y1 + kBandGuardRows);
+
+    cairo_surface_flush(scratch);
+    uint8_t* data = cairo_image_surface_get_data(scratch);
+    const int scratchStride = cairo_image_surface_get_stride(scratch);
+    for (int32_t y = top; y < bottom; ++y) {
+        uint8_t* row = data + static_cast<ptrdiff_t>(y - top) * scratchStride;
+        if (y >= y0 && y < y1)
+            std::memcpy(row, job.pixels + static_cast<ptrdiff_t>(y) * job.stride, job.rowBytes);
+        else
+            std::memset(row, 0, job.rowBytes);
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, job.format, job.width, bottom - top, scratchStride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return FLT_ERR_NO_MEMORY;
+    }
+    // Objects wholly above or below the band's surface are left out: cairo
+    // would reject them, but only after building and clipping their paths.
+    struct Rows {
+        const BandJob* job;
+        double top, bottom;
+    } rows{&job, static_cast<double>(top), static_cast<double>(bottom)};
+    const ObjectFilter filter{[](const void* user, uint32_t index) {
+                                  const auto* r = static_cast<const Rows*>(user);
+                                  if (index >= r->job->spans.size()) return true;
+                                  const RowSpan& span = r->job->spans[index];
+                                  return span.bottom >= r->top && span.top <= r->bottom;
+                              },
+                              &rows};
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0.0, -static_cast<double>(top));
+    const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture, &filter);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    for (int32_t y = y0; y < y1; ++y)
+        std::memcpy(job.pixels + static_cast<ptrdiff_t>(y) * job.stride,
+                    data + static_cast<ptrdiff_t>(y - top) * scratchStride, job.rowBytes);
+    return result;
+}
+
+// One thread's share: bands taken one at a time until none is left. A
+// thread without a scratch surface takes none.
+void paintBands(BandJob* job) noexcept {
+    const int32_t scratchRows = std::min(job->height, kBandRows + 2 * kBandGuardRows);
+    cairo_surface_t* scratch = cairo_image_surface_create(job->format, job->width, scratchRows);
+    if (cairo_surface_status(scratch) == CAIRO_STATUS_SUCCESS) {
+        for (;;) {
+            const int32_t band = job->nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= job->bands) break;
+            const int32_t result = paintBand(*job, scratch, band);
+            if (result != FLT_SUCCESS) job->fail(band, result);
+            job->paintedBands.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    cairo_surface_destroy(scratch);
+}
+
+} // namespace
+
+int32_t availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return clampThreads(n);
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return clampThreads(n > 0 ? static_cast<long>(n) : 1);
+}
+
+int32_t paintThreads() {
+    if (requestedThreads > 0) return requestedThreads;
+    const int32_t fromEnvironment = environmentThreads();
+    return fromEnvironment > 0 ? fromEnvironment : availableCores();
+}
+
+bool paintsOntoWholeImage(cairo_t* cr) {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) != target) return false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    if (cairo_image_surface_get_data(target) == nullptr || width <= 0 || height <= 0) return false;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_get_tolerance(cr) != 0.1) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1.0 || m.yx != 0.0 || m.xy != 0.0 || m.yy != 1.0 || m.x0 != 0.0 || m.y0 != 0.0) return false;
+    double offsetX = 0.0, offsetY = 0.0, scaleX = 1.0, scaleY = 1.0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (offsetX != 0.0 || offsetY != 0.0 || scaleX != 1.0 || scaleY != 1.0) return false;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const bool unclipped = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 &&
+                           clip->rectangles[0].x <= 0.0 && clip->rectangles[0].y <= 0.0 &&
+                           clip->rectangles[0].x + clip->rectangles[0].width >= width &&
+                           clip->rectangles[0].y + clip->rectangles[0].height >= height;
+    cairo_rectangle_list_destroy(clip);
+    return unclipped;
+}
+
+int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads) noexcept {
+    if (!paintsOntoWholeImage(cr)) return FLT_ERR_INVALID_PARAMETER;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    BandJob job;
+    job.drawing = drawing;
+    job.view = view;
+    job.pixels = cairo_image_surface_get_data(target);
+    job.stride = cairo_image_surface_get_stride(target);
+    job.format = cairo_image_surface_get_format(target);
+    job.width = cairo_image_surface_get_width(target);
+    job.height = cairo_image_surface_get_height(target);
+    job.bands = (job.height + kBandRows - 1) / kBandRows;
+    job.rowBytes = static_cast<size_t>(job.width) * 4;
+    job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
+
+    try {
+        const int32_t measured = vecEnumObjects(
+            drawing,
+            [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+                auto* j = static_cast<BandJob*>(user);
+                j->spans.push_back(rowSpanOf(object, j->view));
+                return FLT_SUCCESS;
+            },
+            &job, 0);
+        if (measured != FLT_SUCCESS) job.spans.clear();
+    } catch (...) {
+        job.spans.clear(); // every band paints every object
+    }
+
+    const int32_t workers = std::min(std::clamp(threads, 1, kMaxPaintThreads), job.bands);
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(static_cast<size_t>(workers - 1));
+    } catch (...) {
+        // Without room for the helpers, the calling thread paints alone.
+    }
+    for (int32_t i = 1; i < workers && helpers.size() < helpers.capacity(); ++i) {
+        try {
+            helpers.emplace_back(paintBands, &job);
+        } catch (...) {
+            break; // no more threads to be had: fewer do the work
+        }
+    }
+    paintBands(&job);
+    for (std::thread& helper : helpers) helper.join();
+    cairo_surface_mark_dirty(target);
+
+    if (job.failedBand >= 0) return job.failure;
+    return job.paintedBands.load() == job.bands ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
+}
+
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept {
+    if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads());
+    return paintDrawing(cr, drawing, view);
+}
+
+} // namespace wpg::vec
+
+extern "C" int32_t vecSetPaintThreads(int32_t threads) {
+    if (threads < 0) return FLT_ERR_INVALID_PARAMETER;
+    wpg::vec::requestedThreads = threads == 0 ? 0 : std::min(threads, wpg::vec::kMaxPaintThreads);
+    return FLT_SUCCESS;
+}
+
+extern "C" int32_t vecGetPaintThreads(void) { return wpg::vec::paintThreads(); }

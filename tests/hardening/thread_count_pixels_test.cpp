@@ -1,0 +1,137 @@
+// The gallery and the fuzzers' seed pictures rendered as a host renders them
+// (load mode 0) with 1, 2, 7 and all threads: every delivered byte alike,
+// rows in order; and painted in bands against one replay of the whole
+// drawing, at most 2/255 apart per channel.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hardening/load_helpers.h"
+#include "hardening/sample_files.h"
+#include "kernel/vector/paint_internal.h"
+#include "kernel/vector/view.h"
+#include "wpg/cairo_paint.h"
+#include "wpg/vector.h"
+
+namespace wpgtest {
+namespace {
+
+// Several bands, the last one short.
+constexpr int32_t kWidth = 403;
+constexpr int32_t kHeight = 331;
+
+struct Picture {
+    std::string name;
+    std::string path;
+};
+
+std::filesystem::path sourceDir() {
+    if (const char* source = std::getenv("WPG_SOURCE_DIR")) return source;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// examples/*.wpg and the seed pictures written into `dir`.
+std::vector<Picture> pictures(const TempDir& dir) {
+    std::vector<Picture> out;
+    for (const auto& entry : std::filesystem::directory_iterator(sourceDir() / "examples"))
+        if (entry.path().extension() == ".wpg") out.push_back({entry.path().filename().string(), entry.path().string()});
+    std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) { return a.name < b.name; });
+    auto seeds = sampleFiles();
+    for (auto& extra : seedOnlyFiles()) seeds.push_back(extra);
+    for (const SampleFile& f : seeds) {
+        const std::string path = dir.file(f.name + ".wpg");
+        writeFileBytes(path, f.bytes);
+        out.push_back({f.name, path});
+    }
+    return out;
+}
+
+// A load in mode 0, antialiased, with the threads given.
+Rendering renderWithThreads(const std::string& path, int32_t threads) {
+    EXPECT_EQ(vecSetPaintThreads(threads), FLT_SUCCESS);
+    const Rendering r = render(path, kWidth, kHeight, 0);
+    vecSetPaintThreads(0);
+    return r;
+}
+
+TEST(ThreadCountPixels, GalleryAndSeedsRenderAlikeOnAnyNumberOfThreads) {
+    TempDir dir;
+    const std::vector<Picture> all = pictures(dir);
+    ASSERT_GE(std::count_if(all.begin(), all.end(),
+                            [](const Picture& p) { return p.path.find("/examples/") != std::string::npos; }),
+              8)
+        << "the gallery is missing";
+    vecSetPaintThreads(0);
+    const int32_t cores = vecGetPaintThreads();
+    for (const Picture& p : all) {
+        SCOPED_TRACE(p.name);
+        const Rendering one = renderWithThreads(p.path, 1);
+        if (one.result == FLT_SUCCESS) {
+            EXPECT_TRUE(one.orderOk);
+            EXPECT_EQ(one.calls, kHeight);
+        }
+        for (int32_t threads : {2, 7, cores}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const Rendering r = renderWithThreads(p.path, threads);
+            EXPECT_EQ(r.result, one.result);
+            EXPECT_TRUE(r.orderOk);
+            EXPECT_TRUE(r.rows == one.rows);
+        }
+    }
+}
+
+// The drawing painted onto a white RGB24 surface: through vecPaint (in
+// bands), or replayed once onto the surface's own context.
+std::vector<uint8_t> paintGallery(VectorHandle* drawing, bool inBands) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    EXPECT_EQ(vecResetView(drawing, 0), FLT_SUCCESS);
+    drawing->viewport = VecRect{0, 0, kWidth, kHeight};
+    EXPECT_EQ(vecSetPan(drawing, VecIntPoint{0, 0}), FLT_SUCCESS);
+    if (inBands) {
+        ImgPaintContext* context = imgCreateCairoPaintContext(cr, kWidth, kHeight);
+        EXPECT_EQ(vecPaint(context, drawing, 1), FLT_SUCCESS);
+        imgDeletePaintContext(context);
+    } else {
+        EXPECT_EQ(wpg::vec::paintDrawing(cr, drawing, wpg::vec::drawingView(drawing)), FLT_SUCCESS);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kHeight);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+TEST(ThreadCountPixels, GalleryInBandsIsWithinTwoLevelsOfOneReplay) {
+    TempDir dir;
+    size_t painted = 0;
+    for (const Picture& p : pictures(dir)) {
+        SCOPED_TRACE(p.name);
+        VectorHandle drawing;
+        std::memset(&drawing, 0, sizeof drawing);
+        vecInitDrawing(&drawing);
+        if (loadDrawing(p.path, &drawing) == FLT_SUCCESS) {
+            const std::vector<uint8_t> banded = paintGallery(&drawing, true);
+            const std::vector<uint8_t> once = paintGallery(&drawing, false);
+            int largest = 0;
+            for (size_t i = 0; i < banded.size(); ++i)
+                largest = std::max(largest, std::abs(static_cast<int>(banded[i]) - static_cast<int>(once[i])));
+            EXPECT_LE(largest, 2);
+            ++painted;
+        }
+        vecFreeDrawing(&drawing);
+    }
+    EXPECT_GE(painted, 8u);
+}
+
+} // namespace
+} // namespace wpgtest
