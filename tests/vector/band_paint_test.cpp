@@ -213,22 +213,18 @@ std::vector<int32_t> threadCounts() {
     return {1, 2, 7, vecGetPaintThreads()};
 }
 
-// Resets the calling thread's setting when a test ends.
-struct ThreadSetting {
-    explicit ThreadSetting(int32_t n) { EXPECT_EQ(vecSetPaintThreads(n), FLT_SUCCESS); }
-    ~ThreadSetting() { vecSetPaintThreads(0); }
-};
-
-// vecPaint into a white 24-bit bitmap; its pixel bytes.
+// Painted in bands of kBandRows on `threads` into a white 24-bit bitmap
+// (through a bitmap context's cairo_t, as vecPaint paints it); its bytes.
 std::vector<uint8_t> paintBitmap(VectorHandle* drawing, int32_t threads) {
-    ThreadSetting setting(threads);
     ImgBitmap bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof bitmap, 1, kWidth, kHeight, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
     EXPECT_EQ(imgFillBitmap(&bitmap, 0xFFFFFF), FLT_SUCCESS);
     ImgPaintContext* context = imgCreatePaintContext(&bitmap);
     EXPECT_NE(context, nullptr);
-    EXPECT_EQ(vecPaint(context, drawing, 1), FLT_SUCCESS);
+    cairo_t* cr = imgBeginPaint(context);
+    EXPECT_EQ(wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), threads, kBand), FLT_SUCCESS);
+    EXPECT_EQ(imgEndPaint(context), FLT_SUCCESS);
     EXPECT_EQ(imgDeletePaintContext(context), FLT_SUCCESS);
     std::vector<uint8_t> bytes(bitmap.pixels, bitmap.pixels + static_cast<size_t>(bitmap.bytesPerRow) * kHeight);
     imgFreeBitmap(&bitmap);
@@ -254,11 +250,20 @@ std::vector<uint8_t> surfaceBytes(cairo_surface_t* surface) {
     return std::vector<uint8_t>(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kHeight);
 }
 
+// Painted in bands of kBandRows on `threads` onto an image surface.
+std::vector<uint8_t> paintImage(VectorHandle* drawing, cairo_format_t format, int32_t threads) {
+    cairo_surface_t* surface = blankSurface(format);
+    cairo_t* cr = cairo_create(surface);
+    EXPECT_EQ(wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), threads, kBand), FLT_SUCCESS);
+    cairo_destroy(cr);
+    std::vector<uint8_t> bytes = surfaceBytes(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
 // vecPaint through a caller's cairo context; `prepare` may transform or
 // clip it first.
-std::vector<uint8_t> paintCaller(VectorHandle* drawing, cairo_format_t format, int32_t threads,
-                                 void (*prepare)(cairo_t*) = nullptr) {
-    ThreadSetting setting(threads);
+std::vector<uint8_t> paintCaller(VectorHandle* drawing, cairo_format_t format, void (*prepare)(cairo_t*) = nullptr) {
     cairo_surface_t* surface = blankSurface(format);
     cairo_t* cr = cairo_create(surface);
     if (prepare != nullptr) prepare(cr);
@@ -324,12 +329,12 @@ TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
     const std::vector<int32_t> counts = threadCounts();
     forEachScene([&](Scene& scene) {
         const std::vector<uint8_t> bitmapOne = paintBitmap(&scene.drawing, 1);
-        const std::vector<uint8_t> callerOne = paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
+        const std::vector<uint8_t> imageOne = paintImage(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
         ASSERT_TRUE(paintsSomething(bitmapOne));
         for (int32_t threads : counts) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             EXPECT_TRUE(paintBitmap(&scene.drawing, threads) == bitmapOne) << "bitmap context";
-            EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == callerOne)
+            EXPECT_TRUE(paintImage(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == imageOne)
                 << "transparent image surface";
         }
     });
@@ -338,7 +343,7 @@ TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
 TEST(BandPaint, DiffersFromOneReplayByAtMostTwoLevels) {
     forEachScene([](Scene& scene) {
         for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-            const Difference d = compare(paintCaller(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
+            const Difference d = compare(paintImage(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
             EXPECT_LE(d.largest, 2) << d.bytes << " bytes differ, format " << format;
         }
     });
@@ -385,8 +390,43 @@ TEST(BandPaint, ACallersTransformedOrClippedContextIsPaintedAtOnce) {
     scene.finish(true);
     for (void (*prepare)(cairo_t*) : {shift, clipLeft, quarterScale}) {
         const std::vector<uint8_t> expected = paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24, prepare);
-        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24, 4, prepare) == expected);
+        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24, prepare) == expected);
     }
+}
+
+TEST(BandPaint, LightWorkIsOneBandAndHeavyWorkBandsOfSixtyFourRows) {
+    struct Case {
+        int32_t width, height, objects, rasters;
+        bool oneBand;
+    };
+    const Case cases[] = {
+        {256, 192, 150, 0, true},    // a clipart thumbnail
+        {480, 360, 200, 0, true},    // clipart in a batch
+        {480, 360, 1000, 0, false},  // a busy picture at the same size
+        {256, 256, 5000, 0, false},  // a thumbnail of a busy picture
+        {2000, 2000, 0, 0, false},   // a large picture: its pixels alone
+        {1200, 1000, 1, 1, false},   // one raster scaled into a large picture
+        {64, 64, 2, 1, true},
+        {0, 0, 0, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + ", " + std::to_string(k.objects) +
+                     " objects");
+        const double cost = wpg::vec::paintCostMicros(k.width, k.height, k.objects, k.rasters);
+        EXPECT_EQ(wpg::vec::bandRowsFor(cost, k.height), k.oneBand ? std::max(k.height, 1) : kBand);
+    }
+}
+
+TEST(BandPaint, OneBandIsOneReplay) {
+    Scene scene;
+    bandEdges(scene);
+    texts(scene);
+    scene.finish(true);
+    for (int32_t threads : threadCounts()) {
+        ASSERT_EQ(vecSetPaintThreads(threads), FLT_SUCCESS);
+        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24) == paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24));
+    }
+    vecSetPaintThreads(0);
 }
 
 TEST(BandPaint, ThreadCountIsSetPerCallingThread) {

@@ -127,7 +127,8 @@ ItemResult renderOne(const RenderJob& job) {
     RenderSettings settings;
     settings.format = job.format;
     settings.paper = job.paper;
-    settings.sizeAsked = job.size.asked();
+    // --dpi sets the pixels, not the page: PDF and PS keep the real size.
+    settings.sizeAsked = job.size.width > 0 || job.size.height > 0 || job.size.zoom > 0;
     std::string problem;
     const PictureShape shape = shapeOf(drawing.get());
     if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
