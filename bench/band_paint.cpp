@@ -7,7 +7,9 @@
 //                        all threads (speedup = 1 thread / all threads), and
 //                        one replay onto one context (replay_overhead =
 //                        bands on 1 thread / one replay)
-//   BM_PngWrite          encoding a 2000 x 2000 render: cairo's PNG writer
+//   BM_PngWrite          encoding a 2000 x 2000 render of 20,000 shapes to a
+//                        file: cairo's writer and the tool's (libpng at zlib
+//                        level 1, no row filter), medians of 5
 //   BM_Batch             wpg render of 500 generated clipart pictures at
 //                        480 px into a folder (files/s), cores shared out
 //   BM_Thumbnail         a 256-pixel render of a clipart picture, median of
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "kernel/vector/paint_internal.h"
+#include "png_writer.h"
 #include "kernel/vector/view.h"
 #include "hardening/load_helpers.h"
 #include "support/host_calls.h"
@@ -261,13 +264,33 @@ void BM_PngWrite(benchmark::State& state) {
         return;
     }
     const std::string path = std::string(dir) + "/render.png";
-    std::vector<double> cairoTimes;
+    cairo_surface_flush(surface);
+    wpgtool::PngImage image;
+    image.pixels = cairo_image_surface_get_data(surface);
+    image.width = kSize;
+    image.height = kSize;
+    image.stride = cairo_image_surface_get_stride(surface);
+    std::vector<double> cairoTimes, toolTimes;
+    size_t cairoBytes = 0, toolBytes = 0;
     for (auto _ : state) {
-        for (int r = 0; r < 5; ++r)
+        for (int r = 0; r < 5; ++r) {
             cairoTimes.push_back(timed([&] { cairo_surface_write_to_png(surface, path.c_str()); }));
+            cairoBytes = std::filesystem::file_size(path);
+            toolTimes.push_back(timed([&] {
+                FILE* out = std::fopen(path.c_str(), "wb");
+                std::string error;
+                wpgtool::writePng(image, [out](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, out) == n; },
+                                  &error);
+                std::fclose(out);
+            }));
+            toolBytes = std::filesystem::file_size(path);
+        }
     }
     state.counters["cairo_ms"] = median(cairoTimes) * 1e3;
-    state.counters["cairo_file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["cairo_file_MB"] = static_cast<double>(cairoBytes) / 1e6;
+    state.counters["libpng_ms"] = median(toolTimes) * 1e3;
+    state.counters["libpng_file_MB"] = static_cast<double>(toolBytes) / 1e6;
+    state.counters["speedup"] = median(cairoTimes) / median(toolTimes);
     cairo_surface_destroy(surface);
     std::filesystem::remove_all(dir);
 }
@@ -380,8 +403,9 @@ void BM_Thumbnail(benchmark::State& state) {
             bandedOne.push_back(paintThumbnail(&drawing, true));
             vecSetPaintThreads(0);
             once.push_back(paintThumbnail(&drawing, false));
-            if (haveTool) tool.push_back(timed([&] { runQuietly(command); }));
         }
+        // Apart: a process start disturbs what is measured right after it.
+        for (int r = 0; haveTool && r < 100; ++r) tool.push_back(timed([&] { runQuietly(command); }));
     }
     vecFreeDrawing(&drawing);
     state.counters["load_mode0_ms"] = median(host) * 1e3;

@@ -32,8 +32,11 @@ typedef struct WpgPictureInfo {
     double extentBottom;
     double extentRight;
     double extentTop;
-    int32_t width;  /* default rendering size: 1024 pixels on the longer */
-    int32_t height; /* side of the extent, the other side by its aspect ratio */
+    /* Default rendering size: a picture that is one upright bitmap and
+     * nothing else at the bitmap's own pixel size; any other 1024 pixels on
+     * the longer side of the extent, the other side by its aspect ratio. */
+    int32_t width;
+    int32_t height;
 } WpgPictureInfo;
 
 /* Fills `info` for the WPG file at `path`. FLT_ERR_FILE_OPEN when it cannot
@@ -43,7 +46,9 @@ WPG_EASY_API int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info);
 
 /* The rendering size that fits the picture of `info` into a box of
  * boxWidth x boxHeight pixels keeping its aspect ratio; a side given as 0
- * follows from the other one, both 0 give the default size. Each side is at
+ * follows from the other one. Both 0 give info's width and height when it
+ * has them (wpgPictureInfo fills them), else 1024 pixels on the longer side of
+ * the extent. Each side is at
  * least 1 pixel. FLT_ERR_INVALID_PARAMETER for a negative side or a result
  * beyond 32767 pixels. */
 WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight,

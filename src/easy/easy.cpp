@@ -81,8 +81,31 @@ int32_t loadDrawing(const char* path, Drawing* drawing, int32_t* version) {
     return result;
 }
 
-int32_t countObject(VectorHandle*, const VecObjectHeader*, void* user) {
-    ++*static_cast<int64_t*>(user);
+// The objects, and the pixel size of the picture when it is one upright
+// bitmap and nothing else: such a picture is shown at its own resolution.
+struct ObjectSurvey {
+    int64_t objects = 0;
+    int64_t others = 0;
+    int32_t rasterWidth = 0;
+    int32_t rasterHeight = 0;
+};
+
+int32_t surveyObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* survey = static_cast<ObjectSurvey*>(user);
+    ++survey->objects;
+    if (object->kind != VEC_KIND_RASTER) {
+        ++survey->others;
+        return FLT_SUCCESS;
+    }
+    VecRaster raster;
+    std::memset(&raster, 0, sizeof raster);
+    raster.header.size = static_cast<int32_t>(sizeof raster);
+    if (vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) == FLT_SUCCESS && raster.bitmap.placed == 0) {
+        survey->rasterWidth = raster.bitmap.width;
+        survey->rasterHeight = raster.bitmap.height;
+    } else {
+        ++survey->others;
+    }
     return FLT_SUCCESS;
 }
 
@@ -156,23 +179,33 @@ int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info) {
     int32_t version = 0;
     int32_t result = loadDrawing(path, &drawing, &version);
     if (result != FLT_SUCCESS) return result;
-    int64_t objects = 0;
-    result = vecEnumObjects(drawing.get(), countObject, &objects, 0);
+    ObjectSurvey survey;
+    result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
     if (result != FLT_SUCCESS) return result;
     const VectorHandle* handle = drawing.get();
     info->version = version;
     info->layers = vecLayerCount(handle);
-    info->objects = objects;
+    info->objects = survey.objects;
     info->extentLeft = handle->extentA.x;
     info->extentBottom = handle->extentA.y;
     info->extentRight = handle->extentB.x;
     info->extentTop = handle->extentB.y;
+    if (survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0) {
+        info->width = survey.rasterWidth;
+        info->height = survey.rasterHeight;
+        return FLT_SUCCESS;
+    }
     return wpgFitSize(info, 0, 0, &info->width, &info->height);
 }
 
 int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width,
                    int32_t* height) {
     if (!info || !width || !height || boxWidth < 0 || boxHeight < 0) return FLT_ERR_INVALID_PARAMETER;
+    if (boxWidth == 0 && boxHeight == 0 && info->width > 0 && info->height > 0) {
+        *width = info->width;
+        *height = info->height;
+        return FLT_SUCCESS;
+    }
     double spanX = span(info->extentLeft, info->extentRight);
     double spanY = span(info->extentBottom, info->extentTop);
     // An empty drawing renders as a square; a line along one axis keeps a

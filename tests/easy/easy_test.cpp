@@ -7,6 +7,7 @@
 
 #include "support/wpg_builder.h"
 #include "wpg/easy.h"
+#include "wpg2/wpg2_test_util.h"
 
 namespace {
 
@@ -50,6 +51,39 @@ TEST(EasyInfo, ReportsVersionObjectsExtentAndDefaultSize) {
     EXPECT_DOUBLE_EQ(info.extentTop, 1000);
     EXPECT_EQ(info.width, 1024);
     EXPECT_EQ(info.height, 512);
+}
+
+// A picture that is one bitmap of 3 x 2 pixels and nothing else defaults to
+// its own pixel size; beside another object, to the fitted size.
+TEST(EasyInfo, ASingleBitmapDefaultsToItsPixelSize) {
+    const Bytes placement = wpgtest::prefixed(0, ByteWriter().i16(0).i16(0).i16(3000).i16(2000).i16(300).i16(300).bytes);
+    const Bytes data = ByteWriter().i16(3).i16(2).u8(8).u8(0).fill(18, 0x80).bytes;
+    const Bytes bitmapOnly = wpgtest::wpg2File([&](wpgtest::Wpg2Builder& b) {
+        b.record(0x1B, placement);
+        b.record(0x0E, data);
+    });
+    const Bytes withRectangle = wpgtest::wpg2File([&](wpgtest::Wpg2Builder& b) {
+        b.record(0x1B, placement);
+        b.record(0x0E, data);
+        b.record(kRectangle, ByteWriter().u16(kFilled).i16(0).i16(0).i16(10).i16(10).bytes);
+    });
+    const struct {
+        const Bytes* file;
+        int64_t objects;
+        int32_t width, height;
+    } cases[] = {{&bitmapOnly, 1, 3, 2}, {&withRectangle, 2, 1024, 683}};
+    for (const auto& c : cases) {
+        wpgtest::TempFile file(*c.file);
+        WpgPictureInfo info;
+        ASSERT_EQ(wpgPictureInfo(file.c_str(), &info), FLT_SUCCESS);
+        EXPECT_EQ(info.objects, c.objects);
+        EXPECT_EQ(info.width, c.width) << c.objects << " objects";
+        EXPECT_EQ(info.height, c.height) << c.objects << " objects";
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(wpgFitSize(&info, 0, 0, &width, &height), FLT_SUCCESS);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 TEST(EasyInfo, FailuresAnswerTheFiltersCodes) {

@@ -22,9 +22,10 @@
 namespace wpgtest {
 namespace {
 
-// Several bands, the last one short.
-constexpr int32_t kWidth = 403;
-constexpr int32_t kHeight = 331;
+// Enough pixels to be painted in bands whatever the drawing; the last
+// band a short one.
+constexpr int32_t kWidth = 1601;
+constexpr int32_t kHeight = 1607;
 
 struct Picture {
     std::string name;

@@ -197,6 +197,37 @@ void bandEdges(Scene& s) {
               squarePen(VEC_PEN_DASH_DOT, 2, 0x800000), solidBrush(0xFFFF00));
 }
 
+// A gradient brush over the world box (x0, y0)-(x1, y1), red to blue.
+VecBrush gradientOver(uint8_t kind, float angle, double x0, double y0, double x1, double y1) {
+    VecBrush b = solidBrush(0x0000FF);
+    b.gradientKind = kind;
+    b.gradientColor = 0xFF0000;
+    b.gradientAngle = angle;
+    b.gradientCentreX = b.gradientCentreY = 32750;
+    const double box[4] = {x0, y0, x1, y1};
+    std::memcpy(b.gradientBox, box, sizeof box);
+    return b;
+}
+
+void gradients(Scene& s) {
+    // A page of concentric rectangles (a mesh), then each kind across the
+    // band borders, one turned through its matrix.
+    const VecBrush page = gradientOver(VEC_GRADIENT_RECTANGULAR, 20, 0, 0, kWidth, kHeight);
+    const VecPoint a = point(0, 0), b = point(kWidth, kHeight);
+    ASSERT_EQ(vecSetPageBrush(&s.drawing, &page, &a, &b), FLT_SUCCESS);
+    const VecPen none = squarePen(VEC_PEN_NONE, 0, 0);
+    s.rectangle(10, Scene::wy(3 * kBand), 140, Scene::wy(kBand - 20), none,
+                gradientOver(VEC_GRADIENT_LINEAR, 30, 10, Scene::wy(3 * kBand), 140, Scene::wy(kBand - 20)));
+    s.ellipse(220, Scene::wy(2 * kBand), 70, 90, squarePen(VEC_PEN_SOLID, 2, 0),
+              gradientOver(VEC_GRADIENT_RADIAL, 0, 150, Scene::wy(2 * kBand) - 90, 290, Scene::wy(2 * kBand) + 90));
+    VecBrush turned = gradientOver(VEC_GRADIENT_RECTANGULAR_ALT, 0, 0, 0, 60, 40);
+    const double m[6] = {0.8, 0.6, -0.6, 0.8, 60, Scene::wy(kBand + 10)};
+    std::memcpy(turned.gradientMatrix, m, sizeof m);
+    s.polygon({point(60, Scene::wy(kBand + 10)), point(108, Scene::wy(kBand + 10) + 36),
+               point(84, Scene::wy(kBand + 10) + 68), point(36, Scene::wy(kBand + 10) + 32)},
+              none, turned);
+}
+
 struct SceneCase {
     const char* name;
     void (*build)(Scene&);
@@ -205,6 +236,7 @@ struct SceneCase {
 const SceneCase kScenes[] = {
     {"thin lines", thinLines}, {"huge shapes", hugeShapes}, {"hatches", hatches},
     {"text", texts},           {"rasters", rasters},        {"band edges", bandEdges},
+    {"gradients", gradients},
 };
 
 // The thread counts every scene is painted with: 1, 2, 7 and all cores.
@@ -213,22 +245,18 @@ std::vector<int32_t> threadCounts() {
     return {1, 2, 7, vecGetPaintThreads()};
 }
 
-// Resets the calling thread's setting when a test ends.
-struct ThreadSetting {
-    explicit ThreadSetting(int32_t n) { EXPECT_EQ(vecSetPaintThreads(n), FLT_SUCCESS); }
-    ~ThreadSetting() { vecSetPaintThreads(0); }
-};
-
-// vecPaint into a white 24-bit bitmap; its pixel bytes.
+// Painted in bands of kBandRows on `threads` into a white 24-bit bitmap
+// (through a bitmap context's cairo_t, as vecPaint paints it); its bytes.
 std::vector<uint8_t> paintBitmap(VectorHandle* drawing, int32_t threads) {
-    ThreadSetting setting(threads);
     ImgBitmap bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof bitmap, 1, kWidth, kHeight, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
     EXPECT_EQ(imgFillBitmap(&bitmap, 0xFFFFFF), FLT_SUCCESS);
     ImgPaintContext* context = imgCreatePaintContext(&bitmap);
     EXPECT_NE(context, nullptr);
-    EXPECT_EQ(vecPaint(context, drawing, 1), FLT_SUCCESS);
+    cairo_t* cr = imgBeginPaint(context);
+    EXPECT_EQ(wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), threads, kBand), FLT_SUCCESS);
+    EXPECT_EQ(imgEndPaint(context), FLT_SUCCESS);
     EXPECT_EQ(imgDeletePaintContext(context), FLT_SUCCESS);
     std::vector<uint8_t> bytes(bitmap.pixels, bitmap.pixels + static_cast<size_t>(bitmap.bytesPerRow) * kHeight);
     imgFreeBitmap(&bitmap);
@@ -254,11 +282,20 @@ std::vector<uint8_t> surfaceBytes(cairo_surface_t* surface) {
     return std::vector<uint8_t>(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kHeight);
 }
 
+// Painted in bands of kBandRows on `threads` onto an image surface.
+std::vector<uint8_t> paintImage(VectorHandle* drawing, cairo_format_t format, int32_t threads) {
+    cairo_surface_t* surface = blankSurface(format);
+    cairo_t* cr = cairo_create(surface);
+    EXPECT_EQ(wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), threads, kBand), FLT_SUCCESS);
+    cairo_destroy(cr);
+    std::vector<uint8_t> bytes = surfaceBytes(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
 // vecPaint through a caller's cairo context; `prepare` may transform or
 // clip it first.
-std::vector<uint8_t> paintCaller(VectorHandle* drawing, cairo_format_t format, int32_t threads,
-                                 void (*prepare)(cairo_t*) = nullptr) {
-    ThreadSetting setting(threads);
+std::vector<uint8_t> paintCaller(VectorHandle* drawing, cairo_format_t format, void (*prepare)(cairo_t*) = nullptr) {
     cairo_surface_t* surface = blankSurface(format);
     cairo_t* cr = cairo_create(surface);
     if (prepare != nullptr) prepare(cr);
@@ -324,12 +361,12 @@ TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
     const std::vector<int32_t> counts = threadCounts();
     forEachScene([&](Scene& scene) {
         const std::vector<uint8_t> bitmapOne = paintBitmap(&scene.drawing, 1);
-        const std::vector<uint8_t> callerOne = paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
+        const std::vector<uint8_t> imageOne = paintImage(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
         ASSERT_TRUE(paintsSomething(bitmapOne));
         for (int32_t threads : counts) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             EXPECT_TRUE(paintBitmap(&scene.drawing, threads) == bitmapOne) << "bitmap context";
-            EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == callerOne)
+            EXPECT_TRUE(paintImage(&scene.drawing, CAIRO_FORMAT_ARGB32, threads) == imageOne)
                 << "transparent image surface";
         }
     });
@@ -338,7 +375,7 @@ TEST(BandPaint, PixelsDoNotDependOnTheThreadCount) {
 TEST(BandPaint, DiffersFromOneReplayByAtMostTwoLevels) {
     forEachScene([](Scene& scene) {
         for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-            const Difference d = compare(paintCaller(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
+            const Difference d = compare(paintImage(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
             EXPECT_LE(d.largest, 2) << d.bytes << " bytes differ, format " << format;
         }
     });
@@ -385,8 +422,43 @@ TEST(BandPaint, ACallersTransformedOrClippedContextIsPaintedAtOnce) {
     scene.finish(true);
     for (void (*prepare)(cairo_t*) : {shift, clipLeft, quarterScale}) {
         const std::vector<uint8_t> expected = paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24, prepare);
-        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24, 4, prepare) == expected);
+        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24, prepare) == expected);
     }
+}
+
+TEST(BandPaint, LightWorkIsOneBandAndHeavyWorkBandsOfSixtyFourRows) {
+    struct Case {
+        int32_t width, height, objects, rasters;
+        bool oneBand;
+    };
+    const Case cases[] = {
+        {256, 192, 150, 0, true},    // a clipart thumbnail
+        {480, 360, 200, 0, true},    // clipart in a batch
+        {480, 360, 1000, 0, false},  // a busy picture at the same size
+        {256, 256, 5000, 0, false},  // a thumbnail of a busy picture
+        {2000, 2000, 0, 0, false},   // a large picture: its pixels alone
+        {1200, 1000, 1, 1, false},   // one raster scaled into a large picture
+        {64, 64, 2, 1, true},
+        {0, 0, 0, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + ", " + std::to_string(k.objects) +
+                     " objects");
+        const double cost = wpg::vec::paintCostMicros(k.width, k.height, k.objects, k.rasters);
+        EXPECT_EQ(wpg::vec::bandRowsFor(cost, k.height), k.oneBand ? std::max(k.height, 1) : kBand);
+    }
+}
+
+TEST(BandPaint, OneBandIsOneReplay) {
+    Scene scene;
+    bandEdges(scene);
+    texts(scene);
+    scene.finish(true);
+    for (int32_t threads : threadCounts()) {
+        ASSERT_EQ(vecSetPaintThreads(threads), FLT_SUCCESS);
+        EXPECT_TRUE(paintCaller(&scene.drawing, CAIRO_FORMAT_RGB24) == paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24));
+    }
+    vecSetPaintThreads(0);
 }
 
 TEST(BandPaint, ThreadCountIsSetPerCallingThread) {

@@ -398,3 +398,110 @@ TEST(RoundedRectangle, CornersAreEmptyWhenPainted) {
 
 } // namespace
 } // namespace wpgtest
+
+namespace wpgtest {
+namespace {
+
+// fltLoad in load mode 0, as a host calls it: the delivered rows, top row
+// first, three bytes (blue, green, red) per pixel.
+struct HostRows {
+    int32_t result = 0;
+    int32_t width = 0;
+    int32_t rowBytes = 0;
+    std::vector<uint8_t> rows;
+    // 0x00BBGGRR of the pixel x pixels from the left, y from the top.
+    uint32_t at(int32_t x, int32_t y) const {
+        const uint8_t* p = rows.data() + static_cast<size_t>(y) * rowBytes + 3 * x;
+        return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[0]) << 16);
+    }
+};
+
+int32_t keepHostRow(void* info, ImgBitmap*, uint8_t* row, int32_t, int32_t, int32_t, void*) {
+    auto* r = static_cast<HostRows*>(info);
+    r->rows.insert(r->rows.end(), row, row + r->rowBytes);
+    return FLT_SUCCESS;
+}
+
+HostRows renderAsHost(const Bytes& file, int32_t width, int32_t height) {
+    TempFile temp(file);
+    HostRows r;
+    r.width = width;
+    r.rowBytes = (width * 3 + 3) / 4 * 4;
+    ImgBitmap host;
+    std::memset(&host, 0, sizeof host);
+    host.size = sizeof host;
+    FilterLoadData load;
+    std::memset(&load, 0, sizeof load);
+    load.fileName = temp.c_str();
+    load.loadMode = FLT_LOAD_RENDER;
+    load.bitmap = &host;
+    load.callback = keepHostRow;
+    load.callbackInfo = &r;
+    load.width = width;
+    load.height = height;
+    load.paintOption = 1;
+    r.result = fltLoad(&load);
+    return r;
+}
+
+// The page colour fills what no object covers, in the host's rendering too.
+TEST(PageColour, FillsEmptySpaceWhenRenderedForAHost) {
+    Wpg2Builder b;
+    b.record(0x01, startWithViewport(0, 0, 1000, 1000), 0x03, 1);
+    b.record(0x31, solidBrush(0x20, 0x40, 0xC0));
+    b.formSettings();
+    b.record(0x15, polylineData(0x6000, square(400, 400, 600, 600))); // black: the initial brush
+    b.endWpg();
+    const HostRows r = renderAsHost(b.finish(), 100, 100);
+    ASSERT_EQ(r.result, FLT_SUCCESS);
+    ASSERT_EQ(r.rows.size(), 100u * r.rowBytes);
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {96, 3}, {3, 96}, {96, 96}, {30, 50}})
+        EXPECT_EQ(r.at(x, y), 0xC04020u) << x << "," << y;
+    EXPECT_EQ(r.at(50, 50), 0x000000u);
+}
+
+// A linear gradient at angle 0 with its centre at (0, 0): the second colour
+// at the bottom of the object's box, the first at its top, in between on
+// the way.
+TEST(BrushGradient, LinearRunsFromTheSecondColourAtTheBottomToTheFirstAtTheTop) {
+    LoadedDrawing d(plainFile([](Wpg2Builder& b) {
+        b.record(0x2F, brushGradient(0.0, 0, 0));
+        b.record(0x31, Bytes{0x01, 0x02, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x00});
+        b.record(0x15, polylineData(0x6000, square(0, 0, 100, 100)));
+    }));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    Rendering r(d.drawing(), 100, 100);
+    const uint32_t top = r.at(50, 98), middle = r.at(50, 50), bottom = r.at(50, 1);
+    EXPECT_GT(top & 0xFF, 0xE0u) << std::hex << top << ": red at the top";
+    EXPECT_LT(top >> 16, 0x20u);
+    EXPECT_GT(bottom >> 16, 0xE0u) << std::hex << bottom << ": blue at the bottom";
+    EXPECT_LT(bottom & 0xFF, 0x20u);
+    EXPECT_GT(middle & 0xFF, 0x40u) << std::hex << middle;
+    EXPECT_GT(middle >> 16, 0x40u) << std::hex << middle;
+}
+
+// A letter D of three nodes: two corners and a round node, closed by the
+// cubic back to its first anchor. Read by the nodes, its bowl is filled and
+// the space beyond its curves is not.
+TEST(Polycurve, LetterShapeIsFilledWhereItShouldBe) {
+    LoadedDrawing d(plainFile([](Wpg2Builder& b) {
+        b.record(0x15, polylineData(0x4000, square(0, 0, 1000, 1000))); // hollow, unstroked: the extent
+        ByteWriter letter;
+        letter.u16(0x6000).i16(3);
+        for (int v : {500, 100, 100, 100, 100, 100,   // corner: the closing cubic comes in from (500, 100)
+                      100, 900, 100, 900, 500, 900,   // corner, leaving towards the bowl
+                      900, 900, 900, 500, 900, 100})  // round node at the right
+            letter.i16(static_cast<int16_t>(v));
+        b.record(0x17, letter.bytes);
+    }));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    Rendering r(d.drawing(), 100, 100);
+    // World (x, y) is pixel (x / 10, y / 10).
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{50, 50}, {20, 50}, {80, 50}, {65, 20}, {65, 80}})
+        EXPECT_EQ(r.at(x, y), 0x000000u) << x << "," << y << " inside";
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{5, 50}, {88, 88}, {88, 12}, {95, 50}})
+        EXPECT_EQ(r.at(x, y), 0xFFFFFFu) << x << "," << y << " outside";
+}
+
+} // namespace
+} // namespace wpgtest

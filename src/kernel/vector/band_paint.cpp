@@ -134,7 +134,10 @@ struct BandJob {
     int32_t width;
     int32_t height;
     int32_t bands;
+    int32_t bandRows;
     size_t rowBytes;
+    int32_t objects = 0;
+    int32_t rasters = 0;
     std::vector<RowSpan> spans; // by object, in drawing order
 
     std::atomic<int32_t> nextBand{0};
@@ -152,10 +155,10 @@ struct BandJob {
     }
 };
 
-// Paints band `band` through `scratch` (kBandRows + 2 guard rows high).
+// Paints band `band` through `scratch` (bandRows + 2 guard rows high).
 int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
-    const int32_t y0 = band * kBandRows;
-    const int32_t y1 = std::min(job.height, y0 + kBandRows);
+    const int32_t y0 = band * job.bandRows;
+    const int32_t y1 = std::min(job.height, y0 + job.bandRows);
     // The picture's own top and bottom stay surface edges, as they are when
     // the drawing is painted at once.
     const int32_t top = std::max(0, y0 - kBandGuardRows);
@@ -205,7 +208,7 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
 // One thread's share: bands taken one at a time until none is left. A
 // thread without a scratch surface takes none.
 void paintBands(BandJob* job) noexcept {
-    const int32_t scratchRows = std::min(job->height, kBandRows + 2 * kBandGuardRows);
+    const int32_t scratchRows = std::min(job->height, job->bandRows + 2 * kBandGuardRows);
     cairo_surface_t* scratch = cairo_image_surface_create(job->format, job->width, scratchRows);
     if (cairo_surface_status(scratch) == CAIRO_STATUS_SUCCESS) {
         for (;;) {
@@ -264,7 +267,20 @@ bool paintsOntoWholeImage(cairo_t* cr) {
     return unclipped;
 }
 
-int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads) noexcept {
+double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t rasters) {
+    // Filling the picture costs about 2 ns a pixel; an object about 8 us
+    // and more the larger the picture it is scaled into; a raster's
+    // scaling about 4 ns a picture pixel.
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    return pixels / 500.0 + objects * (8.0 + pixels / 20000.0) + rasters * (pixels / 250.0);
+}
+
+int32_t bandRowsFor(double costMicros, int32_t height) {
+    return costMicros < kOneBandMicros ? std::max(height, 1) : kBandRows;
+}
+
+int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
+                     int32_t bandRows) noexcept {
     if (!paintsOntoWholeImage(cr)) return FLT_ERR_INVALID_PARAMETER;
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
@@ -276,7 +292,6 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.format = cairo_image_surface_get_format(target);
     job.width = cairo_image_surface_get_width(target);
     job.height = cairo_image_surface_get_height(target);
-    job.bands = (job.height + kBandRows - 1) / kBandRows;
     job.rowBytes = static_cast<size_t>(job.width) * 4;
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
 
@@ -286,6 +301,8 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
             [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
                 auto* j = static_cast<BandJob*>(user);
                 j->spans.push_back(rowSpanOf(object, j->view));
+                ++j->objects;
+                j->rasters += object->kind == VEC_KIND_RASTER;
                 return FLT_SUCCESS;
             },
             &job, 0);
@@ -294,7 +311,21 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         job.spans.clear(); // every band paints every object
     }
 
-    const int32_t workers = std::min(std::clamp(threads, 1, kMaxPaintThreads), job.bands);
+    const double cost = paintCostMicros(job.width, job.height, job.objects, job.rasters);
+    job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(cost, job.height);
+    job.bands = (job.height + job.bandRows - 1) / job.bandRows;
+    if (job.bands == 1) {
+        // The whole picture at once, straight onto its surface.
+        cairo_t* whole = cairo_create(target);
+        const int32_t result = paintDrawing(whole, drawing, view, job.picture);
+        cairo_destroy(whole);
+        cairo_surface_mark_dirty(target);
+        return result;
+    }
+    const int32_t worthwhile =
+        bandRows > 0 ? kMaxPaintThreads
+                     : static_cast<int32_t>(std::clamp(cost / kMicrosPerThread, 1.0, 1.0 * kMaxPaintThreads));
+    const int32_t workers = std::min({std::clamp(threads, 1, kMaxPaintThreads), job.bands, worthwhile});
     std::vector<std::thread> helpers;
     try {
         helpers.reserve(static_cast<size_t>(workers - 1));

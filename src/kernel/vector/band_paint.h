@@ -16,6 +16,12 @@ namespace wpg::vec {
 
 // Rows of one band.
 constexpr int32_t kBandRows = 64;
+// A picture whose painting is estimated to take less than this is painted
+// as one band: more bands would only add replays, and starting threads
+// costs more than they would save.
+constexpr double kOneBandMicros = 5000.0;
+// Each thread beyond the first is worth this much estimated work.
+constexpr double kMicrosPerThread = 1500.0;
 // Rows painted above and below a band and thrown away: cairo treats shapes
 // that cross a surface's edge differently from those inside it, so the rows
 // next to an edge are not kept.
@@ -35,11 +41,20 @@ int32_t availableCores();
 // what painting it at once would.
 bool paintsOntoWholeImage(cairo_t* cr);
 
+// A rough cost of painting, in microseconds of one core, from what is
+// known before painting: the picture's pixels and each object's kind. Only
+// the drawing and the picture's size go in, never the thread count, so the
+// bands chosen from it do not depend on the threads either.
+double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t rasters);
+// The band height for that cost: the whole picture, or kBandRows.
+int32_t bandRowsFor(double costMicros, int32_t height);
+
 // Paints the drawing onto the image surface that `cr` targets, in bands of
-// kBandRows on `threads` threads (the calling one included). The surface's
-// pixels are composited over, as one paintDrawing on `cr` would. 1 or the
-// first failure of a band.
-int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads) noexcept;
+// `bandRows` (0: bandRowsFor the drawing) on up to `threads` threads (the
+// calling one included). The surface's pixels are composited over, as one
+// paintDrawing on `cr` would. 1 or the first failure of a band.
+int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
+                     int32_t bandRows = 0) noexcept;
 
 // What vecPaint does with a context's cairo_t: bands on paintThreads()
 // threads onto a whole image surface, one replay onto anything else (SVG,

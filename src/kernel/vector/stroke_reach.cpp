@@ -13,6 +13,13 @@ namespace {
 
 constexpr double kSqrt2 = 1.41421356237309504880;
 
+// How far the stroke reaches from any point of the outline, joins aside.
+// A square cap's corner lies half a width along and half a width across
+// the outline: the diagonal covers it in any direction.
+double pointReach(const StrokeShape& shape) {
+    return shape.squareCaps ? shape.halfWidth * kSqrt2 : shape.halfWidth;
+}
+
 } // namespace
 
 StrokeShape strokeShapeOf(const VecPen& pen) {
@@ -26,9 +33,7 @@ StrokeShape strokeShapeOf(const VecPen& pen) {
 }
 
 void StrokeReach::around(double x, double y) {
-    // A square cap's corner lies half a width along and half a width
-    // across the outline: the diagonal covers it in any direction.
-    const double h = shape_.squareCaps ? shape_.halfWidth * kSqrt2 : shape_.halfWidth;
+    const double h = pointReach(shape_);
     box_.add(x - h, y - h);
     box_.add(x + h, y + h);
 }
@@ -118,6 +123,17 @@ void addStrokeReach(const VecObjectHeader* record, Box* box) {
     if (!fields || !pen) return;
     const StrokeShape shape = strokeShapeOf(*pen);
     if (!(shape.halfWidth > 0.0) || !box->valid) return;
+    if (fields->kind == ObjectKind::Text || fields->kind == ObjectKind::Raster) return; // no outline
+    if (!shape.miter) {
+        // Without miters nothing reaches further than pointReach from some
+        // point, and a curve stays inside its control points: the box of
+        // the points, grown, is the reach, with no walk of the outline.
+        const double h = pointReach(shape);
+        const Box points = *box;
+        box->add(points.minX - h, points.minY - h);
+        box->add(points.maxX + h, points.maxY + h);
+        return;
+    }
     Box reached;
     StrokeReach reach(shape, reached);
     switch (fields->kind) {
