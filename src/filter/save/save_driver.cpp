@@ -9,6 +9,7 @@
 #include <new>
 
 #include "filter/alloc_tag.h"
+#include "filter/entry_guard.h"
 #include "filter/save/save_internal.h"
 #include "wpg/filter.h"
 
@@ -118,13 +119,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
             result = FLT_ERR_FILE_CREATE;
             break;
         }
-        try {
-            result = writeFile(file, drawing, *writer, coordBytes);
-        } catch (const std::bad_alloc&) {
-            result = FLT_ERR_NO_MEMORY;
-        } catch (...) {
-            result = FLT_ERR_FILE_WRITE;
-        }
+        result = guardedCall([&] { return writeFile(file, drawing, *writer, coordBytes); });
         if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
         else imgAbandonReplace(file);
         if (result != kNeedsWideCoordinates) break;
@@ -139,16 +134,12 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
 
 extern "C" int32_t fltSave(FilterSaveData* save) {
     wpg::clearSaveFailure();
-    try {
+    return wpg::guardedCall([&]() -> int32_t {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
         if (save->format != FLT_SAVE_FORMAT_WPG2) return FLT_ERR_FILE_FORMAT;
         if (!save->drawing) return FLT_ERR_INVALID_PARAMETER;
         return wpg::saveDrawing(save->fileName, save->drawing);
-    } catch (const std::bad_alloc&) {
-        return FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        return FLT_ERR_INVALID_PARAMETER;
-    }
+    });
 }
 
 extern "C" const char* fltLastSaveFailure(void) { return wpg::saveFailureText(); }

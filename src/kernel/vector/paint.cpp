@@ -309,6 +309,10 @@ struct Painter {
             cairo_matrix_init(&toDevice, sx, 0.0, 0.0, sy, left, top);
         }
 
+        if (imgChargePixels(static_cast<int64_t>(w) * h) != FLT_SUCCESS) {
+            result = FLT_ERR_NO_MEMORY;
+            return;
+        }
         try {
             rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         } catch (const std::bad_alloc&) {
