@@ -44,16 +44,36 @@ bool extentFits16(const VectorHandle* drawing) {
     return true;
 }
 
-void writeStartWpg(RecordWriter& w, const VectorHandle* drawing) {
+struct PageBrush {
+    bool set = false;
+    VecBrush brush{};
+    VecPoint a{}, b{};
+};
+
+PageBrush pageBrushOf(const VectorHandle* drawing) {
+    PageBrush page;
+    page.set = vecGetPageBrush(drawing, &page.brush, &page.a, &page.b) == 1;
+    return page;
+}
+
+void writeStartWpg(RecordWriter& w, const VectorHandle* drawing, const PageBrush& page) {
     // Extension: the settings records that follow (Brush Pattern, Form
-    // Settings); readers take them as the picture's defaults.
+    // Settings, and the page colour's brush records); readers take them as
+    // the picture's defaults.
     const bool wide = w.coordBytes == 4;
-    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, wide ? 39 : 23);
+    const int32_t settings = 2 + (page.set ? pageBrushRecords(page.brush) : 0);
+    putRecordHeader(w, 0x04, kWpg2StartWpg, static_cast<uint8_t>(settings), wide ? 39 : 23);
     putU16(w, 100);
     putU16(w, 100);
     putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
     const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
     for (int pass = 0; pass < 2; ++pass) { // viewport, then image box
+        // The page colour covers the viewport: then it is the page's box.
+        if (pass == 0 && page.set) {
+            const double box[4] = {page.a.x, page.a.y, page.b.x, page.b.y};
+            for (double v : box) putCoord(w, std::isfinite(v) ? std::nearbyint(v) : 0.0);
+            continue;
+        }
         for (double v : extent) {
             if (wide) putCoord(w, startWpgValue(v));
             else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
@@ -81,9 +101,11 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t 
     initRecordWriter(w, file);
     w.coordBytes = coordBytes;
     writeWpg2Header(w);
-    writeStartWpg(w, drawing);
+    const PageBrush page = pageBrushOf(drawing);
+    writeStartWpg(w, drawing, page);
     writeBrushPattern(w);
     writeFormSettings(w);
+    if (page.set) writePageBrush(w, page.brush);
     if (!recordsOk(w)) return w.result;
     const int32_t objects = writeObjects(drawing, &w);
     if (objects != FLT_SUCCESS) return objects;
