@@ -130,6 +130,25 @@ WPG_KERNEL_API void imgDebugFailWrite(int64_t n);
 WPG_KERNEL_API void imgSetPixelBudget(int64_t pixels);
 WPG_KERNEL_API int64_t imgGetPixelBudget(void);
 
+/* The pixels one load may create in all: every bitmap given pixel storage
+ * (decoded rasters, copies of them, the rendering bitmap) and every image
+ * painting converts or paints into counts against it, and never comes back
+ * until the load ends. */
+typedef struct ImgPixelAccount {
+    int64_t limit; /* pixels in all; fltLoad starts its own at imgGetPixelBudget() */
+    int64_t used;
+} ImgPixelAccount;
+/* Makes `account` the one this thread charges (null: none, each bitmap is
+ * then held to the pixel budget alone); answers the one it replaces. Each
+ * thread has its own, so loads on different threads never share one. fltLoad
+ * charges the caller's account when the thread has one. */
+WPG_KERNEL_API ImgPixelAccount* imgUsePixelAccount(ImgPixelAccount* account);
+WPG_KERNEL_API ImgPixelAccount* imgCurrentPixelAccount(void);
+/* Charges `pixels` to this thread's account: 1, or FLT_ERR_NO_MEMORY (nothing
+ * charged) when they would take it past its limit. Without an account, 1 for
+ * any count within the pixel budget. */
+WPG_KERNEL_API int32_t imgChargePixels(int64_t pixels);
+
 /* ---- Bitmaps ----------------------------------------------------------- */
 
 /* Fills the record (size, width, height, bits per pixel, bytes per row,

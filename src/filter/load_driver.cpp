@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/entry_guard.h"
 #include "filter/readers.h"
 #include "wpg/filter.h"
 
@@ -26,7 +27,30 @@ struct LoadState {
     bool renderingHasStorage = false;
     ImgPaintContext* context = nullptr;
     LayerTable layers{};
+    // The load's pixel account: the caller's when its thread has one, else
+    // one of the load's own, charged by every bitmap the load creates.
+    ImgPixelAccount ownAccount{};
+    ImgPixelAccount* account = nullptr;
+    ImgPixelAccount* previousAccount = nullptr;
+    bool accountSet = false;
+    int64_t reservedPixels = 0; // held for the rendering until it is made
 };
+
+void openAccount(LoadState& s) {
+    s.account = imgCurrentPixelAccount();
+    if (s.account) return;
+    s.ownAccount = ImgPixelAccount{imgGetPixelBudget(), 0};
+    s.account = &s.ownAccount;
+    s.previousAccount = imgUsePixelAccount(s.account);
+    s.accountSet = true;
+}
+
+// Gives back the room held for the rendering, just before the rendering
+// charges it for real.
+void releaseReservation(LoadState& s) {
+    if (s.account) s.account->used -= s.reservedPixels;
+    s.reservedPixels = 0;
+}
 
 // Gives back whatever the load still holds, in the reverse order of taking.
 void release(LoadState& s) {
@@ -52,6 +76,11 @@ void release(LoadState& s) {
         imgCloseFile(s.file);
         s.file = -1;
     }
+    releaseReservation(s);
+    if (s.accountSet) {
+        imgUsePixelAccount(s.previousAccount);
+        s.accountSet = false;
+    }
 }
 
 int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
@@ -64,6 +93,7 @@ int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
     // Painting honours the row order, so the picture is stored the way the
     // host's bitmap stores it.
     s.rendering->rowOrder = load->bitmap->rowOrder;
+    releaseReservation(s);
     result = imgAllocBitmapData(s.rendering, 1);
     if (result != FLT_SUCCESS) return result;
     s.renderingHasStorage = true;
@@ -98,9 +128,17 @@ int32_t load(LoadState& s, FilterLoadData* load) {
     s.file = imgOpenFile(load->fileName, IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
     if (s.file == -1) return FLT_ERR_FILE_OPEN;
 
+    openAccount(s);
     switch (load->loadMode) {
     case FLT_LOAD_RENDER: {
         if (!load->callback || !load->bitmap) return FLT_ERR_INVALID_PARAMETER;
+        // The rendering bitmap and the surface painted into it are held
+        // from the start, so a picture's rasters cannot take their room.
+        if (load->width > 0 && load->height > 0) {
+            const int64_t rendering = 2 * static_cast<int64_t>(load->width) * load->height;
+            if (imgChargePixels(rendering) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
+            s.reservedPixels = rendering;
+        }
         const int32_t result = vecInitDrawing(&s.privateDrawing);
         if (result != FLT_SUCCESS) return result;
         s.ownsDrawing = true;
@@ -143,7 +181,9 @@ int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBit
         int32_t flags = FLT_ROW_ALWAYS;
         if (i == 0) flags |= FLT_ROW_FIRST;
         if (i == height - 1) flags |= FLT_ROW_LAST;
-        answer = callback(callbackInfo, hostBitmap, row, flags, i, 1, userData);
+        // A host callback that throws ends the delivery like one that
+        // refuses the row, and the row block is still freed.
+        answer = guardedCall([&] { return callback(callbackInfo, hostBitmap, row, flags, i, 1, userData); });
         if (answer != FLT_SUCCESS) break;
     }
     imgReleaseBitmap(rendering);
@@ -156,12 +196,7 @@ int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBit
 extern "C" FLT_EXPORT int32_t fltLoad(FilterLoadData* load) {
     if (!load) return FLT_ERR_INVALID_PARAMETER;
     wpg::LoadState state;
-    int32_t result = FLT_ERR_NO_MEMORY;
-    try {
-        result = wpg::load(state, load);
-    } catch (...) {
-        result = FLT_ERR_NO_MEMORY;
-    }
+    const int32_t result = wpg::guardedCall([&] { return wpg::load(state, load); });
     wpg::release(state);
     return result;
 }

@@ -76,8 +76,10 @@ TEST(ResourceLimits, HugeWpg1BitmapFromAFewBytesOfRleFailsCleanly) {
     }
 }
 
+// The budget covers every pixel a load creates: here the decoded raster and
+// the drawing's copy of it, 1000 pixels each.
 TEST(ResourceLimits, TheBudgetIsTheKernelsSettingNotTheFiles) {
-    PixelBudget budget(1000);
+    PixelBudget budget(2000);
     const Bytes within = wpg1WithBitmap(wpg1Bitmap1(40, 25, 8, {0x00, 0xFF}));
     const Bytes beyond = wpg1WithBitmap(wpg1Bitmap1(40, 26, 8, {0x00, 0xFF}));
     EXPECT_EQ(countedLoad(TempFile(within).path()).result, FLT_SUCCESS);
@@ -114,7 +116,9 @@ TEST(ResourceLimits, RenderBeyondTheBudgetIsRefusedBeforeItsPixels) {
         EXPECT_LE(huge.allocations, drawingOnly.allocations + 1);
     }
     {
-        PixelBudget budget(64);
+        // A render holds two images of its size: the rendering bitmap and
+        // the surface painted into it.
+        PixelBudget budget(128);
         EXPECT_EQ(countedRender(file.path(), 8, 8).result, FLT_SUCCESS);
         EXPECT_EQ(countedRender(file.path(), 8, 9).result, FLT_ERR_NO_MEMORY);
     }

@@ -14,7 +14,7 @@ cc -std=c99 -Wall -Wextra -Werror -pedantic ${WPG_HOST_FLAGS:-} example.c $(pkg-
 grep -q '^load: 1, 1 layers$' out.txt || fail "unexpected output: $(cat out.txt)"
 [ -s copy.wpg ] || fail "the example saved nothing"
 # The copy it saved is a WPG2 file the installed tool reads.
-"$PREFIX/bin/wpg" info copy.wpg | grep -q 'WPG version 2' || fail "the saved copy is not WPG2"
+grep -q 'WPG version 2' <<<"$("$PREFIX/bin/wpg" info copy.wpg)" || fail "the saved copy is not WPG2"
 
 # The easy interface links on its own name, too.
 cat >easy.c <<'C'

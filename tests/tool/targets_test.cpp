@@ -4,7 +4,6 @@
 // the old file whole with no temporary beside it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -23,8 +22,6 @@ using wpgtest::TempDir;
 using wpgtest::writeFileBytes;
 using wpgtooltest::quoted;
 using wpgtooltest::runWpg;
-
-extern char** environ;
 
 namespace {
 
@@ -143,28 +140,11 @@ TEST(OutputTargets, AnInterruptedSaveLeavesTheOldFileAndNoTemporary) {
         const std::string in = dir.file("in.wpg"), out = dir.file("out.wpg");
         writeFileBytes(in, picture());
         writeFileBytes(out, kOld);
-        const std::string tool = wpgtooltest::toolPath();
-        std::vector<std::string> args = {tool, "convert", in, out, "--force"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"WPG_TEST_STOP_BEFORE_RENAME=1"};
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "the hook did not stop the save";
+        const pid_t child = wpgtooltest::startStoppedBeforeRename({"convert", in, out, "--force"});
+        ASSERT_GT(child, 0) << "the hook did not stop the save";
         EXPECT_EQ(namesIn(dir.path()).size(), 3u) << "in, out and the temporary";
         EXPECT_EQ(readFileBytes(out), kOld);
-        ASSERT_EQ(kill(child, signal), 0);
-        ASSERT_EQ(kill(child, SIGCONT), 0);
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(wpgtooltest::interruptStopped(child, signal), signal);
         EXPECT_EQ(readFileBytes(out), kOld);
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"in.wpg", "out.wpg"}));
     }

@@ -3,14 +3,18 @@
 #ifndef WPG_TEST_TOOL_RUN_H
 #define WPG_TEST_TOOL_RUN_H
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/wpg_builder.h"
+
+extern char** environ;
 
 namespace wpgtooltest {
 
@@ -48,6 +52,36 @@ inline ToolResult runWpg(const wpgtest::TempDir& dir, const std::string& argumen
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+// Starts the tool with `arguments` under the kernel's test hook that stops
+// the process (SIGSTOP) with its complete temporary on disk, just before the
+// rename; answers its pid once it has stopped, or -1.
+inline pid_t startStoppedBeforeRename(const std::vector<std::string>& arguments) {
+    const std::string tool = toolPath();
+    std::vector<std::string> args = {tool};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"WPG_TEST_STOP_BEFORE_RENAME=1"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return -1;
+    return child;
+}
+
+// Sends `signal` to a stopped child, lets it go on, and answers the signal
+// that ended it (0 when it exited instead).
+inline int interruptStopped(pid_t child, int signal) {
+    int status = 0;
+    if (kill(child, signal) != 0 || kill(child, SIGCONT) != 0 || waitpid(child, &status, 0) != child) return 0;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 } // namespace wpgtooltest

@@ -197,6 +197,37 @@ void bandEdges(Scene& s) {
               squarePen(VEC_PEN_DASH_DOT, 2, 0x800000), solidBrush(0xFFFF00));
 }
 
+// A gradient brush over the world box (x0, y0)-(x1, y1), red to blue.
+VecBrush gradientOver(uint8_t kind, float angle, double x0, double y0, double x1, double y1) {
+    VecBrush b = solidBrush(0x0000FF);
+    b.gradientKind = kind;
+    b.gradientColor = 0xFF0000;
+    b.gradientAngle = angle;
+    b.gradientCentreX = b.gradientCentreY = 32750;
+    const double box[4] = {x0, y0, x1, y1};
+    std::memcpy(b.gradientBox, box, sizeof box);
+    return b;
+}
+
+void gradients(Scene& s) {
+    // A page of concentric rectangles (a mesh), then each kind across the
+    // band borders, one turned through its matrix.
+    const VecBrush page = gradientOver(VEC_GRADIENT_RECTANGULAR, 20, 0, 0, kWidth, kHeight);
+    const VecPoint a = point(0, 0), b = point(kWidth, kHeight);
+    ASSERT_EQ(vecSetPageBrush(&s.drawing, &page, &a, &b), FLT_SUCCESS);
+    const VecPen none = squarePen(VEC_PEN_NONE, 0, 0);
+    s.rectangle(10, Scene::wy(3 * kBand), 140, Scene::wy(kBand - 20), none,
+                gradientOver(VEC_GRADIENT_LINEAR, 30, 10, Scene::wy(3 * kBand), 140, Scene::wy(kBand - 20)));
+    s.ellipse(220, Scene::wy(2 * kBand), 70, 90, squarePen(VEC_PEN_SOLID, 2, 0),
+              gradientOver(VEC_GRADIENT_RADIAL, 0, 150, Scene::wy(2 * kBand) - 90, 290, Scene::wy(2 * kBand) + 90));
+    VecBrush turned = gradientOver(VEC_GRADIENT_RECTANGULAR_ALT, 0, 0, 0, 60, 40);
+    const double m[6] = {0.8, 0.6, -0.6, 0.8, 60, Scene::wy(kBand + 10)};
+    std::memcpy(turned.gradientMatrix, m, sizeof m);
+    s.polygon({point(60, Scene::wy(kBand + 10)), point(108, Scene::wy(kBand + 10) + 36),
+               point(84, Scene::wy(kBand + 10) + 68), point(36, Scene::wy(kBand + 10) + 32)},
+              none, turned);
+}
+
 struct SceneCase {
     const char* name;
     void (*build)(Scene&);
@@ -205,6 +236,7 @@ struct SceneCase {
 const SceneCase kScenes[] = {
     {"thin lines", thinLines}, {"huge shapes", hugeShapes}, {"hatches", hatches},
     {"text", texts},           {"rasters", rasters},        {"band edges", bandEdges},
+    {"gradients", gradients},
 };
 
 // The thread counts every scene is painted with: 1, 2, 7 and all cores.

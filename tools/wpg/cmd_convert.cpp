@@ -89,7 +89,11 @@ Conversion convertOne(const BatchItem& item, bool verbose) {
     std::string problem;
     const int32_t saved =
         isStandardStream(item.output) ? saveToStdout(drawing.get(), &problem) : saveTo(item.output, drawing.get());
-    if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
+    if (saved != FLT_SUCCESS) {
+        const char* refused = fltLastSaveFailure();
+        if (problem.empty() && refused && *refused) problem = refused;
+        return {{saved, {}, problem}, kSaving};
+    }
     const std::string shownOutput = isStandardStream(item.output) ? "standard output" : item.output;
     return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
 }

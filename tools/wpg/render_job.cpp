@@ -9,6 +9,7 @@
 #include "record_listing.h"
 #include "tool_common.h"
 #include "output_file.h"
+#include "pixel_account.h"
 #include "vector_output.h"
 #include "wpg/filter.h"
 
@@ -108,6 +109,12 @@ int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* u
     return FLT_SUCCESS;
 }
 
+std::string overBudget(int width, int height, int64_t limit) {
+    return "a " + std::to_string(width) + "x" + std::to_string(height) +
+           " picture with what the file holds is over the " + std::to_string(limit) +
+           " pixels one load may create";
+}
+
 } // namespace
 
 PictureShape shapeOf(VectorHandle* drawing) {
@@ -120,6 +127,11 @@ PictureShape shapeOf(VectorHandle* drawing) {
 }
 
 ItemResult renderOne(const RenderJob& job) {
+    RenderPixelAccount pixels;
+    const bool boxAsked = job.size.width > 0 && job.size.height > 0;
+    const int64_t provisional = boxAsked ? int64_t{job.size.width} * job.size.height : int64_t{1024} * 1024;
+    if (job.format == OutputFormat::Png && !pixels.reserve(provisional))
+        return {FLT_ERR_NO_MEMORY, {}, overBudget(job.size.width, job.size.height, pixels.limit())};
     LoadedDrawing drawing;
     const int32_t loaded = drawing.load(job.input);
     if (loaded != FLT_SUCCESS) return {loaded, {}, failureDetail(job.input, job.verbose)};
@@ -127,12 +139,16 @@ ItemResult renderOne(const RenderJob& job) {
     RenderSettings settings;
     settings.format = job.format;
     settings.paper = job.paper;
-    settings.sizeAsked = job.size.asked();
+    // --dpi sets the pixels, not the page: PDF and PS keep the real size.
+    settings.sizeAsked = job.size.width > 0 || job.size.height > 0 || job.size.zoom > 0;
     std::string problem;
     const PictureShape shape = shapeOf(drawing.get());
     if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
+    if (job.format == OutputFormat::Png &&
+        !pixels.settle(int64_t{settings.size.width} * settings.size.height))
+        return {FLT_ERR_NO_MEMORY, {}, overBudget(settings.size.width, settings.size.height, pixels.limit())};
 
     OutputFile out;
     if (!out.open(job.output)) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};

@@ -29,6 +29,7 @@ constexpr int64_t kMaxStorageBytes = INT32_MAX - 64;
 constexpr uint32_t kStorageMagic = 0x494D4742u;
 
 std::atomic<int64_t> g_pixelBudget{int64_t{1} << 28};
+thread_local ImgPixelAccount* t_pixelAccount = nullptr;
 
 // Kernel bytes of the record (kernelTail): magic (4), storage bytes (8).
 void noteStorage(ImgBitmap* b, int64_t bytes) {
@@ -104,6 +105,7 @@ int32_t allocBitmapData(ImgBitmap* b) {
         return FLT_ERR_NO_MEMORY;
     const int64_t bytes = static_cast<int64_t>(b->bytesPerRow) * b->height;
     if (bytes > kMaxStorageBytes) return FLT_ERR_NO_MEMORY;
+    if (imgChargePixels(static_cast<int64_t>(b->width) * b->height) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
     // Storage the record held before is not freed here: a record copied
     // from another shares the other's blocks, and freeing them would pull
     // the pixels from under the original. Its owner frees it.
@@ -210,6 +212,23 @@ extern "C" {
 void imgSetPixelBudget(int64_t pixels) { g_pixelBudget.store(pixels < 0 ? 0 : pixels, std::memory_order_relaxed); }
 
 int64_t imgGetPixelBudget(void) { return g_pixelBudget.load(std::memory_order_relaxed); }
+
+ImgPixelAccount* imgUsePixelAccount(ImgPixelAccount* account) {
+    ImgPixelAccount* previous = t_pixelAccount;
+    t_pixelAccount = account;
+    return previous;
+}
+
+ImgPixelAccount* imgCurrentPixelAccount(void) { return t_pixelAccount; }
+
+int32_t imgChargePixels(int64_t pixels) {
+    if (pixels < 0) return FLT_ERR_INVALID_PARAMETER;
+    ImgPixelAccount* account = t_pixelAccount;
+    if (!account) return pixels > g_pixelBudget.load(std::memory_order_relaxed) ? FLT_ERR_NO_MEMORY : FLT_SUCCESS;
+    if (account->used < 0 || pixels > account->limit - account->used) return FLT_ERR_NO_MEMORY;
+    account->used += pixels;
+    return FLT_SUCCESS;
+}
 
 int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width, int32_t height,
                       int32_t bitsPerPixel) {

@@ -125,6 +125,8 @@ extern "C" {
 ImgPaintContext* imgCreatePaintContext(ImgBitmap* bitmap) {
     return guarded<ImgPaintContext*>(nullptr, nullptr, [&]() -> ImgPaintContext* {
         if (checkedStorageBytes(bitmap) < 0 || !bitmapPixels(bitmap) || bitmap->bitsPerPixel != 24) return nullptr;
+        // The surface painted into is a second image of the bitmap's size.
+        if (imgChargePixels(static_cast<int64_t>(bitmap->width) * bitmap->height) != FLT_SUCCESS) return nullptr;
         ImgPaintContext* c = newContext();
         if (!c) return nullptr;
         c->kind = ImgPaintContext::Bitmap;

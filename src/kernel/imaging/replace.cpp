@@ -155,8 +155,21 @@ bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* pa
         setProblem(problem, IMG_REPLACE_SYSTEM, ENOENT);
         return false;
     }
+    // stat() first: it also follows the kernel's own links (/dev/stdout,
+    // /proc/self/fd/N), whose text names no path.
+    struct stat direct;
+    const bool reachable = ::stat(target, &direct) == 0;
+    if (reachable && !S_ISREG(direct.st_mode)) {
+        setProblem(problem, kindOfType(direct.st_mode), 0);
+        return false;
+    }
     if (!followLinks(target, path, st, exists)) {
         setProblem(problem, IMG_REPLACE_SYSTEM, errno);
+        return false;
+    }
+    if (reachable && (!*exists || st->st_ino != direct.st_ino || st->st_dev != direct.st_dev)) {
+        // A link whose text does not lead to the file it opens.
+        setProblem(problem, IMG_REPLACE_SYSTEM, EXDEV);
         return false;
     }
     if (*exists && !S_ISREG(st->st_mode)) {

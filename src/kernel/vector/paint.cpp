@@ -305,6 +305,10 @@ struct Painter {
             cairo_matrix_init(&toDevice, sx, 0.0, 0.0, sy, left, top);
         }
 
+        if (imgChargePixels(static_cast<int64_t>(w) * h) != FLT_SUCCESS) {
+            result = FLT_ERR_NO_MEMORY;
+            return;
+        }
         try {
             rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         } catch (const std::bad_alloc&) {
@@ -312,10 +316,7 @@ struct Painter {
             return;
         }
         imaging::RowColors colors;
-        if (b.palette != nullptr)
-            imaging::colorsFromBgr0(b.palette, bpp == 24 ? 0 : (1 << bpp), colors);
-        else
-            imaging::greyRampColors(bpp, colors);
+        imaging::bitmapColors(b.palette, bpp, colors);
         for (int32_t y = 0; y < h; ++y) {
             // Stored row 0 is the top of a top-down bitmap, the bottom of a
             // bottom-up one.

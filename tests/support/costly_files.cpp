@@ -1,0 +1,124 @@
+#include "support/costly_files.h"
+
+namespace wpgtest {
+
+namespace {
+
+constexpr int16_t kHuge = 16383;
+
+// Bitmap (0x1B): flags without optional blocks, the corners, the resolution.
+Bytes bitmapPlacement(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return ByteWriter().u16(0).i16(x1).i16(y1).i16(x2).i16(y2).u16(75).u16(75).bytes;
+}
+
+// Bitmap Data (0x0E) of a 16383 x 16383 24-bit picture, run-length coded:
+// unit 127 bytes, 387 units of zeros make one 49149-byte row, then row
+// repeats fill the rest.
+Bytes hugeRunLengthData() {
+    ByteWriter w;
+    w.i16(kHuge).i16(kHuge).u8(8).u8(1);
+    w.u8(0x7D).u8(127);             // unit of 127 bytes
+    w.u8(0xFD).u8(255);             // 256 units
+    w.u8(0xFD).u8(130);             // 131 units: the row is whole
+    int rows = kHuge - 1;
+    while (rows > 0) {
+        const int times = rows > 256 ? 256 : rows;
+        w.u8(0xFE).u8(static_cast<uint8_t>(times - 1));
+        rows -= times;
+    }
+    return w.bytes;
+}
+
+} // namespace
+
+Bytes manyRunLengthBitmaps(int count) {
+    Wpg2Builder b;
+    b.startWpg().formSettings();
+    const Bytes data = hugeRunLengthData();
+    for (int i = 0; i < count; ++i) {
+        b.record(0x1B, bitmapPlacement(0, 0, 1000, 1000));
+        b.record(0x0E, data);
+    }
+    return b.endWpg().finish();
+}
+
+Bytes wpg1RunLengthBitmap() {
+    ByteWriter coded;
+    // One row: 64 runs of 255 bytes and one of 63 (0x80 n: n bytes of 0xFF).
+    for (int i = 0; i < 64; ++i) coded.u8(0x80).u8(255);
+    coded.u8(0x80).u8(63);
+    // Then repeats of it: 0x00 n gives the row again and n more.
+    int rows = kHuge - 1;
+    while (rows > 0) {
+        const int times = rows > 256 ? 256 : rows;
+        coded.u8(0x00).u8(static_cast<uint8_t>(times - 1));
+        rows -= times;
+    }
+    Wpg1Builder b;
+    b.start(30000, 30000);
+    b.record(0x05, ByteWriter().u16(0).u16(0).u16(10).u16(10).bytes); // not raster-only
+    b.record(0x0B, ByteWriter().u16(kHuge).u16(kHuge).u16(8).u16(75).u16(75).raw(coded.bytes).bytes);
+    return b.end().finish();
+}
+
+Bytes hatchedRectangles(int count) {
+    Wpg1Builder b;
+    b.start(30000, 30000);
+    b.record(0x01, {31, 1}); // crossed hatch, every 30 units
+    for (int i = 0; i < count; ++i) b.record(0x07, ByteWriter().u16(0).u16(0).u16(30000).u16(30000).bytes);
+    return b.end().finish();
+}
+
+Bytes triangleCompound(int count) {
+    Wpg2Builder b;
+    b.startWpg().formSettings().brushForeColor(10, 20, 30);
+    b.compactRecord(0x1A, ByteWriter().u16(0x2000).bytes, 0x04, count);
+    for (int i = 0; i < count; ++i) {
+        const int16_t x = static_cast<int16_t>((i * 7) % 30000);
+        b.compactRecord(0x15, ByteWriter().u16(0x6000).u16(3).i16(0).i16(0).i16(30000).i16(x).i16(x).i16(30000).bytes);
+    }
+    return b.endWpg().finish();
+}
+
+Bytes widePenPolylines() {
+    Wpg2Builder b;
+    b.startWpg().formSettings().penForeColor(0, 0, 0).penSize(30000, 30000);
+    for (int line = 0; line < 4; ++line) {
+        ByteWriter w;
+        w.u16(0x8000).u16(2000);
+        for (int i = 0; i < 2000; ++i) w.i16(static_cast<int16_t>((i * 15) % 30000)).i16(static_cast<int16_t>(i % 2 ? 30000 : 0));
+        b.record(0x15, w.bytes);
+    }
+    return b.endWpg().finish();
+}
+
+Bytes solidRectangles(int count) {
+    Wpg1Builder b;
+    b.start(30000, 30000);
+    b.record(0x01, {1, 4}); // solid
+    for (int i = 0; i < count; ++i) b.record(0x07, ByteWriter().u16(0).u16(0).u16(30000).u16(30000).bytes);
+    return b.end().finish();
+}
+
+Bytes emptyRecords(size_t size) {
+    Wpg2Builder b(true);
+    while (b.size() + 4 <= size) b.raw({0, 0, 0, 0});
+    return b.finish();
+}
+
+std::vector<CostlyFile> costlyFiles() {
+    return {
+        {"one 16383 x 16383 run-length bitmap", manyRunLengthBitmaps(1)},
+        {"three 16383 x 16383 run-length bitmaps", manyRunLengthBitmaps(3)},
+        {"thirty 16383 x 16383 run-length bitmaps", manyRunLengthBitmaps(30)},
+        {"WPG1 8-bit 16383 x 16383 bitmap", wpg1RunLengthBitmap()},
+        {"1000 full-page hatched rectangles", hatchedRectangles(1000)},
+        {"99000 full-page hatched rectangles", hatchedRectangles(99000)},
+        {"compound of 40000 triangles", triangleCompound(40000)},
+        {"four polylines under a 30000-unit pen", widePenPolylines()},
+        {"99000 solid rectangles", solidRectangles(99000)},
+        {"1 MB of empty records", emptyRecords(1 << 20)},
+    };
+}
+
+} // namespace wpgtest
