@@ -340,8 +340,9 @@ void imgRemovePendingTemporaries(void) {
             ++n;
         }
         name[n] = '\0';
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (n == 0 || p.stamp.load(std::memory_order_relaxed) != before) continue;
+        // A read-modify-write with release order keeps the copy before it
+        // (a plain load could be moved ahead of the copy).
+        if (n == 0 || p.stamp.fetch_add(0, std::memory_order_acq_rel) != before) continue;
         ::unlink(name);
     }
     errno = saved;
