@@ -16,6 +16,13 @@
 //                  alignments and angles.
 // wpg1_bitmap.wpg  WPG1: an 8-bit run-length coded bitmap with its colour map,
 //                  framed by a rectangle.
+// wordperfect.wpg  WPG2 made record by record the way WordPerfect writes its
+//                  own pictures (a gradient page colour, gradients of each
+//                  kind laid over turned and mirrored objects, rounded
+//                  rectangles, dash styles, joins and caps, a hairline grid,
+//                  a Brush Pattern, Polycurve lettering, a turned palette
+//                  bitmap and a WordPerfect 6 text stream), read by fltLoad
+//                  and written again by fltSave.
 //
 // The WPG2 writer keeps each object's pen width and colour and its fill
 // colour; pen styles and hatches exist only in the WPG1 pictures. Text is
@@ -41,6 +48,7 @@ using wpgtest::ByteWriter;
 using wpgtest::Bytes;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
+using wpgtest::operator+;
 
 namespace {
 
@@ -551,6 +559,263 @@ Bytes wpg1Bitmap() {
 
 } // namespace
 
+// ---- wordperfect.wpg: the records WordPerfect's own pictures use ----------
+
+namespace real {
+
+// Record types and object flags.
+constexpr uint8_t kStartWpg = 0x01;
+constexpr uint8_t kColorPalette = 0x0C;
+constexpr uint8_t kBitmapData = 0x0E;
+constexpr uint8_t kTextData = 0x0F;
+constexpr uint8_t kPolycurve = 0x17;
+constexpr uint8_t kCompound = 0x1A;
+constexpr uint8_t kBitmap = 0x1B;
+constexpr uint8_t kTextLine = 0x1C;
+constexpr uint8_t kPenStyle = 0x29;
+constexpr uint8_t kLineCap = 0x2D;
+constexpr uint8_t kLineJoin = 0x2E;
+constexpr uint8_t kBrushGradient = 0x2F;
+constexpr uint8_t kBrushForeColor = 0x31;
+constexpr uint8_t kBrushPattern = 0x35;
+constexpr uint16_t kClosed = 0x4000;
+constexpr uint16_t kRotate = 0x0010;
+constexpr uint16_t kScale = 0x0008;
+constexpr uint16_t kTranslate = 0x0002;
+
+uint32_t fixed32(double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0))); }
+
+// The rotation block (angle, then the whole matrix) and a translation.
+Bytes rotation(double degrees) {
+    const double r = degrees * kPi / 180.0;
+    ByteWriter w;
+    w.u32(fixed32(degrees)).u32(fixed32(std::cos(r))).u32(fixed32(std::cos(r)));
+    w.u32(fixed32(-std::sin(r))).u32(fixed32(std::sin(r)));
+    return w.bytes;
+}
+Bytes scale(double m11, double m22) {
+    ByteWriter w;
+    w.u32(fixed32(m11)).u32(fixed32(m22));
+    return w.bytes;
+}
+Bytes translation(int32_t x, int32_t y) {
+    ByteWriter w;
+    w.u16(0).i32(x).u16(0).i32(y);
+    return w.bytes;
+}
+
+Bytes values(uint16_t flags, const Bytes& blocks, std::initializer_list<int32_t> list) {
+    ByteWriter w;
+    w.u16(flags).raw(blocks);
+    for (int32_t v : list) w.i16(static_cast<int16_t>(v));
+    return w.bytes;
+}
+
+Bytes solid(uint8_t r, uint8_t g, uint8_t b) { return {0, r, g, b, 0}; }
+// Brush Fore Color in its gradient form: the kind and two colours
+// (0x00BBGGRR), stored red, green, blue, alpha.
+Bytes gradientColors(uint8_t kind, uint32_t first, uint32_t second) {
+    ByteWriter w;
+    w.u8(kind).u16(2);
+    for (uint32_t c : {first, second})
+        w.u8(static_cast<uint8_t>(c)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c >> 16)).u8(0);
+    w.u16(1);
+    return w.bytes;
+}
+// Brush Gradient: angle, centre (65500 = 1.0), the byte 0x40.
+Bytes gradientGeometry(double angle, double cx, double cy) {
+    ByteWriter w;
+    w.u32(fixed32(angle)).u16(static_cast<uint16_t>(cx * 65500)).u16(static_cast<uint16_t>(cy * 65500)).u8(0x40);
+    return w.bytes;
+}
+
+void gradient(Wpg2Builder& b, uint8_t kind, double angle, double cx, double cy, uint32_t first, uint32_t second) {
+    b.record(kBrushGradient, gradientGeometry(angle, cx, cy), 0x03);
+    b.record(kBrushForeColor, gradientColors(kind, first, second), 0x03);
+}
+
+// A rounded Rectangle: corners, then the radii along x and y.
+void roundedRectangle(Wpg2Builder& b, uint16_t flags, const Bytes& blocks, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, int32_t rx, int32_t ry) {
+    b.record(kRectangle, values(flags, blocks, {x1, y1, x2, y2, rx, ry}));
+}
+
+struct Node {
+    int32_t inX, inY, x, y, outX, outY;
+};
+Node corner(int32_t x, int32_t y) { return {x, y, x, y, x, y}; }
+// A round node whose controls lie `dx`, `dy` either side of the anchor.
+Node round(int32_t x, int32_t y, int32_t dx, int32_t dy) { return {x - dx, y - dy, x, y, x + dx, y + dy}; }
+
+Bytes polycurve(uint16_t flags, const Bytes& blocks, const std::vector<Node>& nodes) {
+    ByteWriter w;
+    w.u16(flags).raw(blocks).i16(static_cast<int16_t>(nodes.size()));
+    for (const Node& n : nodes)
+        for (int32_t v : {n.inX, n.inY, n.x, n.y, n.outX, n.outY}) w.i16(static_cast<int16_t>(v));
+    return w.bytes;
+}
+
+// A circle of four round nodes, counter-clockwise from its right.
+std::vector<Node> circle(int32_t cx, int32_t cy, int32_t r) {
+    const int32_t k = static_cast<int32_t>(std::lround(0.5523 * r));
+    return {round(cx + r, cy, 0, k), round(cx, cy + r, -k, 0), round(cx - r, cy, 0, -k), round(cx, cy - r, k, 0)};
+}
+
+void penStyle(Wpg2Builder& b, uint16_t style) {
+    ByteWriter w;
+    w.u16(style);
+    b.record(kPenStyle, w.bytes, 0x03);
+}
+
+// A WordPerfect 6 variable-length function: group, subfunction, size,
+// flags, the fixed part's size, the fixed part, the rest, size and group.
+Bytes wp6Function(uint8_t group, uint8_t subfunction, const Bytes& fixed, const Bytes& rest) {
+    const uint16_t size = static_cast<uint16_t>(5 + 2 + fixed.size() + rest.size() + 3);
+    ByteWriter w;
+    w.u8(group).u8(subfunction).u16(size).u8(0).u16(static_cast<uint16_t>(fixed.size())).raw(fixed).raw(rest);
+    w.u16(size).u8(group);
+    return w.bytes;
+}
+
+// A text stream: a font change (face, size in 3600ths of an inch), then the
+// text with bold switched on.
+Bytes wp6Text(const std::string& face, uint16_t size, const std::string& text) {
+    ByteWriter fixed;
+    fixed.u16(size).u16(0).u16(0).u16(size);
+    ByteWriter rest;
+    rest.u16(static_cast<uint16_t>(2 * face.size()));
+    for (char c : face) rest.u16(static_cast<uint8_t>(c));
+    ByteWriter w;
+    w.raw(wp6Function(0xD4, 0x1A, fixed.bytes, rest.bytes));
+    w.raw({0xF2, 12, 0xF2});
+    for (char c : text) w.u8(static_cast<uint8_t>(c));
+    w.raw({0xF3, 12, 0xF3});
+    return w.bytes;
+}
+
+} // namespace real
+
+// 4800 x 3600 units at 1200 per inch.
+Bytes wordPerfectPicture() {
+    using namespace real;
+    Wpg2Builder b;
+    // Start WPG and its settings: a sky gradient as the page colour over
+    // the viewport (first colour at the top, second along the bottom).
+    ByteWriter start;
+    start.u16(1200).u16(1200).u8(0).i16(0).i16(0).i16(4800).i16(3600).i16(0).i16(0).i16(4800).i16(3600).u16(0);
+    b.record(kStartWpg, start.bytes, 0x03, 3);
+    b.record(kBrushGradient, gradientGeometry(0, 0, 0), 0x03);
+    b.record(kBrushForeColor, gradientColors(1, rgb(40, 110, 190), rgb(235, 244, 250)), 0x03);
+    b.brushBackColor(235, 244, 250);
+    b.formSettings();
+
+    // A rounded card lit by a radial gradient, highlight upper left.
+    b.penForeColor(30, 50, 90).penSize(30, 30);
+    b.record(kLineJoin, {3}, 0x03);
+    gradient(b, 4, 0, 0.3, 0.3, rgb(255, 255, 255), rgb(70, 130, 180));
+    roundedRectangle(b, kOutlined | kFilled | kClosed, {}, 200, 2000, 1600, 3400, 220, 220);
+    // A linear gradient mirrored about its centre line, on a turned
+    // rounded rectangle: the gradient turns with it.
+    gradient(b, 1, 90, 0.5, 0.5, rgb(255, 240, 120), rgb(200, 80, 20));
+    roundedRectangle(b, kOutlined | kFilled | kClosed | kRotate | kTranslate, rotation(-15) + translation(2000, 2500), 0, 0, 1100, 700, 120,
+                     260);
+    // Concentric rectangles, mirrored in x.
+    gradient(b, 3, 0, 0.5, 0.5, rgb(120, 200, 120), rgb(20, 80, 40));
+    roundedRectangle(b, kOutlined | kFilled | kClosed | kScale | kTranslate, scale(-1, 1) + translation(4600, 0), 0, 2000, 1200, 3400, 60,
+                     60);
+    // A Brush Pattern (drawn in the mean of its two colours).
+    b.brushForeColor(200, 30, 30).brushBackColor(255, 220, 0);
+    b.record(kBrushPattern, {2, 0}, 0x03);
+    b.record(kRectangle, values(kOutlined | kFilled | kClosed, {}, {200, 500, 1800, 1000}));
+    b.record(kBrushPattern, {0, 0}, 0x03);
+
+    // Dash styles and joins on thick zigzags; the last with round caps.
+    const struct {
+        uint16_t style;
+        uint8_t join;
+        int32_t y;
+    } lines[] = {{1, 2, 1750}, {3, 1, 1550}, {8, 3, 1350}, {11, 2, 1150}};
+    b.penForeColor(20, 20, 40);
+    for (const auto& l : lines) {
+        b.penSize(l.style == 3 ? 40 : 24, 24);
+        penStyle(b, l.style);
+        b.record(kLineJoin, {l.join}, 0x03);
+        b.record(kPolyline, values(kOutlined, {}, {5, 200, l.y, 600, l.y + 150, 1000, l.y, 1400, l.y + 150, 1800, l.y}));
+    }
+    penStyle(b, 0);
+    b.record(kLineCap, {1}, 0x03);
+    b.record(kLineJoin, {3}, 0x03);
+
+    // Polycurve lettering: a D of corner and round nodes, an O as a
+    // compound of two circles (its hole stays open), and a stroked S.
+    b.brushForeColor(140, 20, 60).penSize(0, 0).penForeColor(60, 0, 20); // a hairline outline
+    b.record(kPolycurve, polycurve(kOutlined | kFilled | kClosed, {},
+                                   {{2280, 550, 2000, 550, 2000, 550}, {2000, 1350, 2000, 1350, 2280, 1350},
+                                    {2600, 1350, 2600, 950, 2600, 550}}));
+    b.record(kCompound, values(kOutlined | kFilled | kClosed, {}, {}), 0x04, 2);
+    b.record(kPolycurve, polycurve(kClosed, {}, circle(3030, 950, 400)));
+    b.record(kPolycurve, polycurve(kClosed, {}, circle(3030, 950, 220)));
+    b.penSize(70, 70).penForeColor(40, 40, 120);
+    b.record(kPolycurve, polycurve(kOutlined, {}, {round(3740, 1270, -30, 50), round(3600, 1350, -90, 0),
+                                                   round(3480, 1160, 0, -90), round(3610, 960, 90, -30),
+                                                   round(3740, 760, 0, -100), round(3600, 560, -90, 0),
+                                                   round(3470, 630, -30, 40)}));
+
+    // A hairline grid at the right.
+    b.penForeColor(90, 90, 110).penSize(0, 0);
+    for (int32_t x = 3900; x <= 4700; x += 200) b.record(kPolyline, values(kOutlined, {}, {2, x, 650, x, 1850}));
+    for (int32_t y = 650; y <= 1850; y += 200) b.record(kPolyline, values(kOutlined, {}, {2, 3900, y, 4700, y}));
+
+    // A palette bitmap of 16 x 12 pixels, turned by 20 degrees.
+    b.record(kBitmap, values(kRotate | kTranslate, rotation(20) + translation(4050, 900),
+                             {0, 0, 640, 480, 72, 72}),
+             0x04, 2);
+    ByteWriter palette;
+    palette.u16(0).u16(4);
+    for (uint32_t c : {0xFFFFFFu, 0x2060C0u, 0xE05030u, 0x30A050u})
+        palette.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c)).u8(0);
+    b.record(kColorPalette, palette.bytes, 0x03);
+    ByteWriter pixels;
+    pixels.i16(16).i16(12).u8(4).u8(0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) pixels.u8(static_cast<uint8_t>(y < 3 ? 2 : ((x / 4 + y / 3) % 2 ? 1 : 3)));
+    b.record(kBitmapData, pixels.bytes, 0x03);
+
+    // A line of text as WordPerfect stores it: a WordPerfect 6 stream.
+    b.penForeColor(20, 30, 70).brushForeColor(20, 30, 70);
+    ByteWriter line;
+    line.u16(0).u16(0).i16(200).i16(220).u8(0).u8(0x08).fill(4); // on its baseline
+    b.record(kTextLine, line.bytes, 0x04, 1);
+    b.record(kTextData, wp6Text("DejaVu Sans", 720, "Read as WordPerfect draws it"), 0x04);
+    b.endWpg();
+    return b.finish();
+}
+
+// Writes `records` at `path`, reads them with fltLoad into a drawing and
+// writes that drawing over them with fltSave.
+void resave(const Bytes& records, const std::string& path) {
+    wpgtest::writeFileBytes(path, records);
+    VectorHandle drawing;
+    std::memset(&drawing, 0, sizeof drawing);
+    check(vecInitDrawing(&drawing), "vecInitDrawing");
+    FilterLoadData load;
+    std::memset(&load, 0, sizeof load);
+    load.fileName = path.c_str();
+    load.loadMode = FLT_LOAD_DRAWING;
+    load.drawing = &drawing;
+    int32_t result = fltLoad(&load);
+    if (result == FLT_SUCCESS) {
+        FilterSaveData save;
+        std::memset(&save, 0, sizeof save);
+        save.fileName = path.c_str();
+        save.format = FLT_SAVE_FORMAT_WPG2;
+        save.drawing = &drawing;
+        result = fltSave(&save);
+    }
+    vecFreeDrawing(&drawing);
+    check(result, ("fltLoad and fltSave of " + path).c_str());
+}
+
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : WPG_EXAMPLES_DIR;
     try {
@@ -567,6 +832,7 @@ int main(int argc, char** argv) {
         wpgtest::writeFileBytes(written("wpg1_shapes.wpg"), wpg1Shapes());
         wpgtest::writeFileBytes(written("wpg1_text.wpg"), wpg1Text());
         wpgtest::writeFileBytes(written("wpg1_bitmap.wpg"), wpg1Bitmap());
+        resave(wordPerfectPicture(), written("wordperfect.wpg"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "generate_examples: %s\n", e.what());
         return 1;

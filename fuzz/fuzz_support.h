@@ -80,6 +80,7 @@ inline bool knownResult(int32_t r) {
     case FLT_ERR_INVALID_PARAMETER:
     case FLT_ERR_FILE_CREATE:
     case FLT_ERR_FILE_WRITE:
+    case FLT_ERR_NOT_WRITABLE:
     case FLT_ERR_UNSUPPORTED_BITMAP: return true;
     default: return false;
     }

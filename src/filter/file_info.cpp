@@ -2,6 +2,7 @@
 #include <new>
 
 #include "filter/alloc_tag.h"
+#include "filter/entry_guard.h"
 #include "filter/wpg1/detect.h"
 #include "filter/wpg2/framing.h"
 #include "wpg/filter.h"
@@ -77,11 +78,5 @@ int32_t runInfo(FilterInfoData* info) {
 } // namespace wpg
 
 extern "C" FLT_EXPORT int32_t fltInfo(FilterInfoData* info) {
-    try {
-        return wpg::runInfo(info);
-    } catch (const std::bad_alloc&) {
-        return FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        return FLT_ERR_FILE_FORMAT;
-    }
+    return wpg::guardedCall([&] { return wpg::runInfo(info); });
 }

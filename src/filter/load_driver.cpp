@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/entry_guard.h"
 #include "filter/readers.h"
 #include "wpg/filter.h"
 
@@ -183,7 +184,9 @@ int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBit
         int32_t flags = FLT_ROW_ALWAYS;
         if (i == 0) flags |= FLT_ROW_FIRST;
         if (i == height - 1) flags |= FLT_ROW_LAST;
-        answer = callback(callbackInfo, hostBitmap, row, flags, i, 1, userData);
+        // A host callback that throws ends the delivery like one that
+        // refuses the row, and the row block is still freed.
+        answer = guardedCall([&] { return callback(callbackInfo, hostBitmap, row, flags, i, 1, userData); });
         if (answer != FLT_SUCCESS) break;
     }
     imgReleaseBitmap(rendering);
@@ -196,12 +199,7 @@ int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBit
 extern "C" FLT_EXPORT int32_t fltLoad(FilterLoadData* load) {
     if (!load) return FLT_ERR_INVALID_PARAMETER;
     wpg::LoadState state;
-    int32_t result = FLT_ERR_NO_MEMORY;
-    try {
-        result = wpg::load(state, load);
-    } catch (...) {
-        result = FLT_ERR_NO_MEMORY;
-    }
+    const int32_t result = wpg::guardedCall([&] { return wpg::load(state, load); });
     wpg::release(state);
     return result;
 }

@@ -1,5 +1,6 @@
 // The version decision shared by fltLoad and the watched load of
 // `wpg dump --records`, so the listing reads a file exactly as a load does.
+#include "filter/entry_guard.h"
 #include "filter/readers.h"
 #include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_records.h"
@@ -46,12 +47,10 @@ int32_t loadRasterOnlyWpg1(const char* fileName, VectorHandle* drawing) {
         const int32_t savedFlags = drawing->flags;
         drawing->flags = kLoadingDrawingFlags;
         LayerTable layers{};
-        try {
-            result = readWpg1File(file, drawing, &layers.entries[0]);
-            if (result == FLT_SUCCESS) result = finishLoadedDrawing(drawing);
-        } catch (...) {
-            result = FLT_ERR_NO_MEMORY;
-        }
+        result = guardedCall([&] {
+            const int32_t read = readWpg1File(file, drawing, &layers.entries[0]);
+            return read == FLT_SUCCESS ? finishLoadedDrawing(drawing) : read;
+        });
         drawing->flags = savedFlags;
     }
     imgCloseFile(file);
@@ -66,11 +65,7 @@ int32_t watchLoad(const char* fileName, RecordWatch* watch) {
     if (result == FLT_SUCCESS) {
         drawing.flags = kLoadingDrawingFlags;
         LayerTable layers{};
-        try {
-            result = readPicture(file, &drawing, &layers, watch);
-        } catch (...) {
-            result = FLT_ERR_NO_MEMORY;
-        }
+        result = guardedCall([&] { return readPicture(file, &drawing, &layers, watch); });
         vecFreeDrawing(&drawing);
     }
     imgCloseFile(file);

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include "filter/entry_guard.h"
 #include "filter/readers.h"
 #include "support/host_calls.h"
 #include "support/alloc_sweep.h"
@@ -318,6 +320,45 @@ TEST(FltLoad, AllocationFailuresInLoadModeZero) {
             EXPECT_EQ(nextHandle(file), free);
         });
     EXPECT_GT(allocations, 0);
+}
+
+struct Thrower {
+    int kind; // 0 bad_alloc, 1 runtime_error, 2 an int
+};
+
+int32_t throwingRow(void*, ImgBitmap*, uint8_t*, int32_t, int32_t, int32_t, void* user) {
+    switch (static_cast<Thrower*>(user)->kind) {
+    case 0: throw std::bad_alloc();
+    case 1: throw std::runtime_error("host fault");
+    default: throw 42;
+    }
+}
+
+TEST(FltLoadRender, AThrowingHostCallbackAnswersTheEntryPointsExceptionCode) {
+    const TempFile file(quarters());
+    const ImgFile free = nextHandle(file);
+    const struct {
+        int kind;
+        int32_t expected;
+    } cases[] = {{0, FLT_ERR_NO_MEMORY}, {1, wpg::kEscapedExceptionResult}, {2, wpg::kEscapedExceptionResult}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        LiveBlockGuard guard;
+        HostLoad h(file.c_str(), 4, 4);
+        Thrower thrower{c.kind};
+        h.load.callback = throwingRow;
+        h.load.userData = &thrower;
+        EXPECT_EQ(fltLoad(&h.load), c.expected);
+        EXPECT_EQ(nextHandle(file), free);
+    }
+}
+
+TEST(GuardedCall, ExceptionsBecomeOneResultAndAnswersPassThrough) {
+    EXPECT_EQ(wpg::guardedCall([] { return FLT_ERR_FILE_READ; }), FLT_ERR_FILE_READ);
+    EXPECT_EQ(wpg::guardedCall([]() -> int32_t { throw std::bad_alloc(); }), FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(wpg::guardedCall([]() -> int32_t { throw std::logic_error("x"); }), wpg::kEscapedExceptionResult);
+    EXPECT_EQ(wpg::guardedCall([]() -> int32_t { throw "text"; }), wpg::kEscapedExceptionResult);
+    EXPECT_EQ(wpg::kEscapedExceptionResult, FLT_ERR_INVALID_PARAMETER);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,12 +77,36 @@ void replay(const std::string& path) {
     }
 }
 
-TEST(Regressions, EveryFoundInputEndsWithAResultCode) {
+// The inputs of the folder, sorted; the test fails when there are none.
+std::vector<std::string> regressionInputs() {
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(regressionsDir(), ec))
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".wpg") files.push_back(entry.path().string());
+    EXPECT_FALSE(ec) << regressionsDir() << ": " << ec.message();
+    EXPECT_FALSE(files.empty()) << "no inputs in " << regressionsDir();
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Regressions, EveryInputIsListedWithTheFaultItCaught) {
+    std::ifstream in(regressionsDir() / "README.md");
+    ASSERT_TRUE(in) << "tests/regressions/README.md is missing";
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> listed;
+    for (size_t at = table.find("| `"); at != std::string::npos; at = table.find("| `", at + 1)) {
+        const size_t end = table.find('`', at + 3);
+        if (end == std::string::npos) break;
+        listed.push_back(table.substr(at + 3, end - at - 3));
+    }
+    std::vector<std::string> names;
+    for (const std::string& f : regressionInputs()) names.push_back(std::filesystem::path(f).filename().string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+}
+
+TEST(Regressions, EveryFoundInputEndsWithAResultCode) {
+    const std::vector<std::string> files = regressionInputs();
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         replay(f);

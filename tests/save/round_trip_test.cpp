@@ -134,44 +134,6 @@ TEST(RoundTrip, ObjectsComeBackWithTheirPointsColoursAndPixels) {
     EXPECT_TRUE(sawRaster);
 }
 
-// Paints a drawing into a fresh 24-bit bitmap of w x h.
-struct Rendering {
-    ImgBitmap bitmap;
-    explicit Rendering(VectorHandle* d, int w, int h) {
-        std::memset(&bitmap, 0, sizeof bitmap);
-        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0),
-                  FLT_SUCCESS);
-        d->viewport = VecRect{0, 0, w, h};
-        d->paintOption = 1;
-        ImgPaintContext* context = imgCreatePaintContext(&bitmap);
-        EXPECT_NE(context, nullptr);
-        if (!context) return;
-        EXPECT_EQ(vecPaint(context, d, 0), FLT_SUCCESS);
-        imgDeletePaintContext(context);
-    }
-    ~Rendering() { imgFreeBitmap(&bitmap); }
-};
-
-int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
-    Rendering ra(a, w, h), rb(b, w, h);
-    int64_t differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (imgGetPixel(&ra.bitmap, x, y) != imgGetPixel(&rb.bitmap, x, y)) ++differing;
-    return differing;
-}
-
-// Saves `original`, loads the file back and answers how many pixels of a
-// w x h rendering differ.
-int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
-    TempDir dir;
-    const std::string path = dir.file("round.wpg");
-    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
-    Drawing loaded;
-    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
-    return differingPixels(original.get(), loaded.get(), w, h);
-}
-
 TEST(RoundTrip, SavedPicturePaintsLikeTheOriginal) {
     // Shapes whose outlines the format keeps exactly (integer coordinates,
     // straight segments) and a raster; curves and text are compared by
@@ -319,6 +281,159 @@ TEST(RoundTrip, LargeCoordinatesAndLongFiguresPaintTheSame) {
         const int w = 800, h = 600;
         EXPECT_LT(pixelsChangedBySaving(original, w, h), w * h / 200);
     }
+}
+
+// Brushes and pens of the features the writer keeps.
+VecBrush gradientBrush(uint32_t first, uint32_t second, uint8_t kind, float angle, double x0, double y0, double x1,
+                       double y1) {
+    VecBrush b = solidBrush(first);
+    b.gradientKind = kind;
+    b.gradientColor = second;
+    b.gradientAngle = angle;
+    b.gradientCentreX = 32750;
+    b.gradientCentreY = 32750;
+    b.gradientBox[0] = x0;
+    b.gradientBox[1] = y0;
+    b.gradientBox[2] = x1;
+    b.gradientBox[3] = y1;
+    return b;
+}
+
+VecBrush hatchBrush(uint32_t color, double spacing, double angle, bool crossed) {
+    VecBrush b = wpgtest::makeBrush(VEC_BRUSH_HATCHED, 0xFFFFFF);
+    b.brushType = VEC_BRUSH_TYPE_HATCHED;
+    b.lineColor = color;
+    b.lineSpacing = static_cast<int32_t>(spacing);
+    b.lineAngle = angle;
+    b.hatch = crossed ? VEC_HATCH_CROSSED : 0;
+    return b;
+}
+
+VecPen dashedPen(uint32_t color, int32_t width, std::initializer_list<float> dashes) {
+    VecPen p = solidPen(color, width);
+    for (float d : dashes) p.dash[p.dashCount++] = d;
+    return p;
+}
+
+// A picture with every kind and every feature the writer keeps, in
+// coordinates beyond 16 bits: page colour, gradients (one turned with its
+// object), a pattern, hatches, dashes, joins, caps, a hairline, curves,
+// text, a turned raster and a 7,000-point filled figure.
+struct EveryFeature {
+    Bitmap bitmap{8, 6};
+    Drawing d;
+    EveryFeature() {
+        for (int y = 0; y < 6; ++y) {
+            Bytes row;
+            for (int x = 0; x < 8; ++x) row.insert(row.end(), {uint8_t(30 * x), uint8_t(40 * y), uint8_t(200)});
+            bitmap.putRow(y, row);
+        }
+        VecBrush page = solidBrush(0xC0F0FF);
+        const VecPoint pageA = pt(0, 0), pageB = pt(40000, 30000);
+        EXPECT_EQ(vecSetPageBrush(d.get(), &page, &pageA, &pageB), FLT_SUCCESS);
+
+        d.rectangle(pt(1000, 1000), pt(9000, 7000), solidPen(0x202020, 100),
+                    gradientBrush(0x0000FF, 0xFFFF00, VEC_GRADIENT_LINEAR, 90, 1000, 1000, 9000, 7000));
+        // A square turned by 30 degrees about (15000, 4000), its gradient
+        // laid over its own box and turned with it.
+        const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+        VecBrush turned = gradientBrush(0x00A000, 0xFFFFFF, VEC_GRADIENT_RADIAL, 0, 0, 0, 4000, 4000);
+        const double m[6] = {c, s, -s, c, 15000, 2000};
+        for (int i = 0; i < 6; ++i) turned.gradientMatrix[i] = m[i];
+        std::vector<VecPoint> square;
+        for (const auto& q : {std::pair{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}})
+            square.push_back(pt(m[0] * q.first + m[2] * q.second + m[4], m[1] * q.first + m[3] * q.second + m[5]));
+        d.polygon(square, noPen(), turned);
+
+        VecBrush pattern = solidBrush(0x2040FF);
+        pattern.patternNumber = 2;
+        pattern.patternBackColor = 0xFFFFFF;
+        d.rectangle(pt(22000, 1000), pt(28000, 6000), solidPen(0, 50), pattern);
+        d.polygon({pt(30000, 1000), pt(39000, 1500), pt(36000, 7000)}, solidPen(0x000080, 60),
+                  hatchBrush(0x000080, 400, 45, true));
+        d.ellipse(pt(5000, 12000), 3500, 2500, solidPen(0x800000, 80), hatchBrush(0x800000, 300, 0, false));
+
+        d.polyline({pt(1000, 17000), pt(9000, 17000), pt(9000, 20000)}, dashedPen(0x000000, 120, {164, 55, 18, 55}));
+        VecPen mitred = solidPen(0x006060, 600);
+        mitred.join = VEC_JOIN_MITER;
+        mitred.cap = VEC_CAP_SQUARE;
+        d.polyline({pt(11000, 16000), pt(15000, 20000), pt(19000, 16000)}, mitred);
+        VecPen hairline = solidPen(0x000000, 0);
+        hairline.penFlags = VEC_PEN_FLAG_HAIRLINE;
+        d.rectangle(pt(21000, 15000), pt(29000, 21000), hairline, hollowBrush());
+
+        d.polyBezier({pt(30000, 16000), pt(32000, 22000), pt(36000, 10000), pt(39000, 18000)}, solidPen(0xA000A0, 150));
+        // A rounded rectangle, as the readers give it: quarter-ellipse cubics.
+        const double k = 0.5523 * 1000;
+        d.path({pt(12000, 9000), pt(19000, 9000), pt(19000 + k, 9000), pt(20000, 10000 - k), pt(20000, 10000),
+                pt(20000, 13000), pt(20000, 13000 + k), pt(19000 + k, 14000), pt(19000, 14000), pt(12000, 14000),
+                pt(12000 - k, 14000), pt(11000, 13000 + k), pt(11000, 13000), pt(11000, 10000),
+                pt(11000, 10000 - k), pt(12000 - k, 9000), pt(12000, 9000)},
+               {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER,
+                VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE,
+                VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+               solidPen(0x404040, 100), solidBrush(0x80FF80));
+
+        d.text(pt(1000, 24000), u"Round trip", 3000.0, solidPen(0x300060, 1));
+
+        ImgBitmap placed = bitmap.get();
+        placed.placed = 1;
+        const double w = 6000, h = 4500;
+        const double p[6] = {w * c, w * s, h * s, -h * c, 24000, 28000};
+        for (int i = 0; i < 6; ++i) placed.placement[i] = p[i];
+        d.raster(pt(24000, 28000 - h * c), pt(24000 + w * c + h * s, 28000 + w * s), placed);
+
+        d.polygon(star(7000, 34000, 25000, 4000), solidPen(0x000000, 40), solidBrush(0x2080FF));
+    }
+};
+
+TEST(RoundTrip, EveryFeatureReadsBackLookingTheSame) {
+    EveryFeature original;
+    TempDir dir;
+    const std::string path = dir.file("every-feature.wpg");
+    ASSERT_EQ(save(original.d.get(), path), FLT_SUCCESS);
+    const std::vector<Record> records = parseRecords(wpgtest::readFileBytes(path));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].data[4], 1) << "coordinates beyond 16 bits: 32-bit precision";
+
+    Drawing loaded;
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    const int w = 1024, h = 768;
+    const int64_t differing = differingPixels(original.d.get(), loaded.get(), w, h);
+    EXPECT_LE(differing, w * h / 200) << differing << " of " << w * h << " pixels differ";
+
+    // What the pixels of a flat painter would not show: the gradients keep
+    // their kinds, colours, boxes and matrices, the raster its placement.
+    int gradients = 0, placedRasters = 0;
+    for (const VecAnyObject& o : objectsOf(loaded.get())) {
+        const VecBrush* b = o.header.kind == VEC_KIND_POLYGON ? &o.polygon.brush
+                            : o.header.kind == VEC_KIND_PATH  ? &o.path.brush
+                                                              : nullptr;
+        if (b && b->gradientKind == VEC_GRADIENT_RADIAL) {
+            ++gradients;
+            EXPECT_EQ(b->color, 0x00A000u);
+            EXPECT_EQ(b->gradientColor, 0xFFFFFFu);
+            EXPECT_NEAR(b->gradientBox[2] - b->gradientBox[0], 4000, 1);
+            EXPECT_NEAR(b->gradientMatrix[0], std::cos(M_PI / 6), 1e-4);
+            EXPECT_NEAR(b->gradientMatrix[1], std::sin(M_PI / 6), 1e-4);
+            EXPECT_NEAR(b->gradientMatrix[4], 15000, 1);
+        }
+        if (b && b->gradientKind == VEC_GRADIENT_LINEAR) {
+            ++gradients;
+            EXPECT_NEAR(b->gradientAngle, 90.0, 1e-3);
+            EXPECT_EQ(b->gradientCentreX, 32750);
+        }
+        if (o.header.kind == VEC_KIND_RASTER && o.raster.bitmap.placed) {
+            ++placedRasters;
+            const double* m = o.raster.bitmap.placement;
+            EXPECT_NEAR(m[0], 6000 * std::cos(M_PI / 6), 1);
+            EXPECT_NEAR(m[3], -4500 * std::cos(M_PI / 6), 1);
+            EXPECT_NEAR(m[4], 24000, 1);
+            EXPECT_NEAR(m[5], 28000, 1);
+        }
+    }
+    EXPECT_EQ(gradients, 2);
+    EXPECT_EQ(placedRasters, 1);
 }
 
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {

@@ -14,6 +14,7 @@
 
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
+#include "support/painting.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -268,6 +269,28 @@ inline std::vector<std::pair<int, int>> polylinePoints(const Record& r) {
 
 // Names in a directory (for "no temporary file left").
 inline std::vector<std::string> listDir(const std::string& dir) { return wpgtest::namesIn(dir); }
+
+using Rendering = wpgtest::Painting;
+
+inline int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
+    Rendering ra(a, w, h), rb(b, w, h);
+    int64_t differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (imgGetPixel(&ra.bitmap, x, y) != imgGetPixel(&rb.bitmap, x, y)) ++differing;
+    return differing;
+}
+
+// Saves `original`, loads the file back and answers how many pixels of a
+// w x h rendering differ.
+inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("round.wpg");
+    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    return differingPixels(original.get(), loaded.get(), w, h);
+}
 
 } // namespace savetest
 

@@ -184,6 +184,11 @@ TEST(ToolConventions, StandardInputAndOutput) {
     const std::string wpg = f.dir.file("copy.wpg");
     ASSERT_EQ(std::system((tool + " convert -q - " + q(wpg) + " < " + q(f.in)).c_str()), 0);
     EXPECT_EQ(slurp(wpg).compare(0, 4, "\xFFWPC"), 0);
+    // /dev/stdout on a pipe is a pipe: refused, with a pointer to -o -.
+    const std::string refused = f.dir.file("refused.txt");
+    ASSERT_EQ(std::system((tool + " render " + q(f.in) + " --format png -o /dev/stdout 2> " + q(refused) + " | cat").c_str()), 0);
+    EXPECT_NE(slurp(refused).find("named pipe"), std::string::npos) << slurp(refused);
+    EXPECT_NE(slurp(refused).find("-o -"), std::string::npos) << slurp(refused);
     const ToolResult info = runWpg(f.dir, "info - < " + q(f.in));
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("2.00 x 1.00 in"), std::string::npos) << info.out;
@@ -331,30 +336,32 @@ TEST(ToolConventions, RenderOutputsNeverLoseTheOldFile) {
         EXPECT_TRUE(target == fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode));
     }
 
-    // A full disk: a 64 KiB file system of its own, in a private mount
-    // namespace, holding an old SVG that the new, larger one cannot replace.
-    const std::string script = f.dir.file("full-disk.sh"), report = f.dir.file("report.txt");
+    // A full disk: a file system of two pages of its own, in a private mount
+    // namespace, holding an old output that the new, larger one cannot
+    // replace (one page is the old file's): cairo's and libpng's last writes
+    // and the final flush are all checked.
     const std::string mnt = f.dir.file("small");
     ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
-    std::string big = f.dir.file("big.wpg");
+    const std::string big = f.dir.file("big.wpg");
     {
         wpgtest::Wpg2Builder b;
         b.startWpg().formSettings().penForeColor(0, 0, 0);
         for (int i = 0; i < 2000; ++i) {
             wpgtest::ByteWriter points;
-            points.u16(0x8000).u16(2).i16(static_cast<int16_t>(i)).i16(0).i16(static_cast<int16_t>(i + 7)).i16(1200);
+            points.u16(0x8000).u16(2).i16(static_cast<int16_t>(i)).i16(0).i16(static_cast<int16_t>(i * 7 % 2000)).i16(1200);
             b.record(0x15, points.bytes);
         }
         writeFileBytes(big, b.endWpg().finish());
     }
-    writeFileBytes(script, Bytes());
-    const std::string body =
-        "set -u\nmount -t tmpfs -o size=64k none " + q(mnt) + " || exit 3\n"
-        "printf 'old picture' > " + q(mnt + "/old.svg") + "\n" +
-        q(wpgtooltest::toolPath()) + " render " + q(big) + " -o " + q(mnt + "/old.svg") +
-        " 2> " + q(f.dir.file("render.err")) + "\necho status $? > " + q(report) + "\n"
-        "cat " + q(mnt + "/old.svg") + " >> " + q(report) + "\necho >> " + q(report) + "\n"
-        "ls -A " + q(mnt) + " >> " + q(report) + "\n";
+    std::string body = "set -u\nmount -t tmpfs -o size=8k none " + q(mnt) + " || exit 3\n";
+    for (const char* name : {"old.svg", "old.png", "old.pdf", "old.eps"}) {
+        const std::string target = mnt + "/" + name, report = f.dir.file(std::string(name) + ".report");
+        body += "printf 'old picture' > " + q(target) + "\n" + q(wpgtooltest::toolPath()) + " render " + q(big) +
+                " -o " + q(target) + " -w 1500 2> " + q(report) + "\necho status $? >> " + q(report) + "\ncat " +
+                q(target) + " >> " + q(report) + "\necho >> " + q(report) + "\nls -A " + q(mnt) + " >> " + q(report) +
+                "\nrm " + q(target) + "\n";
+    }
+    const std::string script = f.dir.file("full-disk.sh");
     {
         std::ofstream s(script);
         s << body;
@@ -363,9 +370,12 @@ TEST(ToolConventions, RenderOutputsNeverLoseTheOldFile) {
     // this runs for anyone the kernel lets make namespaces.
     const int ran = std::system(("unshare -rm sh " + q(script)).c_str());
     ASSERT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0) << "unshare failed";
-    EXPECT_EQ(slurp(report), "status 1\nold picture\nold.svg\n") << slurp(f.dir.file("render.err"));
-    EXPECT_NE(slurp(f.dir.file("render.err")).find("No space left on device"), std::string::npos)
-        << slurp(f.dir.file("render.err"));
+    for (const char* name : {"old.svg", "old.png", "old.pdf", "old.eps"}) {
+        SCOPED_TRACE(name);
+        const std::string report = slurp(f.dir.file(std::string(name) + ".report"));
+        EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+        EXPECT_NE(report.find("status 1\nold picture\n" + std::string(name) + "\n"), std::string::npos) << report;
+    }
 }
 
 TEST(ToolConventions, TwoRendersToOneFileLeaveOneWholePicture) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/painting.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 #include "wpg2/wpg2_test_util.h"
@@ -95,31 +96,7 @@ inline Bytes pixelData(int16_t width, int16_t height, uint8_t format, uint8_t co
     return w.bytes;
 }
 
-// Paints a loaded drawing into a w x h 24-bit bitmap over white paper. The
-// drawing's extent fills the bitmap: with an extent of (0, 0)-(w, h),
-// world (x, y) is pixel (x, h - y).
-struct Rendering {
-    ImgBitmap bitmap;
-    int32_t height;
-    Rendering(VectorHandle* d, int32_t w, int32_t h) : height(h) {
-        std::memset(&bitmap, 0, sizeof bitmap);
-        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0),
-                  FLT_SUCCESS);
-        imgFillBitmap(&bitmap, 0xFFFFFF);
-        d->viewport = VecRect{0, 0, w, h};
-        d->paintOption = 1;
-        ImgPaintContext* context = imgCreatePaintContext(&bitmap);
-        EXPECT_NE(context, nullptr);
-        if (!context) return;
-        EXPECT_EQ(vecPaint(context, d, 0), FLT_SUCCESS);
-        imgDeletePaintContext(context);
-    }
-    ~Rendering() { imgFreeBitmap(&bitmap); }
-    Rendering(const Rendering&) = delete;
-    Rendering& operator=(const Rendering&) = delete;
-    // The colour at world (x, y), 0x00BBGGRR.
-    uint32_t at(int32_t x, int32_t y) const { return imgGetPixel(&bitmap, x, height - 1 - y) & 0xFFFFFF; }
-};
+using Rendering = wpgtest::Painting;
 
 // One picture with every feature WordPerfect's own files depend on, in a
 // 1000 x 1000 extent: white settings colours, objects placed by transforms,

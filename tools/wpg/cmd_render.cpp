@@ -89,8 +89,9 @@ void renderFiles(const RenderOptions& options) {
         if (!format && toStdout) format = OutputFormat::Png;
         if (!format) format = formatOfPath(options.output);
         if (!format)
-            return usageError("cannot tell the format of " + options.output + " from its name: end it in ." +
-                              "png, .svg, .pdf, .ps or .eps (" + knownFormats() + "), or give --format");
+            return usageError("cannot tell the format of " + options.output +
+                              " from its name: give it the extension of one of " + knownFormats() +
+                              ", or give --format");
         if (sameFile(options.files[0], options.output))
             return usageError(options.output + " is the input itself; name another output");
         std::string why;

@@ -47,7 +47,7 @@ std::string replaceProblemText(const ImgReplaceProblem& problem) {
         return std::string("not writable (") + std::strerror(problem.systemError) + ")";
     default: return std::strerror(problem.systemError != 0 ? problem.systemError : EIO);
     }
-    return std::string("it is ") + kind + "; only regular files are written";
+    return std::string("it is ") + kind + "; only regular files are written (-o - writes to standard output)";
 }
 
 bool outputAcceptable(const std::string& path, std::string* why) {

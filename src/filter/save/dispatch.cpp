@@ -11,13 +11,10 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kAttributeClass = 0x04;
-
-void putColor3(RecordWriter& w, uint32_t color) {
-    const uint8_t rgb[3] = {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
-                            static_cast<uint8_t>(color >> 16)};
-    putBytes(w, rgb, 3);
-}
+// The size at which hatch lines read back exactly where the painter draws
+// them: the painter keeps them at least two device pixels apart, so denser
+// ones depend on the size they are painted at.
+constexpr double kHatchReferencePixels = 1024.0;
 
 // Kinds this kernel never stores but whose records lay out their pen and
 // brush like these ones: 8 to 12 like an ellipse, 18 and 19 like a polyline.
@@ -55,7 +52,7 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
     switch (kind) {
     case VEC_KIND_TEXT: {
         const auto* text = static_cast<const VecText*>(record);
-        result = writeTextOutlines(context, &list, &text->pen);
+        result = writeTextOutlines(context, &list, &text->pen, text->position);
         break;
     }
     case VEC_KIND_POLYBEZIER: {
@@ -135,95 +132,38 @@ const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_
     return buffer;
 }
 
-void* contextScratch(Wpg2WriteContext* context, int64_t bytes) {
+namespace {
+
+void* grownBlock(void** block, int64_t* size, int64_t bytes) {
     if (bytes < 0 || bytes > INT32_MAX) return nullptr;
-    if (context->scratch && context->scratchBytes >= bytes) return context->scratch;
-    int64_t grown = context->scratchBytes * 2;
+    if (*block && *size >= bytes) return *block;
+    int64_t grown = *size * 2;
     if (grown < bytes) grown = bytes;
     if (grown > INT32_MAX) grown = bytes;
     if (grown < 64) grown = 64;
-    FLT_FREE(context->scratch);
-    context->scratch = FLT_ALLOC(static_cast<int32_t>(grown), 1);
-    context->scratchBytes = context->scratch ? grown : 0;
-    return context->scratch;
+    FLT_FREE(*block);
+    *block = FLT_ALLOC(static_cast<int32_t>(grown), 1);
+    *size = *block ? grown : 0;
+    return *block;
+}
+
+} // namespace
+
+void* contextScratch(Wpg2WriteContext* context, int64_t bytes) {
+    return grownBlock(&context->scratch, &context->scratchBytes, bytes);
+}
+
+void* hatchScratch(Wpg2WriteContext* context, int64_t bytes) {
+    return grownBlock(&context->hatchScratch, &context->hatchScratchBytes, bytes);
 }
 
 void releaseContextScratch(Wpg2WriteContext* context) {
     FLT_FREE(context->scratch);
     context->scratch = nullptr;
     context->scratchBytes = 0;
-}
-
-void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height) {
-    RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2PenSize, 0, 4);
-    putU16(w, static_cast<uint16_t>(width));
-    putU16(w, static_cast<uint16_t>(height));
-    context->lastPenWidth = width;
-    context->lastPenHeight = height;
-}
-
-void writePenForeColor(Wpg2WriteContext* context, uint32_t color) {
-    RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2PenForeColor, 0, 4);
-    putColor3(w, color);
-    putU8(w, 0);
-    context->lastPenColor = color;
-}
-
-void writeBrushForeColor(Wpg2WriteContext* context, uint32_t color) {
-    RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushForeColor, 0, 5);
-    putU8(w, 0);
-    putColor3(w, color);
-    putU8(w, 0);
-}
-
-void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
-    writeBrushForeColor(context, color);
-    RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushBackColor, 0, 4);
-    putColor3(w, color);
-    putU8(w, 0);
-}
-
-bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
-    VecResolvedPen resolved;
-    if (vecResolvePen(pen, &resolved) != FLT_SUCCESS) return false;
-    // Text is painted in its pen's colour whatever the style, so its
-    // outlines always carry the pen: without it they would come back
-    // undrawn, or in the colour of whatever pen came before.
-    if (!resolved.visible && !textRule) return false;
-    // Pen Size holds the record's own two width values.
-    if (!textRule || pen->width != context->lastPenWidth || pen->height != context->lastPenHeight)
-        writePenSize(context, pen->width, pen->height);
-    writePenForeColor(context, resolved.color);
-    return true;
-}
-
-VecResolvedBrush resolvedBrushOf(const VecBrush* brush) {
-    VecResolvedBrush resolved;
-    if (!brush || vecResolveBrush(brush, &resolved) != FLT_SUCCESS) {
-        std::memset(&resolved, 0, sizeof resolved);
-        resolved.fill = VEC_FILL_NONE;
-        resolved.color = 0xFFFFFFu;
-    }
-    return resolved;
-}
-
-bool brushFills(const VecResolvedBrush& brush) {
-    // A hatch paints its lines only, never the area between them: the
-    // shape goes out unfilled and its lines as geometry of their own.
-    return brush.fill != VEC_FILL_NONE && brush.fill != VEC_FILL_HATCH;
-}
-
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved) {
-    *resolved = resolvedBrushOf(brush);
-    if (resolved->fill == VEC_FILL_HATCH) return;
-    if (resolved->color != context->lastBrushColor) {
-        writeBrushColors(context, resolved->color);
-        context->lastBrushColor = resolved->color;
-    }
+    FLT_FREE(context->hatchScratch);
+    context->hatchScratch = nullptr;
+    context->hatchScratchBytes = 0;
 }
 
 int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
@@ -233,6 +173,11 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
     context.out = out;
     context.scratch = nullptr;
     context.scratchBytes = 0;
+    context.hatchScratch = nullptr;
+    context.hatchScratchBytes = 0;
+    const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
+                                    std::fabs(drawing->extentB.y - drawing->extentA.y));
+    context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
     const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
     releaseContextScratch(&context);
     return result;

@@ -3,6 +3,7 @@
 // Polycurve nodes (incoming control, anchor, outgoing control); a figure of
 // straight segments is written as corners, closed by repeating its first
 // point.
+#include "filter/alloc_tag.h"
 #include "filter/save/save_internal.h"
 
 namespace wpg {
@@ -159,7 +160,7 @@ uint16_t figureFlags(const FigureSpan& f, uint16_t base) {
 // an inner figure is a hole. Each child keeps its own flags for readers
 // that pass the parent over. A figure too long for one record adds its
 // fill pieces here and its outline after the group.
-void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags) {
+void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, const WrittenPrefix& placement) {
     RecordWriter& w = *context->out;
     const int64_t k = maxPolycurveNodes(w);
     int64_t children = 0;
@@ -181,8 +182,11 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags) 
     // then follow the group as records of their own.
     const uint16_t outline = flags & kFlagsOutline;
     const uint16_t groupFlags = split ? static_cast<uint16_t>(flags & ~kFlagsOutline) : flags;
-    putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(children), 2);
-    putU16(w, static_cast<uint16_t>(groupFlags | (allClosed ? kFlagsClosed : 0)));
+    WrittenPrefix group = placement;
+    group.flags = static_cast<uint16_t>(groupFlags | (allClosed ? kFlagsClosed : 0));
+    putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(children),
+                           static_cast<uint32_t>(prefixBytes(group)));
+    putPrefix(w, group);
     for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
         const FigureSpan& f = o.figures[i];
         // A figure of one or two corners encloses nothing: outlined only
@@ -195,7 +199,7 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags) 
     if (!split || !outline) return;
     for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
         const FigureSpan& f = o.figures[i];
-        WrittenPrefix alone;
+        WrittenPrefix alone = placement;
         alone.flags = figureFlags(f, outline);
         if (f.count > k) {
             if (f.closed) alone.flags |= kFlagsClosed;
@@ -214,25 +218,44 @@ bool anyCurved(const Outline& o) {
 
 // Every figure in one record, one after the other, as the vector kernel's
 // point lists always were written; figures with curves go one record each.
-void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags) {
+void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags, const WrittenPrefix& placement) {
     if (!anyCurved(o)) {
-        WrittenPrefix prefix;
+        WrittenPrefix prefix = placement;
         prefix.flags = flags;
         writeFigure(context, prefix, o.nodes, o.nodeCount, false);
         return;
     }
     if (o.figureCount > 1 && (flags & kFlagsFilled)) {
-        writeCompound(context, o, flags);
+        writeCompound(context, o, flags, placement);
         return;
     }
     for (int64_t i = 0; i < o.figureCount && recordsOk(*context->out); ++i) {
-        WrittenPrefix prefix;
+        WrittenPrefix prefix = placement;
         prefix.flags = figureFlags(o.figures[i], flags);
         writeFigure(context, prefix, o.nodes + o.figures[i].first, o.figures[i].count, false);
     }
 }
 
 uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kFlagsFilled : 0; }
+
+// The hatch of the brush over the outline's figures, before the shape.
+int32_t hatchOutline(Wpg2WriteContext* context, const VecBrush* brush, const Outline& o) {
+    const VecResolvedBrush resolved = resolvedBrushOf(brush);
+    if (resolved.fill != VEC_FILL_HATCH || o.figureCount == 0) return FLT_SUCCESS;
+    constexpr int64_t kLocal = 64;
+    NodeFigure local[kLocal];
+    NodeFigure* figures = local;
+    if (o.figureCount > kLocal) {
+        if (o.figureCount > INT32_MAX / static_cast<int64_t>(sizeof(NodeFigure))) return FLT_ERR_NO_MEMORY;
+        figures = static_cast<NodeFigure*>(
+            FLT_ALLOC(static_cast<int32_t>(o.figureCount), static_cast<int32_t>(sizeof(NodeFigure))));
+        if (!figures) return FLT_ERR_NO_MEMORY;
+    }
+    for (int64_t i = 0; i < o.figureCount; ++i) figures[i] = {o.nodes + o.figures[i].first, o.figures[i].count};
+    const int32_t result = writeHatch(context, resolved, figures, o.figureCount);
+    if (figures != local) FLT_FREE(figures);
+    return result;
+}
 
 } // namespace
 
@@ -242,10 +265,14 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     const int64_t count = list->count > 0 ? list->count : 0;
     const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::PointList, &o);
     if (r != FLT_SUCCESS) return r;
+    const int32_t hatched = hatchOutline(context, brush, o);
+    if (hatched != FLT_SUCCESS) return hatched;
     const bool visible = writePenStep(context, pen, false);
     VecResolvedBrush info;
     writeBrushStep(context, brush, &info);
-    writeAllFigures(context, o, static_cast<uint16_t>((visible ? kFlagsOutline : 0) | fillFlag(info)));
+    const WrittenPrefix placement = gradientPlacement(info);
+    nodesToLocal(placement, o.nodes, o.nodeCount);
+    writeAllFigures(context, o, static_cast<uint16_t>((visible ? kFlagsOutline : 0) | fillFlag(info)), placement);
     return FLT_SUCCESS;
 }
 
@@ -254,17 +281,19 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     const int64_t count = path->pointCount > 0 ? path->pointCount : 0;
     const int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
     if (r != FLT_SUCCESS) return r;
+    const int32_t hatched = hatchOutline(context, &path->brush, o);
+    if (hatched != FLT_SUCCESS) return hatched;
     const bool visible = writePenStep(context, &path->pen, false);
     const uint16_t outline = visible ? kFlagsOutline : 0;
-    const VecResolvedBrush info = resolvedBrushOf(&path->brush);
+    VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
-    if (brushFills(info)) {
-        writeBrushColors(context, info.color);
-        context->lastBrushColor = info.color;
-        if (o.figureCount >= 2) {
-            writeCompound(context, o, static_cast<uint16_t>(outline | kFlagsFilled));
-            return FLT_SUCCESS;
-        }
+    // A filled path brings its brush whatever the last one was.
+    if (brushFills(info)) writeBrushStep(context, &path->brush, &info, true);
+    const WrittenPrefix placement = gradientPlacement(info);
+    nodesToLocal(placement, o.nodes, o.nodeCount);
+    if (brushFills(info) && o.figureCount >= 2) {
+        writeCompound(context, o, static_cast<uint16_t>(outline | kFlagsFilled), placement);
+        return FLT_SUCCESS;
     }
     if (o.figureCount == 0) {
         // No figure at all: an empty record keeps the object's place.
@@ -278,29 +307,37 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
         const bool last = i + 1 == o.figureCount;
         uint16_t flags = outline;
         if (brushFills(info) && (last || f.count >= 3)) flags |= kFlagsFilled;
-        WrittenPrefix prefix;
+        WrittenPrefix prefix = placement;
         prefix.flags = figureFlags(f, flags);
         writeFigure(context, prefix, o.nodes + f.first, f.count, false);
     }
     return FLT_SUCCESS;
 }
 
-int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen) {
+int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
+                          const VecPoint& position) {
     Outline o;
     const int64_t count = list->count > 0 ? list->count : 0;
     const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::TextOutlines, &o);
     if (r != FLT_SUCCESS) return r;
-    if (o.figureCount == 0) return FLT_SUCCESS;
+    if (o.figureCount == 0) {
+        // A text without glyphs still counts in the drawing's extent at its
+        // position: an undrawn one-point Polyline keeps it there.
+        RecordWriter& w = *context->out;
+        putRecordHeader(w, 0x04, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 3 * w.coordBytes));
+        putU16(w, 0);
+        putCoordCount(w, 1);
+        putCoord(w, position.x);
+        putCoord(w, position.y);
+        return FLT_SUCCESS;
+    }
     // The kernel paints text by filling its glyphs in the pen's colour,
     // with no outline: the glyphs go out as one filled area of that colour.
     VecResolvedPen info;
     if (vecResolvePen(pen, &info) != FLT_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
-    if (info.color != context->lastBrushColor) {
-        writeBrushColors(context, info.color);
-        context->lastBrushColor = info.color;
-    }
+    writeSolidBrush(context, info.color, false);
     if (o.figureCount >= 2) {
-        writeCompound(context, o, kFlagsFilled);
+        writeCompound(context, o, kFlagsFilled, WrittenPrefix{});
         return FLT_SUCCESS;
     }
     WrittenPrefix prefix;

@@ -1,5 +1,7 @@
 // Rasters as a Bitmap record that places the picture and a Bitmap Data
 // record with its pixels: 24 bits, uncompressed, top row first.
+#include <cmath>
+
 #include "filter/save/save_internal.h"
 #include "kernel/imaging/pixels.h"
 
@@ -9,9 +11,10 @@ namespace {
 
 constexpr uint8_t kObjectClass = 0x04;
 
-void writeBitmapRecord(RecordWriter& w, const double corners[4], const ImgBitmap& bitmap) {
-    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, static_cast<uint32_t>(2 + 6 * w.coordBytes));
-    putU16(w, 0); // no outline, no fill, no optional fields
+void writeBitmapRecord(RecordWriter& w, const WrittenPrefix& prefix, const double corners[4],
+                       const ImgBitmap& bitmap) {
+    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, static_cast<uint32_t>(prefixBytes(prefix) + 6 * w.coordBytes));
+    putPrefix(w, prefix); // no outline, no fill
     for (int i = 0; i < 4; ++i) putCoord(w, corners[i]);
     putCoordCount(w, static_cast<uint16_t>(bitmap.resolutionX));
     putCoordCount(w, static_cast<uint16_t>(bitmap.resolutionY));
@@ -27,6 +30,33 @@ void rowToRgb(const ImgBitmap& bitmap, const imaging::RowColors& colors, const u
                            out[1] = green;
                            out[2] = blue;
                        });
+}
+
+// A turned, skewed or mirrored raster: its box in local units about as
+// long as its world sides, placed by the prefix so that the image's
+// top-left corner (the box's left x, top y) and its sides land where the
+// placement puts them.
+bool placedBox(const ImgBitmap& bitmap, WrittenPrefix* prefix, double corners[4]) {
+    const double* m = bitmap.placement;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i])) return false;
+    const double lx = std::fmax(1.0, std::nearbyint(std::hypot(m[0], m[1])));
+    const double ly = std::fmax(1.0, std::nearbyint(std::hypot(m[2], m[3])));
+    prefix->placed = true;
+    prefix->m11 = m[0] / lx;
+    prefix->m21 = m[1] / lx;
+    prefix->m12 = -m[2] / ly;
+    prefix->m22 = -m[3] / ly;
+    prefix->tx = m[4] + m[2];
+    prefix->ty = m[5] + m[3];
+    if (std::fabs(prefix->m11) > 32767 || std::fabs(prefix->m12) > 32767 || std::fabs(prefix->m21) > 32767 ||
+        std::fabs(prefix->m22) > 32767)
+        return false;
+    corners[0] = 0;
+    corners[1] = 0;
+    corners[2] = lx;
+    corners[3] = ly;
+    return true;
 }
 
 } // namespace
@@ -54,7 +84,9 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
     if (height > 0 && bitmap.bytesPerRow < rowBytes) return FLT_ERR_INVALID_PARAMETER;
 
     // The y values are crossed: (A.x, B.y) then (B.x, A.y).
-    const double corners[4] = {raster->cornerA.x, raster->cornerB.y, raster->cornerB.x, raster->cornerA.y};
+    double corners[4] = {raster->cornerA.x, raster->cornerB.y, raster->cornerB.x, raster->cornerA.y};
+    WrittenPrefix prefix;
+    if (bitmap.placed && !placedBox(bitmap, &prefix, corners)) prefix = WrittenPrefix{};
 
     const int64_t stored = height > 0 ? bitmap.bytesPerRow : 0;
     auto* block = static_cast<uint8_t*>(contextScratch(context, stored + 3 * static_cast<int64_t>(width)));
@@ -62,11 +94,11 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
     uint8_t* row = block;
     uint8_t* rgb = block + stored;
 
-    // Indices past the palette's count are black.
+    // The colours the painter shows for the indices.
     imaging::RowColors colors;
-    imaging::colorsFromBgr0(bitmap.palette, bitmap.paletteCount, colors);
+    imaging::bitmapColors(bitmap.palette, bpp, colors);
 
-    writeBitmapRecord(w, corners, bitmap);
+    writeBitmapRecord(w, prefix, corners, bitmap);
     putRecordHeader(w, kObjectClass, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
     putU16(w, static_cast<uint16_t>(width));
     putU16(w, static_cast<uint16_t>(height));

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "filter/alloc_tag.h"
+#include "filter/entry_guard.h"
 #include "filter/save/save_internal.h"
 #include "wpg/filter.h"
 
@@ -43,16 +44,36 @@ bool extentFits16(const VectorHandle* drawing) {
     return true;
 }
 
-void writeStartWpg(RecordWriter& w, const VectorHandle* drawing) {
+struct PageBrush {
+    bool set = false;
+    VecBrush brush{};
+    VecPoint a{}, b{};
+};
+
+PageBrush pageBrushOf(const VectorHandle* drawing) {
+    PageBrush page;
+    page.set = vecGetPageBrush(drawing, &page.brush, &page.a, &page.b) == 1;
+    return page;
+}
+
+void writeStartWpg(RecordWriter& w, const VectorHandle* drawing, const PageBrush& page) {
     // Extension: the settings records that follow (Brush Pattern, Form
-    // Settings); readers take them as the picture's defaults.
+    // Settings, and the page colour's brush records); readers take them as
+    // the picture's defaults.
     const bool wide = w.coordBytes == 4;
-    putRecordHeader(w, 0x04, kWpg2StartWpg, 2, wide ? 39 : 23);
+    const int32_t settings = 2 + (page.set ? pageBrushRecords(page.brush) : 0);
+    putRecordHeader(w, 0x04, kWpg2StartWpg, static_cast<uint8_t>(settings), wide ? 39 : 23);
     putU16(w, 100);
     putU16(w, 100);
     putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
     const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
     for (int pass = 0; pass < 2; ++pass) { // viewport, then image box
+        // The page colour covers the viewport: then it is the page's box.
+        if (pass == 0 && page.set) {
+            const double box[4] = {page.a.x, page.a.y, page.b.x, page.b.y};
+            for (double v : box) putCoord(w, std::isfinite(v) ? std::nearbyint(v) : 0.0);
+            continue;
+        }
         for (double v : extent) {
             if (wide) putCoord(w, startWpgValue(v));
             else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
@@ -80,9 +101,11 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t 
     initRecordWriter(w, file);
     w.coordBytes = coordBytes;
     writeWpg2Header(w);
-    writeStartWpg(w, drawing);
+    const PageBrush page = pageBrushOf(drawing);
+    writeStartWpg(w, drawing, page);
     writeBrushPattern(w);
     writeFormSettings(w);
+    if (page.set) writePageBrush(w, page.brush);
     if (!recordsOk(w)) return w.result;
     const int32_t objects = writeObjects(drawing, &w);
     if (objects != FLT_SUCCESS) return objects;
@@ -118,13 +141,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
             result = FLT_ERR_FILE_CREATE;
             break;
         }
-        try {
-            result = writeFile(file, drawing, *writer, coordBytes);
-        } catch (const std::bad_alloc&) {
-            result = FLT_ERR_NO_MEMORY;
-        } catch (...) {
-            result = FLT_ERR_FILE_WRITE;
-        }
+        result = guardedCall([&] { return writeFile(file, drawing, *writer, coordBytes); });
         if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
         else imgAbandonReplace(file);
         if (result != kNeedsWideCoordinates) break;
@@ -139,16 +156,12 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
 
 extern "C" int32_t fltSave(FilterSaveData* save) {
     wpg::clearSaveFailure();
-    try {
+    return wpg::guardedCall([&]() -> int32_t {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
         if (save->format != FLT_SAVE_FORMAT_WPG2) return FLT_ERR_FILE_FORMAT;
         if (!save->drawing) return FLT_ERR_INVALID_PARAMETER;
         return wpg::saveDrawing(save->fileName, save->drawing);
-    } catch (const std::bad_alloc&) {
-        return FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        return FLT_ERR_INVALID_PARAMETER;
-    }
+    });
 }
 
 extern "C" const char* fltLastSaveFailure(void) { return wpg::saveFailureText(); }

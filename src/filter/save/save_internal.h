@@ -66,11 +66,27 @@ struct Wpg2WriteContext {
     // The object being written, for the words of a refusal.
     int64_t objectNumber;
     int32_t objectKind;
+    // Pen and brush state the reader carries from record to record, as
+    // last written (all zero is the reader's own start).
+    int32_t lastPenStyle; // Pen Style number
+    int32_t lastJoin; // Line Join value
+    int32_t lastCap; // VEC_CAP_* of the last Line Cap, 0 for none
+    int32_t lastPattern; // Brush Pattern number
+    uint32_t lastBackColor;
+    bool brushIsGradient; // the last Brush Fore Color was a gradient
+    // The closest hatch lines the painter draws at the reference size
+    // (1024 pixels on the drawing's longer side): two pixels apart.
+    double hatchMinSpacing;
+    // A second working block, for hatch lines while the outline sits in
+    // the first.
+    void* hatchScratch;
+    int64_t hatchScratchBytes;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory
 // runs out (or the size is not representable).
 void* contextScratch(Wpg2WriteContext* context, int64_t bytes);
+void* hatchScratch(Wpg2WriteContext* context, int64_t bytes);
 void releaseContextScratch(Wpg2WriteContext* context);
 
 // The words of the last refusal on this thread; "" when the last save did
@@ -96,9 +112,36 @@ bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
 VecResolvedBrush resolvedBrushOf(const VecBrush* brush);
 // Whether an object with this brush goes out with the filled flag.
 bool brushFills(const VecResolvedBrush& brush);
-// The brush step: the Brush Fore and Back Color records when the colour
-// changed. Fills `resolved`.
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved);
+// The brush step: the brush records whose state differs from what the
+// brush needs (Brush Pattern, Brush Gradient, Brush Fore Color, Brush Back
+// Color). Fills `resolved`. With `always`, a solid colour is written even
+// when it is the last one.
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved,
+                    bool always = false);
+// A solid fill of `color`.
+void writeSolidBrush(Wpg2WriteContext* context, uint32_t color, bool always);
+// The page colour among Start WPG's settings: how many records, and the
+// records themselves.
+int32_t pageBrushRecords(const VecBrush& brush);
+void writePageBrush(RecordWriter& w, const VecBrush& brush);
+// The Pen Style whose dashes a pen draws, or the nearest one.
+int32_t penStyleNumber(const VecPen* pen);
+
+// The placement that lays a gradient over the object as the brush lays
+// it (its local box through its matrix); not placed for other brushes or
+// an identity matrix.
+WrittenPrefix gradientPlacement(const VecResolvedBrush& brush);
+// World points of `count` nodes to the placement's local coordinates,
+// rounded to whole units.
+void nodesToLocal(const WrittenPrefix& placement, CurveNode* nodes, int64_t count);
+// The hatch of a brush as lines of its colour clipped to the figures
+// (even-odd, as the painter fills): written before the unfilled shape.
+struct NodeFigure {
+    const CurveNode* nodes;
+    int64_t count;
+};
+int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, const NodeFigure* figures,
+                   int64_t figureCount);
 
 // One figure of `count` nodes as Polycurve records. A figure over the
 // record limit goes out as open pieces sharing their end nodes when it is
@@ -123,7 +166,8 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon);
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                        const VecBrush* brush);
 int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path);
-int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen);
+int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
+                          const VecPoint& position);
 int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster);
 
 // Writes every object of the drawing: the result of the enumeration.

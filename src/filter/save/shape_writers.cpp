@@ -33,6 +33,14 @@ CurveNode* cornerNodes(Wpg2WriteContext* context, const VecPoint* points, int64_
     return nodes;
 }
 
+// The hatch of the brush over one figure, before the shape itself.
+int32_t hatchShape(Wpg2WriteContext* context, const VecBrush* brush, const CurveNode* nodes, int64_t count) {
+    const VecResolvedBrush resolved = resolvedBrushOf(brush);
+    if (resolved.fill != VEC_FILL_HATCH) return FLT_SUCCESS;
+    const NodeFigure figure{nodes, count};
+    return writeHatch(context, resolved, &figure, 1);
+}
+
 } // namespace
 
 int32_t writeLine(Wpg2WriteContext* context, const VecLine* line) {
@@ -57,14 +65,17 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
 }
 
 int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle) {
+    const double ax = rectangle->cornerA.x, ay = rectangle->cornerA.y;
+    const double bx = rectangle->cornerB.x, by = rectangle->cornerB.y;
+    CurveNode nodes[5] = {cornerNode(ax, ay), cornerNode(bx, ay), cornerNode(bx, by), cornerNode(ax, by),
+                          cornerNode(ax, ay)};
+    const int32_t hatched = hatchShape(context, &rectangle->brush, nodes, 5);
+    if (hatched != FLT_SUCCESS) return hatched;
     const bool pen = writePenStep(context, &rectangle->pen, false);
     VecResolvedBrush brush;
     writeBrushStep(context, &rectangle->brush, &brush);
-    const double ax = rectangle->cornerA.x, ay = rectangle->cornerA.y;
-    const double bx = rectangle->cornerB.x, by = rectangle->cornerB.y;
-    const CurveNode nodes[5] = {cornerNode(ax, ay), cornerNode(bx, ay), cornerNode(bx, by), cornerNode(ax, by),
-                                cornerNode(ax, ay)};
-    WrittenPrefix prefix;
+    WrittenPrefix prefix = gradientPlacement(brush);
+    nodesToLocal(prefix, nodes, 5);
     prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kFlagsFilled : 0));
     writeFigure(context, prefix, nodes, 5, false);
     return FLT_SUCCESS;
@@ -76,13 +87,16 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     const int64_t count = polygon->pointCount;
     CurveNode* nodes = cornerNodes(context, polygon->points, count, true);
     if (!nodes) return FLT_ERR_NO_MEMORY;
+    const int32_t hatched = hatchShape(context, &polygon->brush, nodes, count + 1);
+    if (hatched != FLT_SUCCESS) return hatched;
 
     const bool pen = writePenStep(context, &polygon->pen, false);
     VecResolvedBrush brush;
     writeBrushStep(context, &polygon->brush, &brush);
     const bool hollow = !brushFills(brush);
     // A hollow polygon is a closed outline.
-    WrittenPrefix prefix;
+    WrittenPrefix prefix = gradientPlacement(brush);
+    nodesToLocal(prefix, nodes, count + 1);
     prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (hollow ? kFlagsClosed : kFlagsFilled));
     writeFigure(context, prefix, nodes, count + 1, false);
     return FLT_SUCCESS;

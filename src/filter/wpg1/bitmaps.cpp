@@ -139,8 +139,17 @@ int32_t decodeRows(ImgBitmap* bitmap, Wpg1ByteReader* reader, uint8_t* row, int3
 
 // Everything after the record length; the file is left somewhere inside
 // the record.
-int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRaster* raster,
-                   uint8_t** input, uint8_t** row) {
+// The working blocks of one bitmap record, freed where they are made.
+struct BitmapBuffers {
+    uint8_t* input = nullptr; // the coded stream, read ahead
+    uint8_t* row = nullptr; // one decoded row
+    ~BitmapBuffers() {
+        FLT_FREE(input);
+        FLT_FREE(row);
+    }
+};
+
+int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRaster* raster) {
     if (length < headerSize) return FLT_ERR_FILE_FORMAT;
     BitmapHeader header;
     int32_t result = readHeader(state.file, headerSize, &header);
@@ -176,18 +185,19 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->resolutionX = header.resolutionX;
     bitmap->resolutionY = header.resolutionY;
 
-    *input = static_cast<uint8_t*>(FLT_ALLOC(kWpg1ReaderBufferSize, 1));
-    if (!*input) return FLT_ERR_NO_MEMORY;
+    BitmapBuffers buffers;
+    buffers.input = static_cast<uint8_t*>(FLT_ALLOC(kWpg1ReaderBufferSize, 1));
+    if (!buffers.input) return FLT_ERR_NO_MEMORY;
     int32_t rowBufferSize = static_cast<int32_t>(header.width) * 4 + 16;
-    *row = static_cast<uint8_t*>(FLT_ALLOC(rowBufferSize, 1));
-    if (!*row) return FLT_ERR_NO_MEMORY;
+    buffers.row = static_cast<uint8_t*>(FLT_ALLOC(rowBufferSize, 1));
+    if (!buffers.row) return FLT_ERR_NO_MEMORY;
     // A repeat before any decoded row repeats zeros, not stale memory.
-    imgFillMemory(*row, 0, rowBufferSize);
+    imgFillMemory(buffers.row, 0, rowBufferSize);
 
     Wpg1ByteReader reader;
-    startWpg1ByteReader(&reader, state.file, *input, static_cast<int64_t>(length) - headerSize);
+    startWpg1ByteReader(&reader, state.file, buffers.input, static_cast<int64_t>(length) - headerSize);
     imgAccessBitmap(bitmap);
-    result = decodeRows(bitmap, &reader, *row, rowBytes, header.height);
+    result = decodeRows(bitmap, &reader, buffers.row, rowBytes, header.height);
     imgReleaseBitmap(bitmap);
     if (result != FLT_SUCCESS) return result;
     return vecAddObject(state.drawing, 0, VEC_KIND_RASTER, raster, nullptr);
@@ -201,13 +211,10 @@ int32_t handleBitmap(Wpg1State& state, int32_t headerSize) {
 
     VecRaster raster;
     std::memset(&raster, 0, sizeof(raster));
-    uint8_t* input = nullptr;
-    uint8_t* row = nullptr;
-    int32_t result = readBitmap(state, headerSize, length, &raster, &input, &row);
-    if (input) FLT_FREE(input);
-    if (row) FLT_FREE(row);
-    // The kernel keeps its own copy; this releases the bitmap made here.
-    if (raster.header.kind == VEC_KIND_RASTER) vecFreeObject(VEC_KIND_RASTER, &raster);
+    const int32_t result = readBitmap(state, headerSize, length, &raster);
+    // The kernel keeps its own copy; the bitmap made here goes as it came,
+    // as the WPG2 reader's does.
+    if (raster.bitmap.pixels || raster.bitmap.palette) imgFreeBitmap(&raster.bitmap);
     if (result != FLT_SUCCESS) return result;
 
     // The reader reads ahead: put the file back on the next record.

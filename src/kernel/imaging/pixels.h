@@ -42,6 +42,13 @@ inline void colorsFromBgr0(const uint8_t* palette, int32_t usable, RowColors& ou
     }
 }
 
+// The colours a bitmap's indices show wherever it is drawn or saved: its
+// palette for every index of its depth, or the grey ramp without one.
+inline void bitmapColors(const uint8_t* palette, int32_t bitsPerPixel, RowColors& out) {
+    if (palette) colorsFromBgr0(palette, bitsPerPixel >= 1 && bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0, out);
+    else greyRampColors(bitsPerPixel, out);
+}
+
 // From a file's palette of red, green, blue per entry: the first `usable`
 // entries, the others black.
 inline void colorsFromRgb(const uint8_t* palette, int32_t usable, RowColors& out) {

@@ -155,8 +155,21 @@ bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* pa
         setProblem(problem, IMG_REPLACE_SYSTEM, ENOENT);
         return false;
     }
+    // stat() first: it also follows the kernel's own links (/dev/stdout,
+    // /proc/self/fd/N), whose text names no path.
+    struct stat direct;
+    const bool reachable = ::stat(target, &direct) == 0;
+    if (reachable && !S_ISREG(direct.st_mode)) {
+        setProblem(problem, kindOfType(direct.st_mode), 0);
+        return false;
+    }
     if (!followLinks(target, path, st, exists)) {
         setProblem(problem, IMG_REPLACE_SYSTEM, errno);
+        return false;
+    }
+    if (reachable && (!*exists || st->st_ino != direct.st_ino || st->st_dev != direct.st_dev)) {
+        // A link whose text does not lead to the file it opens.
+        setProblem(problem, IMG_REPLACE_SYSTEM, EXDEV);
         return false;
     }
     if (*exists && !S_ISREG(st->st_mode)) {
@@ -327,8 +340,9 @@ void imgRemovePendingTemporaries(void) {
             ++n;
         }
         name[n] = '\0';
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (n == 0 || p.stamp.load(std::memory_order_relaxed) != before) continue;
+        // A read-modify-write with release order keeps the copy before it
+        // (a plain load could be moved ahead of the copy).
+        if (n == 0 || p.stamp.fetch_add(0, std::memory_order_acq_rel) != before) continue;
         ::unlink(name);
     }
     errno = saved;

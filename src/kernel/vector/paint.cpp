@@ -317,10 +317,7 @@ struct Painter {
             return;
         }
         imaging::RowColors colors;
-        if (b.palette != nullptr)
-            imaging::colorsFromBgr0(b.palette, bpp == 24 ? 0 : (1 << bpp), colors);
-        else
-            imaging::greyRampColors(bpp, colors);
+        imaging::bitmapColors(b.palette, bpp, colors);
         for (int32_t y = 0; y < h; ++y) {
             // Stored row 0 is the top of a top-down bitmap, the bottom of a
             // bottom-up one.
