@@ -17,11 +17,12 @@
 // wpg1_bitmap.wpg  WPG1: an 8-bit run-length coded bitmap with its colour map,
 //                  framed by a rectangle.
 // wordperfect.wpg  WPG2 made record by record the way WordPerfect writes its
-//                  own pictures: a gradient page colour, gradients of each
+//                  own pictures (a gradient page colour, gradients of each
 //                  kind laid over turned and mirrored objects, rounded
 //                  rectangles, dash styles, joins and caps, a hairline grid,
 //                  a Brush Pattern, Polycurve lettering, a turned palette
-//                  bitmap and a WordPerfect 6 text stream.
+//                  bitmap and a WordPerfect 6 text stream), read by fltLoad
+//                  and written again by fltSave.
 //
 // The WPG2 writer keeps each object's pen width and colour and its fill
 // colour; pen styles and hatches exist only in the WPG1 pictures. Text is
@@ -790,6 +791,31 @@ Bytes wordPerfectPicture() {
     return b.finish();
 }
 
+// Writes `records` at `path`, reads them with fltLoad into a drawing and
+// writes that drawing over them with fltSave.
+void resave(const Bytes& records, const std::string& path) {
+    wpgtest::writeFileBytes(path, records);
+    VectorHandle drawing;
+    std::memset(&drawing, 0, sizeof drawing);
+    check(vecInitDrawing(&drawing), "vecInitDrawing");
+    FilterLoadData load;
+    std::memset(&load, 0, sizeof load);
+    load.fileName = path.c_str();
+    load.loadMode = FLT_LOAD_DRAWING;
+    load.drawing = &drawing;
+    int32_t result = fltLoad(&load);
+    if (result == FLT_SUCCESS) {
+        FilterSaveData save;
+        std::memset(&save, 0, sizeof save);
+        save.fileName = path.c_str();
+        save.format = FLT_SAVE_FORMAT_WPG2;
+        save.drawing = &drawing;
+        result = fltSave(&save);
+    }
+    vecFreeDrawing(&drawing);
+    check(result, ("fltLoad and fltSave of " + path).c_str());
+}
+
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : WPG_EXAMPLES_DIR;
     try {
@@ -806,7 +832,7 @@ int main(int argc, char** argv) {
         wpgtest::writeFileBytes(written("wpg1_shapes.wpg"), wpg1Shapes());
         wpgtest::writeFileBytes(written("wpg1_text.wpg"), wpg1Text());
         wpgtest::writeFileBytes(written("wpg1_bitmap.wpg"), wpg1Bitmap());
-        wpgtest::writeFileBytes(written("wordperfect.wpg"), wordPerfectPicture());
+        resave(wordPerfectPicture(), written("wordperfect.wpg"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "generate_examples: %s\n", e.what());
         return 1;

@@ -163,6 +163,135 @@ TEST(AttributeRecords, ColoursRedFirstAndPenSizeInSixteenBits) {
     EXPECT_EQ(records[3].data, (Bytes{0x44, 0x55, 0x66, 0}));
 }
 
+// The records after a line's Pen Size and Pen Fore Color, and their data.
+struct PenCase {
+    const char* name;
+    VecPen pen;
+    std::vector<std::pair<uint8_t, Bytes>> records;
+};
+
+VecPen withDashes(VecPen p, std::initializer_list<float> dashes) {
+    for (float d : dashes) p.dash[p.dashCount++] = d;
+    return p;
+}
+VecPen withJoinAndCap(VecPen p, uint8_t join, uint8_t cap) {
+    p.join = join;
+    p.cap = cap;
+    return p;
+}
+VecPen hairlinePen() {
+    VecPen p = solidPen(0, 25);
+    p.penFlags = VEC_PEN_FLAG_HAIRLINE;
+    return p;
+}
+
+TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
+    const PenCase cases[] = {
+        {"plain pen: nothing beyond size and colour", solidPen(0, 10), {}},
+        {"dash lengths of standard style 8", withDashes(solidPen(0, 10), {164, 55, 18, 55}), {{0x29, {8, 0}}}},
+        {"dash lengths of no style: the nearest, 2 (145 on, 73 off)", withDashes(solidPen(0, 10), {150, 70}),
+         {{0x29, {2, 0}}}},
+        {"Windows dash at width 40 (160 on, 80 off): style 2", pen(VEC_PEN_DASH, 40, 40, 0), {{0x29, {2, 0}}}},
+        {"mitred, square ends", withJoinAndCap(solidPen(0, 10), VEC_JOIN_MITER, VEC_CAP_SQUARE),
+         {{0x2E, {2}}, {0x2D, {2}}}},
+        {"bevelled, butt ends", withJoinAndCap(solidPen(0, 10), VEC_JOIN_BEVEL, VEC_CAP_BUTT),
+         {{0x2E, {1}}, {0x2D, {0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        d.line(pt(0, 0), pt(100, 0), c.pen);
+        const auto records = saveObjects(d);
+        ASSERT_EQ(records.size(), 3u + c.records.size());
+        EXPECT_EQ(records[0].type, 0x2B);
+        EXPECT_EQ(records[1].type, 0x25);
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(records[2 + i].type, c.records[i].first) << i;
+            EXPECT_EQ(records[2 + i].data, c.records[i].second) << i;
+        }
+        EXPECT_EQ(records.back().type, 0x15);
+    }
+
+    Drawing d; // the state goes back for the next pen, once
+    d.line(pt(0, 0), pt(100, 0), withJoinAndCap(withDashes(solidPen(0, 10), {73, 73}), VEC_JOIN_ROUND, VEC_CAP_ROUND));
+    d.line(pt(0, 0), pt(100, 0), solidPen(0, 10));
+    d.line(pt(0, 0), pt(100, 0), solidPen(0, 10));
+    d.line(pt(0, 0), pt(100, 0), hairlinePen());
+    const auto records = saveObjects(d);
+    ASSERT_EQ(types(records), "2B 25 29 2E 2D 15 2B 25 29 2E 2D 15 2B 25 15 2B 25 15");
+    EXPECT_EQ(records[2].data, (Bytes{3, 0}));
+    EXPECT_EQ(records[8].data, (Bytes{0, 0})) << "solid again";
+    EXPECT_EQ(records[9].data, (Bytes{0})) << "the kernel's default join";
+    EXPECT_EQ(records[10].data, (Bytes{0xFF})) << "no cap value: the kernel's default";
+    EXPECT_EQ(records[15].data, (Bytes{0, 0, 0, 0})) << "Pen Size 0 is the hairline";
+}
+
+TEST(AttributeRecords, GradientPatternAndSolidBrushes) {
+    VecBrush gradient = solidBrush(0x0000FF);
+    gradient.gradientKind = VEC_GRADIENT_LINEAR;
+    gradient.gradientColor = 0xFF0000;
+    gradient.gradientAngle = 90.0f;
+    gradient.gradientCentreX = 32750;
+    gradient.gradientCentreY = 65500;
+    VecBrush pattern = solidBrush(0x00FF00);
+    pattern.patternNumber = 3;
+    pattern.patternBackColor = 0x808080;
+    Drawing d;
+    d.rectangle(pt(0, 0), pt(9, 9), noPen(), gradient);
+    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0x0000FF)); // the gradient's first colour, now solid
+    d.rectangle(pt(0, 0), pt(9, 9), noPen(), pattern);
+    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0x00FF00)); // the pattern's fore colour, now solid
+    const auto records = saveObjects(d);
+    // After the pattern only the pattern number goes: the fore colour is
+    // already the reader's brush colour.
+    ASSERT_EQ(types(records), "2F 31 33 17 31 33 17 35 31 33 17 35 17");
+    EXPECT_EQ(records[0].data, (Bytes{0, 0, 90, 0, 0xEE, 0x7F, 0xDC, 0xFF, 0x40})) << "angle, centre, 0x40";
+    EXPECT_EQ(records[1].data, (Bytes{1, 2, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0, 1, 0}))
+        << "kind, two colours, then the trailing word";
+    EXPECT_EQ(records[2].data, (Bytes{0, 0, 0xFF, 0})) << "Brush Back Color repeats the second colour";
+    EXPECT_EQ(records[4].data, (Bytes{0, 0xFF, 0, 0, 0})) << "a solid colour after a gradient is written again";
+    EXPECT_EQ(records[7].data, (Bytes{3, 0}));
+    EXPECT_EQ(records[8].data, (Bytes{0, 0, 0xFF, 0, 0}));
+    EXPECT_EQ(records[9].data, (Bytes{0x80, 0x80, 0x80, 0})) << "the pattern's second colour";
+    EXPECT_EQ(records[11].data, (Bytes{0, 0})) << "solid again";
+}
+
+TEST(AttributeRecords, PageColourAmongStartWpgSettings) {
+    Drawing d;
+    VecBrush page = solidBrush(0x3366CC);
+    const VecPoint a = pt(-100, -50), b = pt(1000, 700);
+    ASSERT_EQ(vecSetPageBrush(d.get(), &page, &a, &b), FLT_SUCCESS);
+    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0));
+    TempDir dir;
+    const std::string path = dir.file("page.wpg");
+    ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
+    const auto all = parseRecords(wpgtest::readFileBytes(path));
+    ASSERT_EQ(types(all), "01 35 03 31 33 17 02");
+    EXPECT_EQ(all[0].extension, 4) << "four settings records";
+    const Bytes& start = all[0].data;
+    EXPECT_EQ(i16At(start, 5), -100);
+    EXPECT_EQ(i16At(start, 7), -50);
+    EXPECT_EQ(i16At(start, 9), 1000);
+    EXPECT_EQ(i16At(start, 11), 700);
+    EXPECT_EQ(all[3].data, (Bytes{0, 0xCC, 0x66, 0x33, 0}));
+    EXPECT_EQ(all[4].data, (Bytes{0xCC, 0x66, 0x33, 0}));
+
+    Drawing loaded;
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    VecBrush back;
+    VecPoint backA, backB;
+    ASSERT_EQ(vecGetPageBrush(loaded.get(), &back, &backA, &backB), 1);
+    EXPECT_EQ(back.color & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(backA.x, -100);
+    EXPECT_EQ(backB.y, 700);
+    const auto objects = wpgtest::objectsOf(loaded.get());
+    ASSERT_EQ(objects.size(), 1u);
+    VecPolygon first;
+    std::memset(&first, 0, sizeof first);
+    ASSERT_EQ(vecGetObject(loaded.get(), objects[0], VEC_KIND_POLYGON, &first), FLT_SUCCESS);
+    EXPECT_EQ(first.brush.color, 0u) << "the first object keeps its own black brush";
+}
+
 // ---- Paths ----------------------------------------------------------------
 
 TEST(PathWriters, EllipseIsOneClosedPolycurveOfFourCubicArcs) {

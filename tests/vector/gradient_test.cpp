@@ -47,7 +47,7 @@ struct Filled {
         cairo_paint(cr);
         cairo_matrix_t worldToUser;
         cairo_matrix_init(&worldToUser, 1, 0, 0, -1, 0, kSize);
-        cairo_pattern_t* p = wpg::vec::gradientPattern(b, worldToUser);
+        cairo_pattern_t* p = wpg::vec::gradientPattern(b, worldToUser, {0, 0, kSize, kSize});
         EXPECT_NE(p, nullptr);
         if (p) {
             cairo_set_source(cr, p);

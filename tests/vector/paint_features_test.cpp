@@ -345,3 +345,48 @@ TEST(PaintFeatures, EveryGradientKindGoesToVectorSurfaces) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaintFeatures, OutlandishGradientsLeaveTheRestOfThePicture) {
+    // Boxes and matrices from a corrupt file: none may put cairo into an
+    // error state and lose the objects after them.
+    struct Case {
+        const char* what;
+        double box[4];
+        double matrix[6];
+    };
+    const double inf = INFINITY;
+    const Case cases[] = {
+        {"a box at the end of the double range", {-1e300, -1e300, 1e300, 1e300}, {0, 0, 0, 0, 0, 0}},
+        {"a box far away", {1e12, 1e12, 1e12 + 50, 1e12 + 50}, {0, 0, 0, 0, 0, 0}},
+        {"a tiny box", {50, 50, 50 + 1e-300, 50 + 1e-300}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a millionth of a pixel", {50, 50, 50 + 1e-6, 50 + 1e-6}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a hundred-thousandth of a pixel far out", {3e6, 50, 3e6 + 1e-5, 50 + 1e-5}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a thousandth of a pixel far out", {3e6, 50, 3e6 + 1e-3, 50 + 1e-3}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a thousandth of a pixel", {50, 50, 50 + 1e-3, 50 + 1e-3}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a pixel far out", {3e6, 50, 3e6 + 1, 51}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a tenth of a pixel far out", {3e5, 50, 3e5 + 0.1, 50.1}, {0, 0, 0, 0, 0, 0}},
+        {"a box of a hundredth of a pixel out", {3e3, 50, 3e3 + 0.01, 50.01}, {0, 0, 0, 0, 0, 0}},
+        {"an infinite box", {-inf, 0, inf, 100}, {0, 0, 0, 0, 0, 0}},
+        {"a huge matrix", {0, 0, 100, 100}, {1e200, 0, 0, 1e200, 0, 0}},
+        {"a tiny matrix", {0, 0, 100, 100}, {1e-200, 0, 0, 1e-200, 0, 0}},
+        {"a matrix moving far away", {0, 0, 100, 100}, {1, 0, 0, 1, 1e15, -1e15}},
+    };
+    for (const Case& k : cases) {
+        for (uint8_t kind : {VEC_GRADIENT_LINEAR, VEC_GRADIENT_RADIAL, VEC_GRADIENT_RECTANGULAR}) {
+            SCOPED_TRACE(std::string(k.what) + ", kind " + std::to_string(kind));
+            Canvas c;
+            c.frame(0, 0, 100, 100);
+            VecBrush b = gradientBrush(kind, 33, kHalf, kHalf, 0, 0, 0, 0);
+            std::memcpy(b.gradientBox, k.box, sizeof k.box);
+            std::memcpy(b.gradientMatrix, k.matrix, sizeof k.matrix);
+            c.rectangle(0, 0, 100, 100, makePen(VEC_PEN_NONE, 0, 0), b);
+            c.rectangle(60, 60, 90, 90, makePen(VEC_PEN_NONE, 0, 0), wpgtest::solidBrush(kGreen));
+            ASSERT_EQ(c.paint(), FLT_SUCCESS);
+            EXPECT_COLOUR(c.pixel(75, 25), kGreen) << "the object after it";
+        }
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // WPG's settings, and rounded Rectangle corners.
 #include <gtest/gtest.h>
 
+#include "support/load_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 #include "wpg2/wpg2_test_util.h"
 
@@ -501,6 +502,50 @@ TEST(Polycurve, LetterShapeIsFilledWhereItShouldBe) {
         EXPECT_EQ(r.at(x, y), 0x000000u) << x << "," << y << " inside";
     for (auto [x, y] : std::vector<std::pair<int, int>>{{5, 50}, {88, 88}, {88, 12}, {95, 50}})
         EXPECT_EQ(r.at(x, y), 0xFFFFFFu) << x << "," << y << " outside";
+}
+
+} // namespace
+} // namespace wpgtest
+
+namespace wpgtest {
+namespace {
+
+// Every allocation of a load of the new state, failed one at a time: a
+// page colour, a gradient curve with corner nodes, a rounded rectangle, a
+// compound of curves, a WordPerfect 6 text line and a turned bitmap.
+TEST(ReaderState, EveryAllocationFailureIsReportedAndFreed) {
+    Wpg2Builder b;
+    b.record(0x01, startWithViewport(0, 0, 1000, 1000), 0x03, 1);
+    b.record(0x31, solidBrush(0x20, 0x40, 0xC0));
+    b.formSettings();
+    b.record(0x2F, brushGradient(0.0, 0, 0));
+    b.record(0x31, kExampleGradient);
+    b.record(0x29, {8, 0});
+    ByteWriter curve;
+    curve.u16(0xE000).i16(3);
+    for (int v : {500, 100, 100, 100, 100, 100, 100, 900, 100, 900, 500, 900, 900, 900, 900, 500, 900, 100})
+        curve.i16(static_cast<int16_t>(v));
+    b.record(0x17, curve.bytes);
+    b.record(0x18, rectangleData(0xE000, {0, 0, 400, 200, 40, 20}));
+    b.record(0x1A, Bytes{0x00, 0x60}, 0x04, 1);
+    b.record(0x17, curve.bytes);
+    ByteWriter line;
+    line.u16(0).u16(0).i16(10).i16(20).u8(0).u8(0).fill(4);
+    b.record(0x1C, line.bytes, 0x04, 1);
+    ByteWriter font; // D4 1A: size 600, face "Ab"
+    font.u8(0xD4).u8(0x1A).u16(18).u8(0).u16(4).u16(600).u16(0).u16('A').u16('b').u16(18).u8(0xD4);
+    b.record(0x0F, font.bytes + Bytes{'H', 'i'});
+    b.record(0x1B, bitmapPlacement(0, 0, 100, 50, 0x0010, rotationBlock(30)), 0x04, 1);
+    b.record(0x0E, pixelData(2, 1, 8, 0, {1, 2, 3, 4, 5, 6}));
+    b.endWpg();
+    TempFile file(b.finish());
+    {
+        LoadedDrawing d(readFileBytes(file.path()));
+        ASSERT_EQ(d.result(), FLT_SUCCESS);
+        ASSERT_EQ(d.count(), 5u);
+        EXPECT_EQ(textOf(d.as<VecText>(3, VEC_KIND_TEXT).text), u"Hi");
+    }
+    sweepDrawingLoad(file.path());
 }
 
 } // namespace

@@ -197,11 +197,15 @@ struct Painter {
 
     // Fills the current path with a gradient brush, keeping the path.
     void gradient(VecResolvedBrush g) {
+        // What the fill can touch: the path within the surface (or band).
+        double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+        cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        const GradientRegion region{std::fmax(x1, cx1), std::fmax(y1, cy1), std::fmin(x2, cx2), std::fmin(y2, cy2)};
+        if (!(region.x1 > region.x0) || !(region.y1 > region.y0)) return; // nothing of it shows
         double* box = g.gradientBox;
         if (box[0] == 0.0 && box[1] == 0.0 && box[2] == 0.0 && box[3] == 0.0) {
             // No local box given: the gradient spans the shape as drawn.
-            double x1, y1, x2, y2;
-            cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
             box[0] = (x1 - view.offsetX) / view.scale;
             box[1] = (view.offsetY - y2) / view.scale;
             box[2] = (x2 - view.offsetX) / view.scale;
@@ -209,7 +213,7 @@ struct Painter {
             const double identity[6] = {1, 0, 0, 1, 0, 0};
             std::memcpy(g.gradientMatrix, identity, sizeof identity);
         }
-        cairo_pattern_t* pattern = gradientPattern(g, worldToDevice());
+        cairo_pattern_t* pattern = gradientPattern(g, worldToDevice(), region);
         if (pattern == nullptr) {
             color(g.color);
         } else {

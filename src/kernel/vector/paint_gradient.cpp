@@ -56,11 +56,19 @@ bool finite(const cairo_matrix_t& m) {
            std::isfinite(m.x0) && std::isfinite(m.y0);
 }
 
+// The gradient coordinates (about one unit across the object's box) of the
+// painted region must stay well inside cairo's fixed-point range. A region
+// further from its gradient than this many box sizes only comes from a
+// corrupt file; cairo would fail on it (as out of memory), so it is drawn
+// flat.
+constexpr double kGradientRange = 1.0e4;
+
 // Sets the pattern matrix to user -> gradient space, gradientToLocal being
 // the layout of the gradient on the local box. False when the chain cannot
-// be inverted (a transform that flattens the object).
+// be inverted (a transform that flattens the object) or the region lies
+// beyond kGradientRange.
 bool place(cairo_pattern_t* p, const cairo_matrix_t& gradientToLocal, const VecResolvedBrush& b,
-           const cairo_matrix_t& worldToUser) {
+           const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     const double* m = b.gradientMatrix;
     cairo_matrix_t localToWorld;
     cairo_matrix_init(&localToWorld, m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -70,14 +78,20 @@ bool place(cairo_pattern_t* p, const cairo_matrix_t& gradientToLocal, const VecR
     if (!finite(gradientToUser) || cairo_matrix_invert(&gradientToUser) != CAIRO_STATUS_SUCCESS ||
         !finite(gradientToUser))
         return false;
+    for (double x : {region.x0, region.x1})
+        for (double y : {region.y0, region.y1}) {
+            double gx = x, gy = y;
+            cairo_matrix_transform_point(&gradientToUser, &gx, &gy);
+            if (!(std::fabs(gx) <= kGradientRange) || !(std::fabs(gy) <= kGradientRange)) return false;
+        }
     cairo_pattern_set_matrix(p, &gradientToUser);
     return cairo_pattern_status(p) == CAIRO_STATUS_SUCCESS;
 }
 
-// Gradient space = local space. Along the axis (sin angle, cos angle) the
-// distance s from the centre point runs from s- to s+ over the box; the
-// second colour lies at s = 0, the first at both ends.
-cairo_pattern_t* linear(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser) {
+// Along the axis (sin angle, cos angle) the distance s from the centre point
+// runs from s- to s+ over the box; the second colour lies at s = 0, the first
+// at both ends. Gradient space: (0, 0) at s-, (1, 0) at s+.
+cairo_pattern_t* linear(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     const LocalBox l = localBox(b);
     const double px = l.x0 + l.fx * l.w, py = l.y0 + l.fy * l.h; // y counted from the bottom
     const double a = b.gradientAngle * kPi / 180.0;
@@ -91,16 +105,15 @@ cairo_pattern_t* linear(const VecResolvedBrush& b, const cairo_matrix_t& worldTo
         }
     const double span = sMax - sMin;
     if (!(span > 0.0) || !std::isfinite(span)) return solid(b.gradientColor);
-    cairo_pattern_t* p =
-        cairo_pattern_create_linear(px + sMin * ax, py + sMin * ay, px + sMax * ax, py + sMax * ay);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0.0, 0.0, 1.0, 0.0);
     const double centre = -sMin / span;
     if (sMin < 0.0) addStop(p, 0.0, b.color);
     addStop(p, centre, b.gradientColor);
     if (sMax > 0.0) addStop(p, 1.0, b.color);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    if (!place(p, identity, b, worldToUser)) {
+    cairo_matrix_t layout; // the axis, and across it as far
+    cairo_matrix_init(&layout, span * ax, span * ay, -span * ay, span * ax, px + sMin * ax, py + sMin * ay);
+    if (!place(p, layout, b, worldToUser, region)) {
         cairo_pattern_destroy(p);
         return solid(b.gradientColor);
     }
@@ -115,7 +128,7 @@ void topCentre(const LocalBox& l, double* px, double* py) {
 
 // Gradient space: ((x - Px) / W, (y - Py) / H), where the ellipse fitted to
 // the box is a circle; its radius R reaches the farthest corner.
-cairo_pattern_t* radial(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser) {
+cairo_pattern_t* radial(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     const LocalBox l = localBox(b);
     if (!(l.w > 0.0) || !(l.h > 0.0)) return solid(b.color);
     double px, py;
@@ -130,7 +143,7 @@ cairo_pattern_t* radial(const VecResolvedBrush& b, const cairo_matrix_t& worldTo
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_matrix_t layout;
     cairo_matrix_init(&layout, l.w, 0.0, 0.0, l.h, px, py);
-    if (!place(p, layout, b, worldToUser)) {
+    if (!place(p, layout, b, worldToUser, region)) {
         cairo_pattern_destroy(p);
         return solid(b.color);
     }
@@ -143,7 +156,7 @@ cairo_pattern_t* radial(const VecResolvedBrush& b, const cairo_matrix_t& worldTo
 // of the unit square, which a Gouraud mesh draws exactly. Past the square
 // (only ever touched by antialiasing at the shape's edge) a ring keeps the
 // second colour.
-cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser) {
+cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     const LocalBox l = localBox(b);
     double px, py;
     topCentre(l, &px, &py);
@@ -188,7 +201,7 @@ cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& wo
     // Gradient space to local: P + R(angle) (U hu, V hv).
     cairo_matrix_t layout;
     cairo_matrix_init(&layout, c * hu, s * hu, -s * hv, c * hv, px, py);
-    if (!place(p, layout, b, worldToUser)) {
+    if (!place(p, layout, b, worldToUser, region)) {
         cairo_pattern_destroy(p);
         return solid(b.color);
     }
@@ -197,12 +210,12 @@ cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& wo
 
 } // namespace
 
-cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser) {
+cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     cairo_pattern_t* p = nullptr;
     switch (brush.gradientKind) {
-    case VEC_GRADIENT_LINEAR: p = linear(brush, worldToUser); break;
-    case VEC_GRADIENT_RECTANGULAR: p = rectangular(brush, worldToUser); break;
-    default: p = radial(brush, worldToUser); break;
+    case VEC_GRADIENT_LINEAR: p = linear(brush, worldToUser, region); break;
+    case VEC_GRADIENT_RECTANGULAR: p = rectangular(brush, worldToUser, region); break;
+    default: p = radial(brush, worldToUser, region); break;
     }
     if (p != nullptr && cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
         cairo_pattern_destroy(p);
