@@ -11,7 +11,8 @@
 //                  angles and alignments (written as glyph outlines).
 // raster.wpg       WPG2 written by fltSave: a 24-bit raster in a frame.
 // wpg1_shapes.wpg  WPG1: lines in every line style, hatched and solid fills,
-//                  polygons, ellipses, a curved polyline.
+//                  polygons, ellipses, a pie, a chord and an open arc, a
+//                  curved polyline.
 // wpg1_text.wpg    WPG1: a colour map and text with several typefaces,
 //                  alignments and angles.
 // wpg1_bitmap.wpg  WPG1: an 8-bit run-length coded bitmap with its colour map,
@@ -432,6 +433,15 @@ Bytes wpg1Shapes() {
     b.record(kWpg1Polyline, points(0, {{2900, 200}, {3200, 1500}, {3500, 400}, {3800, 1500}, {4100, 200}}));
     lineStyle(b, 1, kBrightRed, 40);
     b.record(kCurvedPolyline, points(2, {{3000, 1750}, {3400, 2000}, {4200, 1400}, {4600, 1750}}));
+    // Partial ellipses from their angles (turn, start, end, flags): a pie,
+    // a chord of a turned ellipse, and an open arc through 0 degrees.
+    lineStyle(b, 1, kBlack, 20);
+    fill(b, 1, kYellow);
+    b.record(kEllipse, u16s({600, 2150, 380, 380, 0, 30, 300, 1}));
+    fill(b, 1, kCyan);
+    b.record(kEllipse, u16s({1400, 2150, 380, 260, 30, 0, 200, 2}));
+    lineStyle(b, 1, kBrightRed, 50);
+    b.record(kEllipse, u16s({2000, 2150, 250, 380, 0, 300, 240, 0}));
     b.end();
     return b.finish();
 }

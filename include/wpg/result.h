@@ -19,6 +19,9 @@
 /* fltSave: the drawing holds something a WPG2 file cannot carry; the words
  * of the refusal come from fltLastSaveFailure. */
 #define FLT_ERR_NOT_WRITABLE (-17)
+/* Painting: the picture needs more painting work than the work limit allows
+ * (vecSetPaintWorkLimit); nothing is painted. */
+#define FLT_ERR_WORK_LIMIT (-18)
 
 #ifdef __cplusplus
 extern "C++" {
@@ -50,6 +53,8 @@ inline ResultDescription describeResult(int32_t code) {
         return {code, "FLT_ERR_UNSUPPORTED_BITMAP", "a bitmap in a colour format or compression not read"};
     case FLT_ERR_NOT_WRITABLE:
         return {code, "FLT_ERR_NOT_WRITABLE", "the drawing holds an object that a WPG2 file cannot carry"};
+    case FLT_ERR_WORK_LIMIT:
+        return {code, "FLT_ERR_WORK_LIMIT", "the picture needs more painting work than allowed"};
     case 0: return {code, "0", "a bitmap's coded rows run past its end (corrupt bitmap)"};
     default: return {code, "unknown", "an unknown result code"};
     }

@@ -135,6 +135,23 @@ WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing,
  * the process may run on). 1, or FLT_ERR_INVALID_PARAMETER for a negative
  * count. */
 WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
+/* The painting work vecPaint on this thread may take, in units of about a
+ * nanosecond of one core, estimated before anything is painted from what
+ * each object covers on the output (filled pixels, hatch lines times their
+ * length, edges times the rows they cross, stroke width times length, raster
+ * pixels), clipped to the output. Over it, vecPaint paints nothing and
+ * answers FLT_ERR_WORK_LIMIT. 0 or less restores the default:
+ * VEC_DEFAULT_PAINT_WORK for each 2^20 output pixels, one megapixel at
+ * least. vecSetPaintWorkLimit answers the setting before; vecGetPaintWorkLimit
+ * answers the setting (0: the default). */
+#define VEC_DEFAULT_PAINT_WORK (INT64_C(1) << 31)
+WPG_KERNEL_API int64_t vecSetPaintWorkLimit(int64_t units);
+WPG_KERNEL_API int64_t vecGetPaintWorkLimit(void);
+/* The limit vecPaint holds a width x height output to on this thread. */
+WPG_KERNEL_API int64_t vecPaintWorkLimitFor(int32_t width, int32_t height);
+/* The work vecPaint would estimate for the drawing on a width x height
+ * output under its current view. */
+WPG_KERNEL_API int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height);
 /* The number of threads vecPaint would use on the calling thread now. */
 WPG_KERNEL_API int32_t vecGetPaintThreads(void);
 

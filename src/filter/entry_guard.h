@@ -6,8 +6,8 @@
 #define WPG_FILTER_ENTRY_GUARD_H
 
 #include <cstdint>
-#include <new>
 
+#include "kernel/imaging/imaging_internal.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -20,13 +20,7 @@ constexpr int32_t kEscapedExceptionResult = FLT_ERR_INVALID_PARAMETER;
 
 template <typename F>
 int32_t guardedCall(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        return kEscapedExceptionResult;
-    }
+    return imaging::guarded<int32_t>(FLT_ERR_NO_MEMORY, kEscapedExceptionResult, body);
 }
 
 } // namespace wpg

@@ -106,7 +106,10 @@ int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
     drawing->viewport = VecRect{0, 0, load->width, load->height};
     vecSetPan(drawing, VecIntPoint{0, 0});
     if (load->paintOption == 1) drawing->paintOption = 1;
-    vecPaint(s.context, drawing, 1);
+    // Over the work limit nothing is painted; out of pixels part of it is:
+    // neither is the picture.
+    result = vecPaint(s.context, drawing, 1);
+    if (result != FLT_SUCCESS) return result;
 
     // Only the bitmap is held while the host takes its rows.
     vecFreeDrawing(&s.privateDrawing);

@@ -3,6 +3,8 @@
 // under ThreadSanitizer by CI as well (scripts/ci-extra).
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -11,13 +13,17 @@
 
 #include "hardening/load_helpers.h"
 #include "hardening/sample_files.h"
+#include "kernel/vector/band_paint.h"
+#include "kernel/vector/view.h"
 
 namespace wpgtest {
 namespace {
 
 constexpr int32_t kWidth = 61;
-// Three bands: every render paints on band threads of its own as well.
-constexpr int32_t kHeight = 147;
+constexpr int32_t kHeight = 47;
+// The loaded drawing is also painted in bands, on band threads of its own.
+constexpr int32_t kBandedHeight = 3 * wpg::vec::kBandRows + 5;
+constexpr int32_t kBandThreads = 3;
 constexpr int kThreads = 8;
 
 struct Outcome {
@@ -27,7 +33,22 @@ struct Outcome {
     int32_t saveResult = 0;
     Bytes saved;
     int32_t reloadResult = 0;
+    std::vector<uint8_t> banded;
 };
+
+std::vector<uint8_t> paintInBands(VectorHandle* drawing) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kBandedHeight);
+    cairo_t* cr = cairo_create(surface);
+    drawing->viewport = VecRect{0, 0, kWidth, kBandedHeight};
+    vecResetView(drawing, 0);
+    wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), kBandThreads, wpg::vec::kBandRows);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kBandedHeight);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
 
 Outcome processFile(const std::string& input, const std::string& output) {
     Outcome o;
@@ -40,6 +61,7 @@ Outcome processFile(const std::string& input, const std::string& output) {
     vecInitDrawing(&drawing);
     o.loadResult = loadDrawing(input, &drawing);
     if (o.loadResult == FLT_SUCCESS) {
+        o.banded = paintInBands(&drawing);
         o.saveResult = saveDrawing(&drawing, output);
         if (o.saveResult == FLT_SUCCESS) {
             o.saved = readFileBytes(output);
@@ -97,6 +119,7 @@ TEST(Concurrency, EightThreadsGiveTheSingleThreadedResults) {
                 std::string what;
                 if (got.renderResult != want.renderResult) what += " render result";
                 if (got.rows != want.rows) what += " rendered pixels";
+                if (got.banded != want.banded) what += " pixels painted in bands";
                 if (got.loadResult != want.loadResult) what += " load result";
                 if (got.saveResult != want.saveResult) what += " save result";
                 if (got.saved != want.saved) what += " saved bytes";

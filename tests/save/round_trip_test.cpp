@@ -436,6 +436,49 @@ TEST(RoundTrip, EveryFeatureReadsBackLookingTheSame) {
     EXPECT_EQ(placedRasters, 1);
 }
 
+TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
+    // 2000 x 3000 pixels is more than one Bitmap Data record holds
+    // (5,592,403 pixels): two bands of rows, upright and turned.
+    const int w = 2000, h = 3000;
+    Bitmap bitmap(w, h);
+    Bytes row(3 * w);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool stripe = (x / 100 + y / 150) % 2 == 0;
+            row[3 * x] = static_cast<uint8_t>(y * 255 / h);
+            row[3 * x + 1] = stripe ? 200 : 40;
+            row[3 * x + 2] = static_cast<uint8_t>(x * 255 / w);
+        }
+        bitmap.putRow(y, row);
+    }
+    const struct {
+        const char* name;
+        bool turned;
+    } cases[] = {{"upright", false}, {"turned", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original;
+        original.rectangle(pt(0, 0), pt(6000, 6000), noPen(), solidBrush(0xFFFFFF));
+        ImgBitmap placed = bitmap.get();
+        if (c.turned) {
+            placed.placed = 1;
+            const double a = M_PI / 7;
+            const double m[6] = {2000 * std::cos(a), 2000 * std::sin(a), 3000 * std::sin(a), -3000 * std::cos(a),
+                                 1500, 4500};
+            for (int i = 0; i < 6; ++i) placed.placement[i] = m[i];
+        }
+        original.raster(pt(1000, 1000), pt(3000, 4000), placed);
+        TempDir dir;
+        const std::string path = dir.file("tall.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        EXPECT_EQ(objectsOf(loaded.get()).size(), 3u) << "the frame and two bands";
+        const int pw = 600, ph = 600;
+        EXPECT_LT(differingPixels(original.get(), loaded.get(), pw, ph), pw * ph / 200);
+    }
+}
+
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
     EveryKind drawing;
     TempDir dir;

@@ -189,6 +189,9 @@ TEST(ToolConventions, StandardInputAndOutput) {
     ASSERT_EQ(std::system((tool + " render " + q(f.in) + " --format png -o /dev/stdout 2> " + q(refused) + " | cat").c_str()), 0);
     EXPECT_NE(slurp(refused).find("named pipe"), std::string::npos) << slurp(refused);
     EXPECT_NE(slurp(refused).find("-o -"), std::string::npos) << slurp(refused);
+    const ToolResult dump = runWpg(f.dir, "dump - < " + q(f.in));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("polyline"), std::string::npos) << dump.out;
     const ToolResult info = runWpg(f.dir, "info - < " + q(f.in));
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("2.00 x 1.00 in"), std::string::npos) << info.out;

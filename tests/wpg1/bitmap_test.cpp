@@ -146,6 +146,13 @@ TEST(Wpg1Bitmap, TypeTwoIsPlacedAtItsCorners) {
     EXPECT_EQ(raster.cornerB.y, 450.0);
     EXPECT_EQ(raster.bitmap.width, 2);
     EXPECT_EQ(rowsOf(raster, 2), (Rows{{1, 2}}));
+
+    // The corners are signed: a border a few units left of 0.
+    Loaded left = loadBitmap(bitmap2(65531, 65000, 300, 450, 2, 1, 8, {0x02, 1, 2}), 0x14);
+    ASSERT_EQ(left.result, FLT_SUCCESS);
+    const VecRaster& r = left.as<VecRaster>(0, VEC_KIND_RASTER);
+    EXPECT_EQ(r.cornerA.x, -5.0);
+    EXPECT_EQ(r.cornerA.y, -536.0);
 }
 
 TEST(Wpg1Bitmap, PaletteComesFromTheCurrentColourTable) {

@@ -5,6 +5,7 @@
 
 #include "support/host_calls.h"
 #include "support/alloc_sweep.h"
+#include "wpg2/real_files_fixtures.h"
 #include "wpg2/wpg2_test_util.h"
 
 namespace wpgtest {
@@ -133,6 +134,24 @@ TEST(Bitmap, TurnedAndMirroredRastersKeepTheWholeMatrix) {
         EXPECT_EQ(r.bitmap.placed, c.placed);
         EXPECT_EQ(std::vector<double>(r.bitmap.placement, r.bitmap.placement + 6), c.placement);
     }
+}
+
+// Painted: a quarter turn (x, y) -> (-y, x) takes the image's top-left
+// pixel to the bottom-left of the picture, its top-right to the top-left,
+// and so on round.
+TEST(Bitmap, TurnedRasterIsPaintedThroughItsMatrix) {
+    ByteWriter turn;
+    turn.u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    // Rows top first: red, green / blue, white (file bytes red, green, blue).
+    const Bytes pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    LoadedDrawing d(fileWith(bitmapRecord({0, 0, 100, 100}, 0x0010, turn.bytes), bitmapData(2, 2, pixels)));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    Rendering r(d.drawing(), 100, 100);
+    // The extent is x -100..0, y 0..100: world x + 100 is the pixel column.
+    EXPECT_EQ(r.at(10, 10), 0x0000FFu) << "top-left pixel (red) at the bottom left";
+    EXPECT_EQ(r.at(10, 90), 0x00FF00u) << "top-right pixel (green) at the top left";
+    EXPECT_EQ(r.at(90, 10), 0xFF0000u) << "bottom-left pixel (blue) at the bottom right";
+    EXPECT_EQ(r.at(90, 90), 0xFFFFFFu) << "bottom-right pixel (white) at the top right";
 }
 
 TEST(Bitmap, RefusedRecords) {

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "record_listing.h"
+#include "input_file.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 #include "wpg/style.h"
@@ -339,8 +340,11 @@ int32_t collectObject(VectorHandle* drawing, const VecObjectHeader* object, void
 }
 
 void dumpFile(const DumpOptions& options) {
+    Input input; // "-" and pipes: a copy the filter can seek in
+    std::string why;
+    if (!prepareInput(options.file, &input, &why)) return reportLoadFailure(options.file, FLT_ERR_FILE_OPEN, false, why.c_str());
     if (options.records) {
-        if (!printRecordListing(options.file, options.json, std::cout, std::cerr)) exitStatus = 1;
+        if (!printRecordListing(input.path, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
     }
     auto drawing = std::make_unique<VectorHandle>();
@@ -352,7 +356,7 @@ void dumpFile(const DumpOptions& options) {
     }
     auto load = std::make_unique<FilterLoadData>();
     std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = options.file.c_str();
+    load->fileName = input.path.c_str();
     load->loadMode = FLT_LOAD_DRAWING;
     load->drawing = drawing.get();
     result = fltLoad(load.get());

@@ -33,6 +33,7 @@ struct RenderOptions {
     std::string background = "white";
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
+    int64_t maxWork = 0;
     bool quiet = false;
     bool verbose = false;
 };
@@ -45,6 +46,7 @@ void renderFiles(const RenderOptions& options) {
     RenderJob base;
     base.verbose = options.verbose;
     base.threads = options.threads;
+    base.maxWork = options.maxWork;
 
     if (!options.size.empty()) {
         if (options.width > 0 || options.height > 0)
@@ -194,6 +196,10 @@ void addRenderCommand(CLI::App& app) {
                        "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
                        "between the files at work); the pixels do not depend on it")
         ->check(CLI::Range(0, 1024));
+    render->add_option("--max-work", options->maxWork,
+                       "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
+                       "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });

@@ -12,6 +12,7 @@
 #include "pixel_account.h"
 #include "vector_output.h"
 #include "wpg/filter.h"
+#include "wpg/vector.h"
 
 namespace wpgtool {
 
@@ -126,7 +127,25 @@ PictureShape shapeOf(VectorHandle* drawing) {
     return shape;
 }
 
+// The work limit of one render, on the thread that paints it (the load
+// driver's vecPaint in load mode 0 included).
+struct PaintWorkSetting {
+    int64_t previous;
+    explicit PaintWorkSetting(int64_t limit) : previous(vecSetPaintWorkLimit(limit)) {}
+    ~PaintWorkSetting() { vecSetPaintWorkLimit(previous); }
+};
+
+std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
+    const int64_t limit = vecPaintWorkLimitFor(width, height);
+    const int64_t needed = vecEstimatePaintWork(drawing, width, height);
+    std::string text = "painting it at " + std::to_string(width) + "x" + std::to_string(height);
+    if (needed > limit) text += " needs about " + std::to_string(needed) + " units of work,";
+    return text + " over the limit of " + std::to_string(limit) + "; raise it with --max-work" +
+           (needed > limit ? " " + std::to_string(needed) : std::string(" N"));
+}
+
 ItemResult renderOne(const RenderJob& job) {
+    PaintWorkSetting work(job.maxWork);
     RenderPixelAccount pixels;
     const bool boxAsked = job.size.width > 0 && job.size.height > 0;
     const int64_t provisional = boxAsked ? int64_t{job.size.width} * job.size.height : int64_t{1024} * 1024;
@@ -165,6 +184,8 @@ ItemResult renderOne(const RenderJob& job) {
         result.code = FLT_ERR_FILE_WRITE;
         result.detail = out.error();
     }
+    if (result.code == FLT_ERR_WORK_LIMIT)
+        result.detail = overWorkLimit(drawing.get(), settings.size.width, settings.size.height);
     if (result.code != FLT_SUCCESS) {
         if (!result.detail.empty() && result.detail.rfind("cannot", 0) != 0 && result.code == FLT_ERR_FILE_WRITE)
             result.detail = "cannot write " + job.output + ": " + result.detail;

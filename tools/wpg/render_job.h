@@ -3,6 +3,7 @@
 #ifndef WPG_TOOL_RENDER_JOB_H
 #define WPG_TOOL_RENDER_JOB_H
 
+#include <cstdint>
 #include <string>
 
 #include "batch.h"
@@ -18,6 +19,7 @@ struct RenderJob {
     SizeRequest size;
     Paper paper;
     int threads = 0; // band-painting threads of one render; 0 = all cores
+    int64_t maxWork = 0; // painting work limit (vecSetPaintWorkLimit); 0 = the kernel's default
     bool verbose = false;
 };
 

@@ -7,6 +7,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_state.h"
+#include "kernel/vector/world_point.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -77,13 +78,7 @@ struct BitmapHeader {
     VecPoint cornerB;
 };
 
-VecPoint point(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof(p));
-    p.x = x;
-    p.y = y;
-    return p;
-}
+VecPoint point(double x, double y) { return worldPoint(x, y); }
 
 int32_t readHeader(ImgFile file, int32_t headerSize, BitmapHeader* header) {
     uint8_t* block = static_cast<uint8_t*>(FLT_ALLOC(headerSize, 1));

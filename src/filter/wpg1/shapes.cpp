@@ -7,20 +7,14 @@
 #include "filter/alloc_tag.h"
 #include "filter/arc_geometry.h"
 #include "filter/wpg1/wpg1_state.h"
+#include "kernel/vector/world_point.h"
 #include "wpg/result.h"
 
 namespace wpg {
 
 namespace {
 
-VecPoint point(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof(p));
-    p.x = x;
-    p.y = y;
-    p.z = 0.0;
-    return p;
-}
+VecPoint point(double x, double y) { return worldPoint(x, y); }
 
 // Zero fill, kernel defaults, then the size and kind the kernel checks.
 template <typename Record>

@@ -14,6 +14,7 @@
 #include "filter/record_cursor.h"
 #include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
+#include "kernel/vector/world_point.h"
 #include "wpg/result.h"
 #include "wpg/vector.h"
 
@@ -119,12 +120,7 @@ inline VecBrush placedBrush(VecBrush brush, const LocalBox& box, const Wpg2Trans
     return brush;
 }
 
-inline VecPoint makePoint(double x, double y) {
-    VecPoint p{};
-    p.x = x;
-    p.y = y;
-    return p;
-}
+inline VecPoint makePoint(double x, double y) { return worldPoint(x, y); }
 
 // A record of `kind` with the kernel's defaults and the size and kind the
 // kernel checks.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/vector/drawing_state.h"
+#include "kernel/vector/world_point.h"
 
 // Under AddressSanitizer the unused space of a chunk and the padding after
 // each allocation are poisoned, so a read past the latest stored array (or
@@ -47,14 +48,6 @@ HandleMark readHandleMark(const VectorHandle* d) {
 }
 
 void writeHandleMark(VectorHandle* d, const HandleMark& m) { std::memcpy(d->kernel4, &m, sizeof m); }
-
-VecPoint worldPoint(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
 
 } // namespace
 
@@ -143,6 +136,7 @@ void arenaFree(Arena& arena) { arenaRollback(arena, ArenaMark{nullptr, 0}); }
 } // namespace wpg::vec
 
 using namespace wpg::vec;
+using wpg::worldPoint;
 
 extern "C" {
 

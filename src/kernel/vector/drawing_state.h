@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/imaging/imaging_internal.h"
 #include "wpg/imaging.h"
 #include "wpg/records.h"
 #include "wpg/vector.h"
@@ -210,13 +211,7 @@ void releaseStoredBlocks(VecObjectHeader* record);
 // Runs an API body so that no exception leaves the kernel.
 template <typename F>
 int32_t guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return FLT_ERR_NO_MEMORY;
-    } catch (...) {
-        return FLT_ERR_INVALID_PARAMETER;
-    }
+    return imaging::guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER, body);
 }
 
 } // namespace wpg::vec

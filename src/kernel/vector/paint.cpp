@@ -2,6 +2,7 @@
 // points in device coordinates, and cairo state is only touched when it
 // changes, so painting costs little more than the cairo calls themselves and
 // allocates nothing per object.
+#include "kernel/vector/paint_budget.h"
 #include "kernel/vector/paint_internal.h"
 
 #include <algorithm>
@@ -478,7 +479,10 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
-        const int32_t painted = paintOnto(cr, drawing, drawingView(drawing));
+        PictureBox picture;
+        cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+        const int32_t allowed = checkPaintWork(drawing, drawingView(drawing), picture);
+        const int32_t painted = allowed == FLT_SUCCESS ? paintOnto(cr, drawing, drawingView(drawing)) : allowed;
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });

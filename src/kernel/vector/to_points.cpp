@@ -6,18 +6,13 @@
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
 #include "kernel/vector/text_outline.h"
+#include "kernel/vector/world_point.h"
 
 namespace wpg::vec {
 
 namespace {
 
-VecPoint at(double x, double y) {
-    VecPoint p;
-    std::memset(&p, 0, sizeof p);
-    p.x = x;
-    p.y = y;
-    return p;
-}
+VecPoint at(double x, double y) { return worldPoint(x, y); }
 
 int32_t allocList(VecPointList* list, int32_t count) {
     list->count = 0;
