@@ -97,6 +97,8 @@ TEST(Wp6Text, CharactersAndAttributes) {
         {"spaces and hyphens", font + ascii("a") + Bytes{0x80} + ascii("b") + Bytes{0x81, 0x83} + ascii("c") +
                                    Bytes{0x84, 0xCC},
          u"a b -c-", 0, 0},
+        {"control bytes and padding show nothing", font + ascii("H") + Bytes{0x01, 0x7F} + ascii("i") + Bytes{0, 0},
+         u"Hi", 0, 0},
         {"a character of another set", font + Bytes{0xF0, 'A', 0, 0xF0, 0xF0, 'B', 1, 0xF0, 0xF1, 1, 2, 3, 0xF1},
          u"A?", 0, 0},
     };
@@ -122,7 +124,6 @@ TEST(Wp6Text, StreamsOutOfStepAreNotWp6) {
     const Bytes cases[] = {
         wrongSize + ascii("Hi"),
         wrongGroup + ascii("Hi"),
-        fontChange() + Bytes{0x01} + ascii("Hi"),       // a control byte
         fontChange() + Bytes{0xF5, 0, 0xF5},             // a fixed function of unknown length
         fontChange() + Bytes{0xF2, 12},                  // cut short
         ascii("only characters, no function at all"),

@@ -203,7 +203,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
 void addInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand(
-        "info", "Tell whether files are WPG pictures the filter reads, and their WPG version");
+        "info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer(
         "For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "

@@ -145,17 +145,9 @@ int32_t buildCurveFigure(const VecPoint* nodes, int32_t n, bool closed, CurveFig
     figure->count = k;
     return FLT_SUCCESS;
 }
-// VecPolyline and VecPolyBezier share their fields.
-template <typename Record>
-int32_t addOpenFigure(VectorHandle* drawing, int32_t kind, VecPoint* points, int32_t count,
-                      const VecPen& pen) {
-    Record record;
-    const int32_t result = initObjectRecord(&record, kind);
-    if (result != FLT_SUCCESS) return result;
-    record.pen = pen;
-    record.points = points;
-    record.pointCount = count;
-    return vecAddObject(drawing, 0, kind, &record, nullptr);
+// A polyline or polybezier: an outline without a brush.
+int32_t addOpenFigure(VectorHandle* drawing, int32_t kind, VecPoint* points, int32_t count, const VecPen& pen) {
+    return addPointObject(drawing, kind, points, nullptr, count, pen, nullptr);
 }
 
 // A filled curve: one figure, moved to its first point and closed by its
@@ -201,7 +193,7 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
         result = addPolygonObject(drawing, points, count, polygonPen, polygonBrush);
     }
     if (result == FLT_SUCCESS && !closed) {
-        result = addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, drawPen);
+        result = addOpenFigure(drawing, VEC_KIND_POLYLINE, points, count, drawPen);
     }
     return result;
 }
@@ -224,8 +216,8 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
     brush = placedBrush(brush, box, prefix.transform);
 
     if (!filled && !closed) {
-        return figure.straight ? addOpenFigure<VecPolyline>(drawing, VEC_KIND_POLYLINE, points, count, drawPen)
-                               : addOpenFigure<VecPolyBezier>(drawing, VEC_KIND_POLYBEZIER, points, count, drawPen);
+        return figure.straight ? addOpenFigure(drawing, VEC_KIND_POLYLINE, points, count, drawPen)
+                               : addOpenFigure(drawing, VEC_KIND_POLYBEZIER, points, count, drawPen);
     }
     // Filled, or closed without fill (then hollow): an area.
     const VecBrush areaBrush = filled ? brush : hollowBrush();

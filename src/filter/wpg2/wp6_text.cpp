@@ -12,6 +12,7 @@ namespace {
 // Byte ranges of the stream.
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7E;
+constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kFirstSingleByteFunction = 0x80;
 constexpr uint8_t kFirstVariableFunction = 0xD0;
 constexpr uint8_t kLastVariableFunction = 0xEF;
@@ -158,9 +159,14 @@ bool walkStream(RecordCursor& cursor, Walk& walk) {
             if (!walkFixedFunction(cursor, kAttributeBytes,
                                    [&](const uint8_t* p) { walk.attribute(p[1], b == kAttributeOn); }))
                 return false;
+        } else if (b < kFirstPrintable || b == kDelete) {
+            // Control bytes show nothing; passing over them keeps a stream
+            // with padding or a stray code readable. Whether the record is a
+            // stream at all is still decided by its functions closing in step.
+            cursor.skip(1);
         } else {
-            // Control bytes, 0x7F, and fixed-length functions whose length
-            // is not known: not a stream this walk can follow.
+            // Fixed-length functions whose length is not known: not a stream
+            // this walk can follow.
             return false;
         }
     }

@@ -14,6 +14,7 @@
 #include "filter/record_cursor.h"
 #include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
+#include "kernel/vector/kinds.h"
 #include "kernel/vector/world_point.h"
 #include "wpg/result.h"
 #include "wpg/vector.h"
@@ -133,33 +134,37 @@ int32_t initObjectRecord(Record* record, int32_t kind) {
     return FLT_SUCCESS;
 }
 
-// Adds a closed polygon; the kernel copies the points.
-inline int32_t addPolygonObject(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
-                                const VecBrush& brush) {
-    VecPolygon polygon;
-    const int32_t result = initObjectRecord(&polygon, VEC_KIND_POLYGON);
+// Adds an object of a kind that keeps a point array (polyline, polybezier,
+// polygon, path): the kernel's kind table says where the points, their count
+// and kinds, the pen and the brush go. The kernel copies the arrays.
+inline int32_t addPointObject(VectorHandle* drawing, int32_t kind, VecPoint* points, uint8_t* kinds,
+                              int32_t count, const VecPen& pen, const VecBrush* brush) {
+    const vec::KindFields* f = vec::fieldsOfKind(kind);
+    if (!f || f->points == vec::kNoField) return FLT_ERR_INVALID_PARAMETER;
+    VecAnyObject record;
+    const int32_t result = vecInitObject(&record, kind);
     if (result != FLT_SUCCESS) return result;
-    polygon.pen = pen;
-    polygon.brush = brush;
-    polygon.points = points;
-    polygon.pointCount = count;
-    polygon.closed = 1;
-    return vecAddObject(drawing, 0, VEC_KIND_POLYGON, &polygon, nullptr);
+    record.header.size = f->recordSize;
+    record.header.kind = kind;
+    vec::setFieldAt(&record, f->points, points);
+    vec::setFieldAt(&record, f->pointCount, count);
+    if (f->pointKinds != vec::kNoField) vec::setFieldAt(&record, f->pointKinds, kinds);
+    vec::setFieldAt(&record, f->pen, pen);
+    if (brush && f->brush != vec::kNoField) vec::setFieldAt(&record, f->brush, *brush);
+    if (kind == VEC_KIND_POLYGON) record.polygon.closed = 1;
+    return vecAddObject(drawing, 0, kind, &record, nullptr);
 }
 
-// Adds a path of `count` points of the given path point kinds; the kernel
-// copies both arrays.
+// Adds a closed polygon.
+inline int32_t addPolygonObject(VectorHandle* drawing, VecPoint* points, int32_t count, const VecPen& pen,
+                                const VecBrush& brush) {
+    return addPointObject(drawing, VEC_KIND_POLYGON, points, nullptr, count, pen, &brush);
+}
+
+// Adds a path of `count` points of the given path point kinds.
 inline int32_t addPathObject(VectorHandle* drawing, VecPoint* points, uint8_t* kinds, int32_t count,
                              const VecPen& pen, const VecBrush& brush) {
-    VecPath path;
-    const int32_t result = initObjectRecord(&path, VEC_KIND_PATH);
-    if (result != FLT_SUCCESS) return result;
-    path.pen = pen;
-    path.brush = brush;
-    path.points = points;
-    path.pointCount = count;
-    path.pointKinds = kinds;
-    return vecAddObject(drawing, 0, VEC_KIND_PATH, &path, nullptr);
+    return addPointObject(drawing, VEC_KIND_PATH, points, kinds, count, pen, &brush);
 }
 
 // A cursor over the record's data, placed after its object prefix.

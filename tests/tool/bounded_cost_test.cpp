@@ -1,0 +1,118 @@
+// wpg on costly files: the output image counts against the load's pixel
+// budget on any paper, a refusal over the painting work limit says how to
+// raise it, and record listings stream in constant memory. Peak memory is
+// the child's own, from wait4.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/costly_files.h"
+#include "support/wpg_builder.h"
+#include "tool_run.h"
+
+using wpgtest::TempDir;
+using namespace wpgtooltest;
+
+namespace {
+
+struct MeasuredRun {
+    int status = -1;
+    long peakKb = -1;
+    std::string err;
+};
+
+// The tool with these arguments, its output thrown away, its errors kept.
+MeasuredRun runMeasured(const TempDir& dir, const std::vector<std::string>& arguments) {
+    const std::string errPath = dir.file("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        const std::string tool = toolPath();
+        argv.push_back(const_cast<char*>(tool.c_str()));
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    MeasuredRun run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+        run.peakKb = usage.ru_maxrss;
+    }
+    run.err = slurp(errPath);
+    return run;
+}
+
+constexpr long kPeakBoundKb = 256 * 1024;
+
+TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
+    TempDir dir;
+    for (const wpgtest::CostlyFile& file : wpgtest::costlyFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file("costly.wpg");
+        wpgtest::writeFileBytes(path, file.bytes);
+        for (const char* paper : {"white", "black"}) {
+            SCOPED_TRACE(paper);
+            const MeasuredRun run = runMeasured(dir, {"render", "-q", "--background", paper, path, "-o", dir.file("out.png")});
+            ASSERT_GE(run.status, 0);
+            EXPECT_LT(run.peakKb, kPeakBoundKb);
+            EXPECT_LE(run.status, 1) << run.err;
+        }
+    }
+}
+
+TEST(WpgBoundedCost, OutputSizeCountsAgainstThePixelBudgetOnAnyPaper) {
+    TempDir dir;
+    const std::string path = dir.file("small.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::solidRectangles(1));
+    for (const char* paper : {"white", "black", "none"}) {
+        SCOPED_TRACE(paper);
+        const MeasuredRun run = runMeasured(dir, {"render", "--size", "30000x30000", "--background", paper, path, "-o",
+                                          dir.file("huge.png")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("pixels one load may create"), std::string::npos) << run.err;
+        EXPECT_LT(run.peakKb, kPeakBoundKb);
+    }
+}
+
+TEST(WpgBoundedCost, WorkLimitNamesItselfAndHowToRaiseIt) {
+    TempDir dir;
+    const std::string path = dir.file("hatched.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::hatchedRectangles(2));
+    const MeasuredRun small = runMeasured(dir, {"render", "--max-work", "1000", path, "-o", dir.file("a.png")});
+    EXPECT_EQ(small.status, 1);
+    EXPECT_NE(small.err.find("FLT_ERR_WORK_LIMIT"), std::string::npos) << small.err;
+    EXPECT_NE(small.err.find("--max-work"), std::string::npos) << small.err;
+    const MeasuredRun enough = runMeasured(dir, {"render", "-q", path, "-o", dir.file("b.png")});
+    EXPECT_EQ(enough.status, 0) << enough.err;
+}
+
+TEST(WpgBoundedCost, RecordListingsStreamInConstantMemory) {
+    TempDir dir;
+    const std::string small = dir.file("small.wpg"), large = dir.file("large.wpg");
+    wpgtest::writeFileBytes(small, wpgtest::emptyRecords(1 << 12));
+    wpgtest::writeFileBytes(large, wpgtest::emptyRecords(1 << 21));
+    for (const char* form : {"--json", "--records"}) {
+        SCOPED_TRACE(form);
+        const MeasuredRun a = runMeasured(dir, {"dump", "--records", form, small});
+        const MeasuredRun b = runMeasured(dir, {"dump", "--records", form, large});
+        EXPECT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(b.status, 0) << b.err;
+        // Half a million records more cost no more than a few megabytes.
+        EXPECT_LT(b.peakKb - a.peakKb, 16 * 1024);
+    }
+}
+
+} // namespace
