@@ -480,23 +480,31 @@ TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
 }
 
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
-    EveryKind drawing;
-    TempDir dir;
-    const std::string path = dir.file("sweep.wpg");
-    ASSERT_EQ(save(drawing.d.get(), path), FLT_SUCCESS); // fonts and faces loaded once
-    const Bytes good = wpgtest::readFileBytes(path);
-    const int64_t allocations = wpgtest::sweepAllocationFailures(
-        [&] { return save(drawing.d.get(), path); },
-        [&](int64_t k, int32_t result) {
-            if (k == 0) {
-                EXPECT_EQ(result, FLT_SUCCESS);
-            } else {
-                EXPECT_TRUE(result == FLT_ERR_NO_MEMORY || result == FLT_SUCCESS) << k << ": " << result;
-            }
-            EXPECT_EQ(wpgtest::readFileBytes(path), good) << "the old file stays when allocation " << k << " fails";
-            EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"sweep.wpg"}) << k;
-        });
-    EXPECT_GT(allocations, 3);
+    EveryKind kinds;
+    EveryFeature features;
+    const struct {
+        const char* name;
+        VectorHandle* drawing;
+    } cases[] = {{"every kind", kinds.d.get()}, {"every feature", features.d.get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("sweep.wpg");
+        ASSERT_EQ(save(c.drawing, path), FLT_SUCCESS); // fonts and faces loaded once
+        const Bytes good = wpgtest::readFileBytes(path);
+        const int64_t allocations = wpgtest::sweepAllocationFailures(
+            [&] { return save(c.drawing, path); },
+            [&](int64_t k, int32_t result) {
+                if (k == 0) {
+                    EXPECT_EQ(result, FLT_SUCCESS);
+                } else {
+                    EXPECT_TRUE(result == FLT_ERR_NO_MEMORY || result == FLT_SUCCESS) << k << ": " << result;
+                }
+                EXPECT_EQ(wpgtest::readFileBytes(path), good) << "the old file stays when allocation " << k << " fails";
+                EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"sweep.wpg"}) << k;
+            });
+        EXPECT_GT(allocations, 3);
+    }
 }
 
 } // namespace

@@ -135,6 +135,13 @@ TEST(Wpg1Render, PictureOfOnlyABitmapIsRenderedByTheTool) {
         EXPECT_TRUE(isRed(png.at(25, 5))) << std::hex << png.at(25, 5);
         EXPECT_TRUE(isWhite(png.at(35, 5))) << std::hex << png.at(35, 5);
     }
+    // dump reads it the same way.
+    const std::string listing = dir.file("dump.txt");
+    const std::string dump = "'" + wpgBinary() + "' dump '" + dir.file("raster.wpg") + "' >'" + listing + "'";
+    const int status = std::system(dump.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dump;
+    const Bytes text = wpgtest::readFileBytes(listing);
+    EXPECT_NE(std::string(text.begin(), text.end()).find("raster 4x1"), std::string::npos);
 }
 
 } // namespace

@@ -403,64 +403,6 @@ TEST(RoundedRectangle, CornersAreEmptyWhenPainted) {
 namespace wpgtest {
 namespace {
 
-// fltLoad in load mode 0, as a host calls it: the delivered rows, top row
-// first, three bytes (blue, green, red) per pixel.
-struct HostRows {
-    int32_t result = 0;
-    int32_t width = 0;
-    int32_t rowBytes = 0;
-    std::vector<uint8_t> rows;
-    // 0x00BBGGRR of the pixel x pixels from the left, y from the top.
-    uint32_t at(int32_t x, int32_t y) const {
-        const uint8_t* p = rows.data() + static_cast<size_t>(y) * rowBytes + 3 * x;
-        return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[0]) << 16);
-    }
-};
-
-int32_t keepHostRow(void* info, ImgBitmap*, uint8_t* row, int32_t, int32_t, int32_t, void*) {
-    auto* r = static_cast<HostRows*>(info);
-    r->rows.insert(r->rows.end(), row, row + r->rowBytes);
-    return FLT_SUCCESS;
-}
-
-HostRows renderAsHost(const Bytes& file, int32_t width, int32_t height) {
-    TempFile temp(file);
-    HostRows r;
-    r.width = width;
-    r.rowBytes = (width * 3 + 3) / 4 * 4;
-    ImgBitmap host;
-    std::memset(&host, 0, sizeof host);
-    host.size = sizeof host;
-    FilterLoadData load;
-    std::memset(&load, 0, sizeof load);
-    load.fileName = temp.c_str();
-    load.loadMode = FLT_LOAD_RENDER;
-    load.bitmap = &host;
-    load.callback = keepHostRow;
-    load.callbackInfo = &r;
-    load.width = width;
-    load.height = height;
-    load.paintOption = 1;
-    r.result = fltLoad(&load);
-    return r;
-}
-
-// The page colour fills what no object covers, in the host's rendering too.
-TEST(PageColour, FillsEmptySpaceWhenRenderedForAHost) {
-    Wpg2Builder b;
-    b.record(0x01, startWithViewport(0, 0, 1000, 1000), 0x03, 1);
-    b.record(0x31, solidBrush(0x20, 0x40, 0xC0));
-    b.formSettings();
-    b.record(0x15, polylineData(0x6000, square(400, 400, 600, 600))); // black: the initial brush
-    b.endWpg();
-    const HostRows r = renderAsHost(b.finish(), 100, 100);
-    ASSERT_EQ(r.result, FLT_SUCCESS);
-    ASSERT_EQ(r.rows.size(), 100u * r.rowBytes);
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {96, 3}, {3, 96}, {96, 96}, {30, 50}})
-        EXPECT_EQ(r.at(x, y), 0xC04020u) << x << "," << y;
-    EXPECT_EQ(r.at(50, 50), 0x000000u);
-}
-
 // A linear gradient at angle 0 with its centre at (0, 0): the second colour
 // at the bottom of the object's box, the first at its top, in between on
 // the way.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "filter/readers.h"
 #include "record_listing.h"
 #include "input_file.h"
 #include "tool_common.h"
@@ -350,6 +351,12 @@ void dumpFile(const DumpOptions& options) {
     load->loadMode = FLT_LOAD_DRAWING;
     load->drawing = drawing.get();
     result = fltLoad(load.get());
+    // A WPG1 file of bitmaps alone is left to a host's raster filter; the
+    // tool reads it itself, as render and convert do.
+    if (result == FLT_ERR_FILE_FORMAT) {
+        const int32_t raster = wpg::loadRasterOnlyWpg1(input.path.c_str(), drawing.get());
+        if (raster != FLT_ERR_FILE_FORMAT) result = raster;
+    }
 
     json layers = json::array();
     EnumState state;
