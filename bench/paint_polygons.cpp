@@ -193,6 +193,6 @@ void BM_RatioToBareCairo(benchmark::State& state) {
 BENCHMARK(BM_BareCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VecPaintCairoContext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VecPaintBitmap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RatioToBareCairo)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RatioToBareCairo)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

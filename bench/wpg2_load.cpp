@@ -6,7 +6,8 @@
 //   BM_LoadRender    fltLoad in load mode 0 at 2000 x 2000, everything
 //   BM_ReadPart      the reading share of a mode-0 load (mode 1 into a
 //                    drawing, then freed)
-//   BM_PaintPart     the painting share: bitmap, context, vecPaint
+//   BM_PaintPart/T   the painting share: bitmap, context, vecPaint on all
+//                    cores (T 0) or one (T 1)
 //   BM_DeliverPart   the delivery share: deliverRows of a 2000 x 2000 bitmap
 #include <benchmark/benchmark.h>
 
@@ -262,6 +263,7 @@ void BM_PaintPart(benchmark::State& state) {
     VectorHandle drawing;
     vecInitDrawing(&drawing);
     if (loadDrawing(&drawing) != FLT_SUCCESS) state.SkipWithError("load failed");
+    vecSetPaintThreads(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         ImgBitmap bitmap;
         std::memset(&bitmap, 0, sizeof bitmap);
@@ -278,10 +280,12 @@ void BM_PaintPart(benchmark::State& state) {
         imgFreeBitmap(&bitmap);
     }
     vecFreeDrawing(&drawing);
+    vecSetPaintThreads(0);
     state.counters["objects/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * picture().objects, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PaintPart)->Unit(benchmark::kMillisecond);
+// Band threads: 0 all cores, 1 one.
+BENCHMARK(BM_PaintPart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DeliverPart(benchmark::State& state) {
     ImgBitmap bitmap;

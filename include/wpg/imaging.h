@@ -148,6 +148,8 @@ WPG_KERNEL_API ImgPixelAccount* imgCurrentPixelAccount(void);
  * charged) when they would take it past its limit. Without an account, 1 for
  * any count within the pixel budget. */
 WPG_KERNEL_API int32_t imgChargePixels(int64_t pixels);
+/* Pixels this thread's account has left (the pixel budget without one). */
+WPG_KERNEL_API int64_t imgPixelsLeft(void);
 
 /* ---- Bitmaps ----------------------------------------------------------- */
 

@@ -72,6 +72,21 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
     }
 }
 
+// A raster that cannot be decoded and kept within the load's pixels is
+// refused before its pixels exist, in a load without a render too.
+TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
+    TempDir dir;
+    const std::string path = dir.file("raster.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::manyRunLengthBitmaps(1));
+    const MeasuredRun dump = runMeasured(dir, {"dump", path});
+    const MeasuredRun convert = runMeasured(dir, {"convert", path, dir.file("copy.wpg")});
+    for (const MeasuredRun& run : {dump, convert}) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_LT(run.peakKb, kPeakBoundKb);
+    }
+}
+
 TEST(WpgBoundedCost, OutputSizeCountsAgainstThePixelBudgetOnAnyPaper) {
     TempDir dir;
     const std::string path = dir.file("small.wpg");

@@ -461,6 +461,33 @@ TEST(BandPaint, OneBandIsOneReplay) {
     vecSetPaintThreads(0);
 }
 
+TEST(BandPaint, RastersAreChargedToTheLoadsAccountOnceWhateverTheThreads) {
+    Scene scene;
+    rasters(scene);
+    scene.finish(true);
+    ImgPixelAccount once{INT64_MAX / 4, 0};
+    ImgPixelAccount* const previous = imgUsePixelAccount(&once);
+    paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24);
+    ASSERT_GT(once.used, 400 * 300) << "the rasters are charged when painted";
+    for (int32_t threads : threadCounts()) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ImgPixelAccount banded{INT64_MAX / 4, 0};
+        imgUsePixelAccount(&banded);
+        paintImage(&scene.drawing, CAIRO_FORMAT_RGB24, threads);
+        EXPECT_EQ(banded.used, once.used);
+        // An account without room for them refuses the painting.
+        ImgPixelAccount tight{once.used - 1, 0};
+        imgUsePixelAccount(&tight);
+        cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
+        cairo_t* cr = cairo_create(surface);
+        EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand),
+                  FLT_ERR_NO_MEMORY);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    imgUsePixelAccount(previous);
+}
+
 TEST(BandPaint, ThreadCountIsSetPerCallingThread) {
     EXPECT_EQ(vecSetPaintThreads(-1), FLT_ERR_INVALID_PARAMETER);
     ASSERT_EQ(vecSetPaintThreads(0), FLT_SUCCESS);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/raster_budget.h"
 #include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_state.h"
 #include "kernel/vector/world_point.h"
@@ -169,6 +170,7 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->resolutionY = header.resolutionY;
 
     // A size the imaging kernel refuses is as good as no memory for it.
+    if (!rasterFits(header.width, header.height)) return FLT_ERR_NO_MEMORY;
     result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width,
                              header.height, header.bitsPerPixel, 1, 0, 1, 0, 0);
     if (result != FLT_SUCCESS || !bitmap->pixels) return FLT_ERR_NO_MEMORY;

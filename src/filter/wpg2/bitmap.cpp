@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
+#include "filter/raster_budget.h"
 #include "filter/wpg2/wpg2_readers.h"
 #include "kernel/imaging/pixels.h"
 #include "wpg/result.h"
@@ -267,6 +268,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
         !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
         return FLT_ERR_FILE_FORMAT;
 
+    if (!rasterFits(width, height)) return FLT_ERR_NO_MEMORY;
     Blocks rows;
     rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.previous = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));

@@ -221,6 +221,12 @@ ImgPixelAccount* imgUsePixelAccount(ImgPixelAccount* account) {
 
 ImgPixelAccount* imgCurrentPixelAccount(void) { return t_pixelAccount; }
 
+int64_t imgPixelsLeft(void) {
+    const ImgPixelAccount* account = t_pixelAccount;
+    if (!account) return g_pixelBudget.load(std::memory_order_relaxed);
+    return account->used < 0 || account->used > account->limit ? 0 : account->limit - account->used;
+}
+
 int32_t imgChargePixels(int64_t pixels) {
     if (pixels < 0) return FLT_ERR_INVALID_PARAMETER;
     ImgPixelAccount* account = t_pixelAccount;

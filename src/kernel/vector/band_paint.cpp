@@ -12,8 +12,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,8 +22,9 @@
 
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
-#include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/paint_internal.h"
+#include "kernel/vector/stroke_reach.h"
+#include "wpg/imaging.h"
 #include "wpg/vector.h"
 
 namespace wpg::vec {
@@ -138,6 +139,8 @@ struct BandJob {
     size_t rowBytes;
     int32_t objects = 0;
     int32_t rasters = 0;
+    int64_t rasterPixels = 0; // of rasters on visible layers
+    std::vector<uint8_t> hiddenLayers;
     std::vector<RowSpan> spans; // by object, in drawing order
 
     std::atomic<int32_t> nextBand{0};
@@ -208,6 +211,11 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
 // One thread's share: bands taken one at a time until none is left. A
 // thread without a scratch surface takes none.
 void paintBands(BandJob* job) noexcept {
+    // The rasters were charged to the load's pixel account once, before the
+    // bands: each band converts the ones it meets again, on whichever
+    // thread, and must neither charge them twice nor share the account.
+    ImgPixelAccount charged{INT64_MAX, 0};
+    ImgPixelAccount* const account = imgUsePixelAccount(&charged);
     const int32_t scratchRows = std::min(job->height, job->bandRows + 2 * kBandGuardRows);
     cairo_surface_t* scratch = cairo_image_surface_create(job->format, job->width, scratchRows);
     if (cairo_surface_status(scratch) == CAIRO_STATUS_SUCCESS) {
@@ -220,6 +228,7 @@ void paintBands(BandJob* job) noexcept {
         }
     }
     cairo_surface_destroy(scratch);
+    imgUsePixelAccount(account);
 }
 
 } // namespace
@@ -296,13 +305,25 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
 
     try {
+        for (int32_t i = 0, n = vecLayerCount(drawing); i < n; ++i) {
+            VecLayerDesc desc;
+            job.hiddenLayers.push_back(vecGetLayerDesc(drawing, i, &desc) == FLT_SUCCESS && desc.visible == 0);
+        }
         const int32_t measured = vecEnumObjects(
             drawing,
             [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
                 auto* j = static_cast<BandJob*>(user);
                 j->spans.push_back(rowSpanOf(object, j->view));
                 ++j->objects;
-                j->rasters += object->kind == VEC_KIND_RASTER;
+                if (object->kind == VEC_KIND_RASTER) {
+                    ++j->rasters;
+                    const ImgBitmap& b = reinterpret_cast<const VecRaster*>(object)->bitmap;
+                    const int32_t layer = vecGetObjectLayer(j->drawing, object);
+                    const bool hidden = layer >= 0 && static_cast<size_t>(layer) < j->hiddenLayers.size() &&
+                                        j->hiddenLayers[static_cast<size_t>(layer)];
+                    if (!hidden && b.pixels != nullptr && b.width > 0 && b.height > 0)
+                        j->rasterPixels = std::min<int64_t>(j->rasterPixels + int64_t{b.width} * b.height, INT64_MAX / 2);
+                }
                 return FLT_SUCCESS;
             },
             &job, 0);
@@ -322,6 +343,8 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         cairo_surface_mark_dirty(target);
         return result;
     }
+    // What one replay would charge for converting the rasters, charged once.
+    if (job.rasterPixels > 0 && imgChargePixels(job.rasterPixels) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
     const int32_t worthwhile =
         bandRows > 0 ? kMaxPaintThreads
                      : static_cast<int32_t>(std::clamp(cost / kMicrosPerThread, 1.0, 1.0 * kMaxPaintThreads));
