@@ -2,8 +2,10 @@
 // them, and the gradient turning and mirroring with its object's matrix.
 #include <gtest/gtest.h>
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -195,6 +197,69 @@ TEST(GradientPattern, DegenerateGeometryFallsBackToAFlatColour) {
         EXPECT_EQ(f.at(10, 10), c.want);
         EXPECT_EQ(f.at(90, 60), c.want);
     }
+}
+
+} // namespace
+
+namespace {
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+TEST(GradientPattern, RectanglesAsFourLinearTrianglesMatchTheMesh) {
+    // Turned and off-centre, painted both ways on an image: the triangles
+    // give the mesh's colours, within a few levels beside the diagonals.
+    VecResolvedBrush b = gradient(VEC_GRADIENT_RECTANGULAR, 25, 0.3, 0.6);
+    const Filled mesh(b);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    cairo_matrix_t worldToUser;
+    cairo_matrix_init(&worldToUser, 1, 0, 0, -1, 0, kSize);
+    cairo_rectangle(cr, 0, 0, kSize, kSize);
+    ASSERT_TRUE(wpg::vec::fillRectangularByTriangles(cr, b, worldToUser, {0, 0, kSize, kSize}));
+    double x1, y1, x2, y2;
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+    EXPECT_EQ(x2 - x1, kSize) << "the path is kept for the outline";
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    int worst = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            uint32_t argb;
+            std::memcpy(&argb, cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
+                        4);
+            const uint32_t want = mesh.at(x, y);
+            const int red = static_cast<int>(argb >> 16 & 0xFF), blue = static_cast<int>(argb & 0xFF);
+            worst = std::max({worst, std::abs(red - static_cast<int>(want & 0xFF)),
+                              std::abs(blue - static_cast<int>(want >> 16 & 0xFF))});
+        }
+    EXPECT_LE(worst, 8);
+    cairo_surface_destroy(surface);
+    EXPECT_FALSE(wpg::vec::fillRectangularByTriangles(nullptr, gradient(VEC_GRADIENT_LINEAR, 0, 0, 0), worldToUser,
+                                                      {0, 0, kSize, kSize}))
+        << "other kinds are left to gradientPattern";
+}
+
+TEST(GradientPattern, SvgKeepsConcentricRectanglesAsVectorGradients) {
+    std::string svg;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(&appendTo, &svg, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    cairo_matrix_t worldToUser;
+    cairo_matrix_init(&worldToUser, 1, 0, 0, -1, 0, kSize);
+    cairo_rectangle(cr, 10, 10, 80, 80);
+    ASSERT_TRUE(wpg::vec::fillRectangularByTriangles(cr, gradient(VEC_GRADIENT_RECTANGULAR, 0, 0.5, 0.5), worldToUser,
+                                                     {10, 10, 90, 90}));
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    size_t gradients = 0;
+    for (size_t at = svg.find("<linearGradient"); at != std::string::npos; at = svg.find("<linearGradient", at + 1))
+        ++gradients;
+    EXPECT_EQ(gradients, 4u);
+    EXPECT_EQ(svg.find("<image"), std::string::npos) << "no picture of the mesh";
 }
 
 } // namespace

@@ -214,6 +214,11 @@ struct Painter {
             const double identity[6] = {1, 0, 0, 1, 0, 0};
             std::memcpy(g.gradientMatrix, identity, sizeof identity);
         }
+        if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG &&
+            fillRectangularByTriangles(cr, g, worldToDevice(), region)) {
+            state.colorSet = false;
+            return;
+        }
         cairo_pattern_t* pattern = gradientPattern(g, worldToDevice(), region);
         if (pattern == nullptr) {
             color(g.color);

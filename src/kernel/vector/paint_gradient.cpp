@@ -67,14 +67,21 @@ constexpr double kGradientRange = 1.0e4;
 // the layout of the gradient on the local box. False when the chain cannot
 // be inverted (a transform that flattens the object) or the region lies
 // beyond kGradientRange.
-bool place(cairo_pattern_t* p, const cairo_matrix_t& gradientToLocal, const VecResolvedBrush& b,
-           const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+// Gradient space -> local -> world -> user.
+cairo_matrix_t chain(const cairo_matrix_t& gradientToLocal, const VecResolvedBrush& b,
+                     const cairo_matrix_t& worldToUser) {
     const double* m = b.gradientMatrix;
     cairo_matrix_t localToWorld;
     cairo_matrix_init(&localToWorld, m[0], m[1], m[2], m[3], m[4], m[5]);
     cairo_matrix_t gradientToWorld, gradientToUser;
     cairo_matrix_multiply(&gradientToWorld, &gradientToLocal, &localToWorld);
     cairo_matrix_multiply(&gradientToUser, &gradientToWorld, &worldToUser);
+    return gradientToUser;
+}
+
+bool place(cairo_pattern_t* p, const cairo_matrix_t& gradientToLocal, const VecResolvedBrush& b,
+           const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+    cairo_matrix_t gradientToUser = chain(gradientToLocal, b, worldToUser);
     if (!finite(gradientToUser) || cairo_matrix_invert(&gradientToUser) != CAIRO_STATUS_SUCCESS ||
         !finite(gradientToUser))
         return false;
@@ -156,7 +163,9 @@ cairo_pattern_t* radial(const VecResolvedBrush& b, const cairo_matrix_t& worldTo
 // of the unit square, which a Gouraud mesh draws exactly. Past the square
 // (only ever touched by antialiasing at the shape's edge) a ring keeps the
 // second colour.
-cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+// Gradient space to local for concentric rectangles: P + R(angle) (U hu,
+// V hv). False for a box without area.
+bool rectangularLayout(const VecResolvedBrush& b, cairo_matrix_t* layout) {
     const LocalBox l = localBox(b);
     double px, py;
     topCentre(l, &px, &py);
@@ -169,15 +178,26 @@ cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& wo
             hu = std::fmax(hu, std::fabs(dx * c + dy * s));
             hv = std::fmax(hv, std::fabs(-dx * s + dy * c));
         }
-    if (!(hu > 0.0) || !(hv > 0.0) || !std::isfinite(hu) || !std::isfinite(hv)) return solid(b.color);
+    if (!(hu > 0.0) || !(hv > 0.0) || !std::isfinite(hu) || !std::isfinite(hv)) return false;
+    cairo_matrix_init(layout, c * hu, s * hu, -s * hv, c * hv, px, py);
+    return true;
+}
 
+// The unit square's corners, counter-clockwise from (1, 1): triangle i runs
+// from the centre to corners i and i + 1, over the side whose outward
+// direction is kSideAxis[i]. The outermost patches reach kRing times as far.
+constexpr double kSquare[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+constexpr double kSideAxis[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+constexpr double kRing = 4.0;
+
+cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+    cairo_matrix_t layout;
+    if (!rectangularLayout(b, &layout)) return solid(b.color);
     cairo_pattern_t* p = cairo_pattern_create_mesh();
     const Rgb inner = rgbOf(b.color), outer = rgbOf(b.gradientColor);
-    const double square[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
-    constexpr double kRing = 4.0;
     for (int i = 0; i < 4; ++i) {
-        const double* p0 = square[i];
-        const double* p1 = square[(i + 1) % 4];
+        const double* p0 = kSquare[i];
+        const double* p1 = kSquare[(i + 1) % 4];
         cairo_mesh_pattern_begin_patch(p);
         cairo_mesh_pattern_move_to(p, 0.0, 0.0);
         cairo_mesh_pattern_line_to(p, p0[0], p0[1]);
@@ -198,9 +218,6 @@ cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& wo
             cairo_mesh_pattern_set_corner_color_rgb(p, corner, outer.r, outer.g, outer.b);
         cairo_mesh_pattern_end_patch(p);
     }
-    // Gradient space to local: P + R(angle) (U hu, V hv).
-    cairo_matrix_t layout;
-    cairo_matrix_init(&layout, c * hu, s * hu, -s * hv, c * hv, px, py);
     if (!place(p, layout, b, worldToUser, region)) {
         cairo_pattern_destroy(p);
         return solid(b.color);
@@ -208,7 +225,76 @@ cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& wo
     return p;
 }
 
+struct DevicePoint {
+    double x, y;
+};
+
+// The unit normal of a -> b on the side away from `away`, `width` long.
+DevicePoint outward(DevicePoint a, DevicePoint b, DevicePoint away, double width) {
+    double nx = a.y - b.y, ny = b.x - a.x;
+    const double n = std::hypot(nx, ny);
+    if (!(n > 0.0)) return DevicePoint{0.0, 0.0};
+    nx /= n;
+    ny /= n;
+    if (nx * (away.x - a.x) + ny * (away.y - a.y) > 0.0) nx = -nx, ny = -ny;
+    return DevicePoint{nx * width, ny * width};
+}
+
 } // namespace
+
+bool fillRectangularByTriangles(cairo_t* cr, const VecResolvedBrush& b, const cairo_matrix_t& worldToUser,
+                                const GradientRegion& region) {
+    if (b.gradientKind != VEC_GRADIENT_RECTANGULAR) return false;
+    cairo_matrix_t layout;
+    if (!rectangularLayout(b, &layout)) return false;
+    cairo_pattern_t* sides[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+        sides[i] = cairo_pattern_create_linear(0.0, 0.0, kSideAxis[i][0], kSideAxis[i][1]);
+        addStop(sides[i], 0.0, b.color);
+        addStop(sides[i], 1.0, b.gradientColor);
+        cairo_pattern_set_extend(sides[i], CAIRO_EXTEND_PAD);
+        ok = place(sides[i], layout, b, worldToUser, region);
+    }
+    cairo_path_t* shape = ok ? cairo_copy_path(cr) : nullptr;
+    if (shape != nullptr && shape->status == CAIRO_STATUS_SUCCESS) {
+        const cairo_matrix_t toUser = chain(layout, b, worldToUser);
+        auto user = [&](double gx, double gy) {
+            cairo_matrix_transform_point(&toUser, &gx, &gy);
+            return DevicePoint{gx, gy};
+        };
+        const DevicePoint centre = user(0.0, 0.0);
+        cairo_save(cr);
+        cairo_clip(cr);
+        for (int i = 0; i < 4; ++i) {
+            // Each triangle a pixel wider along both diagonals: the later
+            // one covers the seam, where the two sides' colours agree.
+            const DevicePoint p0 = user(kSquare[i][0] * kRing, kSquare[i][1] * kRing);
+            const DevicePoint p1 = user(kSquare[(i + 1) % 4][0] * kRing, kSquare[(i + 1) % 4][1] * kRing);
+            const DevicePoint n0 = outward(centre, p0, p1, 1.0), n1 = outward(centre, p1, p0, 1.0);
+            cairo_save(cr);
+            cairo_new_path(cr);
+            cairo_move_to(cr, centre.x + n0.x, centre.y + n0.y);
+            cairo_line_to(cr, p0.x + n0.x, p0.y + n0.y);
+            cairo_line_to(cr, p1.x + n1.x, p1.y + n1.y);
+            cairo_line_to(cr, centre.x + n1.x, centre.y + n1.y);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+            cairo_set_source(cr, sides[i]);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_restore(cr);
+        cairo_new_path(cr);
+        cairo_append_path(cr, shape);
+    } else {
+        ok = false;
+    }
+    if (shape != nullptr) cairo_path_destroy(shape);
+    for (cairo_pattern_t* p : sides)
+        if (p != nullptr) cairo_pattern_destroy(p);
+    return ok;
+}
 
 cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
     cairo_pattern_t* p = nullptr;

@@ -31,6 +31,14 @@ struct GradientRegion {
 cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser,
                                  const GradientRegion& region);
 
+// For surfaces without mesh shadings (SVG, which would draw the mesh as an
+// image): fills the current path of `cr`, keeping it, with a concentric
+// rectangles brush as the four linear gradients of the triangles from its
+// centre to the sides of its box. False, drawing nothing, for other kinds
+// and wherever gradientPattern would fall back to a flat colour.
+bool fillRectangularByTriangles(cairo_t* cr, const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser,
+                                const GradientRegion& region);
+
 } // namespace wpg::vec
 
 #endif
