@@ -60,11 +60,11 @@ inline void writeInput(const std::string& path, const uint8_t* data, size_t size
 // Common set-up: only the project's fonts, and a pixel budget that keeps a
 // decompressed bitmap within libFuzzer's memory limit while still letting
 // real pictures through.
-inline void initialise() {
+inline void initialise(int64_t pixelBudget = int64_t{1} << 22) {
 #ifdef WPG_SOURCE_DIR
     setenv("FONTCONFIG_FILE", WPG_SOURCE_DIR "/tests/fonts/fonts.conf", 0);
 #endif
-    imgSetPixelBudget(int64_t{1} << 22);
+    imgSetPixelBudget(pixelBudget);
 }
 
 // The result codes an entry point may answer; anything else means a code
@@ -78,6 +78,7 @@ inline bool knownResult(int32_t r) {
     case FLT_ERR_FILE_FORMAT:
     case FLT_ERR_FILE_OPEN:
     case FLT_ERR_INVALID_PARAMETER:
+    case FLT_ERR_WORK_LIMIT:
     case FLT_ERR_FILE_CREATE:
     case FLT_ERR_FILE_WRITE:
     case FLT_ERR_NOT_WRITABLE:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hardening/sample_files.h"
+#include "support/costly_files.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     }
     namespace fs = std::filesystem;
     const fs::path out = argv[1];
-    const char* fuzzers[] = {"fuzz_info", "fuzz_load_drawing", "fuzz_load_render", "fuzz_roundtrip"};
+    const char* fuzzers[] = {"fuzz_info", "fuzz_load_drawing", "fuzz_load_render", "fuzz_roundtrip",
+                             "fuzz_render_default_budget"};
     auto files = wpgtest::sampleFiles();
     for (auto& extra : wpgtest::seedOnlyFiles()) files.push_back(extra);
     for (const char* fuzzer : fuzzers) {
@@ -27,5 +29,12 @@ int main(int argc, char** argv) {
                           fs::copy_options::overwrite_existing);
         }
     }
+    // The costly files that fit the fuzzers' input size start the search
+    // for slow paths at the default budgets.
+    const fs::path costly = out / "fuzz_render_default_budget";
+    int n = 0;
+    for (const auto& f : wpgtest::costlyFiles())
+        if (f.bytes.size() <= 65536)
+            wpgtest::writeFileBytes((costly / ("costly-" + std::to_string(n++) + ".wpg")).string(), f.bytes);
     return 0;
 }

@@ -85,8 +85,8 @@ Bytes widePenPolylines() {
     b.startWpg().formSettings().penForeColor(0, 0, 0).penSize(30000, 30000);
     for (int line = 0; line < 4; ++line) {
         ByteWriter w;
-        w.u16(0x8000).u16(2000);
-        for (int i = 0; i < 2000; ++i) w.i16(static_cast<int16_t>((i * 15) % 30000)).i16(static_cast<int16_t>(i % 2 ? 30000 : 0));
+        w.u16(0x8000).u16(8000);
+        for (int i = 0; i < 8000; ++i) w.i16(static_cast<int16_t>((i * 4) % 30000)).i16(static_cast<int16_t>(i % 2 ? 30000 : 0));
         b.record(0x15, w.bytes);
     }
     return b.endWpg().finish();

@@ -25,7 +25,7 @@ Bytes wpg1RunLengthBitmap();
 Bytes hatchedRectangles(int count);
 // One WPG2 Compound Polygon of `count` filled triangles over the page.
 Bytes triangleCompound(int count);
-// Four WPG2 polylines of 2000 points each under a pen of 30000 units.
+// Four WPG2 polylines of 8000 points each under a pen of 30000 units.
 Bytes widePenPolylines();
 // `count` full-page solid WPG1 rectangles.
 Bytes solidRectangles(int count);
