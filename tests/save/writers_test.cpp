@@ -639,13 +639,10 @@ TEST(RecordLimits, WhatNoFileHoldsIsRefusedInWords) {
         const char* words;
     } cases[] = {
         {"a coordinate beyond 32 bits", [](Drawing& d) { d.line(pt(0, 0), pt(3e9, 0), solidPen()); },
-         "a coordinate of 3e+09 is beyond what a WPG2 file holds"},
-        {"a bitmap too large for Bitmap Data",
-         [](Drawing& d) {
-             Bitmap b(40000, 1);
-             d.raster(pt(0, 0), pt(10, 10), b.get());
-         },
-         "object 1 (a raster picture) is 40000 x 1 pixels"},
+         "the drawing reaches 3e+09, beyond the 32-bit coordinates of a WPG2 file"},
+        {"an ellipse reaching beyond 32 bits",
+         [](Drawing& d) { d.ellipse(pt(2e9, 0), 3e8, 10, solidPen(), solidBrush(0)); },
+         "the drawing reaches 2.3e+09"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

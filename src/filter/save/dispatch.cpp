@@ -141,6 +141,14 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
     // A failure of the file (or a value the format cannot hold) met while
     // the object was emitted ends the save, like the writer's own failure.
     if (result == FLT_SUCCESS) result = context->out->result;
+    // Words met while emitting (a coordinate out of range) learn which
+    // object they are about.
+    if (result == FLT_ERR_NOT_WRITABLE && std::strncmp(saveFailureText(), "object ", 7) != 0) {
+        char object[96], words[512];
+        std::snprintf(words, sizeof words, "%s: %s", describeObject(context, object, sizeof object),
+                      saveFailureText());
+        setSaveFailure("%s", words);
+    }
     return result;
 }
 

@@ -75,6 +75,13 @@ void writeStartWpg(RecordWriter& w, const VectorHandle* drawing, const PageBrush
             continue;
         }
         for (double v : extent) {
+            int32_t fits;
+            if (wide && !toCoord32(startWpgValue(v), &fits) && recordsOk(w)) {
+                setSaveFailure("the drawing reaches %g, beyond the 32-bit coordinates of a WPG2 file "
+                               "(-2147483648 to 2147483647); move or scale the drawing into that range",
+                               v);
+                failRecords(w, FLT_ERR_NOT_WRITABLE);
+            }
             if (wide) putCoord(w, startWpgValue(v));
             else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
         }
