@@ -106,6 +106,14 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
 
+/* The kinds the kernel holds, in increasing kind number: vecKindAt(0),
+ * vecKindAt(1), ... until it answers 0. */
+WPG_KERNEL_API int32_t vecKindAt(int32_t index);
+/* The kind's name ("line", "rectangle", "polyline", "polybezier", "polygon",
+ * "ellipse", "path", "text", "raster"), or null for a value that is no kind
+ * the kernel holds. */
+WPG_KERNEL_API const char* vecKindName(int32_t kind);
+
 WPG_KERNEL_API int32_t vecGetPenInfo(const VecPen* pen, VecPenInfo* info);
 WPG_KERNEL_API int32_t vecGetBrushInfo(const VecBrush* brush, VecBrushInfo* info);
 

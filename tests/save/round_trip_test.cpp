@@ -479,6 +479,38 @@ TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
     }
 }
 
+TEST(RoundTrip, HiddenLayersStayHidden) {
+    Drawing original;
+    const char* names[] = {"shown", "hidden"};
+    for (int i = 0; i < 2; ++i) {
+        VecLayerDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.size = sizeof desc;
+        for (int k = 0; names[i][k]; ++k) desc.name[k] = static_cast<uint16_t>(names[i][k]);
+        desc.visible = i == 0;
+        VecLayerHandle handle;
+        ASSERT_EQ(vecAddLayer(original.get(), &desc, &handle, 0), FLT_SUCCESS);
+        ASSERT_EQ(vecSetActiveLayer(original.get(), &handle), FLT_SUCCESS);
+        original.rectangle(pt(0, 0), pt(100 + 100 * i, 100), noPen(), solidBrush(0x0000FF << (8 * i)));
+    }
+    TempDir dir;
+    const std::string path = dir.file("layers.wpg");
+    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    const auto objects = wpgtest::objectsOf(loaded.get());
+    ASSERT_EQ(objects.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const int32_t layer = vecGetObjectLayer(loaded.get(), objects[i]);
+        VecLayerDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.size = sizeof desc;
+        ASSERT_EQ(vecGetLayerDesc(loaded.get(), layer, &desc), FLT_SUCCESS);
+        EXPECT_EQ(desc.visible, i == 0 ? 1 : 0) << "object " << i;
+    }
+    EXPECT_EQ(differingPixels(original.get(), loaded.get(), 200, 100), 0);
+}
+
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
     EveryKind kinds;
     EveryFeature features;

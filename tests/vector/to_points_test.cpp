@@ -120,6 +120,22 @@ TEST(ObjectToPoints, ShapesGiveTheirFiguresWithWindowsPointKinds) {
     EXPECT_EQ(V(p.points[4].x), 6);
 }
 
+TEST(ObjectToPoints, ShortPolygonsCloseOnlyAfterASegment) {
+    VecPoint points[2] = {pt(1, 1), pt(5, 1)};
+    const struct {
+        int32_t count;
+        Kinds kinds;
+    } cases[] = {{1, {6}}, {2, {6, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto polygon = checkedRecord<VecPolygon>(VEC_KIND_POLYGON);
+        polygon.points = points;
+        polygon.pointCount = c.count;
+        polygon.closed = 1;
+        EXPECT_EQ(V(convert(&polygon).kinds), c.kinds);
+    }
+}
+
 TEST(ObjectToPoints, EllipseIsFourCubicQuarterArcs) {
     auto e = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     e.centre = pt(10, 20);

@@ -70,18 +70,8 @@ std::string colorText(uint32_t color) {
 }
 
 const char* kindName(int32_t kind) {
-    switch (kind) {
-    case VEC_KIND_LINE: return "line";
-    case VEC_KIND_RECTANGLE: return "rectangle";
-    case VEC_KIND_POLYLINE: return "polyline";
-    case VEC_KIND_POLYBEZIER: return "polybezier";
-    case VEC_KIND_POLYGON: return "polygon";
-    case VEC_KIND_ELLIPSE: return "ellipse";
-    case VEC_KIND_PATH: return "path";
-    case VEC_KIND_TEXT: return "text";
-    case VEC_KIND_RASTER: return "raster";
-    default: return "unknown";
-    }
+    const char* name = vecKindName(kind);
+    return name ? name : "unknown";
 }
 
 const char* penStyleName(int32_t style) {

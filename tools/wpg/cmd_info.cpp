@@ -28,22 +28,21 @@ struct InfoOptions {
     bool verbose = false;
 };
 
-// Kinds in the order the counts are shown.
-constexpr struct {
-    int32_t kind;
-    const char* name;
-} kKinds[] = {
-    {VEC_KIND_LINE, "line"},       {VEC_KIND_RECTANGLE, "rectangle"}, {VEC_KIND_POLYLINE, "polyline"},
-    {VEC_KIND_POLYBEZIER, "polybezier"}, {VEC_KIND_POLYGON, "polygon"}, {VEC_KIND_ELLIPSE, "ellipse"},
-    {VEC_KIND_PATH, "path"},       {VEC_KIND_TEXT, "text"},           {VEC_KIND_RASTER, "raster"},
-};
+// Room for a count per kind the kernel holds, in its order (vecKindAt).
+constexpr int32_t kMaxKinds = 32;
+
+int32_t kindCount() {
+    int32_t n = 0;
+    while (n < kMaxKinds && vecKindAt(n) != 0) ++n;
+    return n;
+}
 
 struct DrawingSummary {
     int32_t result = FLT_SUCCESS;
     VecPoint extentA{}, extentB{};
     int32_t layers = 0;
     int64_t objects = 0;
-    int64_t byKind[sizeof kKinds / sizeof kKinds[0]] = {};
+    int64_t byKind[kMaxKinds] = {};
     int64_t otherKinds = 0;
     RenderSize size; // at wpg render's default size
 };
@@ -51,8 +50,8 @@ struct DrawingSummary {
 int32_t countObject(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
     auto* summary = static_cast<DrawingSummary*>(user);
     ++summary->objects;
-    for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
-        if (kKinds[i].kind == object->kind) {
+    for (int32_t i = 0; i < kindCount(); ++i) {
+        if (vecKindAt(i) == object->kind) {
             ++summary->byKind[i];
             return FLT_SUCCESS;
         }
@@ -85,10 +84,10 @@ std::string number(double v) {
 
 std::string countsText(const DrawingSummary& s) {
     std::string text;
-    for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
+    for (int32_t i = 0; i < kindCount(); ++i) {
         if (s.byKind[i] == 0) continue;
         if (!text.empty()) text += ", ";
-        text += std::to_string(s.byKind[i]) + " " + kKinds[i].name;
+        text += std::to_string(s.byKind[i]) + " " + vecKindName(vecKindAt(i));
     }
     if (s.otherKinds > 0) text += (text.empty() ? "" : ", ") + std::to_string(s.otherKinds) + " other";
     return text.empty() ? "none" : text;
@@ -168,7 +167,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
             out["layers"] = drawing.layers;
             out["objects"] = drawing.objects;
             nlohmann::json kinds = nlohmann::json::object();
-            for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) kinds[kKinds[i].name] = drawing.byKind[i];
+            for (int32_t i = 0; i < kindCount(); ++i) kinds[vecKindName(vecKindAt(i))] = drawing.byKind[i];
             if (drawing.otherKinds > 0) kinds["other"] = drawing.otherKinds;
             out["objectsByKind"] = kinds;
             out["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});

@@ -73,12 +73,45 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
     return result;
 }
 
+// Layer records, written only for a drawing with a hidden layer (without
+// one every layer reads back as the one default layer, as it always did).
+// The reader gives each Layer record a layer of its own and makes it
+// active, for up to kLayerRecords of them.
+constexpr int32_t kLayerRecords = 9;
+constexpr uint16_t kLayerActive = 0x0001, kLayerHidden = 0x0002, kLayerLocked = 0x0004;
+
+bool anyHiddenLayer(const VectorHandle* drawing) {
+    const int32_t layers = vecLayerCount(drawing);
+    for (int32_t i = 0; i < layers; ++i) {
+        VecLayerDesc desc{};
+        desc.size = static_cast<int32_t>(sizeof desc);
+        if (vecGetLayerDesc(drawing, i, &desc) == FLT_SUCCESS && !desc.visible) return true;
+    }
+    return false;
+}
+
+void writeLayerChange(Wpg2WriteContext* context, const VectorHandle* drawing, const VecObjectHeader* object) {
+    if (!context->layersWritten) return;
+    const int32_t layer = vecGetObjectLayer(drawing, object);
+    if (layer < 0 || layer == context->lastLayer || context->layerRecords >= kLayerRecords) return;
+    VecLayerDesc desc{};
+    desc.size = static_cast<int32_t>(sizeof desc);
+    if (vecGetLayerDesc(drawing, layer, &desc) != FLT_SUCCESS) return;
+    RecordWriter& w = *context->out;
+    putRecordHeader(w, 0x03, kWpg2Layer, 0, 6);
+    putU32(w, 0);
+    putU16(w, static_cast<uint16_t>(kLayerActive | (desc.visible ? 0 : kLayerHidden) | (desc.locked ? kLayerLocked : 0)));
+    context->lastLayer = layer;
+    ++context->layerRecords;
+}
+
 int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* context = static_cast<Wpg2WriteContext*>(user);
     const int32_t kind = object->kind;
     ++context->objectNumber;
     context->objectKind = kind;
     if (kind < 2 || kind > 19 || kind == 16 || kind == 17) return FLT_SUCCESS;
+    writeLayerChange(context, drawing, object);
 
     FetchedRecord fetched;
     std::memset(&fetched, 0, sizeof fetched);
@@ -178,6 +211,8 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
     const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
                                     std::fabs(drawing->extentB.y - drawing->extentA.y));
     context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
+    context.layersWritten = anyHiddenLayer(drawing);
+    context.lastLayer = -1;
     const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
     releaseContextScratch(&context);
     return result;

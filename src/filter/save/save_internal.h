@@ -74,6 +74,11 @@ struct Wpg2WriteContext {
     int32_t lastPattern; // Brush Pattern number
     uint32_t lastBackColor;
     bool brushIsGradient; // the last Brush Fore Color was a gradient
+    // Layer records: whether they are written, the layer of the last
+    // object, and how many went out.
+    bool layersWritten;
+    int32_t lastLayer;
+    int32_t layerRecords;
     // The closest hatch lines the painter draws at the reference size
     // (1024 pixels on the drawing's longer side): two pixels apart.
     double hatchMinSpacing;

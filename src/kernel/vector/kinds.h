@@ -33,6 +33,7 @@ constexpr int32_t kNoField = -1;
 // Byte offsets of a kind's fields in its record, kNoField where it has none.
 struct KindFields {
     ObjectKind kind;
+    const char* name; // as the tool and its users call the kind
     int32_t recordSize;
     // Up to two VecPoint fields that place the object: ends, corners,
     // centre, position. They move with the object.
@@ -56,49 +57,52 @@ constexpr KindFields kindFields(ObjectKind kind) {
     constexpr int32_t no = kNoField;
     switch (kind) {
     case ObjectKind::Line:
-        return {kind, sizeof(VecLine), {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)}, no, no, no,
+        return {kind, "line", sizeof(VecLine), {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)}, no, no, no,
                 WPG_FIELD(VecLine, pen), no, no, no};
     case ObjectKind::Rectangle:
-        return {kind, sizeof(VecRectangle), {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
+        return {kind, "rectangle", sizeof(VecRectangle), {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
                 no, no, no, WPG_FIELD(VecRectangle, pen), WPG_FIELD(VecRectangle, brush), no, no};
     case ObjectKind::Polyline:
-        return {kind, sizeof(VecPolyline), {no, no}, WPG_FIELD(VecPolyline, points),
+        return {kind, "polyline", sizeof(VecPolyline), {no, no}, WPG_FIELD(VecPolyline, points),
                 WPG_FIELD(VecPolyline, pointCount), no, WPG_FIELD(VecPolyline, pen), no, no, no};
     case ObjectKind::PolyBezier:
-        return {kind, sizeof(VecPolyBezier), {no, no}, WPG_FIELD(VecPolyBezier, points),
+        return {kind, "polybezier", sizeof(VecPolyBezier), {no, no}, WPG_FIELD(VecPolyBezier, points),
                 WPG_FIELD(VecPolyBezier, pointCount), no, WPG_FIELD(VecPolyBezier, pen), no, no, no};
     case ObjectKind::Polygon:
-        return {kind, sizeof(VecPolygon), {no, no}, WPG_FIELD(VecPolygon, points), WPG_FIELD(VecPolygon, pointCount),
+        return {kind, "polygon", sizeof(VecPolygon), {no, no}, WPG_FIELD(VecPolygon, points), WPG_FIELD(VecPolygon, pointCount),
                 no, WPG_FIELD(VecPolygon, pen), WPG_FIELD(VecPolygon, brush), no, no};
     case ObjectKind::Ellipse:
-        return {kind, sizeof(VecEllipse), {WPG_FIELD(VecEllipse, centre), no}, no, no, no,
+        return {kind, "ellipse", sizeof(VecEllipse), {WPG_FIELD(VecEllipse, centre), no}, no, no, no,
                 WPG_FIELD(VecEllipse, pen), WPG_FIELD(VecEllipse, brush), no, no};
     case ObjectKind::Path:
-        return {kind, sizeof(VecPath), {no, no}, WPG_FIELD(VecPath, points), WPG_FIELD(VecPath, pointCount),
+        return {kind, "path", sizeof(VecPath), {no, no}, WPG_FIELD(VecPath, points), WPG_FIELD(VecPath, pointCount),
                 WPG_FIELD(VecPath, pointKinds), WPG_FIELD(VecPath, pen), WPG_FIELD(VecPath, brush), no, no};
     case ObjectKind::Text:
-        return {kind, sizeof(VecText), {WPG_FIELD(VecText, position), no}, no, no, no, WPG_FIELD(VecText, pen),
+        return {kind, "text", sizeof(VecText), {WPG_FIELD(VecText, position), no}, no, no, no, WPG_FIELD(VecText, pen),
                 WPG_FIELD(VecText, brush), WPG_FIELD(VecText, text), no};
     case ObjectKind::Raster:
-        return {kind, sizeof(VecRaster), {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)}, no, no, no,
+        return {kind, "raster", sizeof(VecRaster), {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)}, no, no, no,
                 no, no, no, WPG_FIELD(VecRaster, bitmap)};
     }
-    return {kind, 0, {no, no}, no, no, no, no, no, no, no};
+    return {kind, nullptr, 0, {no, no}, no, no, no, no, no, no, no};
 }
 
 #undef WPG_FIELD
+
+// Kind values are below this (VEC_KIND_* are small numbers).
+constexpr int32_t kMaxKindValue = 32;
 
 // The row of a record's kind value, or null for a value that is no kind.
 inline const KindFields* fieldsOfKind(int32_t kind) {
     // Built once: kindFields is a constant table.
     struct Table {
-        KindFields rows[32];
+        KindFields rows[kMaxKindValue];
         constexpr Table() : rows{} {
-            for (int32_t k = 0; k < 32; ++k) rows[k] = kindFields(static_cast<ObjectKind>(k));
+            for (int32_t k = 0; k < kMaxKindValue; ++k) rows[k] = kindFields(static_cast<ObjectKind>(k));
         }
     };
     static constexpr Table table;
-    if (kind < 0 || kind >= 32 || table.rows[kind].recordSize == 0) return nullptr;
+    if (kind < 0 || kind >= kMaxKindValue || table.rows[kind].recordSize == 0) return nullptr;
     return &table.rows[kind];
 }
 

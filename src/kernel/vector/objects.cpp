@@ -506,6 +506,19 @@ int32_t vecFreeObject(int32_t kind, void* record) {
     return FLT_SUCCESS;
 }
 
+int32_t vecKindAt(int32_t index) {
+    if (index < 0) return 0;
+    for (int32_t kind = 0; kind < kMaxKindValue; ++kind) {
+        if (fieldsOfKind(kind) && index-- == 0) return kind;
+    }
+    return 0;
+}
+
+const char* vecKindName(int32_t kind) {
+    const KindFields* f = fieldsOfKind(kind);
+    return f ? f->name : nullptr;
+}
+
 int32_t vecGetPenInfo(const VecPen* pen, VecPenInfo* info) {
     if (!pen || !info) return FLT_ERR_INVALID_PARAMETER;
     info->style = pen->style;
