@@ -31,7 +31,7 @@ namespace {
 // wrap around. Clamping keeps far-off points far off instead.
 constexpr double kCoordLimit = 4.0e6;
 constexpr double kMaxLineWidth = 1.0e5;
-constexpr double kMinHatchSpacing = 2.0;
+constexpr double kMinHatchSpacing = kMinHatchSpacingPixels;
 constexpr int kMaxHatchLines = 20000;
 constexpr int32_t kMaxCairoImageSide = 32767;
 

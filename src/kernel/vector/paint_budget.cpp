@@ -24,8 +24,6 @@ constexpr double kStrokePixelWork = 0.6; // one device pixel under a stroke
 constexpr double kRasterSourceWork = 2.0; // one raster pixel converted for painting
 constexpr double kRasterPixelWork = 4.0; // one device pixel of a scaled raster
 constexpr double kTextWork = 50000.0; // laying out and filling one text's glyphs
-// Hatch lines closer than this on the device are drawn this far apart.
-constexpr double kMinHatchSpacingPixels = 2.0;
 
 thread_local int64_t t_workLimit = 0;
 

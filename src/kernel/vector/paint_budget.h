@@ -14,6 +14,10 @@
 
 namespace wpg::vec {
 
+// Hatch lines closer than this on the device are drawn this far apart, so a
+// hatch finer than the output shows costs no more than this one.
+constexpr double kMinHatchSpacingPixels = 2.0;
+
 // The work of painting the drawing onto `picture` under `view`, in units
 // of about a nanosecond of one core; counting stops once past `stopAbove`.
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
