@@ -1,7 +1,7 @@
 // Painting drawings with cairo. Paths are built straight from the stored
 // points in device coordinates, and cairo state is only touched when it
 // changes, so painting costs little more than the cairo calls themselves and
-// allocates nothing per object.
+// allocates nothing per object beyond a gradient's cairo pattern.
 #include "kernel/vector/paint_budget.h"
 #include "kernel/vector/paint_internal.h"
 
