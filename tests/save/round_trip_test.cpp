@@ -479,6 +479,28 @@ TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
     }
 }
 
+TEST(RoundTrip, WideRastersGoOutInColumnsThatMeet) {
+    // Bitmap Data holds at most 32,767 pixels across: 40,000 go out as two
+    // tiles side by side, together covering the raster's rectangle.
+    Bitmap bitmap(40000, 2);
+    Drawing original;
+    original.raster(pt(0, 0), pt(4000, 20), bitmap.get());
+    TempDir dir;
+    const std::string path = dir.file("wide.wpg");
+    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
+    Drawing loaded;
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].raster.bitmap.width, 32767);
+    EXPECT_EQ(objects[1].raster.bitmap.width, 40000 - 32767);
+    EXPECT_NEAR(std::fmin(objects[0].raster.cornerA.x, objects[0].raster.cornerB.x), 0, 1e-3);
+    EXPECT_NEAR(std::fmax(objects[0].raster.cornerA.x, objects[0].raster.cornerB.x), 3276.7, 0.01);
+    EXPECT_NEAR(std::fmin(objects[1].raster.cornerA.x, objects[1].raster.cornerB.x), 3276.7, 0.01);
+    EXPECT_NEAR(std::fmax(objects[1].raster.cornerA.x, objects[1].raster.cornerB.x), 4000, 0.01);
+    EXPECT_NEAR(std::fmax(objects[1].raster.cornerA.y, objects[1].raster.cornerB.y), 20, 1e-3);
+}
+
 TEST(RoundTrip, HiddenLayersStayHidden) {
     Drawing original;
     const char* names[] = {"shown", "hidden"};

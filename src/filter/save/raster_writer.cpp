@@ -11,6 +11,8 @@ namespace wpg {
 namespace {
 
 constexpr uint8_t kObjectClass = 0x04;
+// Bitmap Data's width and height are signed 16-bit fields.
+constexpr int32_t kMaxBitmapSide = 32767;
 
 void writeBitmapRecord(RecordWriter& w, const WrittenPrefix& prefix, const double corners[4],
                        const ImgBitmap& bitmap) {
@@ -59,10 +61,10 @@ bool placedBox(const double m[6], WrittenPrefix* prefix, double corners[4]) {
     return true;
 }
 
-// Rows `first` to `first + rows - 1` (top row 0) as a Bitmap record and
-// its Bitmap Data.
-int32_t writeRows(Wpg2WriteContext* context, const ImgBitmap& bitmap, const WrittenPrefix& prefix,
-                  const double corners[4], int32_t first, int32_t rows) {
+// Rows `first` to `first + rows - 1` (top row 0) of columns `left` to
+// `left + columns - 1` as a Bitmap record and its Bitmap Data.
+int32_t writeTile(Wpg2WriteContext* context, const ImgBitmap& bitmap, const WrittenPrefix& prefix,
+                  const double corners[4], int32_t left, int32_t columns, int32_t first, int32_t rows) {
     RecordWriter& w = *context->out;
     const int32_t width = bitmap.width, height = bitmap.height;
     const int64_t stored = height > 0 ? bitmap.bytesPerRow : 0;
@@ -76,9 +78,9 @@ int32_t writeRows(Wpg2WriteContext* context, const ImgBitmap& bitmap, const Writ
     imaging::bitmapColors(bitmap.palette, bitmap.bitsPerPixel, colors);
 
     writeBitmapRecord(w, prefix, corners, bitmap);
-    const int64_t length = 3 * (static_cast<int64_t>(width) * rows + 2);
+    const int64_t length = 3 * (static_cast<int64_t>(columns) * rows + 2);
     putRecordHeader(w, kObjectClass, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
-    putU16(w, static_cast<uint16_t>(width));
+    putU16(w, static_cast<uint16_t>(columns));
     putU16(w, static_cast<uint16_t>(rows));
     putU8(w, 8); // 24 bits per pixel
     putU8(w, 0); // uncompressed
@@ -90,7 +92,7 @@ int32_t writeRows(Wpg2WriteContext* context, const ImgBitmap& bitmap, const Writ
         const int32_t got = imgGetBitmapRows(const_cast<ImgBitmap*>(&bitmap), row, source, bitmap.bytesPerRow);
         if (got < 0) return got;
         rowToRgb(bitmap, colors, row, rgb, width);
-        putBytes(w, rgb, 3 * width);
+        putBytes(w, rgb + 3 * static_cast<int64_t>(left), 3 * columns);
     }
     return FLT_SUCCESS;
 }
@@ -106,29 +108,27 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
                        describeObject(context, object, sizeof object), bpp);
         return FLT_ERR_NOT_WRITABLE;
     }
-    // The width is a 16-bit field; the height too, and the pixels of one
-    // Bitmap Data record must fit its length field: taller pictures go
-    // out as bands of rows, each placed where its rows belong.
-    if (width < 0 || height < 0 || width > 32767) {
-        setSaveFailure("%s is %d x %d pixels; a WPG2 Bitmap Data record holds at most 32767 pixels across; "
-                       "scale the picture down before saving",
-                       describeObject(context, object, sizeof object), width, height);
-        return FLT_ERR_NOT_WRITABLE;
-    }
+    // Width and height are 16-bit fields, and the pixels of one Bitmap
+    // Data record must fit its length field: larger pictures go out as
+    // tiles (bands of rows, and columns beyond 32,767), each placed where
+    // its pixels belong.
+    if (width < 0 || height < 0) return FLT_ERR_INVALID_PARAMETER;
     const int64_t rowBytes = (static_cast<int64_t>(width) * bpp + 7) / 8;
     if (height > 0 && bitmap.bytesPerRow < rowBytes) return FLT_ERR_INVALID_PARAMETER;
-    const int64_t bandPixels = kMaxRecordLength / 3 - 2;
-    const int64_t bandRows = std::min<int64_t>(32767, bandPixels / std::max(width, 1));
+    const int64_t tilePixels = kMaxRecordLength / 3 - 2;
+    const int32_t tileColumns = std::min(width, kMaxBitmapSide);
+    const int32_t tileRows =
+        static_cast<int32_t>(std::min<int64_t>(kMaxBitmapSide, tilePixels / std::max(tileColumns, 1)));
 
     // The y values are crossed: (A.x, B.y) then (B.x, A.y).
     double corners[4] = {raster->cornerA.x, raster->cornerB.y, raster->cornerB.x, raster->cornerA.y};
     WrittenPrefix prefix;
-    if (height <= bandRows) {
+    if (height <= tileRows && width <= tileColumns) {
         if (bitmap.placed && !placedBox(bitmap.placement, &prefix, corners)) prefix = WrittenPrefix{};
-        return writeRows(context, bitmap, prefix, corners, 0, height);
+        return writeTile(context, bitmap, prefix, corners, 0, width, 0, height);
     }
     // Image space (u right, v down, 0..1) to the world, for the whole
-    // picture and then for each band.
+    // picture and then for each tile.
     double m[6];
     if (bitmap.placed) {
         for (int i = 0; i < 6; ++i) m[i] = bitmap.placement[i];
@@ -140,18 +140,23 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
         const double whole[6] = {right - left, 0.0, 0.0, bottom - top, left, top};
         for (int i = 0; i < 6; ++i) m[i] = whole[i];
     }
-    for (int32_t first = 0; first < height; first += static_cast<int32_t>(bandRows)) {
-        const int32_t rows = static_cast<int32_t>(std::min<int64_t>(bandRows, height - first));
-        const double from = static_cast<double>(first) / height, share = static_cast<double>(rows) / height;
-        const double band[6] = {m[0], m[1], m[2] * share, m[3] * share, m[4] + m[2] * from, m[5] + m[3] * from};
-        WrittenPrefix placed;
-        if (!placedBox(band, &placed, corners)) {
-            setSaveFailure("%s cannot be placed in bands of rows: its sides are beyond what a prefix scales",
-                           describeObject(context, object, sizeof object));
-            return FLT_ERR_NOT_WRITABLE;
+    for (int32_t first = 0; first < height; first += tileRows) {
+        const int32_t rows = std::min(tileRows, height - first);
+        for (int32_t left = 0; left < width; left += tileColumns) {
+            const int32_t columns = std::min(tileColumns, width - left);
+            const double u0 = static_cast<double>(left) / width, du = static_cast<double>(columns) / width;
+            const double v0 = static_cast<double>(first) / height, dv = static_cast<double>(rows) / height;
+            const double tile[6] = {m[0] * du, m[1] * du, m[2] * dv, m[3] * dv, m[4] + m[0] * u0 + m[2] * v0,
+                                    m[5] + m[1] * u0 + m[3] * v0};
+            WrittenPrefix placed;
+            if (!placedBox(tile, &placed, corners)) {
+                setSaveFailure("%s cannot be placed in tiles: its sides are beyond what a prefix scales",
+                               describeObject(context, object, sizeof object));
+                return FLT_ERR_NOT_WRITABLE;
+            }
+            const int32_t result = writeTile(context, bitmap, placed, corners, left, columns, first, rows);
+            if (result != FLT_SUCCESS || !recordsOk(*context->out)) return result;
         }
-        const int32_t result = writeRows(context, bitmap, placed, corners, first, rows);
-        if (result != FLT_SUCCESS || !recordsOk(*context->out)) return result;
     }
     return FLT_SUCCESS;
 }
