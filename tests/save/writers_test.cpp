@@ -638,11 +638,15 @@ TEST(RecordLimits, WhatNoFileHoldsIsRefusedInWords) {
         void (*build)(Drawing&);
         const char* words;
     } cases[] = {
-        {"a coordinate beyond 32 bits", [](Drawing& d) { d.line(pt(0, 0), pt(3e9, 0), solidPen()); },
-         "the drawing reaches 3e+09, beyond the 32-bit coordinates of a WPG2 file"},
+        {"a coordinate beyond 32 bits",
+         [](Drawing& d) {
+             d.line(pt(0, 0), pt(10, 0), solidPen());
+             d.line(pt(0, 0), pt(3e9, 0), solidPen());
+         },
+         "the drawing reaches 3e+09 at object 2 (a line), beyond the 32-bit coordinates of a WPG2 file"},
         {"an ellipse reaching beyond 32 bits",
          [](Drawing& d) { d.ellipse(pt(2e9, 0), 3e8, 10, solidPen(), solidBrush(0)); },
-         "the drawing reaches 2.3e+09"},
+         "the drawing reaches 2.3e+09 at object 1 (an ellipse)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

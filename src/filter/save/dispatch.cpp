@@ -154,6 +154,48 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
 
 } // namespace
 
+namespace {
+
+struct FarSearch {
+    int64_t number = 0;
+    int64_t found = 0;
+    int32_t kind = 0;
+};
+
+int32_t findFarObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* search = static_cast<FarSearch*>(user);
+    ++search->number;
+    FetchedRecord fetched;
+    std::memset(&fetched, 0, sizeof fetched);
+    if (vecGetObject(drawing, object, object->kind, &fetched) != FLT_SUCCESS) return FLT_SUCCESS;
+    VecPointList list{0, nullptr, nullptr};
+    if (vecObjectToPoints(&fetched, &list) == FLT_SUCCESS) {
+        for (int32_t i = 0; i < list.count && !search->found; ++i) {
+            int32_t value;
+            if (!toCoord32(list.points[i].x, &value) || !toCoord32(list.points[i].y, &value)) {
+                search->found = search->number;
+                search->kind = object->kind;
+            }
+        }
+    }
+    vecFreePoints(&list);
+    return search->found ? 0 : FLT_SUCCESS; // 0 ends the walk
+}
+
+} // namespace
+
+void describeFarObject(VectorHandle* drawing, char* buffer, int32_t capacity) {
+    FarSearch search;
+    vecEnumObjects(drawing, findFarObject, &search, 0);
+    buffer[0] = '\0';
+    if (!search.found) return;
+    Wpg2WriteContext context;
+    std::memset(&context, 0, sizeof context);
+    context.objectNumber = search.found;
+    context.objectKind = search.kind;
+    describeObject(&context, buffer, capacity);
+}
+
 const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity) {
     const char* kind;
     switch (context->objectKind) {

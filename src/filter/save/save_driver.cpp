@@ -56,7 +56,7 @@ PageBrush pageBrushOf(const VectorHandle* drawing) {
     return page;
 }
 
-void writeStartWpg(RecordWriter& w, const VectorHandle* drawing, const PageBrush& page) {
+void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page) {
     // Extension: the settings records that follow (Brush Pattern, Form
     // Settings, and the page colour's brush records); readers take them as
     // the picture's defaults.
@@ -77,9 +77,11 @@ void writeStartWpg(RecordWriter& w, const VectorHandle* drawing, const PageBrush
         for (double v : extent) {
             int32_t fits;
             if (wide && !toCoord32(startWpgValue(v), &fits) && recordsOk(w)) {
-                setSaveFailure("the drawing reaches %g, beyond the 32-bit coordinates of a WPG2 file "
+                char object[96];
+                describeFarObject(drawing, object, sizeof object);
+                setSaveFailure("the drawing reaches %g%s%s, beyond the 32-bit coordinates of a WPG2 file "
                                "(-2147483648 to 2147483647); move or scale the drawing into that range",
-                               v);
+                               v, *object ? " at " : "", object);
                 failRecords(w, FLT_ERR_NOT_WRITABLE);
             }
             if (wide) putCoord(w, startWpgValue(v));

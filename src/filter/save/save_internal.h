@@ -99,6 +99,9 @@ void releaseContextScratch(Wpg2WriteContext* context);
 void clearSaveFailure();
 void setSaveFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* saveFailureText();
+// "object 12 (a path)" for the first object with a point beyond 32 bits
+// ("" for none).
+void describeFarObject(VectorHandle* drawing, char* buffer, int32_t capacity);
 // "object 12 (a path)" for the object being written.
 const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity);
 
