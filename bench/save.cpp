@@ -1,5 +1,6 @@
 // fltSave of a drawing of 20,000 mixed objects, ellipses and text among
-// them (converted to points and flattened). Reports output bytes per second
+// them (converted to points: curves as Polycurve nodes, text as filled
+// glyph areas). Reports output bytes per second
 // and objects per second. The file goes to /dev/shm when there is one, so
 // that the numbers are the writer's and not the disk's.
 #include <benchmark/benchmark.h>

@@ -53,7 +53,11 @@ WPG_KERNEL_API int32_t vecInitObject(void* record, int32_t kind);
  * text and a raster's bitmap are copied: the caller frees its own at once.
  * Checks the size field against the kind and the counts against the arrays;
  * FLT_ERR_INVALID_PARAMETER for what it cannot hold, FLT_ERR_NO_MEMORY when
- * a copy cannot be had. `ref` may be null. */
+ * a copy cannot be had. `ref` may be null. `flags` VEC_ADD_TAKE_BITMAP hands
+ * a raster's bitmap storage over instead: the drawing keeps those very
+ * pixels (decoded once, never copied) and, on success only, the caller must
+ * no longer free them (clearing its pixel and palette pointers does). */
+#define VEC_ADD_TAKE_BITMAP 1
 WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int32_t kind,
                                     const void* record, VecObjectRef* ref);
 /* Moves the object by the offset (x and y of `offset`). */

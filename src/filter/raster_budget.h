@@ -1,5 +1,6 @@
 // What a raster record costs the load's pixel account before it is decoded:
-// the reader's decoded bitmap and the drawing's copy of it.
+// the decoded bitmap (which the drawing keeps) and the image painting makes
+// of it.
 #ifndef WPG_FILTER_RASTER_BUDGET_H
 #define WPG_FILTER_RASTER_BUDGET_H
 
@@ -9,7 +10,7 @@
 
 namespace wpg {
 
-// True when a width x height raster can be decoded and stored without
+// True when a width x height raster can be decoded and painted without
 // taking the load past its pixels, so that a raster that cannot be kept is
 // refused before any of its pixels are allocated.
 inline bool rasterFits(int32_t width, int32_t height) {

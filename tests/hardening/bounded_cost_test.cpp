@@ -121,7 +121,7 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     EXPECT_EQ(loadAndFree(one.path()), FLT_ERR_NO_MEMORY);
     account = ImgPixelAccount{1800, 0};
     EXPECT_EQ(loadAndFree(one.path()), FLT_SUCCESS);
-    EXPECT_EQ(account.used, 1800) << "the decoded raster and the drawing's copy";
+    EXPECT_EQ(account.used, 900) << "the decoded raster alone: the drawing keeps it, no copy";
     imgUsePixelAccount(before);
 }
 

@@ -76,8 +76,9 @@ TEST(ResourceLimits, HugeWpg1BitmapFromAFewBytesOfRleFailsCleanly) {
     }
 }
 
-// The budget covers every pixel a load creates: here the decoded raster and
-// the drawing's copy of it, 1000 pixels each.
+// The budget covers every pixel a load creates: a raster of 1000 pixels is
+// read only with room for its decoded pixels and the image painting makes
+// of them.
 TEST(ResourceLimits, TheBudgetIsTheKernelsSettingNotTheFiles) {
     PixelBudget budget(2000);
     const Bytes within = wpg1WithBitmap(wpg1Bitmap1(40, 25, 8, {0x00, 0xFF}));

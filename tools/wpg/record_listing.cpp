@@ -26,6 +26,25 @@ std::string hex(uint8_t v) {
 
 std::string bytesText(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
+// The table's names and the listing's notes are ASCII; anything else is
+// escaped all the same.
+void writeJsonString(std::ostream& out, const char* text) {
+    out << '"';
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out << '\\' << *p;
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out << escaped;
+        } else {
+            out << *p;
+        }
+    }
+    out << '"';
+}
+
 std::string label(const RecordInfo& info) {
     return info.name[0] ? std::string(info.name) + " (type " + hex(info.type) + ")" : "type " + hex(info.type);
 }
@@ -111,6 +130,7 @@ struct Watcher {
         case wpg::RecordStop::RefusedType:
             return "record type 0 is not a WPG1 record (zero padding or a damaged file)";
         case wpg::RecordStop::RefusedByReader:
+            if (l.result == FLT_ERR_NO_MEMORY) return record + " needs more memory or pixels than the load may have";
             return record + "'s reader refuses its data" + (listed && !last.note.empty() ? ": " + last.note : "");
         case wpg::RecordStop::RasterOnly: return "a WPG1 file of bitmaps alone is left to raster readers";
         case wpg::RecordStop::OutOfMemory: return record + "'s data block cannot be had";
@@ -180,14 +200,17 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
     auto visit = [&](const RecordInfo& r) {
         const bool v2Columns = r.version == 2;
         if (json) {
-            nlohmann::json o{{"offset", r.offset}, {"type", r.type}, {"name", r.name}, {"length", r.length},
-                             {"headerSize", r.headerSize}};
-            if (v2Columns) {
-                o["class"] = r.recordClass;
-                o["extension"] = r.extension;
+            // Written field by field: no allocation per record.
+            out << (firstRecord ? "\n    " : ",\n    ") << "{\"offset\":" << r.offset << ",\"type\":" << int{r.type}
+                << ",\"name\":";
+            writeJsonString(out, r.name);
+            out << ",\"length\":" << r.length << ",\"headerSize\":" << r.headerSize;
+            if (v2Columns) out << ",\"class\":" << int{r.recordClass} << ",\"extension\":" << r.extension;
+            if (!r.note.empty()) {
+                out << ",\"note\":";
+                writeJsonString(out, r.note.c_str());
             }
-            if (!r.note.empty()) o["note"] = r.note;
-            out << (firstRecord ? "\n    " : ",\n    ") << dumpJson(o);
+            out << "}";
             firstRecord = false;
             return;
         }

@@ -197,7 +197,14 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     result = decodeRows(bitmap, &reader, buffers.row, rowBytes, header.height);
     imgReleaseBitmap(bitmap);
     if (result != FLT_SUCCESS) return result;
-    return vecAddObject(state.drawing, 0, VEC_KIND_RASTER, raster, nullptr);
+    result = vecAddObject(state.drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, raster, nullptr);
+    // Added, the drawing holds these very pixels: the caller's free then
+    // releases nothing of them.
+    if (result == FLT_SUCCESS) {
+        raster->bitmap.pixels = nullptr;
+        raster->bitmap.palette = nullptr;
+    }
+    return result;
 }
 
 int32_t handleBitmap(Wpg1State& state, int32_t headerSize) {
@@ -209,8 +216,8 @@ int32_t handleBitmap(Wpg1State& state, int32_t headerSize) {
     VecRaster raster;
     std::memset(&raster, 0, sizeof(raster));
     const int32_t result = readBitmap(state, headerSize, length, &raster);
-    // The kernel keeps its own copy; the bitmap made here goes as it came,
-    // as the WPG2 reader's does.
+    // Added, the drawing holds the pixels and readBitmap has let go of them;
+    // otherwise the bitmap made here goes as it came, as the WPG2 reader's does.
     if (raster.bitmap.pixels || raster.bitmap.palette) imgFreeBitmap(&raster.bitmap);
     if (result != FLT_SUCCESS) return result;
 

@@ -306,8 +306,12 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     result = sink.error;
 
     VecObjectRef ref{};
-    if (result == FLT_SUCCESS) result = vecAddObject(drawing, 0, VEC_KIND_RASTER, &raster, &ref);
-    // The drawing keeps its own copy of the pixels.
+    if (result == FLT_SUCCESS) result = vecAddObject(drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, &raster, &ref);
+    // Added, the drawing holds these very pixels; otherwise they are freed.
+    if (result == FLT_SUCCESS) {
+        raster.bitmap.pixels = nullptr;
+        raster.bitmap.palette = nullptr;
+    }
     imgFreeBitmap(&raster.bitmap);
     if (result != FLT_SUCCESS) return result;
 

@@ -156,7 +156,8 @@ int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
 
 // Gives the stored copy its own arrays, string and bitmap. On failure the
 // copy holds only what releaseStoredBlocks and an arena rollback release.
-int32_t copyContents(Arena& arena, const KindFields& f, VecObjectHeader* copy, const void* original) {
+int32_t copyContents(Arena& arena, const KindFields& f, VecObjectHeader* copy, const void* original,
+                     bool takeBitmap = false) {
     if (f.points != kNoField) {
         const int32_t count = fieldAt<int32_t>(copy, f.pointCount);
         VecPoint* points = nullptr;
@@ -182,7 +183,9 @@ int32_t copyContents(Arena& arena, const KindFields& f, VecObjectHeader* copy, c
         if (!ok) return FLT_ERR_NO_MEMORY;
     }
     if (ImgBitmap* bitmap = bitmapOf(f, static_cast<void*>(copy))) {
-        const int32_t r = copyBitmap(*bitmap, *bitmapOf(f, original));
+        // A raster handed over keeps its one decoded copy of the pixels.
+        const int32_t r = takeBitmap ? (std::memcpy(bitmap, bitmapOf(f, original), sizeof(ImgBitmap)), FLT_SUCCESS)
+                                     : copyBitmap(*bitmap, *bitmapOf(f, original));
         if (r != FLT_SUCCESS) return r;
         setOwnBlocks(copy, ownBlocksOf(copy) | kOwnBitmap);
     }
@@ -326,7 +329,7 @@ int32_t vecInitObject(void* record, int32_t kind) {
     return FLT_SUCCESS;
 }
 
-int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, const void* record,
+int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const void* record,
                      VecObjectRef* ref) {
     VecDrawingState* state = drawingState(drawing);
     if (!state || !record || !heldKind(kind)) return FLT_ERR_INVALID_PARAMETER;
@@ -372,10 +375,13 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t /*reserved*/, int32_t kind, 
             copyRecord(copy, record, fields.kind);
             clearPointers(fields, copy);
             setOwnBlocks(copy, 0);
-            int32_t r = copyContents(state->arena, fields, copy, record);
+            const bool takeBitmap = (flags & VEC_ADD_TAKE_BITMAP) != 0;
+            int32_t r = copyContents(state->arena, fields, copy, record, takeBitmap);
             Box box;
             if (r == FLT_SUCCESS) r = objectBox(copy, &box);
             if (r != FLT_SUCCESS) {
+                // A bitmap handed over stays the caller's when the add fails.
+                if (takeBitmap) clearPointers(fields, copy);
                 undo();
                 return r;
             }
