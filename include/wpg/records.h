@@ -1,4 +1,5 @@
-/* Kernel records: the plain records the filter exchanges with the imaging and
+/** @file
+ * Kernel records: the plain records the filter exchanges with the imaging and
  * vector kernels by address.
  *
  * The byte positions of every named field are those of the host's 32-bit
@@ -22,27 +23,27 @@
 typedef struct VecPoint {
     double x;
     double y;
-    double z; /* 0.0 wherever a reader writes a point */
+    double z; /**< 0.0 wherever a reader writes a point */
     uint8_t unused[4];
 } VecPoint;
 
-/* The four values at bytes 4..19 are those of a Windows logical pen. */
+/** The four values at bytes 4..19 are those of a Windows logical pen. */
 typedef struct VecPen {
-    int32_t size; /* sizeof(VecPen) */
-    int32_t style; /* 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no pen */
+    int32_t size; /**< sizeof(VecPen) */
+    int32_t style; /**< 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no pen */
     int32_t width;
     int32_t height;
     uint32_t color;
-    /* Outline details beyond the Windows pen. All zero (vecInitObject) keeps
+    /** Outline details beyond the Windows pen. All zero (vecInitObject) keeps
      * the plain pen: `style` alone chooses the dashes, joins and caps are the
      * kernel's defaults, and the width is `width`. */
-    uint8_t join; /* VEC_JOIN_*: 0 the kernel's default */
-    uint8_t cap; /* VEC_CAP_*: 0 the kernel's default */
-    uint8_t dashCount; /* 0: `style` decides; 1..8: the dash lengths below, on and off in turn */
-    uint8_t penFlags; /* VEC_PEN_FLAG_* */
-    float dash[8]; /* lengths along the outline, world units, not scaled by a transform */
+    uint8_t join; /**< VEC_JOIN_*: 0 the kernel's default */
+    uint8_t cap; /**< VEC_CAP_*: 0 the kernel's default */
+    uint8_t dashCount; /**< 0: `style` decides; 1..8: the dash lengths below, on and off in turn */
+    uint8_t penFlags; /**< VEC_PEN_FLAG_* */
+    float dash[8]; /**< lengths along the outline, world units, not scaled by a transform */
     uint8_t kernel56[4];
-    int32_t reserved60; /* 0 */
+    int32_t reserved60; /**< 0 */
 } VecPen;
 
 #define VEC_JOIN_DEFAULT 0
@@ -54,7 +55,7 @@ typedef struct VecPen {
 #define VEC_CAP_ROUND 2
 #define VEC_CAP_SQUARE 3
 #define VEC_PEN_MAX_DASHES 8
-/* A line one device pixel wide whatever the scale (a WPG2 Pen Size of 0). */
+/** A line one device pixel wide whatever the scale (a WPG2 Pen Size of 0). */
 #define VEC_PEN_FLAG_HAIRLINE 0x01
 
 #define VEC_PEN_SOLID 0
@@ -64,35 +65,35 @@ typedef struct VecPen {
 #define VEC_PEN_DASH_DOT_DOT 4
 #define VEC_PEN_NONE 5
 
-/* Bytes 8..19 hold the three values of a Windows logical brush. */
+/** Bytes 8..19 hold the three values of a Windows logical brush. */
 typedef struct VecBrush {
-    int32_t size; /* sizeof(VecBrush) */
-    int32_t brushType; /* 0 plain, 3 hatched lines */
-    int32_t style; /* 0 solid, 1 hollow, 4 hatched */
+    int32_t size; /**< sizeof(VecBrush) */
+    int32_t brushType; /**< 0 plain, 3 hatched lines */
+    int32_t style; /**< 0 solid, 1 hollow, 4 hatched */
     uint32_t color;
-    int32_t hatch; /* with brushType 3: 20 crosses the lines with a second set */
+    int32_t hatch; /**< with brushType 3: 20 crosses the lines with a second set */
     int32_t hatchAux;
     uint8_t kernel24[8];
-    uint32_t lineColor; /* colour of the hatch lines */
+    uint32_t lineColor; /**< colour of the hatch lines */
     uint8_t kernel36[4];
-    int32_t lineSpacing; /* world units between hatch lines */
-    double lineAngle; /* degrees, counter-clockwise */
-    /* A gradient fill (gradientKind other than 0) replaces the plain colour:
+    int32_t lineSpacing; /**< world units between hatch lines */
+    double lineAngle; /**< degrees, counter-clockwise */
+    /** A gradient fill (gradientKind other than 0) replaces the plain colour:
      * `color` is the gradient's first colour and gradientColor its second.
      * The geometry is WPG2's Brush Gradient, on the object's own box in its
      * local coordinates, and gradientMatrix takes local points to world
      * points, so the gradient turns and mirrors with its object:
      *   x' = m[0] x + m[2] y + m[4],  y' = m[1] x + m[3] y + m[5]
      * (all zero is taken as the identity). */
-    uint8_t gradientKind; /* VEC_GRADIENT_*; any other non-zero value is drawn radial */
+    uint8_t gradientKind; /**< VEC_GRADIENT_*; any other non-zero value is drawn radial */
     uint8_t kernel53[3];
     uint32_t gradientColor;
-    float gradientAngle; /* degrees, as Brush Gradient stores it */
-    uint16_t gradientCentreX; /* fractions of the box, 65500 = 1.0 */
+    float gradientAngle; /**< degrees, as Brush Gradient stores it */
+    uint16_t gradientCentreX; /**< fractions of the box, 65500 = 1.0 */
     uint16_t gradientCentreY;
-    double gradientBox[4]; /* x0, y0, x1, y1 in local coordinates */
+    double gradientBox[4]; /**< x0, y0, x1, y1 in local coordinates */
     double gradientMatrix[6];
-    /* A WPG2 Brush Pattern (patternNumber other than 0) over `color`, with
+    /** A WPG2 Brush Pattern (patternNumber other than 0) over `color`, with
      * patternBackColor as its second colour. */
     uint16_t patternNumber;
     uint32_t patternBackColor;
@@ -106,26 +107,26 @@ typedef struct VecBrush {
 #define VEC_BRUSH_HATCHED 4
 #define VEC_HATCH_CROSSED 20
 #define VEC_GRADIENT_NONE 0
-#define VEC_GRADIENT_LINEAR 1 /* mirrored about a line through the centre */
-#define VEC_GRADIENT_RECTANGULAR 3 /* concentric rectangles */
+#define VEC_GRADIENT_LINEAR 1 /**< mirrored about a line through the centre */
+#define VEC_GRADIENT_RECTANGULAR 3 /**< concentric rectangles */
 #define VEC_GRADIENT_RADIAL 4
-#define VEC_GRADIENT_RECTANGULAR_ALT 10 /* drawn as VEC_GRADIENT_RECTANGULAR */
+#define VEC_GRADIENT_RECTANGULAR_ALT 10 /**< drawn as VEC_GRADIENT_RECTANGULAR */
 
 typedef struct VecLayerDesc {
-    int32_t size; /* sizeof(VecLayerDesc) */
-    uint16_t name[64]; /* zero-terminated wide string */
+    int32_t size; /**< sizeof(VecLayerDesc) */
+    uint16_t name[64]; /**< zero-terminated wide string */
     int32_t visible;
     int32_t locked;
     int32_t reserved;
 } VecLayerDesc;
 
-/* Filled by vecAddLayer, handed back to vecSetActiveLayer. */
+/** Filled by vecAddLayer, handed back to vecSetActiveLayer. */
 typedef struct VecLayerHandle {
     uint32_t index;
     uint32_t drawingSerial;
 } VecLayerHandle;
 
-/* Object kinds the vector kernel holds. */
+/** Object kinds the vector kernel holds. */
 #define VEC_KIND_LINE 2
 #define VEC_KIND_RECTANGLE 3
 #define VEC_KIND_POLYLINE 4
@@ -136,9 +137,9 @@ typedef struct VecLayerHandle {
 #define VEC_KIND_TEXT 14
 #define VEC_KIND_RASTER 15
 
-/* Every object record begins with this header. */
+/** Every object record begins with this header. */
 typedef struct VecObjectHeader {
-    int32_t size; /* sizeof the kind's record */
+    int32_t size; /**< sizeof the kind's record */
     int32_t kind;
     uint8_t kernel[24];
 } VecObjectHeader;
@@ -165,7 +166,7 @@ typedef struct VecPolyline {
     VecPen pen;
 } VecPolyline;
 
-/* Same fields as VecPolyline: a start point, then groups of two control points
+/** Same fields as VecPolyline: a start point, then groups of two control points
  * and an end point. */
 typedef struct VecPolyBezier {
     VecObjectHeader header;
@@ -180,7 +181,7 @@ typedef struct VecPolygon {
     int32_t pointCount;
     VecPen pen;
     VecBrush brush;
-    int32_t closed; /* 1, set by every reader */
+    int32_t closed; /**< 1, set by every reader */
 } VecPolygon;
 
 typedef struct VecEllipse {
@@ -192,29 +193,29 @@ typedef struct VecEllipse {
     double radiusY;
 } VecEllipse;
 
-/* Path point kinds, the Windows path point codes. */
-#define VEC_PT_CLOSE_ALT 1 /* taken as VEC_PT_CLOSE */
+/** Path point kinds, the Windows path point codes. */
+#define VEC_PT_CLOSE_ALT 1 /**< taken as VEC_PT_CLOSE */
 #define VEC_PT_LINE 2
-#define VEC_PT_CLOSE 3 /* straight segment that closes the figure */
-#define VEC_PT_BEZIER 4 /* groups of three: two control points, end point */
-#define VEC_PT_BEZIER_CLOSE 5 /* Bezier end point that closes the figure */
-#define VEC_PT_MOVE 6 /* first point of a figure */
+#define VEC_PT_CLOSE 3 /**< straight segment that closes the figure */
+#define VEC_PT_BEZIER 4 /**< groups of three: two control points, end point */
+#define VEC_PT_BEZIER_CLOSE 5 /**< Bezier end point that closes the figure */
+#define VEC_PT_MOVE 6 /**< first point of a figure */
 
 typedef struct VecPath {
     VecObjectHeader header;
     VecPoint* points;
     int32_t pointCount;
-    uint8_t* pointKinds; /* one VEC_PT_* byte per point */
+    uint8_t* pointKinds; /**< one VEC_PT_* byte per point */
     VecPen pen;
     VecBrush brush;
 } VecPath;
 
-/* The wide-character Windows logical font, behind a size field. */
+/** The wide-character Windows logical font, behind a size field. */
 typedef struct VecFont {
-    int32_t size; /* sizeof(VecFont) from WPG2, 0 from WPG1 */
+    int32_t size; /**< sizeof(VecFont) from WPG2, 0 from WPG1 */
     int32_t lfHeight;
     int32_t lfWidth;
-    int32_t lfEscapement; /* tenths of a degree, counter-clockwise */
+    int32_t lfEscapement; /**< tenths of a degree, counter-clockwise */
     int32_t lfOrientation;
     int32_t lfWeight;
     uint8_t lfItalic;
@@ -224,32 +225,32 @@ typedef struct VecFont {
     uint8_t lfOutPrecision;
     uint8_t lfClipPrecision;
     uint8_t lfQuality;
-    uint8_t lfPitchAndFamily; /* 0x10 serif, 0x20 sans, 0x30 monospace */
+    uint8_t lfPitchAndFamily; /**< 0x10 serif, 0x20 sans, 0x30 monospace */
     uint16_t lfFaceName[32];
 } VecFont;
 
-/* Text alignment flags. */
+/** Text alignment flags. */
 #define VEC_ALIGN_LEFT 0
 #define VEC_ALIGN_RIGHT 1
 #define VEC_ALIGN_CENTER 2
 #define VEC_ALIGN_TOP 0
 #define VEC_ALIGN_MIDDLE 4
 #define VEC_ALIGN_BASELINE 8
-#define VEC_ALIGN_UNKNOWN (-1) /* left and baseline */
+#define VEC_ALIGN_UNKNOWN (-1) /**< left and baseline */
 
 typedef struct VecText {
     VecObjectHeader header;
     VecPoint position;
-    uint16_t* text; /* zero-terminated string of 16-bit units */
+    uint16_t* text; /**< zero-terminated string of 16-bit units */
     int32_t alignment;
     double height;
-    double secondDouble; /* 0.0 */
+    double secondDouble; /**< 0.0 */
     VecPen pen;
     VecBrush brush;
     VecFont font;
 } VecText;
 
-/* ImagingKernel's bitmap record.
+/** ImagingKernel's bitmap record.
  *
  * Row order (`rowOrder`, byte 52): 1 means top-down, stored row 0 is the top
  * of the picture; 0 means bottom-up, stored row 0 is the bottom, as in a
@@ -260,12 +261,12 @@ typedef struct VecText {
  * row first; it then marks the host's bitmap 1 (top-down): delivered row
  * number 0 is the top of the picture. */
 typedef struct ImgBitmap {
-    int32_t size; /* sizeof(ImgBitmap) */
+    int32_t size; /**< sizeof(ImgBitmap) */
     uint8_t kernel4[8];
     int32_t width;
     int32_t height;
-    int32_t bitsPerPixel; /* 1, 4, 8 or 24 */
-    int32_t bytesPerRow; /* rows are padded to 4 bytes */
+    int32_t bitsPerPixel; /**< 1, 4, 8 or 24 */
+    int32_t bytesPerRow; /**< rows are padded to 4 bytes */
     uint8_t kernel28[12];
     int32_t paletteCount;
     uint8_t kernel44[4];
@@ -274,13 +275,13 @@ typedef struct ImgBitmap {
     uint8_t kernel56[16];
     int32_t resolutionX;
     int32_t resolutionY;
-    /* Kernel state: pixel storage (bytesPerRow * height bytes) and palette
+    /** Kernel state: pixel storage (bytesPerRow * height bytes) and palette
      * (256 entries of blue, green, red, 0), both from imgAlloc or null. */
     uint8_t* pixels;
     uint8_t* palette;
     int32_t accessCount;
     uint8_t kernelTail[16];
-    /* Where a VecRaster's image goes when it is turned, skewed or mirrored:
+    /** Where a VecRaster's image goes when it is turned, skewed or mirrored:
      * with `placed` 1, image space (u from the left edge, v from the top
      * edge, both 0..1 across the whole image) maps to world points by
      *   x = m[0] u + m[2] v + m[4],  y = m[1] u + m[3] v + m[5].
@@ -297,11 +298,11 @@ typedef struct VecRaster {
     VecObjectHeader header;
     VecPoint cornerA;
     VecPoint cornerB;
-    int32_t bitmapRecordSize; /* sizeof(int32_t) + sizeof(ImgBitmap) */
+    int32_t bitmapRecordSize; /**< sizeof(int32_t) + sizeof(ImgBitmap) */
     ImgBitmap bitmap;
 } VecRaster;
 
-/* Any object record, for callers that fetch records of unknown kind. */
+/** Any object record, for callers that fetch records of unknown kind. */
 typedef union VecAnyObject {
     VecObjectHeader header;
     VecLine line;
@@ -317,7 +318,7 @@ typedef union VecAnyObject {
 } VecAnyObject;
 
 typedef struct VecPointList {
-    int32_t count; /* 0 or less: no points */
+    int32_t count; /**< 0 or less: no points */
     VecPoint* points;
     uint8_t* kinds;
 } VecPointList;
@@ -342,16 +343,16 @@ typedef struct VecRect {
     int32_t bottom;
 } VecRect;
 
-/* A drawing. The kernel keeps its layers and objects behind `state`. */
+/** A drawing. The kernel keeps its layers and objects behind `state`. */
 typedef struct VectorHandle {
     struct VecDrawingState* state;
     uint8_t kernel4[12];
     VecRect viewport;
     uint8_t kernel32[436];
-    int32_t paintOption; /* 1: paint without antialiasing */
+    int32_t paintOption; /**< 1: paint without antialiasing */
     uint8_t kernel472[32];
-    VecPoint extentA; /* (min x, min y) of all objects */
-    VecPoint extentB; /* (max x, max y) */
+    VecPoint extentA; /**< (min x, min y) of all objects */
+    VecPoint extentB; /**< (max x, max y) */
     uint8_t kernel560[324];
     int32_t flags;
     uint8_t kernel888[24];

@@ -1,4 +1,5 @@
-/* Result codes shared by the filter's entry points and both kernels.
+/** @file
+ * Result codes shared by the filter's entry points and both kernels.
  *
  * Every operation answers a signed 32-bit value: 1 for success, a negative
  * code for a failure. Failures travel up unchanged to the entry point. */
@@ -16,10 +17,10 @@
 #define FLT_ERR_FILE_CREATE (-14)
 #define FLT_ERR_FILE_WRITE (-15)
 #define FLT_ERR_UNSUPPORTED_BITMAP (-16)
-/* fltSave: the drawing holds something a WPG2 file cannot carry; the words
+/** fltSave: the drawing holds something a WPG2 file cannot carry; the words
  * of the refusal come from fltLastSaveFailure. */
 #define FLT_ERR_NOT_WRITABLE (-17)
-/* Painting: the picture needs more painting work than the work limit allows
+/** Painting: the picture needs more painting work than the work limit allows
  * (vecSetPaintWorkLimit); nothing is painted. */
 #define FLT_ERR_WORK_LIMIT (-18)
 
@@ -33,7 +34,7 @@ struct ResultDescription {
     const char* meaning;
 };
 
-/* Name and meaning of a result code, for messages a person reads. Header-only
+/** Name and meaning of a result code, for messages a person reads. Header-only
  * so that hosts get it without the filter exporting anything beyond its three
  * entry points. */
 inline ResultDescription describeResult(int32_t code) {

@@ -1,4 +1,5 @@
-/* What a pen and a brush draw, worked out once from the kernel records.
+/** @file
+ * What a pen and a brush draw, worked out once from the kernel records.
  *
  * VecPen and VecBrush carry the Windows logical pen and brush plus the WPG2
  * details (dash lengths, joins, caps, hairlines, gradients, patterns). The
@@ -21,36 +22,36 @@
 extern "C" {
 #endif
 
-/* What a resolved brush fills with. */
+/** What a resolved brush fills with. */
 typedef enum VecFillKind {
-    VEC_FILL_NONE = 0, /* hollow: nothing is filled */
-    VEC_FILL_SOLID = 1, /* `color` */
-    VEC_FILL_HATCH = 2, /* lines of `color` only; the shape between them stays unpainted */
-    VEC_FILL_PATTERN = 3, /* a WPG2 Brush Pattern, drawn flat in `color` (the channel mean) */
-    VEC_FILL_GRADIENT = 4 /* from `color` to `gradientColor`, see the gradient fields */
+    VEC_FILL_NONE = 0, /**< hollow: nothing is filled */
+    VEC_FILL_SOLID = 1, /**< `color` */
+    VEC_FILL_HATCH = 2, /**< lines of `color` only; the shape between them stays unpainted */
+    VEC_FILL_PATTERN = 3, /**< a WPG2 Brush Pattern, drawn flat in `color` (the channel mean) */
+    VEC_FILL_GRADIENT = 4 /**< from `color` to `gradientColor`, see the gradient fields */
 } VecFillKind;
 
-/* Gradient kinds after resolving: VEC_GRADIENT_LINEAR, VEC_GRADIENT_RECTANGULAR
+/** Gradient kinds after resolving: VEC_GRADIENT_LINEAR, VEC_GRADIENT_RECTANGULAR
  * or VEC_GRADIENT_RADIAL (VEC_GRADIENT_RECTANGULAR_ALT and unknown kinds are
  * folded into the last two). */
 typedef struct VecResolvedBrush {
-    int32_t fill; /* VecFillKind */
-    /* Solid: the fill colour. Hatch: the lines' colour. Pattern: the channel
+    int32_t fill; /**< VecFillKind */
+    /** Solid: the fill colour. Hatch: the lines' colour. Pattern: the channel
      * mean of its two colours. Gradient: the first colour. 0x00BBGGRR, top
      * byte cleared. */
     uint32_t color;
-    /* Hatch: world units between neighbouring lines (0 or more; the painter
+    /** Hatch: world units between neighbouring lines (0 or more; the painter
      * keeps a minimum on the device), the lines' angle in degrees
      * counter-clockwise (finite), and 1 when a second set crosses the first
      * at 90 degrees. The lines are anchored at the world origin. */
     double hatchSpacing;
     double hatchAngle;
     int32_t hatchCrossed;
-    /* Pattern: its number (1 or more) and its two colours. */
+    /** Pattern: its number (1 or more) and its two colours. */
     int32_t patternNumber;
     uint32_t patternForeColor;
     uint32_t patternBackColor;
-    /* Gradient: kind, second colour, angle (degrees, finite), centre as
+    /** Gradient: kind, second colour, angle (degrees, finite), centre as
      * fractions of the box (0..1), the object's local box (x0, y0, x1, y1)
      * and the matrix from local to world points (xx, yx, xy, yy, x0, y0;
      * never all zero: a record's zero matrix resolves to the identity). */
@@ -63,32 +64,32 @@ typedef struct VecResolvedBrush {
     double gradientMatrix[6];
 } VecResolvedBrush;
 
-/* Units of a resolved pen's dash lengths. */
+/** Units of a resolved pen's dash lengths. */
 typedef enum VecDashUnit {
-    /* World units along the outline, not scaled by a transform (dash[] of
+    /** World units along the outline, not scaled by a transform (dash[] of
      * the pen record). */
     VEC_DASH_WORLD = 0,
-    /* Multiples of the stroke unit: the drawn line width on the device, or
+    /** Multiples of the stroke unit: the drawn line width on the device, or
      * 2 device pixels when the line is thinner (a Windows pen style, whose
      * dashes keep their look at every width). */
     VEC_DASH_STROKE_UNITS = 1
 } VecDashUnit;
 
 typedef struct VecResolvedPen {
-    int32_t visible; /* 0: the pen draws nothing (style 5) */
-    uint32_t color; /* 0x00BBGGRR, top byte cleared */
-    /* Line width in world units (0 or more); with `hairline` the line is one
+    int32_t visible; /**< 0: the pen draws nothing (style 5) */
+    uint32_t color; /**< 0x00BBGGRR, top byte cleared */
+    /** Line width in world units (0 or more); with `hairline` the line is one
      * device pixel wide whatever the scale. */
     double width;
     int32_t hairline;
-    /* The pen's Windows style (VEC_PEN_SOLID for an unknown one); without
+    /** The pen's Windows style (VEC_PEN_SOLID for an unknown one); without
      * dash[] lengths the dashes below are the style's. */
     int32_t style;
-    /* 0 for a solid line, else dashCount lengths, on and off in turn. */
+    /** 0 for a solid line, else dashCount lengths, on and off in turn. */
     int32_t dashCount;
-    int32_t dashUnit; /* VecDashUnit */
+    int32_t dashUnit; /**< VecDashUnit */
     double dash[VEC_PEN_MAX_DASHES];
-    /* VEC_JOIN_BEVEL, MITER or ROUND and VEC_CAP_BUTT, ROUND or SQUARE,
+    /** VEC_JOIN_BEVEL, MITER or ROUND and VEC_CAP_BUTT, ROUND or SQUARE,
      * never the DEFAULT values: a default join is round, a default cap is
      * round on a solid line and butt on a broken one (round ends would
      * swallow its gaps). */
@@ -96,14 +97,14 @@ typedef struct VecResolvedPen {
     int32_t cap;
 } VecResolvedPen;
 
-/* Both answer 1, or FLT_ERR_INVALID_PARAMETER for a null argument. */
+/** Both answer 1, or FLT_ERR_INVALID_PARAMETER for a null argument. */
 WPG_KERNEL_API int32_t vecResolvePen(const VecPen* pen, VecResolvedPen* out);
 WPG_KERNEL_API int32_t vecResolveBrush(const VecBrush* brush, VecResolvedBrush* out);
 
-/* Callback of vecHatchLines: one hatch line from (x0, y0) to (x1, y1). */
+/** Callback of vecHatchLines: one hatch line from (x0, y0) to (x1, y1). */
 typedef void (*VecHatchLineCallback)(void* user, double x0, double y0, double x1, double y1);
 
-/* The lines of a VEC_FILL_HATCH brush that cross the box (x0, y0)-(x1, y1)
+/** The lines of a VEC_FILL_HATCH brush that cross the box (x0, y0)-(x1, y1)
  * in world coordinates, each long enough to reach across the whole box, in
  * the world positions the painter draws them (anchored at the world origin,
  * crossed sets included). `minSpacing` (world units, 0 for none) thins lines

@@ -1,4 +1,5 @@
-/* VectorKernel: drawings, layers, objects, conversion to points, painting.
+/** @file
+ * VectorKernel: drawings, layers, objects, conversion to points, painting.
  *
  * World coordinates are WPG's: x to the right, y up. Every operation answers
  * 1 for success or a negative result code; nothing throws. A drawing must be
@@ -16,7 +17,7 @@
 extern "C" {
 #endif
 
-/* Names an object added to a drawing, for vecTranslateObject. */
+/** Names an object added to a drawing, for vecTranslateObject. */
 typedef struct VecObjectRef {
     uint32_t layer;
     uint32_t index;
@@ -29,12 +30,12 @@ typedef struct VecIntPoint {
 
 /* ---- Drawing store ---------------------------------------------------- */
 
-/* Fills a drawing: no layers, no objects, extent (0,0)-(0,0), flags 0. */
+/** Fills a drawing: no layers, no objects, extent (0,0)-(0,0), flags 0. */
 WPG_KERNEL_API int32_t vecInitDrawing(VectorHandle* drawing);
-/* Frees everything the drawing holds; the handle may be initialised again. */
+/** Frees everything the drawing holds; the handle may be initialised again. */
 WPG_KERNEL_API int32_t vecFreeDrawing(VectorHandle* drawing);
 
-/* Adds a layer after the existing ones and fills `handle`. Objects go to
+/** Adds a layer after the existing ones and fills `handle`. Objects go to
  * the first layer until vecSetActiveLayer says otherwise. */
 WPG_KERNEL_API int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc,
                                    VecLayerHandle* handle, int32_t reserved);
@@ -43,12 +44,12 @@ WPG_KERNEL_API int32_t vecLayerCount(const VectorHandle* drawing);
 WPG_KERNEL_API int32_t vecGetLayerDesc(const VectorHandle* drawing, int32_t index,
                                        VecLayerDesc* desc);
 
-/* Sets the whole record of `kind` to its defaults (all zero); the caller
+/** Sets the whole record of `kind` to its defaults (all zero); the caller
  * writes size and kind afterwards. FLT_ERR_INVALID_PARAMETER for a kind the
  * kernel does not hold. */
 WPG_KERNEL_API int32_t vecInitObject(void* record, int32_t kind);
 
-/* Adds a copy of the record to the active layer (a first layer, "Default
+/** Adds a copy of the record to the active layer (a first layer, "Default
  * Layer", is made when the drawing has none). Point arrays, point kinds,
  * text and a raster's bitmap are copied: the caller frees its own at once.
  * Checks the size field against the kind and the counts against the arrays;
@@ -60,48 +61,48 @@ WPG_KERNEL_API int32_t vecInitObject(void* record, int32_t kind);
 #define VEC_ADD_TAKE_BITMAP 1
 WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int32_t kind,
                                     const void* record, VecObjectRef* ref);
-/* Moves the object by the offset (x and y of `offset`). */
+/** Moves the object by the offset (x and y of `offset`). */
 WPG_KERNEL_API int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset,
                                           VecObjectRef ref, int32_t reserved);
-/* The page: `brush` (solid, gradient or pattern) painted over the box
+/** The page: `brush` (solid, gradient or pattern) painted over the box
  * cornerA-cornerB before the first object, as a WPG2 Start WPG page colour.
  * The extent includes the box while a page brush is set. A null brush
  * removes it. */
 WPG_KERNEL_API int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush,
                                        const VecPoint* cornerA, const VecPoint* cornerB);
-/* 1 with the page brush and its box (any of the three may be null), 0 when
+/** 1 with the page brush and its box (any of the three may be null), 0 when
  * the drawing has none. */
 WPG_KERNEL_API int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush,
                                        VecPoint* cornerA, VecPoint* cornerB);
-/* Recomputes the extent. */
+/** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 
-/* Object as handed to an enumeration callback: it points at a record that
+/** Object as handed to an enumeration callback: it points at a record that
  * begins with a VecObjectHeader, whose kind field tells the object's kind. */
 typedef int32_t (*VecEnumCallback)(VectorHandle* drawing, const VecObjectHeader* object,
                                    void* user);
 
-/* Calls `callback` for every object, layer by layer in creation order, each
+/** Calls `callback` for every object, layer by layer in creation order, each
  * layer's objects in drawing order. Stops at the first answer other than 1
  * and returns it; 1 when every call answered 1. */
 WPG_KERNEL_API int32_t vecEnumObjects(VectorHandle* drawing, VecEnumCallback callback, void* user,
                                       int32_t reserved);
-/* Index of the layer that holds `object`, or a negative code. */
+/** Index of the layer that holds `object`, or a negative code. */
 WPG_KERNEL_API int32_t vecGetObjectLayer(const VectorHandle* drawing,
                                          const VecObjectHeader* object);
 
-/* Fills `record` (of `kind`, which must be the object's) with the object.
+/** Fills `record` (of `kind`, which must be the object's) with the object.
  * Its arrays, text and bitmap pixels are views of the kernel's own storage,
  * valid until the drawing next changes; vecFreeObject on such a record
  * releases nothing. */
 WPG_KERNEL_API int32_t vecGetObject(VectorHandle* drawing, const VecObjectHeader* object,
                                     int32_t kind, void* record);
-/* Releases what a record holds and clears its pointers: imgAlloc arrays and
+/** Releases what a record holds and clears its pointers: imgAlloc arrays and
  * strings, a raster's bitmap storage. Records filled by vecGetObject hold
  * views only, so nothing is freed for them. */
 WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
 
-/* The object's outline as one path of points and point kinds (VEC_PT_*):
+/** The object's outline as one path of points and point kinds (VEC_PT_*):
  *   line 6,2; rectangle 6,2,2,3; polyline 6,2...; polybezier 6 then groups
  *   of three 4s; polygon 6,2,...,3; ellipse four cubic quarter arcs (6, then
  *   12 Bezier points, the last of kind 5); path its own points and kinds;
@@ -110,10 +111,10 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
 
-/* The kinds the kernel holds, in increasing kind number: vecKindAt(0),
+/** The kinds the kernel holds, in increasing kind number: vecKindAt(0),
  * vecKindAt(1), ... until it answers 0. */
 WPG_KERNEL_API int32_t vecKindAt(int32_t index);
-/* The kind's name ("line", "rectangle", "polyline", "polybezier", "polygon",
+/** The kind's name ("line", "rectangle", "polyline", "polybezier", "polygon",
  * "ellipse", "path", "text", "raster"), or null for a value that is no kind
  * the kernel holds. */
 WPG_KERNEL_API const char* vecKindName(int32_t kind);
@@ -123,22 +124,22 @@ WPG_KERNEL_API int32_t vecGetBrushInfo(const VecBrush* brush, VecBrushInfo* info
 
 /* ---- View --------------------------------------------------------------- */
 
-/* Each brings the view to a fit of the extent into the viewport: aspect ratio
+/** Each brings the view to a fit of the extent into the viewport: aspect ratio
  * kept, picture centred, y up on screen. */
 WPG_KERNEL_API int32_t vecResetTransform(VectorHandle* drawing, int32_t a, int32_t b);
 WPG_KERNEL_API int32_t vecResetCamera(VectorHandle* drawing, int32_t a);
 WPG_KERNEL_API int32_t vecResetView(VectorHandle* drawing, int32_t a);
-/* Shifts the fitted picture by `pan` device pixels; (0, 0) keeps it centred. */
+/** Shifts the fitted picture by `pan` device pixels; (0, 0) keeps it centred. */
 WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
 
 /* ---- Painting ----------------------------------------------------------- */
 
-/* Paints the drawing, fitted into its viewport, onto the context. Objects in
+/** Paints the drawing, fitted into its viewport, onto the context. Objects in
  * drawing order, fill before outline; drawing paintOption 1 turns
  * antialiasing off. */
 WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
 
-/* Onto a bitmap context, or a cairo context straight on an image surface,
+/** Onto a bitmap context, or a cairo context straight on an image surface,
  * vecPaint paints in bands of 64 rows on several threads; the pixels do not
  * depend on how many. This sets the number of threads for the vecPaint calls
  * the calling thread makes from now on (load mode 0 included): 1 paints on
@@ -147,7 +148,7 @@ WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing,
  * the process may run on). 1, or FLT_ERR_INVALID_PARAMETER for a negative
  * count. */
 WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
-/* The painting work vecPaint on this thread may take, in units of about a
+/** The painting work vecPaint on this thread may take, in units of about a
  * nanosecond of one core, estimated before anything is painted from what
  * each object covers on the output (filled pixels, hatch lines times their
  * length, edges times the rows they cross, stroke width times length, raster
@@ -159,12 +160,12 @@ WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
 #define VEC_DEFAULT_PAINT_WORK (INT64_C(1) << 31)
 WPG_KERNEL_API int64_t vecSetPaintWorkLimit(int64_t units);
 WPG_KERNEL_API int64_t vecGetPaintWorkLimit(void);
-/* The limit vecPaint holds a width x height output to on this thread. */
+/** The limit vecPaint holds a width x height output to on this thread. */
 WPG_KERNEL_API int64_t vecPaintWorkLimitFor(int32_t width, int32_t height);
-/* The work vecPaint would estimate for the drawing on a width x height
+/** The work vecPaint would estimate for the drawing on a width x height
  * output under its current view. */
 WPG_KERNEL_API int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height);
-/* The number of threads vecPaint would use on the calling thread now. */
+/** The number of threads vecPaint would use on the calling thread now. */
 WPG_KERNEL_API int32_t vecGetPaintThreads(void);
 
 #ifdef __cplusplus
