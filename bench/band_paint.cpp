@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/vector/paint_internal.h"
-#include "png_writer.h"
-#include "kernel/vector/view.h"
 #include "hardening/load_helpers.h"
+#include "kernel/vector/paint_internal.h"
+#include "kernel/vector/view.h"
+#include "png_writer.h"
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
 #include "wpg/cairo_paint.h"
@@ -136,7 +136,9 @@ struct ShapeMaker {
                 pts.push_back(point(cx + d * std::cos(a0 + 0.5), cy + d * std::sin(a0 + 0.5)));
                 pts.push_back(point(cx + d * std::cos(a1 - 0.5), cy + d * std::sin(a1 - 0.5)));
                 pts.push_back(point(cx + r * std::cos(a1), cy + r * std::sin(a1)));
-                kinds.insert(kinds.end(), {VEC_PT_BEZIER, VEC_PT_BEZIER, static_cast<uint8_t>(k == 4 ? VEC_PT_BEZIER_CLOSE : VEC_PT_BEZIER)});
+                kinds.insert(
+                    kinds.end(),
+                    {VEC_PT_BEZIER, VEC_PT_BEZIER, static_cast<uint8_t>(k == 4 ? VEC_PT_BEZIER_CLOSE : VEC_PT_BEZIER)});
             }
             auto p = wpgtest::kernelRecord<VecPath>(VEC_KIND_PATH);
             p.points = pts.data();
@@ -279,8 +281,8 @@ void BM_PngWrite(benchmark::State& state) {
             toolTimes.push_back(timed([&] {
                 FILE* out = std::fopen(path.c_str(), "wb");
                 std::string error;
-                wpgtool::writePng(image, [out](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, out) == n; },
-                                  &error);
+                wpgtool::writePng(
+                    image, [out](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, out) == n; }, &error);
                 std::fclose(out);
             }));
             toolBytes = std::filesystem::file_size(path);
@@ -344,8 +346,8 @@ void BM_Batch(benchmark::State& state) {
         for (int r = 0; r < 2; ++r) {
             std::filesystem::remove_all(folder.dir + "/png");
             best = std::min(best, timed([&] {
-                if (runQuietly(command) != 0) state.SkipWithError("wpg render failed");
-            }));
+                                if (runQuietly(command) != 0) state.SkipWithError("wpg render failed");
+                            }));
         }
     }
     state.counters["files"] = static_cast<double>(folder.files.size());
@@ -391,7 +393,8 @@ void BM_Thumbnail(benchmark::State& state) {
     wpgtest::loadDrawing(picture, &drawing);
     const int32_t cores = allCores();
     std::vector<double> host, hostOne, banded, bandedOne, once, tool;
-    const std::string command = toolPath() + " render -q --format png --width 256 -o " + folder.dir + "/t.png " + picture;
+    const std::string command =
+        toolPath() + " render -q --format png --width 256 -o " + folder.dir + "/t.png " + picture;
     const bool haveTool = access(toolPath().c_str(), X_OK) == 0;
     for (auto _ : state) {
         for (int r = 0; r < 100; ++r) {

@@ -57,6 +57,8 @@ void BM_CostlyFile(benchmark::State& state) {
     state.counters["result"] = result;
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_CostlyFile)->DenseRange(0, static_cast<int>(wpgtest::costlyFiles().size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostlyFile)
+    ->DenseRange(0, static_cast<int>(wpgtest::costlyFiles().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

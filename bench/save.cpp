@@ -41,7 +41,6 @@ VecBrush brushOf(uint32_t color) {
     return b;
 }
 
-
 void buildDrawing(VectorHandle* d) {
     std::vector<VecPoint> points;
     const std::u16string words[] = {u"WordPerfect", u"Graphics", u"wpg 2", u"Bench"};

@@ -58,8 +58,8 @@ struct Writer {
 
 std::vector<uint8_t> makePicture(int* objectCount) {
     Writer f;
-    const uint8_t header[26] = {0xFF, 0x57, 0x50, 0x43, 26, 0, 0, 0, 1, 0x16, 2, 0, 0, 0, 0, 0,
-                                3,    0,    0,    0,    0,  0, 0, 0, 0, 0};
+    const uint8_t header[26] = {0xFF, 0x57, 0x50, 0x43, 26, 0, 0, 0, 1, 0x16, 2, 0, 0,
+                                0,    0,    0,    3,    0,  0, 0, 0, 0, 0,    0, 0, 0};
     f.bytes.assign(header, header + 26);
     Writer d;
     d.u16(1200);
@@ -77,11 +77,13 @@ std::vector<uint8_t> makePicture(int* objectCount) {
     int objects = 0;
     for (int i = 0; i < kObjects; ++i) {
         if (i % 8 == 0) {
-            f.record(0x25, {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                            static_cast<uint8_t>(next(256)), 0});
+            f.record(
+                0x25,
+                {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), 0});
             f.record(0x2B, {2, 0, 2, 0});
-            f.record(0x31, {0, static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                            static_cast<uint8_t>(next(256)), 0});
+            f.record(0x31,
+                     {0, static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                      static_cast<uint8_t>(next(256)), 0});
         }
         Writer r;
         const int x = next(9000), y = next(9000);
@@ -192,9 +194,7 @@ const Picture& picture() {
     return p;
 }
 
-int32_t loadDrawing(VectorHandle* drawing) {
-    return wpgtest::loadDrawing(picture().path, drawing);
-}
+int32_t loadDrawing(VectorHandle* drawing) { return wpgtest::loadDrawing(picture().path, drawing); }
 
 int32_t discardRow(void*, ImgBitmap*, uint8_t* row, int32_t, int32_t, int32_t, void* sink) {
     *static_cast<uint8_t*>(sink) ^= row[0];
@@ -203,8 +203,8 @@ int32_t discardRow(void*, ImgBitmap*, uint8_t* row, int32_t, int32_t, int32_t, v
 
 void reportFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(picture().size));
-    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * picture().objects,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["objects/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * picture().objects, benchmark::Counter::kIsRate);
     state.counters["file_MB"] = static_cast<double>(picture().size) / 1e6;
 }
 

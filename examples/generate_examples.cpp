@@ -45,8 +45,8 @@
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
 using wpgtest::operator+;
@@ -102,7 +102,6 @@ using wpgtest::solidBrush;
 VecPen pen(uint32_t color, int32_t width, int32_t style = VEC_PEN_SOLID) {
     return wpgtest::squarePen(style, width, color);
 }
-
 
 template <typename Record>
 Record blank(int32_t kind) {
@@ -226,7 +225,9 @@ public:
     }
 
 private:
-    void add(int32_t kind, const void* record) { check(vecAddObject(&handle_, 0, kind, record, nullptr), "vecAddObject"); }
+    void add(int32_t kind, const void* record) {
+        check(vecAddObject(&handle_, 0, kind, record, nullptr), "vecAddObject");
+    }
     VectorHandle handle_;
 };
 
@@ -257,7 +258,8 @@ void shapes(const std::string& path) {
     const uint32_t fills[] = {rgb(230, 57, 70), rgb(244, 162, 97), rgb(42, 157, 143), rgb(38, 70, 83)};
     for (int i = 0; i < 4; ++i) {
         const double x = 250 + i * 1120;
-        d.rectangle(x, 2450, x + 900, 3350, pen(rgb(20, 20, 20), i * 30), i == 3 ? hollowBrush() : solidBrush(fills[i]));
+        d.rectangle(x, 2450, x + 900, 3350, pen(rgb(20, 20, 20), i * 30),
+                    i == 3 ? hollowBrush() : solidBrush(fills[i]));
     }
     // Middle row: ellipses, a hexagon, a star.
     d.ellipse(700, 1650, 450, 300, pen(rgb(29, 53, 87), 40), solidBrush(rgb(168, 218, 220)));
@@ -268,9 +270,10 @@ void shapes(const std::string& path) {
     for (int i = 0; i < 7; ++i)
         d.line(200, 200, 200 + 1200 * std::cos(i * kPi / 12), 200 + 1000 * std::sin(i * kPi / 12),
                pen(rgb(static_cast<uint8_t>(30 * i), 80, static_cast<uint8_t>(200 - 25 * i)), 10 + 8 * i));
-    d.polyline({pt(1700, 300), pt(2000, 1000), pt(2300, 300), pt(2600, 1000), pt(2900, 300)}, pen(rgb(69, 123, 157), 60));
-    d.path({pt(3300, 200), pt(4600, 200), pt(4600, 1100), pt(3300, 1100), pt(3550, 400), pt(4350, 400),
-            pt(4350, 900), pt(3550, 900)},
+    d.polyline({pt(1700, 300), pt(2000, 1000), pt(2300, 300), pt(2600, 1000), pt(2900, 300)},
+               pen(rgb(69, 123, 157), 60));
+    d.path({pt(3300, 200), pt(4600, 200), pt(4600, 1100), pt(3300, 1100), pt(3550, 400), pt(4350, 400), pt(4350, 900),
+            pt(3550, 900)},
            {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
            pen(rgb(20, 20, 20), 20), solidBrush(rgb(106, 76, 147)));
     d.save(path);
@@ -290,11 +293,10 @@ void curves(const std::string& path) {
     }
     d.polyline(wave, pen(rgb(0, 119, 182), 50), VEC_KIND_POLYBEZIER);
     // A heart: a closed path of two Bezier halves.
-    d.path({pt(1200, 500), pt(200, 1200), pt(700, 2200), pt(1200, 1650), pt(1700, 2200), pt(2200, 1200),
-            pt(1200, 500)},
-           {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
-            VEC_PT_BEZIER_CLOSE},
-           pen(rgb(128, 0, 32), 30), solidBrush(rgb(220, 47, 72)));
+    d.path(
+        {pt(1200, 500), pt(200, 1200), pt(700, 2200), pt(1200, 1650), pt(1700, 2200), pt(2200, 1200), pt(1200, 500)},
+        {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+        pen(rgb(128, 0, 32), 30), solidBrush(rgb(220, 47, 72)));
     // Nested ellipses and a spiral.
     for (int i = 0; i < 5; ++i)
         d.ellipse(3500, 1300, 1100 - i * 200, 800 - i * 140, pen(rgb(0, static_cast<uint8_t>(60 + 40 * i), 100), 25),
@@ -313,7 +315,8 @@ void text(const std::string& path) {
     d.rectangle(0, 0, 4800, 3600, pen(rgb(120, 120, 120), 10), solidBrush(rgb(255, 253, 245)));
     const uint32_t ink = rgb(30, 30, 60);
     d.text(240, 3150, "DejaVu Sans 300", "DejaVu Sans", 300, 0, VEC_ALIGN_BASELINE, pen(ink, 8));
-    d.text(240, 2700, "DejaVu Serif bold 260", "DejaVu Serif", 260, 0, VEC_ALIGN_BASELINE, pen(rgb(140, 20, 20), 8), 700);
+    d.text(240, 2700, "DejaVu Serif bold 260", "DejaVu Serif", 260, 0, VEC_ALIGN_BASELINE, pen(rgb(140, 20, 20), 8),
+           700);
     d.text(240, 2300, "Liberation Mono 220", "Liberation Mono", 220, 0, VEC_ALIGN_BASELINE, pen(rgb(20, 100, 40), 6));
     d.text(240, 1950, "Liberation Serif italic 180", "Liberation Serif", 180, 0, VEC_ALIGN_BASELINE,
            pen(rgb(90, 40, 140), 5), 400, true);
@@ -350,7 +353,8 @@ void raster(const std::string& path) {
             for (int k = 0; k < 3; ++k) c[k] = table[sector][k] * v * 255;
             return rgb(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]));
         }
-        return rgb(static_cast<uint8_t>(x * 255 / 159), static_cast<uint8_t>(60 + y), static_cast<uint8_t>(255 - y * 2));
+        return rgb(static_cast<uint8_t>(x * 255 / 159), static_cast<uint8_t>(60 + y),
+                   static_cast<uint8_t>(255 - y * 2));
     });
     d.save(path);
 }
@@ -372,8 +376,8 @@ constexpr uint8_t kCurvedPolyline = 0x13;
 constexpr uint8_t kBitmap2 = 0x14;
 
 // Colour indexes of the built-in table.
-constexpr uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-                  kGrey = 7, kBrightBlue = 9, kBrightGreen = 10, kBrightRed = 12, kYellow = 14;
+constexpr uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kGrey = 7,
+                  kBrightBlue = 9, kBrightGreen = 10, kBrightRed = 12, kYellow = 14;
 
 Bytes u16s(std::initializer_list<uint16_t> values) {
     ByteWriter w;
@@ -463,7 +467,8 @@ Bytes graphicsText(uint16_t x, uint16_t y, const std::string& s) {
 Bytes colorMap(const std::vector<uint32_t>& colors) {
     ByteWriter w;
     w.u16(0).u16(static_cast<uint16_t>(colors.size()));
-    for (uint32_t c : colors) w.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c));
+    for (uint32_t c : colors)
+        w.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c));
     return w.bytes;
 }
 
@@ -727,12 +732,12 @@ Bytes wordPerfectPicture() {
     // A linear gradient mirrored about its centre line, on a turned
     // rounded rectangle: the gradient turns with it.
     gradient(b, 1, 90, 0.5, 0.5, rgb(255, 240, 120), rgb(200, 80, 20));
-    roundedRectangle(b, kOutlined | kFilled | kClosed | kRotate | kTranslate, rotation(-15) + translation(2000, 2500), 0, 0, 1100, 700, 120,
-                     260);
+    roundedRectangle(b, kOutlined | kFilled | kClosed | kRotate | kTranslate, rotation(-15) + translation(2000, 2500),
+                     0, 0, 1100, 700, 120, 260);
     // Concentric rectangles, mirrored in x.
     gradient(b, 3, 0, 0.5, 0.5, rgb(120, 200, 120), rgb(20, 80, 40));
-    roundedRectangle(b, kOutlined | kFilled | kClosed | kScale | kTranslate, scale(-1, 1) + translation(4600, 0), 0, 2000, 1200, 3400, 60,
-                     60);
+    roundedRectangle(b, kOutlined | kFilled | kClosed | kScale | kTranslate, scale(-1, 1) + translation(4600, 0), 0,
+                     2000, 1200, 3400, 60, 60);
     // A Brush Pattern (drawn in the mean of its two colours).
     b.brushForeColor(200, 30, 30).brushBackColor(255, 220, 0);
     b.record(kBrushPattern, {2, 0}, 0x03);
@@ -750,7 +755,8 @@ Bytes wordPerfectPicture() {
         b.penSize(l.style == 3 ? 40 : 24, 24);
         penStyle(b, l.style);
         b.record(kLineJoin, {l.join}, 0x03);
-        b.record(kPolyline, values(kOutlined, {}, {5, 200, l.y, 600, l.y + 150, 1000, l.y, 1400, l.y + 150, 1800, l.y}));
+        b.record(kPolyline,
+                 values(kOutlined, {}, {5, 200, l.y, 600, l.y + 150, 1000, l.y, 1400, l.y + 150, 1800, l.y}));
     }
     penStyle(b, 0);
     b.record(kLineCap, {1}, 0x03);
@@ -759,17 +765,20 @@ Bytes wordPerfectPicture() {
     // Polycurve lettering: a D of corner and round nodes, an O as a
     // compound of two circles (its hole stays open), and a stroked S.
     b.brushForeColor(140, 20, 60).penSize(0, 0).penForeColor(60, 0, 20); // a hairline outline
-    b.record(kPolycurve, polycurve(kOutlined | kFilled | kClosed, {},
-                                   {{2280, 550, 2000, 550, 2000, 550}, {2000, 1350, 2000, 1350, 2280, 1350},
-                                    {2600, 1350, 2600, 950, 2600, 550}}));
+    b.record(kPolycurve,
+             polycurve(kOutlined | kFilled | kClosed, {},
+                       {{2280, 550, 2000, 550, 2000, 550},
+                        {2000, 1350, 2000, 1350, 2280, 1350},
+                        {2600, 1350, 2600, 950, 2600, 550}}));
     b.record(kCompound, values(kOutlined | kFilled | kClosed, {}, {}), 0x04, 2);
     b.record(kPolycurve, polycurve(kClosed, {}, circle(3030, 950, 400)));
     b.record(kPolycurve, polycurve(kClosed, {}, circle(3030, 950, 220)));
     b.penSize(70, 70).penForeColor(40, 40, 120);
-    b.record(kPolycurve, polycurve(kOutlined, {}, {round(3740, 1270, -30, 50), round(3600, 1350, -90, 0),
-                                                   round(3480, 1160, 0, -90), round(3610, 960, 90, -30),
-                                                   round(3740, 760, 0, -100), round(3600, 560, -90, 0),
-                                                   round(3470, 630, -30, 40)}));
+    b.record(kPolycurve,
+             polycurve(kOutlined, {},
+                       {round(3740, 1270, -30, 50), round(3600, 1350, -90, 0), round(3480, 1160, 0, -90),
+                        round(3610, 960, 90, -30), round(3740, 760, 0, -100), round(3600, 560, -90, 0),
+                        round(3470, 630, -30, 40)}));
 
     // A hairline grid at the right.
     b.penForeColor(90, 90, 110).penSize(0, 0);
@@ -777,8 +786,7 @@ Bytes wordPerfectPicture() {
     for (int32_t y = 650; y <= 1850; y += 200) b.record(kPolyline, values(kOutlined, {}, {2, 3900, y, 4700, y}));
 
     // A palette bitmap of 16 x 12 pixels, turned by 20 degrees.
-    b.record(kBitmap, values(kRotate | kTranslate, rotation(20) + translation(4050, 900),
-                             {0, 0, 640, 480, 72, 72}),
+    b.record(kBitmap, values(kRotate | kTranslate, rotation(20) + translation(4050, 900), {0, 0, 640, 480, 72, 72}),
              0x04, 2);
     ByteWriter palette;
     palette.u16(0).u16(4);

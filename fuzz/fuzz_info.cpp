@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int32_t r = fltInfo(&info);
     wpgfuzz::checkResult(r, "fltInfo answered an unknown code");
-    if (r != FLT_SUCCESS && r != FLT_ERR_NO_MEMORY && r != FLT_ERR_FILE_READ &&
-        r != FLT_ERR_FILE_FORMAT)
+    if (r != FLT_SUCCESS && r != FLT_ERR_NO_MEMORY && r != FLT_ERR_FILE_READ && r != FLT_ERR_FILE_FORMAT)
         wpgfuzz::fail("fltInfo answered a code it never gives", r);
     blocks.check();
 

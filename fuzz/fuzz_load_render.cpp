@@ -16,14 +16,13 @@ struct Delivery {
     uint32_t checksum = 0;
 };
 
-int32_t onRow(void* callbackInfo, ImgBitmap*, uint8_t* row, int32_t rowFlags, int32_t rowNumber,
-              int32_t rowCount, void*) {
+int32_t onRow(void* callbackInfo, ImgBitmap*, uint8_t* row, int32_t rowFlags, int32_t rowNumber, int32_t rowCount,
+              void*) {
     auto* d = static_cast<Delivery*>(callbackInfo);
     int32_t expectedFlags = FLT_ROW_ALWAYS;
     if (d->calls == 0) expectedFlags |= FLT_ROW_FIRST;
     if (d->calls == kHeight - 1) expectedFlags |= FLT_ROW_LAST;
-    if (!row || rowFlags != expectedFlags || rowNumber != d->calls || rowCount != 1)
-        d->badCall = true;
+    if (!row || rowFlags != expectedFlags || rowNumber != d->calls || rowCount != 1) d->badCall = true;
     // Reading the whole row lets AddressSanitizer check the buffer's size.
     if (row)
         for (int32_t i = 0; i < kWidth * 3; ++i) d->checksum = d->checksum * 31 + row[i];

@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
         for (const auto& f : files) wpgtest::writeFileBytes((dir / (f.name + ".wpg")).string(), f.bytes);
         for (int i = 2; i < argc; ++i) {
             const fs::path extra = argv[i];
-            fs::copy_file(extra, dir / ("example-" + extra.filename().string()),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(extra, dir / ("example-" + extra.filename().string()), fs::copy_options::overwrite_existing);
         }
     }
     // The costly files that fit the fuzzers' input size start the search

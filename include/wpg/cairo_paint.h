@@ -15,8 +15,7 @@ extern "C" {
 /** A context that paints through `cr` onto a device area of width x height
  * units (y down, as cairo's). The caller keeps `cr`; deleting the context
  * leaves it alone. Null on failure. */
-WPG_KERNEL_API ImgPaintContext* imgCreateCairoPaintContext(cairo_t* cr, int32_t width,
-                                                           int32_t height);
+WPG_KERNEL_API ImgPaintContext* imgCreateCairoPaintContext(cairo_t* cr, int32_t width, int32_t height);
 
 /** Starts painting: for a bitmap context, loads the bitmap's current pixels
  * into the context's surface (so a fill made after the context was created
@@ -28,8 +27,7 @@ WPG_KERNEL_API cairo_t* imgBeginPaint(ImgPaintContext* context);
  * bitmap's 24-bit rows (honouring its rowOrder). 1 or a result code. */
 WPG_KERNEL_API int32_t imgEndPaint(ImgPaintContext* context);
 /** Width and height of the context's device area. */
-WPG_KERNEL_API void imgPaintContextSize(const ImgPaintContext* context, int32_t* width,
-                                        int32_t* height);
+WPG_KERNEL_API void imgPaintContextSize(const ImgPaintContext* context, int32_t* width, int32_t* height);
 
 #ifdef __cplusplus
 }

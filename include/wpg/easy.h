@@ -26,9 +26,9 @@ extern "C" {
 
 /** What a WPG file holds, as a load into a drawing finds it. */
 typedef struct WpgPictureInfo {
-    int32_t version;   /**< WPG major version of the header: 1 or 2 */
-    int32_t layers;    /**< layers of the loaded drawing */
-    int64_t objects;   /**< objects of every layer */
+    int32_t version; /**< WPG major version of the header: 1 or 2 */
+    int32_t layers; /**< layers of the loaded drawing */
+    int64_t objects; /**< objects of every layer */
     double extentLeft; /**< bounding box of the drawing in WPG units, y up */
     double extentBottom;
     double extentRight;
@@ -52,16 +52,15 @@ WPG_EASY_API int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info);
  * the extent. Each side is at
  * least 1 pixel. FLT_ERR_INVALID_PARAMETER for a negative side or a result
  * beyond 32767 pixels. */
-WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight,
-                                int32_t* width, int32_t* height);
+WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width,
+                                int32_t* height);
 
 /** Renders the picture at `path` into `pixels`: `height` rows of `stride`
  * bytes, each `width` pixels of four bytes red, green, blue, alpha (not
  * premultiplied). The picture is fitted into width x height, aspect ratio
  * kept and centred; what it does not cover is transparent (0, 0, 0, 0).
  * FLT_ERR_INVALID_PARAMETER when a size or the stride does not fit. */
-WPG_EASY_API int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height,
-                                   uint8_t* pixels, int32_t stride);
+WPG_EASY_API int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride);
 
 /** Loads `source` (WPG1 or WPG2) and saves it as the WPG2 file `target`. The
  * target is replaced only once it is complete. */

@@ -48,9 +48,8 @@ typedef struct FilterInfoData {
 } FilterInfoData;
 
 /** Row callback of a load in mode 0. Answers 1 to go on. */
-typedef int32_t (*FilterRowCallback)(void* callbackInfo, ImgBitmap* hostBitmap, uint8_t* row,
-                                     int32_t rowFlags, int32_t rowNumber, int32_t rowCount,
-                                     void* userData);
+typedef int32_t (*FilterRowCallback)(void* callbackInfo, ImgBitmap* hostBitmap, uint8_t* row, int32_t rowFlags,
+                                     int32_t rowNumber, int32_t rowCount, void* userData);
 
 #define FLT_ROW_ALWAYS 0x3
 #define FLT_ROW_FIRST 0x4

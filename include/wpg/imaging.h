@@ -68,15 +68,15 @@ WPG_KERNEL_API int32_t imgRemoveFile(const char* name);
 
 /** Why a replacement could not start or finish (ImgReplaceProblem.kind). */
 #define IMG_REPLACE_OK 0
-#define IMG_REPLACE_DIRECTORY 1     /**< the target is a directory */
-#define IMG_REPLACE_FIFO 2          /**< a named pipe */
-#define IMG_REPLACE_DEVICE 3        /**< a character or block device */
-#define IMG_REPLACE_SOCKET 4        /**< a socket */
-#define IMG_REPLACE_NOT_WRITABLE 5  /**< the file or its directory may not be written */
-#define IMG_REPLACE_SYSTEM 6        /**< a system call failed: systemError is its errno */
+#define IMG_REPLACE_DIRECTORY 1 /**< the target is a directory */
+#define IMG_REPLACE_FIFO 2 /**< a named pipe */
+#define IMG_REPLACE_DEVICE 3 /**< a character or block device */
+#define IMG_REPLACE_SOCKET 4 /**< a socket */
+#define IMG_REPLACE_NOT_WRITABLE 5 /**< the file or its directory may not be written */
+#define IMG_REPLACE_SYSTEM 6 /**< a system call failed: systemError is its errno */
 
 typedef struct ImgReplaceProblem {
-    int32_t kind;        /**< IMG_REPLACE_... */
+    int32_t kind; /**< IMG_REPLACE_... */
     int32_t systemError; /**< errno of the failed call (also set for NOT_WRITABLE) */
 } ImgReplaceProblem;
 
@@ -157,17 +157,16 @@ WPG_KERNEL_API int64_t imgPixelsLeft(void);
 /** Fills the record (size, width, height, bits per pixel, bytes per row,
  * rowOrder top-down) without pixel storage. 1, FLT_ERR_INVALID_PARAMETER for
  * a size or depth it does not know, FLT_ERR_NO_MEMORY over the pixel budget. */
-WPG_KERNEL_API int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width,
-                                     int32_t height, int32_t bitsPerPixel);
+WPG_KERNEL_API int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width, int32_t height,
+                                     int32_t bitsPerPixel);
 /** Allocates zero-filled pixel storage (and a palette for indexed depths). */
 WPG_KERNEL_API int32_t imgAllocBitmapData(ImgBitmap* bitmap, int32_t clear);
 /** imgInitBitmap then, when allocate is 1, imgAllocBitmapData. The hosts call
  * it as (bitmap, sizeof(ImgBitmap), 1, w, h, bpp, 1, 0, 1, 0, 0). On failure
  * the record holds no storage. */
-WPG_KERNEL_API int32_t imgCreateBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t planes,
-                                       int32_t width, int32_t height, int32_t bitsPerPixel,
-                                       int32_t allocate, int32_t fillValue, int32_t rowOrder,
-                                       int32_t resolutionX, int32_t resolutionY);
+WPG_KERNEL_API int32_t imgCreateBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t planes, int32_t width,
+                                       int32_t height, int32_t bitsPerPixel, int32_t allocate, int32_t fillValue,
+                                       int32_t rowOrder, int32_t resolutionX, int32_t resolutionY);
 /** Frees pixel storage and palette; the record stays initialised. */
 WPG_KERNEL_API int32_t imgFreeBitmap(ImgBitmap* bitmap);
 /** 24-bit colour 0x00BBGGRR for 24-bit bitmaps, a palette index otherwise. */
@@ -179,10 +178,8 @@ WPG_KERNEL_API int32_t imgReleaseBitmap(ImgBitmap* bitmap);
 /** Copies stored row `row` out (at most byteCount bytes, at most a row).
  * Answers 1, or FLT_ERR_INVALID_PARAMETER for a row outside the bitmap or a
  * bitmap without storage. Rows are numbered as stored (see rowOrder). */
-WPG_KERNEL_API int32_t imgGetBitmapRows(ImgBitmap* bitmap, void* buffer, int32_t row,
-                                        int32_t byteCount);
-WPG_KERNEL_API int32_t imgPutBitmapRows(ImgBitmap* bitmap, const void* buffer, int32_t row,
-                                        int32_t byteCount);
+WPG_KERNEL_API int32_t imgGetBitmapRows(ImgBitmap* bitmap, void* buffer, int32_t row, int32_t byteCount);
+WPG_KERNEL_API int32_t imgPutBitmapRows(ImgBitmap* bitmap, const void* buffer, int32_t row, int32_t byteCount);
 /** The colour 0x00BBGGRR of pixel (x, y) in stored-row numbering; indexed
  * pixels go through the palette. For tests and tools. */
 WPG_KERNEL_API uint32_t imgGetPixel(const ImgBitmap* bitmap, int32_t x, int32_t y);

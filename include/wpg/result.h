@@ -41,8 +41,7 @@ inline ResultDescription describeResult(int32_t code) {
     switch (code) {
     case FLT_SUCCESS: return {code, "FLT_SUCCESS", "success"};
     case FLT_ERR_NO_MEMORY: return {code, "FLT_ERR_NO_MEMORY", "a block or a bitmap cannot be had"};
-    case FLT_ERR_FILE_READ:
-        return {code, "FLT_ERR_FILE_READ", "the file ends before the data it announces"};
+    case FLT_ERR_FILE_READ: return {code, "FLT_ERR_FILE_READ", "the file ends before the data it announces"};
     case FLT_ERR_FILE_FORMAT:
         return {code, "FLT_ERR_FILE_FORMAT", "not a WPG file this filter reads, or a malformed record"};
     case FLT_ERR_FILE_OPEN: return {code, "FLT_ERR_FILE_OPEN", "the file cannot be opened"};
@@ -54,8 +53,7 @@ inline ResultDescription describeResult(int32_t code) {
         return {code, "FLT_ERR_UNSUPPORTED_BITMAP", "a bitmap in a colour format or compression not read"};
     case FLT_ERR_NOT_WRITABLE:
         return {code, "FLT_ERR_NOT_WRITABLE", "the drawing holds an object that a WPG2 file cannot carry"};
-    case FLT_ERR_WORK_LIMIT:
-        return {code, "FLT_ERR_WORK_LIMIT", "the picture needs more painting work than allowed"};
+    case FLT_ERR_WORK_LIMIT: return {code, "FLT_ERR_WORK_LIMIT", "the picture needs more painting work than allowed"};
     case 0: return {code, "0", "a bitmap's coded rows run past its end (corrupt bitmap)"};
     default: return {code, "unknown", "an unknown result code"};
     }

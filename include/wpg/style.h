@@ -112,9 +112,8 @@ typedef void (*VecHatchLineCallback)(void* user, double x0, double y0, double x1
  * thinned out evenly. Answers the number of lines given, or
  * FLT_ERR_INVALID_PARAMETER (null or non-hatch brush, a box that is not
  * finite). */
-WPG_KERNEL_API int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, double x1,
-                                     double y1, double minSpacing, int32_t maxLines,
-                                     VecHatchLineCallback callback, void* user);
+WPG_KERNEL_API int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, double x1, double y1,
+                                     double minSpacing, int32_t maxLines, VecHatchLineCallback callback, void* user);
 
 #ifdef __cplusplus
 }

@@ -37,12 +37,11 @@ WPG_KERNEL_API int32_t vecFreeDrawing(VectorHandle* drawing);
 
 /** Adds a layer after the existing ones and fills `handle`. Objects go to
  * the first layer until vecSetActiveLayer says otherwise. */
-WPG_KERNEL_API int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc,
-                                   VecLayerHandle* handle, int32_t reserved);
+WPG_KERNEL_API int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc, VecLayerHandle* handle,
+                                   int32_t reserved);
 WPG_KERNEL_API int32_t vecSetActiveLayer(VectorHandle* drawing, const VecLayerHandle* handle);
 WPG_KERNEL_API int32_t vecLayerCount(const VectorHandle* drawing);
-WPG_KERNEL_API int32_t vecGetLayerDesc(const VectorHandle* drawing, int32_t index,
-                                       VecLayerDesc* desc);
+WPG_KERNEL_API int32_t vecGetLayerDesc(const VectorHandle* drawing, int32_t index, VecLayerDesc* desc);
 
 /** Sets the whole record of `kind` to its defaults (all zero); the caller
  * writes size and kind afterwards. FLT_ERR_INVALID_PARAMETER for a kind the
@@ -59,44 +58,40 @@ WPG_KERNEL_API int32_t vecInitObject(void* record, int32_t kind);
  * pixels (decoded once, never copied) and, on success only, the caller must
  * no longer free them (clearing its pixel and palette pointers does). */
 #define VEC_ADD_TAKE_BITMAP 1
-WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int32_t kind,
-                                    const void* record, VecObjectRef* ref);
+WPG_KERNEL_API int32_t vecAddObject(VectorHandle* drawing, int32_t reserved, int32_t kind, const void* record,
+                                    VecObjectRef* ref);
 /** Moves the object by the offset (x and y of `offset`). */
-WPG_KERNEL_API int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset,
-                                          VecObjectRef ref, int32_t reserved);
+WPG_KERNEL_API int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObjectRef ref,
+                                          int32_t reserved);
 /** The page: `brush` (solid, gradient or pattern) painted over the box
  * cornerA-cornerB before the first object, as a WPG2 Start WPG page colour.
  * The extent includes the box while a page brush is set. A null brush
  * removes it. */
-WPG_KERNEL_API int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush,
-                                       const VecPoint* cornerA, const VecPoint* cornerB);
+WPG_KERNEL_API int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush, const VecPoint* cornerA,
+                                       const VecPoint* cornerB);
 /** 1 with the page brush and its box (any of the three may be null), 0 when
  * the drawing has none. */
-WPG_KERNEL_API int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush,
-                                       VecPoint* cornerA, VecPoint* cornerB);
+WPG_KERNEL_API int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush, VecPoint* cornerA,
+                                       VecPoint* cornerB);
 /** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 
 /** Object as handed to an enumeration callback: it points at a record that
  * begins with a VecObjectHeader, whose kind field tells the object's kind. */
-typedef int32_t (*VecEnumCallback)(VectorHandle* drawing, const VecObjectHeader* object,
-                                   void* user);
+typedef int32_t (*VecEnumCallback)(VectorHandle* drawing, const VecObjectHeader* object, void* user);
 
 /** Calls `callback` for every object, layer by layer in creation order, each
  * layer's objects in drawing order. Stops at the first answer other than 1
  * and returns it; 1 when every call answered 1. */
-WPG_KERNEL_API int32_t vecEnumObjects(VectorHandle* drawing, VecEnumCallback callback, void* user,
-                                      int32_t reserved);
+WPG_KERNEL_API int32_t vecEnumObjects(VectorHandle* drawing, VecEnumCallback callback, void* user, int32_t reserved);
 /** Index of the layer that holds `object`, or a negative code. */
-WPG_KERNEL_API int32_t vecGetObjectLayer(const VectorHandle* drawing,
-                                         const VecObjectHeader* object);
+WPG_KERNEL_API int32_t vecGetObjectLayer(const VectorHandle* drawing, const VecObjectHeader* object);
 
 /** Fills `record` (of `kind`, which must be the object's) with the object.
  * Its arrays, text and bitmap pixels are views of the kernel's own storage,
  * valid until the drawing next changes; vecFreeObject on such a record
  * releases nothing. */
-WPG_KERNEL_API int32_t vecGetObject(VectorHandle* drawing, const VecObjectHeader* object,
-                                    int32_t kind, void* record);
+WPG_KERNEL_API int32_t vecGetObject(VectorHandle* drawing, const VecObjectHeader* object, int32_t kind, void* record);
 /** Releases what a record holds and clears its pointers: imgAlloc arrays and
  * strings, a raster's bitmap storage. Records filled by vecGetObject hold
  * views only, so nothing is freed for them. */

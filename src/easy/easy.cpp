@@ -57,8 +57,7 @@ int32_t identify(const char* path, int32_t* version) {
         if (imgSeekFile(file, 0, IMG_SEEK_SET) >= 0 &&
             imgReadFile(file, header, static_cast<int32_t>(sizeof header)) == static_cast<int32_t>(sizeof header))
             *version = header[kMajorVersionByte];
-        else
-            result = FLT_ERR_FILE_READ;
+        else result = FLT_ERR_FILE_READ;
     }
     delete query;
     delete fileInfo;
@@ -121,8 +120,7 @@ bool fitsSide(double value, int32_t* side) {
 }
 
 // cairo keeps ARGB32 pixels premultiplied in native byte order.
-void storeStraightRgba(cairo_surface_t* surface, int32_t width, int32_t height, uint8_t* pixels,
-                       int32_t stride) {
+void storeStraightRgba(cairo_surface_t* surface, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int sourceStride = cairo_image_surface_get_stride(surface);
     for (int32_t y = 0; y < height; ++y) {
@@ -198,8 +196,7 @@ int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info) {
     return wpgFitSize(info, 0, 0, &info->width, &info->height);
 }
 
-int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width,
-                   int32_t* height) {
+int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height) {
     if (!info || !width || !height || boxWidth < 0 || boxHeight < 0) return FLT_ERR_INVALID_PARAMETER;
     if (boxWidth == 0 && boxHeight == 0 && info->width > 0 && info->height > 0) {
         *width = info->width;
@@ -213,19 +210,15 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
     if (spanX <= 0 && spanY <= 0) spanX = spanY = 1;
     if (boxWidth == 0 && boxHeight == 0) boxWidth = boxHeight = kDefaultLongerSide;
     double scale;
-    if (boxWidth == 0)
-        scale = spanY > 0 ? boxHeight / spanY : boxHeight / spanX;
-    else if (boxHeight == 0)
-        scale = spanX > 0 ? boxWidth / spanX : boxWidth / spanY;
-    else
-        scale = std::fmin(spanX > 0 ? boxWidth / spanX : INFINITY, spanY > 0 ? boxHeight / spanY : INFINITY);
+    if (boxWidth == 0) scale = spanY > 0 ? boxHeight / spanY : boxHeight / spanX;
+    else if (boxHeight == 0) scale = spanX > 0 ? boxWidth / spanX : boxWidth / spanY;
+    else scale = std::fmin(spanX > 0 ? boxWidth / spanX : INFINITY, spanY > 0 ? boxHeight / spanY : INFINITY);
     if (!fitsSide(spanX * scale, width) || !fitsSide(spanY * scale, height)) return FLT_ERR_INVALID_PARAMETER;
     return FLT_SUCCESS;
 }
 
 int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
-    if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide ||
-        stride / 4 < width)
+    if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || stride / 4 < width)
         return FLT_ERR_INVALID_PARAMETER;
     Drawing drawing;
     int32_t result = loadDrawing(path, &drawing, nullptr);

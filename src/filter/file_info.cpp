@@ -24,9 +24,7 @@ bool hasSignature(const uint8_t* h) {
     return true;
 }
 
-bool hasWpg2Version(const uint8_t* h) {
-    return h[8] == 0x01 && h[9] == 0x16 && h[10] == 0x02 && h[11] == 0x00;
-}
+bool hasWpg2Version(const uint8_t* h) { return h[8] == 0x01 && h[9] == 0x16 && h[10] == 0x02 && h[11] == 0x00; }
 
 void fillFileInfo(const FilterInfoData* info) {
     FileInfo* out = info->fileInfo;
@@ -45,12 +43,10 @@ int32_t classifyHeader(ImgFile file) {
     auto* header = static_cast<uint8_t*>(FLT_ALLOC(kWpg2HeaderSize, 1));
     if (!header) return FLT_ERR_NO_MEMORY;
     int32_t result = 0;
-    if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0 ||
-        imgReadFile(file, header, kWpg2HeaderSize) != kWpg2HeaderSize) {
+    if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0 || imgReadFile(file, header, kWpg2HeaderSize) != kWpg2HeaderSize) {
         result = FLT_ERR_FILE_READ;
     } else if (hasSignature(header) &&
-               (header[4] == kWpg2LongHeader ||
-                (header[4] == kWpg2ShortHeader && hasWpg2Version(header)))) {
+               (header[4] == kWpg2LongHeader || (header[4] == kWpg2ShortHeader && hasWpg2Version(header)))) {
         const bool reserved = header[12] == 0 && header[13] == 0 && header[14] == 0;
         result = hasWpg2Version(header) && reserved ? FLT_SUCCESS : FLT_ERR_FILE_FORMAT;
     }

@@ -87,8 +87,7 @@ int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
     s.rendering = static_cast<ImgBitmap*>(FLT_ALLOC(1, static_cast<int32_t>(sizeof(ImgBitmap))));
     if (!s.rendering) return FLT_ERR_NO_MEMORY;
     std::memset(s.rendering, 0, sizeof(ImgBitmap));
-    int32_t result = imgInitBitmap(s.rendering, static_cast<int32_t>(sizeof(ImgBitmap)),
-                                   load->width, load->height, 24);
+    int32_t result = imgInitBitmap(s.rendering, static_cast<int32_t>(sizeof(ImgBitmap)), load->width, load->height, 24);
     if (result != FLT_SUCCESS) return result;
     // Painting honours the row order, so the picture is stored the way the
     // host's bitmap stores it.
@@ -168,8 +167,8 @@ int32_t load(LoadState& s, FilterLoadData* load) {
 
 } // namespace
 
-int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBitmap,
-                    FilterRowCallback callback, void* userData) {
+int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBitmap, FilterRowCallback callback,
+                    void* userData) {
     uint8_t* row = static_cast<uint8_t*>(FLT_ALLOC(rendering->bytesPerRow, 1));
     if (!row) return FLT_ERR_NO_MEMORY;
     imgAccessBitmap(rendering);

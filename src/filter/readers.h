@@ -73,14 +73,12 @@ struct RecordWatch {
 
 // Reads the WPG2 header and every record into the drawing. 1 or a result
 // code; frees its own buffers, never closes the file or frees the drawing.
-int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
-                        RecordWatch* watch = nullptr);
+int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch = nullptr);
 
 // Reads a WPG1 file into the drawing, using the first layer-table entry.
 // 1 (or the 0 of a bitmap row overrun) or a result code; frees its own
 // buffers, never closes the file or touches the drawing's flags.
-int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLayer,
-                     RecordWatch* watch = nullptr);
+int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLayer, RecordWatch* watch = nullptr);
 
 // Reads the file with the reader of its WPG version (a WPG1 file holding
 // only bitmaps is refused with FLT_ERR_FILE_FORMAT). 1 or a result code.
@@ -102,8 +100,8 @@ int32_t watchLoad(const char* fileName, RecordWatch* watch);
 
 // Hands the rendering bitmap to the host's callback one row per call, last
 // stored row first.
-int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBitmap,
-                    FilterRowCallback callback, void* userData);
+int32_t deliverRows(ImgBitmap* rendering, void* callbackInfo, ImgBitmap* hostBitmap, FilterRowCallback callback,
+                    void* userData);
 
 } // namespace wpg
 

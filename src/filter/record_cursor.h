@@ -21,8 +21,7 @@ struct RecordCursor {
     bool overrun = false;
 
     RecordCursor() = default;
-    RecordCursor(const void* block, uint32_t length)
-        : data(static_cast<const uint8_t*>(block)), size(length) {}
+    RecordCursor(const void* block, uint32_t length) : data(static_cast<const uint8_t*>(block)), size(length) {}
 
     uint32_t remaining() const { return position <= size ? size - position : 0; }
     bool has(uint64_t count) const { return !overrun && count <= remaining(); }
@@ -63,7 +62,7 @@ struct RecordCursor {
     uint32_t u32() {
         const uint8_t* p = bytes(4);
         return p ? static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)
+                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)
                  : 0;
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
@@ -82,8 +81,8 @@ private:
 // checked to be long enough (file headers read whole).
 inline uint16_t loadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t loadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+        (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace wpg

@@ -56,7 +56,8 @@ TEST(EasyInfo, ReportsVersionObjectsExtentAndDefaultSize) {
 // A picture that is one bitmap of 3 x 2 pixels and nothing else defaults to
 // its own pixel size; beside another object, to the fitted size.
 TEST(EasyInfo, ASingleBitmapDefaultsToItsPixelSize) {
-    const Bytes placement = wpgtest::prefixed(0, ByteWriter().i16(0).i16(0).i16(3000).i16(2000).i16(300).i16(300).bytes);
+    const Bytes placement =
+        wpgtest::prefixed(0, ByteWriter().i16(0).i16(0).i16(3000).i16(2000).i16(300).i16(300).bytes);
     const Bytes data = ByteWriter().i16(3).i16(2).u8(8).u8(0).fill(18, 0x80).bytes;
     const Bytes bitmapOnly = wpgtest::wpg2File([&](wpgtest::Wpg2Builder& b) {
         b.record(0x1B, placement);
@@ -105,9 +106,8 @@ TEST(EasyFitSize, FitsTheExtentIntoTheBox) {
         const WpgPictureInfo* info;
         int32_t boxWidth, boxHeight, width, height;
     } cases[] = {
-        {&wide, 0, 0, 1024, 512},   {&wide, 300, 0, 300, 150}, {&wide, 0, 300, 600, 300},
-        {&wide, 400, 400, 400, 200}, {&wide, 1000, 100, 200, 100}, {&wide, 1, 1, 1, 1},
-        {&line, 0, 0, 1024, 1},      {&line, 100, 100, 100, 1},
+        {&wide, 0, 0, 1024, 512},     {&wide, 300, 0, 300, 150}, {&wide, 0, 300, 600, 300}, {&wide, 400, 400, 400, 200},
+        {&wide, 1000, 100, 200, 100}, {&wide, 1, 1, 1, 1},       {&line, 0, 0, 1024, 1},    {&line, 100, 100, 100, 1},
     };
     for (const auto& c : cases) {
         int32_t width = 0, height = 0;

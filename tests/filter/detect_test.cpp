@@ -7,8 +7,8 @@
 #include "support/alloc_sweep.h"
 #include "support/wpg_builder.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::OpenedFile;
 using wpgtest::Wpg1Builder;
 
@@ -136,18 +136,20 @@ TEST(IsWpg1RasterOnly, RefusesFilesThatHoldOnlyBitmaps) {
          Wpg1Builder().start().raw({0x0B, 0xFF, 0xE8, 0x03, 0x05, 0x05, 0x05}).finish(), true},
         {"bitmap claims 2^31-1 bytes",
          Wpg1Builder().start().raw({0x0B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x05}).finish(), true},
-        {"length cut short after a bitmap", Wpg1Builder().start().record(0x0B, bitmapData()).raw({0x05, 0xFF, 0x00}).finish(),
-         false},
+        {"length cut short after a bitmap",
+         Wpg1Builder().start().record(0x0B, bitmapData()).raw({0x05, 0xFF, 0x00}).finish(), false},
         {"file ends after a type byte", Wpg1Builder().start().record(0x0B, bitmapData()).raw({0x10}).finish(), true},
         // End WPG ends the scan unless another picture follows.
         {"stray drawing-like bytes after End WPG",
-         Wpg1Builder().start().record(0x0B, bitmapData()).end().raw({0x05, 0x08, 0, 0, 0, 0, 1, 0, 1, 0}).finish(), true},
+         Wpg1Builder().start().record(0x0B, bitmapData()).end().raw({0x05, 0x08, 0, 0, 0, 0, 1, 0, 1, 0}).finish(),
+         true},
         {"stray bytes after End WPG with data",
          Wpg1Builder().start().record(0x0B, bitmapData()).record(0x10, {0x05, 0x05}).raw({0x05, 0x00}).finish(), true},
         {"second picture with a drawing record",
          Wpg1Builder().start().record(0x0B, bitmapData()).end().start().record(0x05, lineData()).end().finish(), false},
         {"second picture with a bitmap only",
-         Wpg1Builder().start().record(0x0B, bitmapData()).end().start().record(0x14, bitmapData()).end().finish(), true},
+         Wpg1Builder().start().record(0x0B, bitmapData()).end().start().record(0x14, bitmapData()).end().finish(),
+         true},
         {"End WPG then zero padding", Wpg1Builder().start().record(0x0B, bitmapData()).end().raw(Bytes(64, 0)).finish(),
          true},
     };
@@ -159,8 +161,8 @@ TEST(IsWpg1RasterOnly, RefusesFilesThatHoldOnlyBitmaps) {
 }
 
 TEST(IsWpg1RasterOnly, EveryDrawingRecordTypeCounts) {
-    const uint8_t drawing[] = {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0C, 0x11, 0x13,
-                               0x15, 0x16, 0x17, 0x18, 0x1A, 0x1B, 0x1F};
+    const uint8_t drawing[] = {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0C, 0x11,
+                               0x13, 0x15, 0x16, 0x17, 0x18, 0x1A, 0x1B, 0x1F};
     for (uint8_t type : drawing) {
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << int(type));
         OpenedFile f(Wpg1Builder().start().record(0x0B, bitmapData()).record(type, Bytes(12, 0)).end().finish());

@@ -8,8 +8,8 @@
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::OpenedFile;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
@@ -28,9 +28,7 @@ Bytes firstBytes(Bytes bytes, size_t count) {
     return bytes;
 }
 
-Bytes wpg2File() {
-    return Wpg2Builder().startWpg().formSettings().penForeColor(255, 0, 0).endWpg().finish();
-}
+Bytes wpg2File() { return Wpg2Builder().startWpg().formSettings().penForeColor(255, 0, 0).endWpg().finish(); }
 // WordPerfect's own form: the 16-byte header, the first record at 16.
 Bytes wpg2ShortHeaderFile() { return Wpg2Builder(true).startWpg().formSettings().endWpg().finish(); }
 

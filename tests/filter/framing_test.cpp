@@ -95,12 +95,10 @@ struct HeaderCase {
 
 TEST(ReadWpg2RecordHeader, DecodesHeadersAndRefusesUnreadableOnes) {
     const std::vector<HeaderCase> cases = {
-        {"End WPG as the writer emits it", {0x04, 0x02, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00}, 1, 0x04,
-         0x02, 0, 1, 0, 5},
+        {"End WPG as the writer emits it", {0x04, 0x02, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00}, 1, 0x04, 0x02, 0, 1, 0, 5},
         {"compact header", {0x04, 0x15, 0x00, 0x0A}, 1, 0x04, 0x15, 0, 1, 10, 1},
         {"word-form length", {0x01, 0x18, 0x00, 0xFF, 0x00, 0x01}, 1, 0x01, 0x18, 0, 1, 256, 3},
-        {"negative extension is harmless", {0x04, 0x25, 0xFF, 0x00, 0x81, 0x03}, 1, 0x04, 0x25, -32512,
-         3, 3, 1},
+        {"negative extension is harmless", {0x04, 0x25, 0xFF, 0x00, 0x81, 0x03}, 1, 0x04, 0x25, -32512, 3, 3, 1},
         {"any class byte", {0xFF, 0x25, 0x07, 0x00}, 1, 0xFF, 0x25, 7, 1, 0, 1},
         {"negative length", {0x04, 0x15, 0x00, 0xFF, 0x00, 0x81}, 0, 0x04, 0x15, 0, 1, -32512, 3},
         {"length -1", {0x04, 0x15, 0x00, 0xFF, 0xFF, 0xFF}, 0, 0x04, 0x15, 0, 1, -1, 3},
@@ -173,7 +171,7 @@ TEST(EncodeWpg2RecordHeader, ReadsBackHeaderForHeader) {
 }
 
 std::vector<int> setFlagBits(const wpg::Wpg2ObjectFlags& f) {
-    const int32_t values[] = {f.bit0, f.bit1, f.bit2, f.bit3, f.bit4, f.bit5, f.bit7,
+    const int32_t values[] = {f.bit0, f.bit1,  f.bit2,  f.bit3,  f.bit4,  f.bit5,  f.bit7,
                               f.bit9, f.bit10, f.bit11, f.bit12, f.bit13, f.bit14, f.bit15};
     const int bits[] = {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 15};
     std::vector<int> set;

@@ -8,8 +8,8 @@
 
 #include "filter/entry_guard.h"
 #include "filter/readers.h"
-#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
+#include "support/host_calls.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
 
@@ -32,11 +32,11 @@ struct Recorder {
     int32_t failAt = -1; // answer 0 on this row number
 };
 
-int32_t recordRow(void* callbackInfo, ImgBitmap* host, uint8_t* row, int32_t flags, int32_t number,
-                  int32_t count, void* userData) {
+int32_t recordRow(void* callbackInfo, ImgBitmap* host, uint8_t* row, int32_t flags, int32_t number, int32_t count,
+                  void* userData) {
     auto* r = static_cast<Recorder*>(userData);
-    r->calls.push_back({callbackInfo, host, flags, number, count, userData,
-                        std::vector<uint8_t>(row, row + r->rowBytes)});
+    r->calls.push_back(
+        {callbackInfo, host, flags, number, count, userData, std::vector<uint8_t>(row, row + r->rowBytes)});
     return number == r->failAt ? 0 : FLT_SUCCESS;
 }
 

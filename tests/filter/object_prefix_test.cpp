@@ -7,8 +7,8 @@
 #include "filter/wpg2/object_prefix.h"
 #include "support/wpg_builder.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 
 namespace {
 
@@ -21,7 +21,9 @@ Bytes prefixData(uint16_t flags, size_t blockBytes, size_t after = 4) {
 }
 
 // Bytes of the edit lock and identifier blocks.
-size_t wpg2SizeWithout(uint16_t flags) { return (flags & 0x0080 ? 4 : 0) + (flags & 0x0020 ? 2 : 0) + (flags & 1 ? 8 : 0); }
+size_t wpg2SizeWithout(uint16_t flags) {
+    return (flags & 0x0080 ? 4 : 0) + (flags & 0x0020 ? 2 : 0) + (flags & 1 ? 8 : 0);
+}
 
 struct PrefixSizeCase {
     uint16_t flags;
@@ -29,10 +31,9 @@ struct PrefixSizeCase {
 };
 
 const std::vector<PrefixSizeCase> kPrefixSizes = {
-    {0x0000, 2},  {0x0040, 2},  {0x0100, 2},  {0xE000, 2},  {0x8000, 2},
-    {0x0001, 10}, {0x0002, 14}, {0x0004, 10}, {0x0008, 10}, {0x000C, 18},
-    {0x0010, 22}, {0x0018, 22}, {0x0014, 22}, {0x001C, 22}, {0x0020, 4},
-    {0x0080, 6},  {0x00A0, 8},  {0x00BF, 48}, {0xFFFF, 48},
+    {0x0000, 2},  {0x0040, 2},  {0x0100, 2},  {0xE000, 2},  {0x8000, 2},  {0x0001, 10}, {0x0002, 14},
+    {0x0004, 10}, {0x0008, 10}, {0x000C, 18}, {0x0010, 22}, {0x0018, 22}, {0x0014, 22}, {0x001C, 22},
+    {0x0020, 4},  {0x0080, 6},  {0x00A0, 8},  {0x00BF, 48}, {0xFFFF, 48},
 };
 
 TEST(ReadObjectPrefix, SizeFollowsTheFlags) {
@@ -91,9 +92,8 @@ wpg::Wpg2ObjectPrefix prefixOf(const Bytes& data, int32_t expectedSize) {
 // A Polyline as WordPerfect writes it: outline, closed, identifier, scale
 // and translation.
 TEST(ReadObjectPrefix, ScaleAndTranslationOfARealPolyline) {
-    const Bytes data = {0x2a, 0xc0, 0xd5, 0x00, 0x3c, 0xd5, 0x00, 0x00, 0xe0, 0xd5, 0x00, 0x00, 0x8f, 0x68,
-                        0x4b, 0x04, 0x00, 0x00, 0x4a, 0xd1, 0x5a, 0x03, 0x00, 0x00, 0x04, 0x00, 0xc4, 0x00,
-                        0xaa, 0x26};
+    const Bytes data = {0x2a, 0xc0, 0xd5, 0x00, 0x3c, 0xd5, 0x00, 0x00, 0xe0, 0xd5, 0x00, 0x00, 0x8f, 0x68, 0x4b,
+                        0x04, 0x00, 0x00, 0x4a, 0xd1, 0x5a, 0x03, 0x00, 0x00, 0x04, 0x00, 0xc4, 0x00, 0xaa, 0x26};
     const wpg::Wpg2ObjectPrefix prefix = prefixOf(data, 24);
     EXPECT_EQ(prefix.flagWord, 0xC02A);
     const wpg::Wpg2Transform& t = prefix.transform;
@@ -117,22 +117,54 @@ TEST(ReadObjectPrefix, TransformBlocks) {
         Bytes block;
         double m11, m22, m12, m21, tx, ty;
     } cases[] = {
-        {"scale with a mirror in y", 0x0008, {0xbc, 0xfe, 0x00, 0x00, 0x40, 0x0f, 0xff, 0xff},
-         0.99506, -0.94043, 0, 0, 0, 0},
+        {"scale with a mirror in y",
+         0x0008,
+         {0xbc, 0xfe, 0x00, 0x00, 0x40, 0x0f, 0xff, 0xff},
+         0.99506,
+         -0.94043,
+         0,
+         0,
+         0,
+         0},
         {"skew", 0x0004, {0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}, 1, 1, 0.5, -1, 0, 0},
-        {"translation, fraction first", 0x0002,
-         {0x49, 0x41, 0xac, 0xfe, 0xff, 0xff, 0x50, 0x01, 0xb0, 0x26, 0x00, 0x00}, 1, 1, 0, 0, -339.745,
+        {"translation, fraction first",
+         0x0002,
+         {0x49, 0x41, 0xac, 0xfe, 0xff, 0xff, 0x50, 0x01, 0xb0, 0x26, 0x00, 0x00},
+         1,
+         1,
+         0,
+         0,
+         -339.745,
          9904.005},
-        {"rotation: a quarter turn with its whole matrix", 0x0010,
-         {0x05, 0x00, 0x5a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x35, 0x10, 0xff, 0xff,
-          0xcb, 0xef, 0x00, 0x00},
-         0, 0, -0.93669, 0.93669, 0, 0},
-        {"rotation makes the scale and skew bits add nothing", 0x001C,
-         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
-          0x00, 0x00, 0x00, 0x00},
-         2, 3, 0, 0, 0, 0},
-        {"scale (0, 0) plus skew: a skewed quarter turn", 0x000C,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF}, 0, 0, 2, -2, 0, 0},
+        {"rotation: a quarter turn with its whole matrix",
+         0x0010,
+         {0x05, 0x00, 0x5a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x35, 0x10, 0xff, 0xff, 0xcb, 0xef, 0x00, 0x00},
+         0,
+         0,
+         -0.93669,
+         0.93669,
+         0,
+         0},
+        {"rotation makes the scale and skew bits add nothing",
+         0x001C,
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+          0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         2,
+         3,
+         0,
+         0,
+         0,
+         0},
+        {"scale (0, 0) plus skew: a skewed quarter turn",
+         0x000C,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF},
+         0,
+         0,
+         2,
+         -2,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +189,8 @@ TEST(ReadObjectPrefix, TransformBlocks) {
 TEST(ReadObjectPrefix, NoTransformBlocksIsTheIdentity) {
     for (uint16_t flags : {0x0000, 0xE000, 0x00A1, 0x0040}) {
         SCOPED_TRACE(flags);
-        const wpg::Wpg2ObjectPrefix prefix = prefixOf(prefixData(flags, wpg2SizeWithout(flags)), 
-                                                      static_cast<int32_t>(2 + wpg2SizeWithout(flags)));
+        const wpg::Wpg2ObjectPrefix prefix =
+            prefixOf(prefixData(flags, wpg2SizeWithout(flags)), static_cast<int32_t>(2 + wpg2SizeWithout(flags)));
         EXPECT_TRUE(wpg::isIdentity(prefix.transform));
     }
 }

@@ -130,8 +130,7 @@ void fillEveryKind(savetest::Drawing& d, bool indexedRaster) {
                  solidPen(0x654321));
     d.polygon({pt(100, 100), pt(150, 100), pt(125, 140)}, noPen(), solidBrush(0x00FFFF));
     d.ellipse(pt(200, 200), 40, 20, solidPen(0), hollowBrush());
-    d.path({pt(0, 200), pt(50, 250), pt(60, 260), pt(70, 250), pt(100, 200), pt(0, 300), pt(50, 300),
-            pt(25, 350)},
+    d.path({pt(0, 200), pt(50, 250), pt(60, 260), pt(70, 250), pt(100, 200), pt(0, 300), pt(50, 300), pt(25, 350)},
            {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE,
             VEC_PT_CLOSE},
            solidPen(0x808080), solidBrush(0x202020));

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "hardening/load_helpers.h"
-#include "kernel/vector/paint_budget.h"
 #include "hardening/sample_files.h"
+#include "kernel/vector/paint_budget.h"
 #include "support/costly_files.h"
 #include "support/kernel_records.h"
 #include "wpg/vector.h"
@@ -99,7 +99,8 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     auto rasters = [](int count) {
         Wpg2Builder b;
         b.startWpg().formSettings();
-        for (int i = 0; i < count; ++i) b.record(0x1B, wpg2Bitmap(0, 0, 0, 10, 10)).record(0x0E, wpg2BitmapData(30, 30));
+        for (int i = 0; i < count; ++i)
+            b.record(0x1B, wpg2Bitmap(0, 0, 0, 10, 10)).record(0x0E, wpg2BitmapData(30, 30));
         return b.endWpg().finish();
     };
     const int64_t previous = imgGetPixelBudget();
@@ -109,8 +110,7 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     EXPECT_EQ(loadAndFree(three.path()), FLT_ERR_NO_MEMORY);
     std::vector<int32_t> results(8, 0);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = loadAndFree(one.path()); });
+    for (size_t i = 0; i < results.size(); ++i) threads.emplace_back([&, i] { results[i] = loadAndFree(one.path()); });
     for (std::thread& t : threads) t.join();
     imgSetPixelBudget(previous);
     for (int32_t r : results) EXPECT_EQ(r, FLT_SUCCESS);

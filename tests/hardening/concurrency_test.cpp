@@ -45,7 +45,8 @@ std::vector<uint8_t> paintInBands(VectorHandle* drawing) {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kBandedHeight);
+    std::vector<uint8_t> bytes(data,
+                               data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kBandedHeight);
     cairo_surface_destroy(surface);
     return bytes;
 }

@@ -46,9 +46,9 @@ void append(std::vector<HostileCase>& table, const std::vector<HostileCase>& cas
 // ---- Record boundaries of the samples ---------------------------------------
 
 struct Span {
-    size_t start;     // type byte (WPG1) or class byte (WPG2)
+    size_t start; // type byte (WPG1) or class byte (WPG2)
     size_t dataStart; // first data byte
-    size_t end;       // one past the last data byte
+    size_t end; // one past the last data byte
     uint8_t type;
 };
 
@@ -124,16 +124,43 @@ std::set<size_t> cutPositions(const std::vector<Span>& spans, size_t headerSize)
 
 bool wpg1Handled(uint8_t type) {
     switch (type) {
-    case 0x01: case 0x02: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09:
-    case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x13: case 0x14: case 0x1F: return true;
+    case 0x01:
+    case 0x02:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x13:
+    case 0x14:
+    case 0x1F: return true;
     default: return false;
     }
 }
 
 bool wpg1Drawing(uint8_t type) {
     switch (type) {
-    case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0C: case 0x11:
-    case 0x13: case 0x15: case 0x16: case 0x17: case 0x18: case 0x1A: case 0x1B: case 0x1F: return true;
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0C:
+    case 0x11:
+    case 0x13:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x1A:
+    case 0x1B:
+    case 0x1F: return true;
     default: return false;
     }
 }
@@ -201,8 +228,7 @@ std::vector<HostileCase> wpg1TruncatedInEveryRecordHeaderAndDataCases() {
         for (size_t cut : cutPositions(spans, 16)) {
             if (cut >= sample.bytes.size()) continue;
             cases.push_back({sample.name + " cut at " + std::to_string(cut),
-                             Bytes(sample.bytes.begin(), sample.bytes.begin() + cut),
-                             wpg1CutResult(spans, cut)});
+                             Bytes(sample.bytes.begin(), sample.bytes.begin() + cut), wpg1CutResult(spans, cut)});
         }
         append(table, cases);
     }
@@ -242,25 +268,24 @@ std::vector<HostileCase> wpg2RecordLengthsCases() {
         {0xFF, FLT_SUCCESS},
     };
     for (const auto& [type, expected] : zeroLength)
-        cases.push_back({"type " + std::to_string(type) + " with length 0", wpg2With({{type, {}}}),
-                         expected});
+        cases.push_back({"type " + std::to_string(type) + " with length 0", wpg2With({{type, {}}}), expected});
 
     // The attribute records one byte short of their fields, and exactly long
     // enough.
-    const std::vector<std::pair<uint8_t, size_t>> fixedFields = {
-        {0x01, 5}, {0x06, 6}, {0x25, 3}, {0x2B, 4}, {0x31, 4}, {0x33, 3}};
+    const std::vector<std::pair<uint8_t, size_t>> fixedFields = {{0x01, 5}, {0x06, 6}, {0x25, 3},
+                                                                 {0x2B, 4}, {0x31, 4}, {0x33, 3}};
     for (const auto& [type, size] : fixedFields) {
         // Brush Fore Color's first byte is its gradient kind: 0 is a solid colour.
         Bytes fields(size, 1);
         if (type == 0x31) fields[0] = 0;
         cases.push_back({"type " + std::to_string(type) + " one byte short",
                          wpg2With({{type, Bytes(fields.begin(), fields.end() - 1)}}), FLT_ERR_FILE_FORMAT});
-        cases.push_back({"type " + std::to_string(type) + " exactly long enough",
-                         wpg2With({{type, fields}}), FLT_SUCCESS});
+        cases.push_back(
+            {"type " + std::to_string(type) + " exactly long enough", wpg2With({{type, fields}}), FLT_SUCCESS});
     }
     // A gradient Brush Fore Color must hold at least its first colour.
-    cases.push_back({"gradient brush fore color without its first colour",
-                     wpg2With({{0x31, Bytes{1, 1, 1, 1}}}), FLT_ERR_FILE_FORMAT});
+    cases.push_back({"gradient brush fore color without its first colour", wpg2With({{0x31, Bytes{1, 1, 1, 1}}}),
+                     FLT_ERR_FILE_FORMAT});
 
     // The 3-byte form gives negative values: as a length the record cannot be
     // read, as an extension it is harmless.
@@ -269,22 +294,17 @@ std::vector<HostileCase> wpg2RecordLengthsCases() {
         b.startWpg().formSettings().raw(raw).endWpg();
         return b.finish();
     };
-    cases.push_back({"length FF 00 81", withRawRecord({0x04, 0x15, 0x00, 0xFF, 0x00, 0x81}),
-                     FLT_ERR_FILE_READ});
-    cases.push_back({"length FF FF FF", withRawRecord({0x04, 0x40, 0x00, 0xFF, 0xFF, 0xFF}),
-                     FLT_ERR_FILE_READ});
+    cases.push_back({"length FF 00 81", withRawRecord({0x04, 0x15, 0x00, 0xFF, 0x00, 0x81}), FLT_ERR_FILE_READ});
+    cases.push_back({"length FF FF FF", withRawRecord({0x04, 0x40, 0x00, 0xFF, 0xFF, 0xFF}), FLT_ERR_FILE_READ});
     cases.push_back({"extension FF 00 81",
-                     withRawRecord(Bytes{0x04, 0x15, 0xFF, 0x00, 0x81, 0x0C} +
-                                   wpg2Polyline(0x8000, {1, 2, 3, 4})),
+                     withRawRecord(Bytes{0x04, 0x15, 0xFF, 0x00, 0x81, 0x0C} + wpg2Polyline(0x8000, {1, 2, 3, 4})),
                      FLT_SUCCESS});
     cases.push_back({"length in the 3-byte form",
-                     withRawRecord(Bytes{0x04, 0x15, 0x00, 0xFF, 0x0C, 0x00} +
-                                   wpg2Polyline(0x8000, {1, 2, 3, 4})),
+                     withRawRecord(Bytes{0x04, 0x15, 0x00, 0xFF, 0x0C, 0x00} + wpg2Polyline(0x8000, {1, 2, 3, 4})),
                      FLT_SUCCESS});
     // A 5-byte length far beyond the file.
     cases.push_back({"length 16777215 in a small file",
-                     withRawRecord({0x04, 0x40, 0x00, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 1, 2, 3}),
-                     FLT_ERR_FILE_READ});
+                     withRawRecord({0x04, 0x40, 0x00, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 1, 2, 3}), FLT_ERR_FILE_READ});
     append(table, cases);
     return table;
 }
@@ -300,57 +320,51 @@ std::vector<HostileCase> wpg2CountsLargerThanTheirDataCases() {
         {"polyline count 4 over 4 points", wpg2With({{0x15, fourPoints}}), FLT_SUCCESS},
         {"polyline with a byte missing", wpg2With({{0x15, cut(fourPoints, fourPoints.size() - 1)}}),
          FLT_ERR_FILE_FORMAT},
-        {"filled polyline count 7 over 2 points",
-         wpg2With({{0x15, wpg2Polyline(0x2000, {0, 0, 10, 10}, 0, 7)}}), FLT_ERR_FILE_FORMAT},
-        {"32-bit polyline count 3 over 2 points",
-         wpg2With({{0x15, wpg2Polyline(0x8000, {0, 0, 10, 10}, 1, 3)}}, 1), FLT_ERR_FILE_FORMAT},
+        {"filled polyline count 7 over 2 points", wpg2With({{0x15, wpg2Polyline(0x2000, {0, 0, 10, 10}, 0, 7)}}),
+         FLT_ERR_FILE_FORMAT},
+        {"32-bit polyline count 3 over 2 points", wpg2With({{0x15, wpg2Polyline(0x8000, {0, 0, 10, 10}, 1, 3)}}, 1),
+         FLT_ERR_FILE_FORMAT},
         {"32-bit polyline count 2^30", wpg2With({{0x15, wpg2Polyline(0x8000, {0, 0}, 1, 1 << 30)}}, 1),
          FLT_ERR_FILE_FORMAT},
-        {"polycurve count 2 over 1 anchor",
-         wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 0, 2)}}), FLT_ERR_FILE_FORMAT},
-        {"filled polycurve count 2 over 1 anchor",
-         wpg2With({{0x17, wpg2Polycurve(0xA000, {0, 0, 1, 1, 2, 2}, 0, 2)}}), FLT_ERR_FILE_FORMAT},
+        {"polycurve count 2 over 1 anchor", wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 0, 2)}}),
+         FLT_ERR_FILE_FORMAT},
+        {"filled polycurve count 2 over 1 anchor", wpg2With({{0x17, wpg2Polycurve(0xA000, {0, 0, 1, 1, 2, 2}, 0, 2)}}),
+         FLT_ERR_FILE_FORMAT},
         {"polycurve count -1", wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 0, 0xFFFF)}}),
          FLT_ERR_FILE_FORMAT},
         {"polycurve count 12000 (3 x count beyond 16 bits)",
          wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 0, 12000)}}), FLT_ERR_FILE_FORMAT},
-        {"32-bit polycurve count 2^30",
-         wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 1, 1 << 30)}}, 1), FLT_ERR_FILE_FORMAT},
+        {"32-bit polycurve count 2^30", wpg2With({{0x17, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2}, 1, 1 << 30)}}, 1),
+         FLT_ERR_FILE_FORMAT},
         {"32-bit filled polycurve count 5 over 1 anchor",
          wpg2With({{0x17, wpg2Polycurve(0xA000, {0, 0, 1, 1, 2, 2}, 1, 5)}}, 1), FLT_ERR_FILE_FORMAT},
         {"polyspline count 3 over 2 anchors",
-         wpg2With({{0x16, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}, 0, 3)}}),
+         wpg2With({{0x16, wpg2Polycurve(0x8000, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}, 0, 3)}}), FLT_ERR_FILE_FORMAT},
+        {"text data one byte short of its height and text", wpg2With({{0x0F, cut(wpg2TextData("", 300, ""), 103)}}),
          FLT_ERR_FILE_FORMAT},
-        {"text data one byte short of its height and text",
-         wpg2With({{0x0F, cut(wpg2TextData("", 300, ""), 103)}}), FLT_ERR_FILE_FORMAT},
-        {"text data with a 5-letter face, one byte short",
-         wpg2With({{0x0F, cut(wpg2TextData("Arial", 300, ""), 113)}}), FLT_ERR_FILE_FORMAT},
+        {"text data with a 5-letter face, one byte short", wpg2With({{0x0F, cut(wpg2TextData("Arial", 300, ""), 113)}}),
+         FLT_ERR_FILE_FORMAT},
         {"text data ending inside its face name", wpg2With({{0x0F, cut(wpg2TextData("Arial", 300, ""), 72)}}),
          FLT_ERR_FILE_FORMAT},
-        {"text data of exactly 104 + 2n bytes", wpg2With({{0x0F, wpg2TextData("Arial", 300, "")}}),
-         FLT_SUCCESS},
+        {"text data of exactly 104 + 2n bytes", wpg2With({{0x0F, wpg2TextData("Arial", 300, "")}}), FLT_SUCCESS},
         {"bitmap data 2 x 2 with 11 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 0, 11)}}),
          FLT_ERR_FILE_FORMAT},
-        {"bitmap data 2 x 2 with 12 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 0, 12)}}),
-         FLT_SUCCESS},
-        {"bitmap data 2 x 2 with 40 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 0, 40)}}),
-         FLT_SUCCESS},
-        {"bitmap data 32767 x 32767 with 6 pixel bytes",
-         wpg2With({{0x0E, wpg2BitmapData(32767, 32767, 8, 0, 6)}}), FLT_ERR_FILE_FORMAT},
+        {"bitmap data 2 x 2 with 12 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 0, 12)}}), FLT_SUCCESS},
+        {"bitmap data 2 x 2 with 40 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 0, 40)}}), FLT_SUCCESS},
+        {"bitmap data 32767 x 32767 with 6 pixel bytes", wpg2With({{0x0E, wpg2BitmapData(32767, 32767, 8, 0, 6)}}),
+         FLT_ERR_FILE_FORMAT},
         {"bitmap data of width 0", wpg2With({{0x0E, wpg2BitmapData(0, 2)}}), FLT_ERR_FILE_FORMAT},
         {"bitmap data of height 0", wpg2With({{0x0E, wpg2BitmapData(2, 0)}}), FLT_ERR_FILE_FORMAT},
-        {"bitmap data of width -3", wpg2With({{0x0E, wpg2BitmapData(-3, 2, 8, 0, 18)}}),
-         FLT_ERR_FILE_FORMAT},
+        {"bitmap data of width -3", wpg2With({{0x0E, wpg2BitmapData(-3, 2, 8, 0, 18)}}), FLT_ERR_FILE_FORMAT},
         {"bitmap data of colour format 5", wpg2With({{0x0E, wpg2BitmapData(2, 2, 5, 0, 12)}}),
          FLT_ERR_UNSUPPORTED_BITMAP},
         {"bitmap data with compression 2", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 2, 12)}}),
          FLT_ERR_UNSUPPORTED_BITMAP},
-        {"bitmap data run-length coded, stream cut short",
-         wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 1, 1)}}), FLT_SUCCESS},
+        {"bitmap data run-length coded, stream cut short", wpg2With({{0x0E, wpg2BitmapData(2, 2, 8, 1, 1)}}),
+         FLT_SUCCESS},
         {"rectangle one byte short", wpg2With({{0x18, cut(wpg2Rectangle(0x8000, 1, 2, 3, 4), 9)}}),
          FLT_ERR_FILE_FORMAT},
-        {"horizontal line one byte short", wpg2With({{0x36, cut(wpg2AxisLine(1, 2, 3), 5)}}),
-         FLT_ERR_FILE_FORMAT},
+        {"horizontal line one byte short", wpg2With({{0x36, cut(wpg2AxisLine(1, 2, 3), 5)}}), FLT_ERR_FILE_FORMAT},
         {"32-bit vertical line one byte short", wpg2With({{0x37, cut(wpg2AxisLine(1, 2, 3, 1), 11)}}, 1),
          FLT_ERR_FILE_FORMAT},
         {"32-bit vertical line", wpg2With({{0x37, wpg2AxisLine(1, 2, 3, 1)}}, 1), FLT_SUCCESS},
@@ -371,16 +385,20 @@ std::vector<HostileCase> wpg2PrefixWithEveryOptionalBlockCases() {
     struct Prefixed {
         const char* name;
         uint8_t type;
-        Bytes fields;          // after the prefix
+        Bytes fields; // after the prefix
         std::vector<std::pair<uint8_t, Bytes>> following; // records that complete it
     };
     const std::vector<Prefixed> records = {
         {"polyline", 0x15, wpg2Coord(2, 0) + ByteWriter().u16(1).u16(2).u16(3).u16(4).bytes, {}},
         {"polycurve", 0x17, wpg2Coord(1, 0) + ByteWriter().u16(1).u16(2).u16(3).u16(4).u16(5).u16(6).bytes, {}},
         {"rectangle", 0x18, ByteWriter().u16(1).u16(2).u16(30).u16(40).bytes, {}},
-        {"bitmap", 0x1B, ByteWriter().u16(1).u16(2).u16(30).u16(40).u16(75).u16(75).bytes,
+        {"bitmap",
+         0x1B,
+         ByteWriter().u16(1).u16(2).u16(30).u16(40).u16(75).u16(75).bytes,
          {{0x0E, wpg2BitmapData(1, 1)}}},
-        {"text line", 0x1C, ByteWriter().u16(0).u16(10).u16(20).u8(2).u8(16).bytes,
+        {"text line",
+         0x1C,
+         ByteWriter().u16(0).u16(10).u16(20).u8(2).u8(16).bytes,
          {{0x0F, wpg2TextData("DejaVu Sans", 100, "t")}}},
     };
     std::vector<HostileCase> cases;
@@ -396,10 +414,8 @@ std::vector<HostileCase> wpg2PrefixWithEveryOptionalBlockCases() {
             };
             const std::string name = std::string(r.name) + " flags " + std::to_string(flags);
             cases.push_back({name, file(whole), FLT_SUCCESS});
-            cases.push_back({name + " short of its prefix", file(cut(whole, prefix.size() - 1)),
-                             FLT_ERR_FILE_FORMAT});
-            cases.push_back({name + " short of its fields", file(cut(whole, whole.size() - 1)),
-                             FLT_ERR_FILE_FORMAT});
+            cases.push_back({name + " short of its prefix", file(cut(whole, prefix.size() - 1)), FLT_ERR_FILE_FORMAT});
+            cases.push_back({name + " short of its fields", file(cut(whole, whole.size() - 1)), FLT_ERR_FILE_FORMAT});
         }
     }
     append(table, cases);
@@ -492,8 +508,7 @@ std::vector<HostileCase> wpg1RecordLengthsCases() {
         {0x20, FLT_SUCCESS},         {0xFF, FLT_SUCCESS},
     };
     for (const auto& [type, expected] : zeroLength)
-        cases.push_back({"type " + std::to_string(type) + " with length 0", wpg1With({{type, {}}}),
-                         expected});
+        cases.push_back({"type " + std::to_string(type) + " with length 0", wpg1With({{type, {}}}), expected});
 
     // One byte short of the positions each handler reads, and exactly enough.
     const std::vector<std::pair<uint8_t, Bytes>> minimal = {
@@ -509,8 +524,8 @@ std::vector<HostileCase> wpg1RecordLengthsCases() {
         {0x14, wpg1Bitmap2(0, 0, 8, 8, 8, 1, 8, {0x88, 0x07})},
     };
     for (const auto& [type, data] : minimal) {
-        cases.push_back({"type " + std::to_string(type) + " exactly long enough", wpg1With({{type, data}}),
-                         FLT_SUCCESS});
+        cases.push_back(
+            {"type " + std::to_string(type) + " exactly long enough", wpg1With({{type, data}}), FLT_SUCCESS});
         const size_t shortBy = (type == 0x0B) ? 3 : (type == 0x14 ? 3 : 1); // bitmaps: into the header
         cases.push_back({"type " + std::to_string(type) + " short of its fields",
                          wpg1With({{type, cut(data, data.size() - shortBy)}}), FLT_ERR_FILE_FORMAT});
@@ -518,24 +533,21 @@ std::vector<HostileCase> wpg1RecordLengthsCases() {
 
     // Start WPG must be 6 bytes long.
     for (size_t length : {0, 5, 7, 255})
-        cases.push_back({"Start WPG of length " + std::to_string(length),
-                         wpg1With({{0x0F, Bytes(length, 1)}}), FLT_ERR_FILE_FORMAT});
+        cases.push_back({"Start WPG of length " + std::to_string(length), wpg1With({{0x0F, Bytes(length, 1)}}),
+                         FLT_ERR_FILE_FORMAT});
     cases.push_back({"Start WPG of length 6", wpg1With({{0x0F, Bytes(6, 1)}}), FLT_SUCCESS});
 
     // The length encodings.
-    cases.push_back({"line with a 3-byte length", wpg1WithRaw(Bytes{0x05, 0xFF, 0x08, 0x00} + Bytes(8, 2)),
+    cases.push_back(
+        {"line with a 3-byte length", wpg1WithRaw(Bytes{0x05, 0xFF, 0x08, 0x00} + Bytes(8, 2)), FLT_SUCCESS});
+    cases.push_back({"line with a 5-byte length", wpg1WithRaw(Bytes{0x05, 0xFF, 0x00, 0x80, 0x08, 0x00} + Bytes(8, 2)),
                      FLT_SUCCESS});
-    cases.push_back({"line with a 5-byte length",
-                     wpg1WithRaw(Bytes{0x05, 0xFF, 0x00, 0x80, 0x08, 0x00} + Bytes(8, 2)), FLT_SUCCESS});
     cases.push_back({"line whose length runs past the file",
-                     wpg1WithRaw(Bytes{0x05, 0xFF, 0x00, 0x81, 0x08, 0x00} + Bytes(8, 2)),
-                     FLT_ERR_FILE_READ});
+                     wpg1WithRaw(Bytes{0x05, 0xFF, 0x00, 0x81, 0x08, 0x00} + Bytes(8, 2)), FLT_ERR_FILE_READ});
     cases.push_back({"line of length 2^31 - 1 in a small file",
-                     wpg1WithRaw(Bytes{0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} + Bytes(8, 2)),
-                     FLT_ERR_FILE_READ});
+                     wpg1WithRaw(Bytes{0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} + Bytes(8, 2)), FLT_ERR_FILE_READ});
     cases.push_back({"line of length 2^31 - 17 in a small file",
-                     wpg1WithRaw(Bytes{0x05, 0xFF, 0xFF, 0xFF, 0xEF, 0xFF} + Bytes(8, 2)),
-                     FLT_ERR_FILE_READ});
+                     wpg1WithRaw(Bytes{0x05, 0xFF, 0xFF, 0xFF, 0xEF, 0xFF} + Bytes(8, 2)), FLT_ERR_FILE_READ});
     cases.push_back({"skipped record of length 2^31 - 1",
                      wpg1WithRaw(Bytes{0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} + Bytes(8, 2)), FLT_SUCCESS});
     append(table, cases);
@@ -553,17 +565,16 @@ std::vector<HostileCase> wpg1CountsLargerThanTheirDataCases() {
         cases.push_back({t + " count 3", wpg1With({{type, threePoints}}), FLT_SUCCESS});
         cases.push_back({t + " count 4 over 3 points", wpg1With({{type, wpg1Points({0, 0, 10, 0, 10, 10}, 4)}}),
                          FLT_ERR_FILE_FORMAT});
-        cases.push_back({t + " count 65535 over 3 points",
-                         wpg1With({{type, wpg1Points({0, 0, 10, 0, 10, 10}, 65535)}}), FLT_ERR_FILE_FORMAT});
-        cases.push_back({t + " count 2 with 3 points of data",
-                         wpg1With({{type, wpg1Points({0, 0, 10, 0, 10, 10}, 2)}}), FLT_ERR_FILE_FORMAT});
+        cases.push_back({t + " count 65535 over 3 points", wpg1With({{type, wpg1Points({0, 0, 10, 0, 10, 10}, 65535)}}),
+                         FLT_ERR_FILE_FORMAT});
+        cases.push_back({t + " count 2 with 3 points of data", wpg1With({{type, wpg1Points({0, 0, 10, 0, 10, 10}, 2)}}),
+                         FLT_ERR_FILE_FORMAT});
     }
     const Bytes curveHead = ByteWriter().u32(0).bytes;
-    cases.push_back({"curved polyline count 4", wpg1With({{0x13, curveHead + wpg1Points({0, 0, 1, 1, 2, 2, 3, 3})}}),
-                     FLT_SUCCESS});
+    cases.push_back(
+        {"curved polyline count 4", wpg1With({{0x13, curveHead + wpg1Points({0, 0, 1, 1, 2, 2, 3, 3})}}), FLT_SUCCESS});
     cases.push_back({"curved polyline count 9 over 4 points",
-                     wpg1With({{0x13, curveHead + wpg1Points({0, 0, 1, 1, 2, 2, 3, 3}, 9)}}),
-                     FLT_ERR_FILE_FORMAT});
+                     wpg1With({{0x13, curveHead + wpg1Points({0, 0, 1, 1, 2, 2, 3, 3}, 9)}}), FLT_ERR_FILE_FORMAT});
     cases.push_back({"Bezier figure 0x1F count 7 over 4 points",
                      wpg1With({{0x1F, wpg1Points({0, 0, 1, 1, 2, 2, 0, 0}, 7)}}), FLT_ERR_FILE_FORMAT});
     cases.push_back({"graphics text of 10 characters with 3",
@@ -577,8 +588,11 @@ std::vector<HostileCase> wpg1CountsLargerThanTheirDataCases() {
                      wpg1With({{0x0E, {0, 0, 5, 0, 255, 0, 0}}, {0x02, {1, 4, 1, 0}}, {0x05, Bytes(8, 3)}}),
                      FLT_SUCCESS});
     cases.push_back({"colour map of 0 entries",
-                     wpg1With({{0x0E, {0, 0, 0, 0}}, {0x02, {1, 4, 1, 0}}, {0x01, {1, 200}},
-                               {0x07, Bytes(8, 3)}, {0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 0x07})}}),
+                     wpg1With({{0x0E, {0, 0, 0, 0}},
+                               {0x02, {1, 4, 1, 0}},
+                               {0x01, {1, 200}},
+                               {0x07, Bytes(8, 3)},
+                               {0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 0x07})}}),
                      FLT_SUCCESS});
     cases.push_back({"colour map of 65535 entries with data for 1",
                      wpg1With({{0x0E, {0, 0, 0xFF, 0xFF, 1, 2, 3}}, {0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 0x07})}}),
@@ -597,20 +611,17 @@ std::vector<HostileCase> wpg1BitmapsCases() {
         {"bitmap of width 0 with coded bytes", wpg1With({{0x0B, wpg1Bitmap1(0, 2, 8, {0x83, 0x01})}}),
          FLT_ERR_FILE_FORMAT},
         {"bitmap of height 0", wpg1With({{0x0B, wpg1Bitmap1(4, 0, 8, {0x84, 0x01})}}), FLT_ERR_FILE_FORMAT},
-        {"type 2 bitmap of width 0", wpg1With({{0x14, wpg1Bitmap2(0, 0, 10, 10, 0, 3, 1, {})}}),
-         FLT_ERR_FILE_FORMAT},
+        {"type 2 bitmap of width 0", wpg1With({{0x14, wpg1Bitmap2(0, 0, 10, 10, 0, 3, 1, {})}}), FLT_ERR_FILE_FORMAT},
         {"2 bits per pixel", wpg1With({{0x0B, wpg1Bitmap1(4, 1, 2, {0x81, 0x01})}}), FLT_ERR_FILE_FORMAT},
         {"24 bits per pixel", wpg1With({{0x0B, wpg1Bitmap1(4, 1, 24, {0x81, 0x01})}}), FLT_ERR_FILE_FORMAT},
-        {"coded rows that end before the last row",
-         wpg1With({{0x0B, wpg1Bitmap1(4, 50, 8, {0x84, 0x01})}}), FLT_SUCCESS},
-        {"a copy that runs past the record", wpg1With({{0x0B, wpg1Bitmap1(4, 2, 8, {0x7F, 0x01})}}),
+        {"coded rows that end before the last row", wpg1With({{0x0B, wpg1Bitmap1(4, 50, 8, {0x84, 0x01})}}),
          FLT_SUCCESS},
+        {"a copy that runs past the record", wpg1With({{0x0B, wpg1Bitmap1(4, 2, 8, {0x7F, 0x01})}}), FLT_SUCCESS},
         {"a repeat count beyond the rows", wpg1With({{0x0B, wpg1Bitmap1(4, 3, 8, {0x84, 1, 0x00, 0xFF})}}),
          FLT_SUCCESS},
         {"a run past the end of the last row", wpg1With({{0x0B, wpg1Bitmap1(4, 2, 8, {0x84, 1, 0x86, 2})}}),
          FLT_SUCCESS},
-        {"a run past the end of an earlier row", wpg1With({{0x0B, wpg1Bitmap1(4, 2, 8, {0x86, 1, 0x84, 2})}}),
-         0},
+        {"a run past the end of an earlier row", wpg1With({{0x0B, wpg1Bitmap1(4, 2, 8, {0x86, 1, 0x84, 2})}}), 0},
         {"only bitmaps", Wpg1Builder().start().record(0x0B, wpg1Bitmap1(4, 1, 8, {0x84, 1})).end().finish(),
          FLT_ERR_FILE_FORMAT},
     };
@@ -629,8 +640,7 @@ std::vector<HostileCase> wpg1RecordTypesAndEndCases() {
         {"a second picture after End WPG",
          wpg1With({}) + recordsOf(Wpg1Builder().start().record(0x06, wpg1Points({0, 0, 5, 5})).end().finish()),
          FLT_SUCCESS},
-        {"a broken second picture after End WPG",
-         wpg1With({}) + Bytes{0x0F, 0x06, 1, 0, 0, 1, 0, 1, 0x05, 0x08, 1, 2},
+        {"a broken second picture after End WPG", wpg1With({}) + Bytes{0x0F, 0x06, 1, 0, 0, 1, 0, 1, 0x05, 0x08, 1, 2},
          FLT_ERR_FILE_READ},
         {"file ends after a type byte", withoutEnd({0x05}), FLT_ERR_FILE_READ},
         {"file ends inside a 3-byte length", withoutEnd({0x05, 0xFF, 0x08}), FLT_ERR_FILE_READ},

@@ -27,12 +27,10 @@ struct Rendering {
     std::vector<uint8_t> rows; // delivered rows, in delivery order
 };
 
-inline int32_t keepRow(void* info, ImgBitmap*, uint8_t* row, int32_t flags, int32_t number,
-                       int32_t count, void* user) {
+inline int32_t keepRow(void* info, ImgBitmap*, uint8_t* row, int32_t flags, int32_t number, int32_t count, void* user) {
     auto* r = static_cast<Rendering*>(info);
     const int32_t rowBytes = *static_cast<int32_t*>(user);
-    if (number != r->calls || count != 1 || (flags & FLT_ROW_ALWAYS) != FLT_ROW_ALWAYS)
-        r->orderOk = false;
+    if (number != r->calls || count != 1 || (flags & FLT_ROW_ALWAYS) != FLT_ROW_ALWAYS) r->orderOk = false;
     r->rows.insert(r->rows.end(), row, row + rowBytes);
     ++r->calls;
     return 1;

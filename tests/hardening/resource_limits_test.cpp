@@ -167,8 +167,7 @@ TEST(ResourceLimits, AllocationsGrowWithTheRecordsOnly) {
     auto wpg1Lines = [](int records) {
         Wpg1Builder b;
         b.start();
-        for (int i = 0; i < records; ++i)
-            b.record(0x06, wpg1Points({0, 0, static_cast<uint16_t>(i % 1000), 5}));
+        for (int i = 0; i < records; ++i) b.record(0x06, wpg1Points({0, 0, static_cast<uint16_t>(i % 1000), 5}));
         b.end();
         return b.finish();
     };

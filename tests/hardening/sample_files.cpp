@@ -70,9 +70,7 @@ Bytes wpg2Rectangle(uint16_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t 
     return wpg2Prefix(flags) + coords({x1, y1, x2, y2}, precision);
 }
 
-Bytes wpg2AxisLine(int32_t a, int32_t b, int32_t c, int precision) {
-    return coords({a, b, c}, precision);
-}
+Bytes wpg2AxisLine(int32_t a, int32_t b, int32_t c, int precision) { return coords({a, b, c}, precision); }
 
 Bytes wpg2Layer(uint16_t flags) {
     ByteWriter w;
@@ -80,8 +78,7 @@ Bytes wpg2Layer(uint16_t flags) {
     return w.bytes;
 }
 
-Bytes wpg2TextLine(uint16_t flags, int32_t x, int32_t y, uint8_t hAlign, uint8_t vAlign,
-                   int precision) {
+Bytes wpg2TextLine(uint16_t flags, int32_t x, int32_t y, uint8_t hAlign, uint8_t vAlign, int precision) {
     ByteWriter w;
     w.u16(0).raw(coords({x, y}, precision)).u8(hAlign).u8(vAlign);
     return wpg2Prefix(flags, 1000, 500) + w.bytes;
@@ -104,13 +101,11 @@ Bytes wpg2Bitmap(uint16_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     return wpg2Prefix(flags, 2000, -1000) + coords({x1, y1, x2, y2, 300, 300}, precision);
 }
 
-Bytes wpg2BitmapData(int16_t width, int16_t height, uint8_t format, uint8_t compression,
-                     int64_t pixelBytes) {
+Bytes wpg2BitmapData(int16_t width, int16_t height, uint8_t format, uint8_t compression, int64_t pixelBytes) {
     ByteWriter w;
     w.i16(width).i16(height).u8(format).u8(compression);
-    const int64_t count = pixelBytes >= 0 ? pixelBytes
-                                          : static_cast<int64_t>(width > 0 ? width : 0) *
-                                                (height > 0 ? height : 0) * 3;
+    const int64_t count =
+        pixelBytes >= 0 ? pixelBytes : static_cast<int64_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) * 3;
     for (int64_t i = 0; i < count; ++i) w.u8(static_cast<uint8_t>(i * 37 + 11));
     return w.bytes;
 }
@@ -124,8 +119,7 @@ Bytes wpg1Points(const std::vector<uint16_t>& xy, int32_t count) {
     return w.bytes;
 }
 
-Bytes wpg1TextAttributes(uint16_t width, uint16_t height, uint8_t hAlign, uint8_t vAlign,
-                         uint8_t color) {
+Bytes wpg1TextAttributes(uint16_t width, uint16_t height, uint8_t hAlign, uint8_t vAlign, uint8_t color) {
     ByteWriter w;
     w.u16(width).u16(height).fill(10).u16(0x1950).u8(0).u8(hAlign).u8(vAlign).u8(color).u16(30);
     return w.bytes;
@@ -144,8 +138,8 @@ Bytes wpg1Bitmap1(uint16_t width, uint16_t height, uint16_t depth, const Bytes& 
     return w.bytes;
 }
 
-Bytes wpg1Bitmap2(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width,
-                  uint16_t height, uint16_t depth, const Bytes& coded) {
+Bytes wpg1Bitmap2(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width, uint16_t height, uint16_t depth,
+                  const Bytes& coded) {
     ByteWriter w;
     w.u16(0).u16(x1).u16(y1).u16(x2).u16(y2).u16(width).u16(height).u16(depth).u16(75).u16(75);
     w.raw(coded);
@@ -279,8 +273,9 @@ Bytes wpg2WordPerfectRecords() {
     b.record(0x15, wpg2Polyline(0x0000, {0, 0, 100, 0, 100, 100, 0, 100}));
     b.record(0x20, wpg2Prefix(0x0000) + ByteWriter().u16(0).u16(0).u16(500).u16(500).bytes, 0x04, 1);
     b.record(0x18, wpg2Rectangle(0xA000, 10, 10, 400, 400));
-    b.record(0x19, wpg2Prefix(0x8000) + ByteWriter().u16(300).u16(300).u16(100).u16(80)
-                                            .u16(400).u16(300).u16(400).u16(300).u16(0).bytes);
+    b.record(0x19,
+             wpg2Prefix(0x8000) +
+                 ByteWriter().u16(300).u16(300).u16(100).u16(80).u16(400).u16(300).u16(400).u16(300).u16(0).bytes);
     b.record(0x1B, wpg2Bitmap(0x0000, 0, 0, 64, 64), 0x04, 2);
     b.record(0x0C, ByteWriter().u16(0).u16(2).raw({0, 0, 0, 0, 255, 255, 255, 0}).bytes);
     b.record(0x0E, wpg2BitmapData(3, 2));
@@ -340,11 +335,10 @@ Bytes wpg1Bitmaps() {
     b.record(0x0B, wpg1Bitmap1(16, 2, 1, {0x02, 0xAA, 0x55, 0x00, 0x00}));
     b.record(0x0E, ByteWriter().u16(0).u16(2).raw({255, 255, 255, 0, 0, 0}).bytes);
     // 6 x 4 at 8 bits: a run, a 0xFF run, a copy, a repeat of two rows.
-    b.record(0x14, wpg1Bitmap2(100, 100, 400, 300, 6, 4, 8,
-                               {0x83, 0x01, 0x80, 0x02, 0x01, 0x00, 0x00, 0x02, 0x86, 0x01}));
+    b.record(0x14,
+             wpg1Bitmap2(100, 100, 400, 300, 6, 4, 8, {0x83, 0x01, 0x80, 0x02, 0x01, 0x00, 0x00, 0x02, 0x86, 0x01}));
     // 5 x 3 at 4 bits, with an unused 16-byte tail.
-    b.record(0x0B, wpg1Bitmap1(5, 3, 4, Bytes{0x83, 0x12, 0x83, 0x34, 0x03, 0x56, 0x78, 0x9A} +
-                                            Bytes(16, 0)));
+    b.record(0x0B, wpg1Bitmap1(5, 3, 4, Bytes{0x83, 0x12, 0x83, 0x34, 0x03, 0x56, 0x78, 0x9A} + Bytes(16, 0)));
     b.end();
     return b.finish();
 }

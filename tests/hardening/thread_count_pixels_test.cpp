@@ -41,7 +41,8 @@ std::filesystem::path sourceDir() {
 std::vector<Picture> pictures(const TempDir& dir) {
     std::vector<Picture> out;
     for (const auto& entry : std::filesystem::directory_iterator(sourceDir() / "examples"))
-        if (entry.path().extension() == ".wpg") out.push_back({entry.path().filename().string(), entry.path().string()});
+        if (entry.path().extension() == ".wpg")
+            out.push_back({entry.path().filename().string(), entry.path().string()});
     std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) { return a.name < b.name; });
     auto seeds = sampleFiles();
     for (auto& extra : seedOnlyFiles()) seeds.push_back(extra);

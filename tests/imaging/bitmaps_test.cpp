@@ -34,11 +34,16 @@ struct InitCase {
 
 TEST(ImagingBitmaps, InitChecksAndRowSize) {
     const InitCase cases[] = {
-        {kRecord, 1, 1, 1, FLT_SUCCESS, 4},      {kRecord, 32, 2, 1, FLT_SUCCESS, 4},
-        {kRecord, 33, 2, 1, FLT_SUCCESS, 8},     {kRecord, 8, 1, 4, FLT_SUCCESS, 4},
-        {kRecord, 9, 1, 4, FLT_SUCCESS, 8},      {kRecord, 5, 1, 8, FLT_SUCCESS, 8},
-        {kRecord, 3, 1, 24, FLT_SUCCESS, 12},    {kRecord, 4, 1, 24, FLT_SUCCESS, 12},
-        {kRecord, 0, 5, 24, FLT_SUCCESS, 0},     {kRecord, 5, 0, 8, FLT_SUCCESS, 8},
+        {kRecord, 1, 1, 1, FLT_SUCCESS, 4},
+        {kRecord, 32, 2, 1, FLT_SUCCESS, 4},
+        {kRecord, 33, 2, 1, FLT_SUCCESS, 8},
+        {kRecord, 8, 1, 4, FLT_SUCCESS, 4},
+        {kRecord, 9, 1, 4, FLT_SUCCESS, 8},
+        {kRecord, 5, 1, 8, FLT_SUCCESS, 8},
+        {kRecord, 3, 1, 24, FLT_SUCCESS, 12},
+        {kRecord, 4, 1, 24, FLT_SUCCESS, 12},
+        {kRecord, 0, 5, 24, FLT_SUCCESS, 0},
+        {kRecord, 5, 0, 8, FLT_SUCCESS, 8},
         {kRecord - 1, 4, 4, 24, FLT_ERR_INVALID_PARAMETER, 0},
         {kRecord + 4, 4, 4, 24, FLT_ERR_INVALID_PARAMETER, 0},
         {kRecord, 4, 4, 2, FLT_ERR_INVALID_PARAMETER, 0},
@@ -142,24 +147,24 @@ TEST_P(EveryDepth, RowsRoundTrip) {
 TEST_P(EveryDepth, AllocationFailuresLeaveNoStorage) {
     const int32_t bpp = GetParam();
     ImgBitmap b{};
-    const int64_t allocations = wpgtest::sweepAllocationFailures(
-        [&] { return create(&b, 20, 10, bpp); },
-        [&](int64_t k, int32_t result) {
-            if (k == 0) {
-                EXPECT_EQ(result, FLT_SUCCESS);
-                return;
-            }
-            EXPECT_EQ(result, FLT_ERR_NO_MEMORY);
-            EXPECT_EQ(b.pixels, nullptr);
-            EXPECT_EQ(b.palette, nullptr);
-            const uint8_t row[64] = {};
-            EXPECT_EQ(imgPutBitmapRows(&b, row, 0, 64), FLT_ERR_INVALID_PARAMETER);
-            EXPECT_EQ(imgFillBitmap(&b, 0), FLT_ERR_INVALID_PARAMETER);
-        },
-        [&] {
-            // The counting run's bitmap is freed before the live count.
-            if (b.pixels) imgFreeBitmap(&b);
-        });
+    const int64_t allocations =
+        wpgtest::sweepAllocationFailures([&] { return create(&b, 20, 10, bpp); },
+                                         [&](int64_t k, int32_t result) {
+                                             if (k == 0) {
+                                                 EXPECT_EQ(result, FLT_SUCCESS);
+                                                 return;
+                                             }
+                                             EXPECT_EQ(result, FLT_ERR_NO_MEMORY);
+                                             EXPECT_EQ(b.pixels, nullptr);
+                                             EXPECT_EQ(b.palette, nullptr);
+                                             const uint8_t row[64] = {};
+                                             EXPECT_EQ(imgPutBitmapRows(&b, row, 0, 64), FLT_ERR_INVALID_PARAMETER);
+                                             EXPECT_EQ(imgFillBitmap(&b, 0), FLT_ERR_INVALID_PARAMETER);
+                                         },
+                                         [&] {
+                                             // The counting run's bitmap is freed before the live count.
+                                             if (b.pixels) imgFreeBitmap(&b);
+                                         });
     EXPECT_EQ(allocations, bpp == 24 ? 1 : 2);
 }
 
@@ -301,7 +306,7 @@ TEST(ImagingBitmaps, RecordsTheKernelCannotTrust) {
     EXPECT_EQ(imgPutBitmapRows(&b, row, 999, 4), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(imgFillBitmap(&b, 1), FLT_ERR_INVALID_PARAMETER);
     b.height = 4;
-    b.bytesPerRow = 2;  // less than the width needs
+    b.bytesPerRow = 2; // less than the width needs
     EXPECT_EQ(imgGetBitmapRows(&b, out, 0, 4), FLT_ERR_INVALID_PARAMETER);
     b.bytesPerRow = 4;
     b.size = 12;

@@ -37,7 +37,7 @@ struct OpenCase {
     bool opens;
     bool canRead;
     bool canWrite;
-    size_t sizeAfterOpen;  // of a 10-byte file when it existed
+    size_t sizeAfterOpen; // of a 10-byte file when it existed
 };
 
 class OpenFlags : public ::testing::TestWithParam<OpenCase> {};
@@ -67,16 +67,15 @@ TEST_P(OpenFlags, MapOntoOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Imaging, OpenFlags,
-    ::testing::Values(
-        OpenCase{"ReadMissing", false, kReadOnly, IMG_S_IREAD, false, false, false, 0},
-        OpenCase{"ReadExisting", true, kReadOnly, IMG_S_IREAD, true, true, false, 10},
-        OpenCase{"CreateTruncateEmptiesFile", true, kCreateWrite, IMG_S_IWRITE, true, true, true, 0},
-        OpenCase{"CreateMissing", false, kCreateWrite, IMG_S_IWRITE, true, true, true, 0},
-        OpenCase{"WriteOnlyCannotRead", true, IMG_O_WRONLY, 0, true, false, true, 10},
-        OpenCase{"WriteWithoutCreateNeedsFile", false, IMG_O_WRONLY, 0, false, false, false, 0},
-        OpenCase{"ExclusiveOnExistingFails", true, IMG_O_CREAT | IMG_O_EXCL | IMG_O_WRONLY, IMG_S_IWRITE, false,
-                 false, false, 0},
-        OpenCase{"UnknownAccessModeRefused", true, 0x3, 0, false, false, false, 0}),
+    ::testing::Values(OpenCase{"ReadMissing", false, kReadOnly, IMG_S_IREAD, false, false, false, 0},
+                      OpenCase{"ReadExisting", true, kReadOnly, IMG_S_IREAD, true, true, false, 10},
+                      OpenCase{"CreateTruncateEmptiesFile", true, kCreateWrite, IMG_S_IWRITE, true, true, true, 0},
+                      OpenCase{"CreateMissing", false, kCreateWrite, IMG_S_IWRITE, true, true, true, 0},
+                      OpenCase{"WriteOnlyCannotRead", true, IMG_O_WRONLY, 0, true, false, true, 10},
+                      OpenCase{"WriteWithoutCreateNeedsFile", false, IMG_O_WRONLY, 0, false, false, false, 0},
+                      OpenCase{"ExclusiveOnExistingFails", true, IMG_O_CREAT | IMG_O_EXCL | IMG_O_WRONLY, IMG_S_IWRITE,
+                               false, false, false, 0},
+                      OpenCase{"UnknownAccessModeRefused", true, 0x3, 0, false, false, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImagingFiles, PermissionOfCreatedFile) {
@@ -137,8 +136,8 @@ TEST(ImagingFiles, BadHandlesAndArguments) {
 
 // One step of a read/seek script: a seek (origin >= 0) or a read of `count`.
 struct Step {
-    int32_t origin;  // -1: read
-    int32_t value;   // seek offset or read count
+    int32_t origin; // -1: read
+    int32_t value; // seek offset or read count
 };
 
 // Plays a script on the kernel and on a model of the file, and compares
@@ -179,22 +178,38 @@ void playScript(const Bytes& contents, const std::vector<Step>& script) {
 TEST(ImagingFiles, BufferedReadsAndSeeksMatchTheFile) {
     const Bytes contents = patternBytes(200000, 7);
     constexpr int32_t R = -1;
-    playScript(contents, {
-                             {R, 1}, {R, 1}, {R, 26},                   // header bytes one by one
-                             {IMG_SEEK_SET, 65530}, {R, 12},            // across the first refill
-                             {IMG_SEEK_CUR, -20}, {R, 3},               // back inside the buffer
-                             {IMG_SEEK_CUR, 0}, {R, 1},                 // tell
-                             {IMG_SEEK_SET, 10}, {R, 100000},           // large read past a buffer
-                             {IMG_SEEK_END, -5}, {R, 10},               // short read at the end
-                             {R, 4},                                    // at the end: 0
-                             {IMG_SEEK_END, 100}, {R, 1},               // past the end: 0
-                             {IMG_SEEK_SET, 300000}, {R, 8},            // past the end from the start
-                             {IMG_SEEK_CUR, -300000}, {R, 2},           // and back again
-                             {IMG_SEEK_CUR, -100}, {R, 1},              // before the start: refused
-                             {IMG_SEEK_SET, -1}, {R, 1},                // refused, position unchanged
-                             {IMG_SEEK_SET, 131072}, {R, 65536},        // exactly one buffer
-                             {IMG_SEEK_SET, 199999}, {R, 1}, {R, 1},
-                         });
+    playScript(contents,
+               {
+                   {R, 1},
+                   {R, 1},
+                   {R, 26}, // header bytes one by one
+                   {IMG_SEEK_SET, 65530},
+                   {R, 12}, // across the first refill
+                   {IMG_SEEK_CUR, -20},
+                   {R, 3}, // back inside the buffer
+                   {IMG_SEEK_CUR, 0},
+                   {R, 1}, // tell
+                   {IMG_SEEK_SET, 10},
+                   {R, 100000}, // large read past a buffer
+                   {IMG_SEEK_END, -5},
+                   {R, 10}, // short read at the end
+                   {R, 4}, // at the end: 0
+                   {IMG_SEEK_END, 100},
+                   {R, 1}, // past the end: 0
+                   {IMG_SEEK_SET, 300000},
+                   {R, 8}, // past the end from the start
+                   {IMG_SEEK_CUR, -300000},
+                   {R, 2}, // and back again
+                   {IMG_SEEK_CUR, -100},
+                   {R, 1}, // before the start: refused
+                   {IMG_SEEK_SET, -1},
+                   {R, 1}, // refused, position unchanged
+                   {IMG_SEEK_SET, 131072},
+                   {R, 65536}, // exactly one buffer
+                   {IMG_SEEK_SET, 199999},
+                   {R, 1},
+                   {R, 1},
+               });
 }
 
 TEST(ImagingFiles, ManyTinyReadsAndSeeksMatchTheFile) {
@@ -252,9 +267,9 @@ TEST(ImagingFiles, ReadAndWriteOnOneHandle) {
     const ImgFile f = imgOpenFile(path.c_str(), IMG_O_RDWR, 0);
     ASSERT_NE(f, -1);
     uint8_t got[8] = {};
-    ASSERT_EQ(imgReadFile(f, got, 2), 2);  // fills the read buffer with all 8 bytes
+    ASSERT_EQ(imgReadFile(f, got, 2), 2); // fills the read buffer with all 8 bytes
     const uint8_t patch[2] = {0xA0, 0xA1};
-    ASSERT_EQ(imgWriteFile(f, patch, 2), 2);  // bytes 2 and 3, still buffered
+    ASSERT_EQ(imgWriteFile(f, patch, 2), 2); // bytes 2 and 3, still buffered
     ASSERT_EQ(imgReadFile(f, got, 2), 2);
     EXPECT_EQ(got[0], 5);
     EXPECT_EQ(got[1], 6);

@@ -23,11 +23,11 @@ struct AllocCase {
 
 TEST(ImagingMemory, SizeChecks) {
     const AllocCase cases[] = {
-        {0, 0, true},           {0, 16, true},         {16, 0, true},
-        {100, 4, true},         {1, 1 << 20, true},    {-1, 1, false},
-        {1, -1, false},         {-1, -1, false},       {INT32_MIN, 1, false},
-        {INT32_MAX, 2, false},  {65536, 65536, false}, {1 << 20, 2048, false},
-        {INT32_MAX, 1, false},  {2, 1 << 30, false},   {INT32_MAX, INT32_MAX, false},
+        {0, 0, true},          {0, 16, true},         {16, 0, true},
+        {100, 4, true},        {1, 1 << 20, true},    {-1, 1, false},
+        {1, -1, false},        {-1, -1, false},       {INT32_MIN, 1, false},
+        {INT32_MAX, 2, false}, {65536, 65536, false}, {1 << 20, 2048, false},
+        {INT32_MAX, 1, false}, {2, 1 << 30, false},   {INT32_MAX, INT32_MAX, false},
     };
     wpgtest::LiveBlockGuard guard;
     for (const AllocCase& c : cases) {
@@ -38,7 +38,7 @@ TEST(ImagingMemory, SizeChecks) {
             const size_t bytes = static_cast<size_t>(c.count) * static_cast<size_t>(c.size);
             const auto* p = static_cast<const uint8_t*>(block);
             EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << "blocks come zero-filled";
-            std::fill_n(static_cast<uint8_t*>(block), bytes, 0xAB);  // the whole block is usable
+            std::fill_n(static_cast<uint8_t*>(block), bytes, 0xAB); // the whole block is usable
         }
         imgFree(block, __LINE__, "test");
     }
@@ -105,7 +105,7 @@ TEST(ImagingMemory, CountersHoldAcrossThreads) {
 
 TEST(ImagingMemory, FillMemory) {
     uint8_t bytes[8] = {};
-    imgFillMemory(bytes, 0x1C5, 5);  // only the low byte counts
+    imgFillMemory(bytes, 0x1C5, 5); // only the low byte counts
     EXPECT_EQ(bytes[0], 0xC5);
     EXPECT_EQ(bytes[4], 0xC5);
     EXPECT_EQ(bytes[5], 0);

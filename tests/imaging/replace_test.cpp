@@ -57,11 +57,8 @@ TEST(ReplaceFile, NewAndExistingRegularFiles) {
         mode_t oldMode;
     };
     const Case cases[] = {
-        {"new file", false, 0},
-        {"private file", true, 0600},
-        {"group-readable file", true, 0640},
-        {"executable file", true, 0755},
-        {"write-only file", true, 0200},
+        {"new file", false, 0},          {"private file", true, 0600},    {"group-readable file", true, 0640},
+        {"executable file", true, 0755}, {"write-only file", true, 0200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +123,8 @@ TEST(ReplaceFile, SymbolicLinksAreFollowedAndStayLinks) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links; // link name -> what it holds
-        const char* target;                                    // name given to the service
-        const char* replaced;                                  // the file that gets the bytes
+        const char* target; // name given to the service
+        const char* replaced; // the file that gets the bytes
         bool existed;
     };
     const Case cases[] = {
@@ -172,11 +169,8 @@ TEST(ReplaceFile, OnlyRegularFilesAreReplaced) {
         int32_t kind;
     };
     const Case cases[] = {
-        {"fifo", IMG_REPLACE_FIFO},
-        {"folder", IMG_REPLACE_DIRECTORY},
-        {"socket", IMG_REPLACE_SOCKET},
-        {"device", IMG_REPLACE_DEVICE},
-        {"link to fifo", IMG_REPLACE_FIFO},
+        {"fifo", IMG_REPLACE_FIFO},     {"folder", IMG_REPLACE_DIRECTORY},  {"socket", IMG_REPLACE_SOCKET},
+        {"device", IMG_REPLACE_DEVICE}, {"link to fifo", IMG_REPLACE_FIFO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 // The size a raster states for its bitmap record must follow the bitmap's
 // layout on every build, or the kernel would read past it.
 TEST(Layout, RasterBitmapRecordSizeFollowsTheBitmap) {
-    EXPECT_EQ(sizeof(int32_t) + sizeof(ImgBitmap), offsetof(VecRaster, bitmap) + sizeof(ImgBitmap) -
-                                                      offsetof(VecRaster, bitmapRecordSize));
+    EXPECT_EQ(sizeof(int32_t) + sizeof(ImgBitmap),
+              offsetof(VecRaster, bitmap) + sizeof(ImgBitmap) - offsetof(VecRaster, bitmapRecordSize));
     EXPECT_EQ(sizeof(VecRaster), offsetof(VecRaster, bitmap) + sizeof(ImgBitmap));
 }
 

@@ -112,7 +112,8 @@ TEST(RoundTrip, ObjectsComeBackWithTheirPointsColoursAndPixels) {
         // A closed unfilled figure: a hollow polygon, or (for readers that
         // take the closed bit as drawing only) its outline; never a fill.
         if (o.header.kind == VEC_KIND_POLYLINE &&
-            truncated(o.polyline.points, o.polyline.pointCount) == Points{{250, 50}, {350, 60}, {300, 150}, {250, 50}}) {
+            truncated(o.polyline.points, o.polyline.pointCount) ==
+                Points{{250, 50}, {350, 60}, {300, 150}, {250, 50}}) {
             sawHollowTriangle = true;
             EXPECT_EQ(o.polyline.pen.color, 0x112233u);
         }
@@ -367,8 +368,8 @@ struct EveryFeature {
         const double k = 0.5523 * 1000;
         d.path({pt(12000, 9000), pt(19000, 9000), pt(19000 + k, 9000), pt(20000, 10000 - k), pt(20000, 10000),
                 pt(20000, 13000), pt(20000, 13000 + k), pt(19000 + k, 14000), pt(19000, 14000), pt(12000, 14000),
-                pt(12000 - k, 14000), pt(11000, 13000 + k), pt(11000, 13000), pt(11000, 10000),
-                pt(11000, 10000 - k), pt(12000 - k, 9000), pt(12000, 9000)},
+                pt(12000 - k, 14000), pt(11000, 13000 + k), pt(11000, 13000), pt(11000, 10000), pt(11000, 10000 - k),
+                pt(12000 - k, 9000), pt(12000, 9000)},
                {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER,
                 VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE,
                 VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
@@ -407,7 +408,7 @@ TEST(RoundTrip, EveryFeatureReadsBackLookingTheSame) {
     int gradients = 0, placedRasters = 0;
     for (const VecAnyObject& o : objectsOf(loaded.get())) {
         const VecBrush* b = o.header.kind == VEC_KIND_POLYGON ? &o.polygon.brush
-                            : o.header.kind == VEC_KIND_PATH  ? &o.path.brush
+            : o.header.kind == VEC_KIND_PATH                  ? &o.path.brush
                                                               : nullptr;
         if (b && b->gradientKind == VEC_GRADIENT_RADIAL) {
             ++gradients;
@@ -463,8 +464,8 @@ TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
         if (c.turned) {
             placed.placed = 1;
             const double a = M_PI / 7;
-            const double m[6] = {2000 * std::cos(a), 2000 * std::sin(a), 3000 * std::sin(a), -3000 * std::cos(a),
-                                 1500, 4500};
+            const double m[6] = {
+                2000 * std::cos(a), 2000 * std::sin(a), 3000 * std::sin(a), -3000 * std::cos(a), 1500, 4500};
             for (int i = 0; i < 6; ++i) placed.placement[i] = m[i];
         }
         original.raster(pt(1000, 1000), pt(3000, 4000), placed);

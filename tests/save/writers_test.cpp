@@ -86,10 +86,8 @@ TEST(ShapeWriters, RectangleAndPolygonFlagsFollowPenAndBrush) {
     };
     for (const auto& c : cases) {
         Drawing d;
-        if (c.isRectangle)
-            d.rectangle(pt(0, 0), pt(100, 50), c.pen, c.brush);
-        else
-            d.polygon({pt(0, 0), pt(10.5, 0), pt(5, 8.9)}, c.pen, c.brush);
+        if (c.isRectangle) d.rectangle(pt(0, 0), pt(100, 50), c.pen, c.brush);
+        else d.polygon({pt(0, 0), pt(10.5, 0), pt(5, 8.9)}, c.pen, c.brush);
         const auto records = saveObjects(d);
         ASSERT_FALSE(records.empty()) << c.name;
         const Record& shape = records.back();
@@ -122,8 +120,7 @@ TEST(AttributeRecords, WrittenOrLeftOutByThePenAndBrushBefore) {
              d.rectangle(pt(0, 0), pt(9, 9), solidPen(0x0000FF), solidBrush(0xFF00));
          },
          "2B 25 31 33 17 2B 25 17"},
-        {"no pen: no pen records",
-         [](Drawing& d) { d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0)); }, "17"},
+        {"no pen: no pen records", [](Drawing& d) { d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0)); }, "17"},
         {"unfilled curve after a black brush: white brush records, then white is the last",
          [](Drawing& d) {
              d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0));
@@ -189,12 +186,15 @@ TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
     const PenCase cases[] = {
         {"plain pen: nothing beyond size and colour", solidPen(0, 10), {}},
         {"dash lengths of standard style 8", withDashes(solidPen(0, 10), {164, 55, 18, 55}), {{0x29, {8, 0}}}},
-        {"dash lengths of no style: the nearest, 2 (145 on, 73 off)", withDashes(solidPen(0, 10), {150, 70}),
+        {"dash lengths of no style: the nearest, 2 (145 on, 73 off)",
+         withDashes(solidPen(0, 10), {150, 70}),
          {{0x29, {2, 0}}}},
         {"Windows dash at width 40 (160 on, 80 off): style 2", pen(VEC_PEN_DASH, 40, 40, 0), {{0x29, {2, 0}}}},
-        {"mitred, square ends", withJoinAndCap(solidPen(0, 10), VEC_JOIN_MITER, VEC_CAP_SQUARE),
+        {"mitred, square ends",
+         withJoinAndCap(solidPen(0, 10), VEC_JOIN_MITER, VEC_CAP_SQUARE),
          {{0x2E, {2}}, {0x2D, {2}}}},
-        {"bevelled, butt ends", withJoinAndCap(solidPen(0, 10), VEC_JOIN_BEVEL, VEC_CAP_BUTT),
+        {"bevelled, butt ends",
+         withJoinAndCap(solidPen(0, 10), VEC_JOIN_BEVEL, VEC_CAP_BUTT),
          {{0x2E, {1}}, {0x2D, {0}}}},
     };
     for (const auto& c : cases) {
@@ -319,8 +319,7 @@ TEST(PathWriters, EllipseIsOneClosedPolycurveOfFourCubicArcs) {
 TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
     Drawing d;
     d.path({pt(0, 0), pt(50, 0), pt(10, 10), pt(90, 10), pt(90, 60), pt(10, 60)},
-           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
-           solidBrush(0));
+           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0));
     const auto records = saveObjects(d);
     // The path's brush colours go first whatever the last colour was; a
     // filled path's figures are the children of one Compound Polygon,
@@ -370,7 +369,8 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
          {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
          {{{{100, 100}, {0, 0}, {0, 100}}}},
          {0xC000}},
-        {"open curve", {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
+        {"open curve",
+         {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
          {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
          {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
          {0x8000}},
@@ -387,8 +387,7 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
         {"negative values truncate toward zero; two groups, the second closing",
          {pt(0.7, -0.3), pt(10.2, 100.9), pt(90.5, -50.4), pt(100.9, -30.6), pt(120.3, -90.1), pt(-40.2, 60.6),
           pt(-10.5, -5.5)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
-          VEC_PT_BEZIER_CLOSE},
+         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
          {{{{0, 0}, {0, 0}, {10, 100}}, {{90, -50}, {100, -30}, {120, -90}}, {{-40, 60}, {-10, -5}, {-10, -5}}}},
          {0xC000}},
         {"incomplete group at a figure's end is dropped",
@@ -396,8 +395,10 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
          {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
          {{{{0, 0}, {0, 0}, {0, 0}}}, {{{10, 0}, {10, 0}, {10, 100}}, {{110, 100}, {110, 0}, {110, 0}}}},
          {0x8000, 0x8000}},
-        {"points before the first figure are skipped", {pt(7, 7), pt(0, 0), pt(50, 0)},
-         {VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE}, {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {50, 0}}}},
+        {"points before the first figure are skipped",
+         {pt(7, 7), pt(0, 0), pt(50, 0)},
+         {VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE},
+         {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {50, 0}}}},
          {0x8000}},
         {"no points: one empty record", {}, {}, {{}}, {0x8000}},
     };
@@ -419,8 +420,7 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
 
 TEST(PathWriters, StraightPathsStayCornersClosedByTheirFirstPoint) {
     Drawing d;
-    d.path({pt(0, 0), pt(100, 0), pt(100, 50)}, {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
-           solidBrush(0xFF));
+    d.path({pt(0, 0), pt(100, 0), pt(100, 50)}, {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0xFF));
     const auto records = saveObjects(d);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(u16At(records.back().data, 0), 0xA000) << "no closed flag: the first point is repeated";
@@ -468,8 +468,7 @@ TEST(RasterWriter, TwoByTwoBitmap) {
     ASSERT_EQ(types(records), "1B 0E");
     EXPECT_EQ(records[0].extension, 1);
     EXPECT_EQ(records[0].data, (Bytes{0, 0, 10, 0, 220, 0, 110, 0, 20, 0, 0x2C, 0x01, 0x70, 0x11}));
-    EXPECT_EQ(records[1].data,
-              (Bytes{2, 0, 2, 0, 8, 0, 0x30, 0x20, 0x10, 3, 2, 1, 6, 5, 4, 9, 8, 7}));
+    EXPECT_EQ(records[1].data, (Bytes{2, 0, 2, 0, 8, 0, 0x30, 0x20, 0x10, 3, 2, 1, 6, 5, 4, 9, 8, 7}));
 }
 
 TEST(RasterWriter, LargeBitmapUsesTheLengthsHighByte) {
@@ -602,15 +601,19 @@ TEST(RecordLimits, CoordinatesBeyondSixteenBitsSwitchTheFileTo32Bits) {
         uint8_t type;
         long x, y; // of the second point written
     } cases[] = {
-        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }, 0x15, 300,
-         40000},
-        {"polyline point at -32769", [](Drawing& d) { d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen()); }, 0x15,
-         -32769, 5},
+        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }, 0x15, 300, 40000},
+        {"polyline point at -32769",
+         [](Drawing& d) {
+             d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen());
+         },
+         0x15, -32769, 5},
         {"rectangle corner at 1e9", [](Drawing& d) { d.rectangle(pt(0, 0), pt(1e9, 5), solidPen(), solidBrush(0)); },
          0x17, 1000000000, 0},
         {"polygon point at 32768",
-         [](Drawing& d) { d.polygon({pt(0, 0), pt(32768, 5), pt(1, 1)}, solidPen(), solidBrush(0)); }, 0x17, 32768,
-         5},
+         [](Drawing& d) {
+             d.polygon({pt(0, 0), pt(32768, 5), pt(1, 1)}, solidPen(), solidBrush(0));
+         },
+         0x17, 32768, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,9 +17,9 @@ Bytes bitmapPlacement(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 Bytes hugeRunLengthData() {
     ByteWriter w;
     w.i16(kHuge).i16(kHuge).u8(8).u8(1);
-    w.u8(0x7D).u8(127);             // unit of 127 bytes
-    w.u8(0xFD).u8(255);             // 256 units
-    w.u8(0xFD).u8(130);             // 131 units: the row is whole
+    w.u8(0x7D).u8(127); // unit of 127 bytes
+    w.u8(0xFD).u8(255); // 256 units
+    w.u8(0xFD).u8(130); // 131 units: the row is whole
     int rows = kHuge - 1;
     while (rows > 0) {
         const int times = rows > 256 ? 256 : rows;
@@ -86,7 +86,8 @@ Bytes widePenPolylines() {
     for (int line = 0; line < 4; ++line) {
         ByteWriter w;
         w.u16(0x8000).u16(8000);
-        for (int i = 0; i < 8000; ++i) w.i16(static_cast<int16_t>((i * 4) % 30000)).i16(static_cast<int16_t>(i % 2 ? 30000 : 0));
+        for (int i = 0; i < 8000; ++i)
+            w.i16(static_cast<int16_t>((i * 4) % 30000)).i16(static_cast<int16_t>(i % 2 ? 30000 : 0));
         b.record(0x15, w.bytes);
     }
     return b.endWpg().finish();

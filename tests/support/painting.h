@@ -19,8 +19,7 @@ struct Painting {
     int32_t height;
     Painting(VectorHandle* d, int32_t w, int32_t h) : height(h) {
         std::memset(&bitmap, 0, sizeof bitmap);
-        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0),
-                  FLT_SUCCESS);
+        EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0), FLT_SUCCESS);
         imgFillBitmap(&bitmap, 0xFFFFFF);
         d->viewport = VecRect{0, 0, w, h};
         d->paintOption = 1;

@@ -71,8 +71,7 @@ Wpg2Builder::Wpg2Builder(bool shortHeader) : shortHeader_(shortHeader) {
     }
 }
 
-Wpg2Builder& Wpg2Builder::record(uint8_t type, const Bytes& data, uint8_t recordClass,
-                                 uint8_t extension) {
+Wpg2Builder& Wpg2Builder::record(uint8_t type, const Bytes& data, uint8_t recordClass, uint8_t extension) {
     bytes_.push_back(recordClass);
     bytes_.push_back(type);
     bytes_.push_back(extension);
@@ -82,8 +81,7 @@ Wpg2Builder& Wpg2Builder::record(uint8_t type, const Bytes& data, uint8_t record
     return *this;
 }
 
-Wpg2Builder& Wpg2Builder::compactRecord(uint8_t type, const Bytes& data, uint8_t recordClass,
-                                        int32_t extension) {
+Wpg2Builder& Wpg2Builder::compactRecord(uint8_t type, const Bytes& data, uint8_t recordClass, int32_t extension) {
     bytes_.push_back(recordClass);
     bytes_.push_back(type);
     Bytes ext = wpg2VarInt(extension);
@@ -115,20 +113,14 @@ Wpg2Builder& Wpg2Builder::formSettings() {
 
 Wpg2Builder& Wpg2Builder::endWpg() { return record(0x02, {}, 0x04); }
 
-Wpg2Builder& Wpg2Builder::penForeColor(uint8_t r, uint8_t g, uint8_t b) {
-    return record(0x25, {r, g, b, 0});
-}
+Wpg2Builder& Wpg2Builder::penForeColor(uint8_t r, uint8_t g, uint8_t b) { return record(0x25, {r, g, b, 0}); }
 Wpg2Builder& Wpg2Builder::penSize(int16_t width, int16_t height) {
     ByteWriter w;
     w.i16(width).i16(height);
     return record(0x2B, w.bytes);
 }
-Wpg2Builder& Wpg2Builder::brushForeColor(uint8_t r, uint8_t g, uint8_t b) {
-    return record(0x31, {0, r, g, b, 0});
-}
-Wpg2Builder& Wpg2Builder::brushBackColor(uint8_t r, uint8_t g, uint8_t b) {
-    return record(0x33, {r, g, b, 0});
-}
+Wpg2Builder& Wpg2Builder::brushForeColor(uint8_t r, uint8_t g, uint8_t b) { return record(0x31, {0, r, g, b, 0}); }
+Wpg2Builder& Wpg2Builder::brushBackColor(uint8_t r, uint8_t g, uint8_t b) { return record(0x33, {r, g, b, 0}); }
 Wpg2Builder& Wpg2Builder::brushPattern() { return record(0x35, {0, 0}); }
 
 Bytes Wpg2Builder::finish(int64_t lengthField) const {
@@ -191,8 +183,7 @@ std::string makeTempDir() {
 
 } // namespace
 
-TempFile::TempFile(const Bytes& contents, const std::string& name)
-    : dir_(makeTempDir()), path_(dir_ + "/" + name) {
+TempFile::TempFile(const Bytes& contents, const std::string& name) : dir_(makeTempDir()), path_(dir_ + "/" + name) {
     writeFileBytes(path_, contents);
 }
 

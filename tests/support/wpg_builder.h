@@ -47,11 +47,9 @@ public:
     explicit Wpg2Builder(bool shortHeader = false);
 
     // A record with the writer's 8-byte header form.
-    Wpg2Builder& record(uint8_t type, const Bytes& data, uint8_t recordClass = 0x04,
-                        uint8_t extension = 0);
+    Wpg2Builder& record(uint8_t type, const Bytes& data, uint8_t recordClass = 0x04, uint8_t extension = 0);
     // A record with the shortest encodings of extension and length.
-    Wpg2Builder& compactRecord(uint8_t type, const Bytes& data, uint8_t recordClass = 0x04,
-                               int32_t extension = 0);
+    Wpg2Builder& compactRecord(uint8_t type, const Bytes& data, uint8_t recordClass = 0x04, int32_t extension = 0);
     // Any bytes at all (a broken record, padding).
     Wpg2Builder& raw(const Bytes& bytes);
 

@@ -10,8 +10,8 @@
 #include "support/wpg_builder.h"
 #include "tool_run.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::TempDir;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
@@ -24,8 +24,15 @@ Bytes rectangles(int k) {
     b.startWpg().formSettings();
     for (int i = 0; i <= k; ++i) {
         ByteWriter w;
-        w.u16(0xA000).i16(static_cast<int16_t>(i * 100)).i16(0).i16(static_cast<int16_t>(i * 100 + 80)).i16(static_cast<int16_t>(300 + i * 50));
-        b.penForeColor(0, 0, 0).penSize(4, 4).brushForeColor(static_cast<uint8_t>(40 * i), 128, 200).record(0x18, w.bytes);
+        w.u16(0xA000)
+            .i16(static_cast<int16_t>(i * 100))
+            .i16(0)
+            .i16(static_cast<int16_t>(i * 100 + 80))
+            .i16(static_cast<int16_t>(300 + i * 50));
+        b.penForeColor(0, 0, 0)
+            .penSize(4, 4)
+            .brushForeColor(static_cast<uint8_t>(40 * i), 128, 200)
+            .record(0x18, w.bytes);
     }
     ByteWriter curve; // a curve, so vector output holds Bezier segments
     curve.u16(0x8000).i16(2); // two anchors, each with its two control points
@@ -78,23 +85,23 @@ TEST(WpgBatch, RenderConvertsTheGoodFilesAndReportsTheBad) {
         const char* command;
         const char* ext;
         const char* verb;
-    } cases[] = {{"render", "png", "rendered"}, {"render --format svg", "svg", "rendered"},
-                 {"convert", "wpg", "converted"}};
+    } cases[] = {
+        {"render", "png", "rendered"}, {"render --format svg", "svg", "rendered"}, {"convert", "wpg", "converted"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const std::string outDir = b.dir.file(std::string("out-") + c.ext);
         const ToolResult r = runWpg(b.dir, std::string(c.command) + " --out-dir " + quoted(outDir) + b.inputArgs());
         EXPECT_EQ(r.status, 1) << "a failure fails the run";
-        for (const std::string& name : b.good)
-            EXPECT_TRUE(exists(outDir + "/" + name + "." + c.ext)) << name;
-        for (const std::string& name : b.bad)
-            EXPECT_FALSE(exists(outDir + "/" + name + "." + c.ext)) << name;
+        for (const std::string& name : b.good) EXPECT_TRUE(exists(outDir + "/" + name + "." + c.ext)) << name;
+        for (const std::string& name : b.bad) EXPECT_FALSE(exists(outDir + "/" + name + "." + c.ext)) << name;
 
-        EXPECT_NE(r.err.find(std::to_string(b.good.size()) + " of " + std::to_string(b.inputs.size()) + " files " + c.verb),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find(std::to_string(b.good.size()) + " of " + std::to_string(b.inputs.size()) + " files " + c.verb),
+            std::string::npos)
             << r.err;
         // Each failure: file, result name, meaning; in input order.
-        const std::string cut = b.dir.file("cut.wpg"), notes = b.dir.file("notes.wpg"), absent = b.dir.file("absent.wpg");
+        const std::string cut = b.dir.file("cut.wpg"), notes = b.dir.file("notes.wpg"),
+                          absent = b.dir.file("absent.wpg");
         const size_t a1 = r.err.find(cut + ": FLT_ERR_FILE_READ: the file ends before the data it announces");
         const size_t a2 = r.err.find(notes + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads");
         const size_t a3 = r.err.find(absent + ": FLT_ERR_FILE_OPEN: the file cannot be opened");
@@ -123,7 +130,8 @@ TEST(WpgBatch, JobsDoNotChangeTheBytes) {
     Batch b;
     for (const char* format : {"png", "svg", "pdf"}) {
         SCOPED_TRACE(format);
-        const std::string one = b.dir.file(std::string("jobs1-") + format), eight = b.dir.file(std::string("jobs8-") + format);
+        const std::string one = b.dir.file(std::string("jobs1-") + format),
+                          eight = b.dir.file(std::string("jobs8-") + format);
         const std::string common = std::string("render --format ") + format + " --width 300" + b.inputArgs();
         runWpg(b.dir, common + " --jobs 1 --out-dir " + quoted(one));
         runWpg(b.dir, common + " --jobs 8 --out-dir " + quoted(eight));
@@ -145,7 +153,8 @@ TEST(WpgBatch, PaintThreadsDoNotChangeTheBytes) {
         runWpg(b.dir, common + " --jobs 1 --threads 1 --out-dir " + quoted(one));
         for (const char* threads : {"--jobs 1 --threads 5", "--jobs 3 --threads 0", "--jobs 2"}) {
             SCOPED_TRACE(threads);
-            const std::string other = b.dir.file(std::string("t") + std::to_string(std::hash<std::string>{}(threads)) + paper);
+            const std::string other =
+                b.dir.file(std::string("t") + std::to_string(std::hash<std::string>{}(threads)) + paper);
             const ToolResult r = runWpg(b.dir, common + " " + threads + " --out-dir " + quoted(other));
             EXPECT_EQ(r.status, 1) << "the bad files fail, nothing else: " << r.err;
             for (const std::string& name : b.good) {
@@ -161,7 +170,8 @@ TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     TempDir dir;
     const std::string a = dir.file("a.wpg");
     wpgtest::writeFileBytes(a, rectangles(1));
-    const ToolResult twice = runWpg(dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(a));
+    const ToolResult twice =
+        runWpg(dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(a));
     EXPECT_EQ(twice.status, 2);
     EXPECT_NE(twice.err.find("would both be written"), std::string::npos) << twice.err;
     const ToolResult noDir = runWpg(dir, "render " + quoted(a) + " " + quoted(a));
@@ -178,7 +188,8 @@ TEST(WpgBatch, ProgressBarOnATerminal) {
     Batch b;
     const std::string log = b.dir.file("typescript");
     // script(1) runs the tool on a pseudo-terminal and records what it shows.
-    const std::string inner = quoted(toolPath()) + " render --jobs 2 --out-dir " + quoted(b.dir.file("tty")) + b.inputArgs();
+    const std::string inner =
+        quoted(toolPath()) + " render --jobs 2 --out-dir " + quoted(b.dir.file("tty")) + b.inputArgs();
     const std::string command = "script -qec " + quoted(inner) + " " + quoted(log) + " >/dev/null 2>&1";
     EXPECT_NE(std::system(command.c_str()), 0);
     const std::string shown = slurp(log);

@@ -2,8 +2,8 @@
 // budget on any paper, a refusal over the painting work limit says how to
 // raise it, and record listings stream in constant memory. Peak memory is
 // the child's own, from wait4.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +64,8 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
         wpgtest::writeFileBytes(path, file.bytes);
         for (const char* paper : {"white", "black"}) {
             SCOPED_TRACE(paper);
-            const MeasuredRun run = runMeasured(dir, {"render", "-q", "--background", paper, path, "-o", dir.file("out.png")});
+            const MeasuredRun run =
+                runMeasured(dir, {"render", "-q", "--background", paper, path, "-o", dir.file("out.png")});
             ASSERT_GE(run.status, 0);
             EXPECT_LT(run.peakKb, kPeakBoundKb);
             EXPECT_LE(run.status, 1) << run.err;
@@ -93,8 +94,8 @@ TEST(WpgBoundedCost, OutputSizeCountsAgainstThePixelBudgetOnAnyPaper) {
     wpgtest::writeFileBytes(path, wpgtest::solidRectangles(1));
     for (const char* paper : {"white", "black", "none"}) {
         SCOPED_TRACE(paper);
-        const MeasuredRun run = runMeasured(dir, {"render", "--size", "30000x30000", "--background", paper, path, "-o",
-                                          dir.file("huge.png")});
+        const MeasuredRun run = runMeasured(
+            dir, {"render", "--size", "30000x30000", "--background", paper, path, "-o", dir.file("huge.png")});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("pixels one load may create"), std::string::npos) << run.err;

@@ -35,7 +35,13 @@ std::string q(const std::string& s) { return wpgtooltest::quoted(s); }
 Bytes twoByOneInches() {
     wpgtest::ByteWriter points;
     points.u16(0x8000).u16(3).i16(0).i16(0).i16(1200).i16(1200).i16(2400).i16(0);
-    return wpgtest::Wpg2Builder().startWpg().formSettings().penForeColor(255, 0, 0).record(0x15, points.bytes).endWpg().finish();
+    return wpgtest::Wpg2Builder()
+        .startWpg()
+        .formSettings()
+        .penForeColor(255, 0, 0)
+        .record(0x15, points.bytes)
+        .endWpg()
+        .finish();
 }
 
 // One 4 x 2 black-and-white bitmap over (0, 0)-(4800, 2400), nothing else:
@@ -57,8 +63,8 @@ struct PngFacts {
 
 uint32_t be32(const std::string& s, size_t at) {
     return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8) | static_cast<uint8_t>(s[at + 3]);
+        (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
+        (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8) | static_cast<uint8_t>(s[at + 3]);
 }
 
 // Walks the chunks of a PNG file.
@@ -136,14 +142,12 @@ TEST(ToolConventions, ExitStatusesAndMessages) {
         {"a link to the input as output", "convert " + in + " " + q(f.dir.file("link.wpg")), 2, "input itself"},
         {"missing input", "render " + q(f.dir.file("nope.wpg")) + " -o " + q(f.dir.file("o.png")), 1,
          "No such file or directory"},
-        {"a folder as input", "render " + q(f.dir.file("folder")) + " -o " + q(f.dir.file("o.png")), 1,
-         "directory"},
+        {"a folder as input", "render " + q(f.dir.file("folder")) + " -o " + q(f.dir.file("o.png")), 1, "directory"},
         {"convert to another format", "convert " + in + " " + q(f.dir.file("out.png")), 2, ".wpg"},
         {"convert onto itself", "convert " + in + " " + in, 2, "input itself"},
         {"convert A B with B a picture", "convert " + in + " " + q(other), 2, "--force"},
         {"bad size", "render " + in + " -o " + q(f.dir.file("o.png")) + " --size 0x10", 2, "--size"},
-        {"stretch without a box", "render " + in + " -o " + q(f.dir.file("o.png")) + " --stretch", 2,
-         "--stretch"},
+        {"stretch without a box", "render " + in + " -o " + q(f.dir.file("o.png")) + " --stretch", 2, "--stretch"},
     };
     ASSERT_EQ(::symlink(f.in.c_str(), f.dir.file("link.wpg").c_str()), 0);
     const Bytes otherBefore = readFileBytes(other);
@@ -186,7 +190,9 @@ TEST(ToolConventions, StandardInputAndOutput) {
     EXPECT_EQ(slurp(wpg).compare(0, 4, "\xFFWPC"), 0);
     // /dev/stdout on a pipe is a pipe: refused, with a pointer to -o -.
     const std::string refused = f.dir.file("refused.txt");
-    ASSERT_EQ(std::system((tool + " render " + q(f.in) + " --format png -o /dev/stdout 2> " + q(refused) + " | cat").c_str()), 0);
+    ASSERT_EQ(
+        std::system((tool + " render " + q(f.in) + " --format png -o /dev/stdout 2> " + q(refused) + " | cat").c_str()),
+        0);
     EXPECT_NE(slurp(refused).find("named pipe"), std::string::npos) << slurp(refused);
     EXPECT_NE(slurp(refused).find("-o -"), std::string::npos) << slurp(refused);
     const ToolResult dump = runWpg(f.dir, "dump - < " + q(f.in));
@@ -198,9 +204,10 @@ TEST(ToolConventions, StandardInputAndOutput) {
     // A pipe given by name is read like standard input.
     const std::string fifo = f.dir.file("pipe"), said = f.dir.file("said.txt");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(std::system(("(cat " + q(f.in) + " > " + q(fifo) + " &); " + tool + " info " + q(fifo) +
-                           " > " + q(said)).c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("(cat " + q(f.in) + " > " + q(fifo) + " &); " + tool + " info " + q(fifo) + " > " + q(said)).c_str()),
+        0);
     EXPECT_NE(slurp(said).find("2.00 x 1.00 in"), std::string::npos) << slurp(said);
 }
 
@@ -212,15 +219,15 @@ TEST(ToolConventions, SizesTheUsualWay) {
         uint32_t physX, physY; // pixels per metre: the size's dpi / 0.0254
     };
     const Case cases[] = {
-        {"", 1024, 512, 20157, 20157},                    // 512 dpi
-        {"-w 300", 300, 150, 5906, 5906},                  // 150 dpi
-        {"-h 100", 200, 100, 3937, 3937},                  // 100 dpi
-        {"-w 300 -h 300", 300, 150, 5906, 5906},           // fits the box
-        {"-w 300 -h 50", 100, 50, 1969, 1969},             // fits the box the other way
+        {"", 1024, 512, 20157, 20157}, // 512 dpi
+        {"-w 300", 300, 150, 5906, 5906}, // 150 dpi
+        {"-h 100", 200, 100, 3937, 3937}, // 100 dpi
+        {"-w 300 -h 300", 300, 150, 5906, 5906}, // fits the box
+        {"-w 300 -h 50", 100, 50, 1969, 1969}, // fits the box the other way
         {"-w 300 -h 300 --stretch", 300, 300, 5906, 11811},
         {"--size 40x30", 40, 30, 787, 1181},
         {"--zoom 0.5", 512, 256, 10079, 10079},
-        {"--dpi 150.5", 301, 151, 5925, 5945},             // 301 / 2 in, 150.5 rounded up / 1 in
+        {"--dpi 150.5", 301, 151, 5925, 5945}, // 301 / 2 in, 150.5 rounded up / 1 in
         {"--dpi 72", 144, 72, 2835, 2835},
     };
     for (const Case& c : cases) {
@@ -235,8 +242,8 @@ TEST(ToolConventions, SizesTheUsualWay) {
         EXPECT_EQ(facts.physY, c.physY);
         EXPECT_EQ(facts.colorType, 2) << "opaque: 24-bit RGB";
     }
-    const ToolResult clear = runWpg(f.dir, "render " + q(f.in) + " -o " + q(f.dir.file("c.png")) +
-                                               " --background none");
+    const ToolResult clear =
+        runWpg(f.dir, "render " + q(f.in) + " -o " + q(f.dir.file("c.png")) + " --background none");
     ASSERT_EQ(clear.status, 0) << clear.err;
     EXPECT_EQ(pngFacts(slurp(f.dir.file("c.png"))).colorType, 6) << "transparent: RGBA";
 }
@@ -310,8 +317,8 @@ TEST(ToolConventions, QuietPrintsNothingButErrors) {
     const ToolResult convert = runWpg(f.dir, "convert -q " + q(f.in) + " " + q(f.dir.file("q.wpg")));
     EXPECT_EQ(convert.status, 0);
     EXPECT_EQ(convert.out + convert.err, "");
-    const ToolResult failing = runWpg(f.dir, "render -q " + q(f.dir.file("none.wpg")) + " -o " +
-                                                 q(f.dir.file("q.png")));
+    const ToolResult failing =
+        runWpg(f.dir, "render -q " + q(f.dir.file("none.wpg")) + " -o " + q(f.dir.file("q.png")));
     EXPECT_EQ(failing.status, 1);
     EXPECT_NE(failing.err.find("none.wpg"), std::string::npos);
 }
@@ -351,7 +358,12 @@ TEST(ToolConventions, RenderOutputsNeverLoseTheOldFile) {
         b.startWpg().formSettings().penForeColor(0, 0, 0);
         for (int i = 0; i < 2000; ++i) {
             wpgtest::ByteWriter points;
-            points.u16(0x8000).u16(2).i16(static_cast<int16_t>(i)).i16(0).i16(static_cast<int16_t>(i * 7 % 2000)).i16(1200);
+            points.u16(0x8000)
+                .u16(2)
+                .i16(static_cast<int16_t>(i))
+                .i16(0)
+                .i16(static_cast<int16_t>(i * 7 % 2000))
+                .i16(1200);
             b.record(0x15, points.bytes);
         }
         writeFileBytes(big, b.endWpg().finish());
@@ -360,9 +372,9 @@ TEST(ToolConventions, RenderOutputsNeverLoseTheOldFile) {
     for (const char* name : {"old.svg", "old.png", "old.pdf", "old.eps"}) {
         const std::string target = mnt + "/" + name, report = f.dir.file(std::string(name) + ".report");
         body += "printf 'old picture' > " + q(target) + "\n" + q(wpgtooltest::toolPath()) + " render " + q(big) +
-                " -o " + q(target) + " -w 1500 2> " + q(report) + "\necho status $? >> " + q(report) + "\ncat " +
-                q(target) + " >> " + q(report) + "\necho >> " + q(report) + "\nls -A " + q(mnt) + " >> " + q(report) +
-                "\nrm " + q(target) + "\n";
+            " -o " + q(target) + " -w 1500 2> " + q(report) + "\necho status $? >> " + q(report) + "\ncat " +
+            q(target) + " >> " + q(report) + "\necho >> " + q(report) + "\nls -A " + q(mnt) + " >> " + q(report) +
+            "\nrm " + q(target) + "\n";
     }
     const std::string script = f.dir.file("full-disk.sh");
     {
@@ -422,8 +434,8 @@ TEST(ToolConventions, BatchesKeepTheTreeAndWriteAContactSheet) {
     writeFileBytes(dir.file("cd/animals/cat.wpg"), twoByOneInches());
     writeFileBytes(dir.file("cd/plants/cat.wpg"), twoByOneInches());
     writeFileBytes(dir.file("cd/plants/broken.wpg"), Bytes(40, 'x'));
-    const std::string inputs = q(dir.file("cd/animals/cat.wpg")) + " " + q(dir.file("cd/plants/cat.wpg")) +
-                               " " + q(dir.file("cd/plants/broken.wpg"));
+    const std::string inputs = q(dir.file("cd/animals/cat.wpg")) + " " + q(dir.file("cd/plants/cat.wpg")) + " " +
+        q(dir.file("cd/plants/broken.wpg"));
     const std::string out = dir.file("out");
 
     const ToolResult flat = runWpg(dir, "render " + inputs + " --out-dir " + q(out));
@@ -441,7 +453,8 @@ TEST(ToolConventions, BatchesKeepTheTreeAndWriteAContactSheet) {
     EXPECT_NE(index.find("broken.wpg"), std::string::npos) << index;
     EXPECT_NE(index.find("failed"), std::string::npos) << index;
 
-    const ToolResult converted = runWpg(dir, "convert -q " + inputs + " --out-dir " + q(dir.file("wpg")) + " --keep-tree");
+    const ToolResult converted =
+        runWpg(dir, "convert -q " + inputs + " --out-dir " + q(dir.file("wpg")) + " --keep-tree");
     EXPECT_EQ(converted.status, 1);
     EXPECT_EQ(slurp(dir.file("wpg/animals/cat.wpg")).compare(0, 4, "\xFFWPC"), 0);
     EXPECT_EQ(slurp(dir.file("wpg/plants/cat.wpg")).compare(0, 4, "\xFFWPC"), 0);

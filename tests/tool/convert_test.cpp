@@ -57,14 +57,15 @@ Bytes polylineData() {
 TEST(WpgConvert, Wpg2InputGivesAFileThatWpgInfoAccepts) {
     TempDir dir;
     const std::string in = dir.file("in.wpg"), out = dir.file("out.wpg");
-    wpgtest::writeFileBytes(in, Wpg2Builder()
-                                    .startWpg()
-                                    .formSettings()
-                                    .penForeColor(255, 0, 0)
-                                    .penSize(2, 2)
-                                    .record(0x15, polylineData())
-                                    .endWpg()
-                                    .finish());
+    wpgtest::writeFileBytes(in,
+                            Wpg2Builder()
+                                .startWpg()
+                                .formSettings()
+                                .penForeColor(255, 0, 0)
+                                .penSize(2, 2)
+                                .record(0x15, polylineData())
+                                .endWpg()
+                                .finish());
     const ToolRun convert = wpg(dir, "convert " + quoted(in) + " " + quoted(out));
     ASSERT_EQ(convert.status, 0) << convert.err;
     const Bytes saved = wpgtest::readFileBytes(out);
@@ -133,20 +134,21 @@ TEST(WpgConvert, ConvertedWpg1FileRendersLikeTheOriginal) {
     TempDir dir;
     const std::string in = dir.file("old.wpg"), out = dir.file("new.wpg");
     ByteWriter lineAttributes, fillAttributes, line, rectangle, polygon;
-    lineAttributes.u8(1).u8(12).u16(30);      // solid, colour 12, width
-    fillAttributes.u8(1).u8(9);               // solid, colour 9
+    lineAttributes.u8(1).u8(12).u16(30); // solid, colour 12, width
+    fillAttributes.u8(1).u8(9); // solid, colour 9
     line.u16(0).u16(0).u16(4000).u16(3000);
     rectangle.u16(500).u16(500).u16(2000).u16(1200);
     polygon.u16(3).u16(3000).u16(200).u16(3900).u16(200).u16(3450).u16(2000);
-    wpgtest::writeFileBytes(in, Wpg1Builder()
-                                    .start(4000, 3000)
-                                    .record(0x02, lineAttributes.bytes)
-                                    .record(0x01, fillAttributes.bytes)
-                                    .record(0x05, line.bytes)
-                                    .record(0x07, rectangle.bytes)
-                                    .record(0x08, polygon.bytes)
-                                    .end()
-                                    .finish());
+    wpgtest::writeFileBytes(in,
+                            Wpg1Builder()
+                                .start(4000, 3000)
+                                .record(0x02, lineAttributes.bytes)
+                                .record(0x01, fillAttributes.bytes)
+                                .record(0x05, line.bytes)
+                                .record(0x07, rectangle.bytes)
+                                .record(0x08, polygon.bytes)
+                                .end()
+                                .finish());
     ASSERT_EQ(wpg(dir, "convert " + quoted(in) + " " + quoted(out)).status, 0);
     const std::string a = dir.file("a.png"), b = dir.file("b.png");
     ASSERT_EQ(wpg(dir, "render --size 200x150 -o " + quoted(a) + " " + quoted(in)).status, 0);

@@ -11,8 +11,8 @@
 #include "tool_run.h"
 
 using nlohmann::json;
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::TempDir;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
@@ -97,7 +97,8 @@ TEST(WpgInfoDrawing, VerboseSaysWhereReadingStopped) {
 
     const ToolResult plain = runWpg(dir, "info " + quoted(path));
     EXPECT_EQ(plain.status, 1);
-    EXPECT_NE(plain.err.find(path + ": FLT_ERR_FILE_READ: the file ends before the data it announces"), std::string::npos)
+    EXPECT_NE(plain.err.find(path + ": FLT_ERR_FILE_READ: the file ends before the data it announces"),
+              std::string::npos)
         << plain.err;
     EXPECT_EQ(plain.err.find("byte"), std::string::npos) << "offsets only with --verbose";
 

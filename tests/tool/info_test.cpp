@@ -82,12 +82,14 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         std::string err; // exact stderr
     } cases[] = {
         {"WPG1", f.v1, 0,
-         f.v1 + ": WPG version 1 picture, 0.01 x 0.01 in, 1024 x 1024 px at the default size\n"
-                "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n",
+         f.v1 +
+             ": WPG version 1 picture, 0.01 x 0.01 in, 1024 x 1024 px at the default size\n"
+             "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n",
          ""},
         {"WPG2", f.v2, 0,
-         f.v2 + ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
-                "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
+         f.v2 +
+             ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
+             "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
          ""},
         {"WPG1 raster only", f.rasterOnly, 1, "",
          f.rasterOnly + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
@@ -108,7 +110,8 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
 
 TEST(WpgInfo, GoesOnAfterARefusedFile) {
     Files f;
-    const RunResult r = runTool(f.dir, "info " + shellQuoted(f.empty) + " " + shellQuoted(f.v2) + " " + shellQuoted(f.v1));
+    const RunResult r =
+        runTool(f.dir, "info " + shellQuoted(f.empty) + " " + shellQuoted(f.v2) + " " + shellQuoted(f.v1));
     EXPECT_EQ(r.status, 1) << "one refused file fails the run";
     EXPECT_NE(r.out.find(f.v2 + ": WPG version 2"), std::string::npos);
     EXPECT_NE(r.out.find(f.v1 + ": WPG version 1"), std::string::npos);
@@ -117,8 +120,9 @@ TEST(WpgInfo, GoesOnAfterARefusedFile) {
 
 TEST(WpgInfo, JsonGivesOneObjectPerFile) {
     Files f;
-    const RunResult r = runTool(f.dir, "info --json " + shellQuoted(f.v2) + " " + shellQuoted(f.rasterOnly) + " " +
-                                           shellQuoted(f.v1) + " " + shellQuoted(f.missing));
+    const RunResult r = runTool(f.dir,
+                                "info --json " + shellQuoted(f.v2) + " " + shellQuoted(f.rasterOnly) + " " +
+                                    shellQuoted(f.v1) + " " + shellQuoted(f.missing));
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.out);
     std::string line;

@@ -64,7 +64,8 @@ Decoded decode(const std::vector<uint8_t>& bytes) {
     }
     const size_t rowBytes = png_get_rowbytes(png, info);
     d.pixels.resize(rowBytes * static_cast<size_t>(d.height));
-    for (int row = 0; row < d.height; ++row) png_read_row(png, d.pixels.data() + rowBytes * static_cast<size_t>(row), nullptr);
+    for (int row = 0; row < d.height; ++row)
+        png_read_row(png, d.pixels.data() + rowBytes * static_cast<size_t>(row), nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     d.ok = true;
@@ -108,7 +109,9 @@ Picture opaquePicture(int width, int height, const std::string& kind) {
         for (int x = 0; x < width; ++x) {
             uint32_t rgb;
             if (kind == "flat") rgb = (x < width / 2) ? 0x3366CC : 0xFFCC00;
-            else if (kind == "gradient") rgb = (static_cast<uint32_t>(x * 255 / width) << 16) | (static_cast<uint32_t>(y * 255 / height) << 8) | 0x40;
+            else if (kind == "gradient")
+                rgb = (static_cast<uint32_t>(x * 255 / width) << 16) | (static_cast<uint32_t>(y * 255 / height) << 8) |
+                    0x40;
             else rgb = gen() & 0xFFFFFF;
             // Alpha bits of an opaque render are ignored: a stray value proves it.
             p.set(x, y, (kind == "random" ? 0x12000000u : 0xFF000000u) | rgb);
@@ -148,11 +151,11 @@ TEST(PngWriter, OpaquePicturesComeBackAsTheSameRgbPixels) {
 TEST(PngWriter, TransparentPicturesComeBackAsStraightRgba) {
     struct Case {
         uint32_t premultiplied; // 0xAARRGGBB as cairo stores it
-        uint8_t r, g, b, a;     // as the PNG must hold it
+        uint8_t r, g, b, a; // as the PNG must hold it
     };
     const Case cases[] = {
         {0xFF3366CCu, 0x33, 0x66, 0xCC, 0xFF}, // opaque
-        {0x00000000u, 0, 0, 0, 0},             // fully transparent
+        {0x00000000u, 0, 0, 0, 0}, // fully transparent
         {0x80804000u, 0xFF, 0x80, 0x00, 0x80}, // half: 128*255/128 = 255, 64*255/128 = 127.5 -> 128
         {0x40201008u, 0x80, 0x40, 0x20, 0x40}, // quarter: 32*255/64 = 127.5 -> 128, 16 -> 64, 8 -> 32
         {0x01010101u, 0xFF, 0xFF, 0xFF, 0x01},
@@ -180,7 +183,7 @@ TEST(PngWriter, ResolutionIsWrittenAsPixelsPerMetre) {
         int unit;
         uint32_t x, y;
     } cases[] = {
-        {96, 96, PNG_RESOLUTION_METER, 3780, 3780},   // 96 / 0.0254 = 3779.5
+        {96, 96, PNG_RESOLUTION_METER, 3780, 3780}, // 96 / 0.0254 = 3779.5
         {300, 150, PNG_RESOLUTION_METER, 11811, 5906}, // 11811.02, 5905.5
         {72.5, 72.5, PNG_RESOLUTION_METER, 2854, 2854},
         {0, 0, -1, 0, 0}, // no physical size: no chunk
@@ -216,7 +219,8 @@ TEST(PngWriter, AFailingDestinationStopsTheEncoding) {
         EXPECT_FALSE(error.empty());
     }
     std::string error;
-    EXPECT_FALSE(writePng(PngImage{}, [](const uint8_t*, size_t) { return true; }, &error));
+    EXPECT_FALSE(writePng(
+        PngImage{}, [](const uint8_t*, size_t) { return true; }, &error));
 }
 
 } // namespace

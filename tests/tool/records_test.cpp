@@ -10,8 +10,8 @@
 #include "tool_run.h"
 
 using nlohmann::json;
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::TempDir;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
@@ -80,7 +80,9 @@ TEST(WpgDumpRecords, ListsWpg1RecordsAndTheirLengthForms) {
     TempDir dir;
     Wpg1Builder b;
     std::vector<Expected> expected;
-    auto mark = [&](int type, const char* name, size_t length) { expected.push_back({b.finish().size(), type, name, length}); };
+    auto mark = [&](int type, const char* name, size_t length) {
+        expected.push_back({b.finish().size(), type, name, length});
+    };
     mark(0x0F, "Start WPG", 6);
     b.start();
     mark(0x02, "Line Attributes", 4);
@@ -220,11 +222,12 @@ TEST(WpgDumpRecords, FileThatInfoRefusesIsAProblem) {
 // WPG1 record 0x1F is read (and drawn) by the load, so it is listed by name.
 TEST(WpgDumpRecords, NamesEveryRecordTheLoadDraws) {
     TempDir dir;
-    const Bytes file = Wpg1Builder()
-                           .start()
-                           .record(0x1F, ByteWriter().u16(4).u16(0).u16(0).u16(9).u16(0).u16(9).u16(9).u16(0).u16(0).bytes)
-                           .end()
-                           .finish();
+    const Bytes file =
+        Wpg1Builder()
+            .start()
+            .record(0x1F, ByteWriter().u16(4).u16(0).u16(0).u16(9).u16(0).u16(9).u16(9).u16(0).u16(0).bytes)
+            .end()
+            .finish();
     int status = 0;
     const json out = dumpRecords(dir, file, &status);
     EXPECT_EQ(status, 0) << out.dump(1);

@@ -26,9 +26,9 @@ std::string sourceDir() {
 // the script's exit status.
 std::vector<std::string> packagesOf(const TempDir& dir, const std::string& target, int* status) {
     const std::string out = dir.file("packages.txt");
-    const int raw = std::system((quoted(sourceDir() + "/scripts/install-deps") + " --list " + target + " > " +
-                                 quoted(out) + " 2>/dev/null")
-                                    .c_str());
+    const int raw = std::system(
+        (quoted(sourceDir() + "/scripts/install-deps") + " --list " + target + " > " + quoted(out) + " 2>/dev/null")
+            .c_str());
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::vector<std::string> names;
     std::istringstream lines(slurp(out));
@@ -80,13 +80,14 @@ TEST(BatchProgress, TheLineIsCutToANarrowTerminal) {
     for (const char* name : {"a-picture-with-a-rather-long-name.wpg", "b.wpg", "c.wpg"}) {
         wpgtest::ByteWriter points;
         points.u16(0x8000).u16(2).i16(0).i16(0).i16(100).i16(100);
-        wpgtest::writeFileBytes(dir.file(name),
-                                wpgtest::Wpg2Builder().startWpg().formSettings().record(0x15, points.bytes).endWpg().finish());
+        wpgtest::writeFileBytes(
+            dir.file(name),
+            wpgtest::Wpg2Builder().startWpg().formSettings().record(0x15, points.bytes).endWpg().finish());
         inputs += " " + quoted(dir.file(name));
     }
     const std::string screen = dir.file("screen.txt");
     const std::string inner = "stty cols 30 rows 10; " + quoted(wpgtooltest::toolPath()) + " render -w 16" + inputs +
-                              " --out-dir " + quoted(dir.file("out"));
+        " --out-dir " + quoted(dir.file("out"));
     ASSERT_EQ(std::system(("script -qec " + quoted(inner) + " /dev/null > " + quoted(screen)).c_str()), 0);
     const std::string text = slurp(screen);
     size_t drawn = 0;

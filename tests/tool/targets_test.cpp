@@ -30,7 +30,13 @@ const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
 Bytes picture() {
     wpgtest::ByteWriter points;
     points.u16(0x8000).u16(3).i16(0).i16(0).i16(1200).i16(600).i16(2400).i16(0);
-    return wpgtest::Wpg2Builder().startWpg().formSettings().penForeColor(0, 0, 255).record(0x15, points.bytes).endWpg().finish();
+    return wpgtest::Wpg2Builder()
+        .startWpg()
+        .formSettings()
+        .penForeColor(0, 0, 255)
+        .record(0x15, points.bytes)
+        .endWpg()
+        .finish();
 }
 
 bool isWpg2(const Bytes& b) { return b.size() > 26 && b[0] == 0xFF && b[1] == 'W' && b[10] == 2; }
@@ -79,7 +85,7 @@ TEST(OutputTargets, SpecialFilesAndReadOnlyFilesAreRefusedAtOnce) {
         const char* says;
     };
     const Case cases[] = {
-        {"fifo", "named pipe"},      {"device", "a device"},          {"folder", "a directory"},
+        {"fifo", "named pipe"},       {"device", "a device"},        {"folder", "a directory"},
         {"mode 000", "not writable"}, {"mode 0444", "not writable"},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 #include "tool_run.h"
 #include "wpg/filter.h"
 
-using wpgtest::ByteWriter;
 using wpgtest::Bytes;
+using wpgtest::ByteWriter;
 using wpgtest::TempDir;
 using wpgtest::Wpg1Builder;
 using wpgtest::Wpg2Builder;
@@ -166,8 +166,8 @@ TEST(WpgRenderVector, SizeOptions) {
         EXPECT_EQ(p.width, c.width);
         EXPECT_EQ(p.height, c.height);
     }
-    const char* refused[] = {"--size 0x10", "--size 10", "--width 0", "--width 100 --dpi 10",
-                             "--dpi 100000", "--background chartreuse2"};
+    const char* refused[] = {"--size 0x10",          "--size 10",    "--width 0",
+                             "--width 100 --dpi 10", "--dpi 100000", "--background chartreuse2"};
     for (const char* option : refused) {
         SCOPED_TRACE(option);
         const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(dir.file("no.png")) + " " + option);

@@ -17,8 +17,8 @@
 #include "kernel/vector/band_paint.h"
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
-#include "support/checked_records.h"
 #include "paint_canvas.h"
+#include "support/checked_records.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
@@ -125,8 +125,8 @@ void thinLines(Scene& s) {
         s.line(150, 130, 150 + 140 * std::cos(t), 130 + 125 * std::sin(t), squarePen(VEC_PEN_SOLID, 0, 0x0000C0));
     }
     // Horizontal hairlines on, just above and just below the band borders.
-    const double rows[] = {0.5, kBand - 0.5, kBand, kBand + 0.25, 2 * kBand - 0.75, 2 * kBand, 3 * kBand + 0.5,
-                           kHeight - 0.5};
+    const double rows[] = {0.5,       kBand - 0.5,     kBand,        kBand + 0.25, 2 * kBand - 0.75,
+                           2 * kBand, 3 * kBand + 0.5, kHeight - 0.5};
     for (double y : rows) s.line(5, Scene::wy(y), 296, Scene::wy(y), squarePen(VEC_PEN_SOLID, 0, 0x008000));
     s.line(7.5, 0, 7.5, kHeight, squarePen(VEC_PEN_DOT, 0, 0xC00000));
     s.line(20, Scene::wy(kBand - 3), 280, Scene::wy(kBand + 3), squarePen(VEC_PEN_DASH, 1, 0x800080));
@@ -165,8 +165,9 @@ void rasters(Scene& s) {
     s.raster(400, 300, 160, Scene::wy(kBand + 40), 290, Scene::wy(10),
              [](int32_t x, int32_t y) { return ((x / 3 + y / 3) % 2) ? 0xFFFFFFu : 0x203040u; });
     const double turned[6] = {90, 50, -40, 70, 170, Scene::wy(2 * kBand + 60)};
-    s.raster(31, 17, 130, Scene::wy(kHeight - 5), 300, Scene::wy(2 * kBand - 50),
-             [](int32_t x, int32_t y) { return (x * 8u) << 8 | (y * 15u); }, turned);
+    s.raster(
+        31, 17, 130, Scene::wy(kHeight - 5), 300, Scene::wy(2 * kBand - 50),
+        [](int32_t x, int32_t y) { return (x * 8u) << 8 | (y * 15u); }, turned);
 }
 
 void bandEdges(Scene& s) {
@@ -193,8 +194,9 @@ void bandEdges(Scene& s) {
     s.polyline({point(100, Scene::wy(kBand - 45)), point(110, Scene::wy(kBand - 8)), point(120, Scene::wy(kBand - 45))},
                miter);
     s.polyline({point(150, Scene::wy(3 * kBand - 40)), point(150, Scene::wy(3 * kBand - 5))}, miter);
-    s.polygon({point(20, Scene::wy(2 * kBand + 1)), point(120, Scene::wy(2 * kBand - 1)), point(70, Scene::wy(kBand + 2))},
-              squarePen(VEC_PEN_DASH_DOT, 2, 0x800000), solidBrush(0xFFFF00));
+    s.polygon(
+        {point(20, Scene::wy(2 * kBand + 1)), point(120, Scene::wy(2 * kBand - 1)), point(70, Scene::wy(kBand + 2))},
+        squarePen(VEC_PEN_DASH_DOT, 2, 0x800000), solidBrush(0xFFFF00));
 }
 
 // A gradient brush over the world box (x0, y0)-(x1, y1), red to blue.
@@ -234,9 +236,8 @@ struct SceneCase {
 };
 
 const SceneCase kScenes[] = {
-    {"thin lines", thinLines}, {"huge shapes", hugeShapes}, {"hatches", hatches},
-    {"text", texts},           {"rasters", rasters},        {"band edges", bandEdges},
-    {"gradients", gradients},
+    {"thin lines", thinLines}, {"huge shapes", hugeShapes}, {"hatches", hatches},     {"text", texts},
+    {"rasters", rasters},      {"band edges", bandEdges},   {"gradients", gradients},
 };
 
 // The thread counts every scene is painted with: 1, 2, 7 and all cores.
@@ -396,7 +397,7 @@ TEST(BandPaint, OnlyAWholeUntransformedImageIsPaintedInBands) {
         bool banded;
     };
     const Case cases[] = {
-        {"plain", nullptr, true},        {"translated", shift, false}, {"clipped", clipLeft, false},
+        {"plain", nullptr, true},         {"translated", shift, false},    {"clipped", clipLeft, false},
         {"inside a group", group, false}, {"scaled", quarterScale, false},
     };
     for (const Case& k : cases) {
@@ -432,14 +433,13 @@ TEST(BandPaint, LightWorkIsOneBandAndHeavyWorkBandsOfSixtyFourRows) {
         bool oneBand;
     };
     const Case cases[] = {
-        {256, 192, 150, 0, true},    // a clipart thumbnail
-        {480, 360, 200, 0, true},    // clipart in a batch
-        {480, 360, 1000, 0, false},  // a busy picture at the same size
-        {256, 256, 5000, 0, false},  // a thumbnail of a busy picture
-        {2000, 2000, 0, 0, false},   // a large picture: its pixels alone
-        {1200, 1000, 1, 1, false},   // one raster scaled into a large picture
-        {64, 64, 2, 1, true},
-        {0, 0, 0, 0, true},
+        {256, 192, 150, 0, true}, // a clipart thumbnail
+        {480, 360, 200, 0, true}, // clipart in a batch
+        {480, 360, 1000, 0, false}, // a busy picture at the same size
+        {256, 256, 5000, 0, false}, // a thumbnail of a busy picture
+        {2000, 2000, 0, 0, false}, // a large picture: its pixels alone
+        {1200, 1000, 1, 1, false}, // one raster scaled into a large picture
+        {64, 64, 2, 1, true},       {0, 0, 0, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + ", " + std::to_string(k.objects) +

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF;  // first colour
+constexpr uint32_t kRed = 0x0000FF; // first colour
 constexpr uint32_t kBlue = 0xFF0000; // second colour
 constexpr int kSize = 100;
 
@@ -80,7 +80,7 @@ struct Filled {
 };
 
 struct Probe {
-    int x, y;    // device pixel, y down
+    int x, y; // device pixel, y down
     double want; // 0 first colour .. 1 second colour
 };
 
@@ -137,8 +137,16 @@ TEST(GradientPattern, RectangularIsConcentricRectangles) {
     {
         const Filled f(gradient(VEC_GRADIENT_RECTANGULAR, 0, 0.5, 0.5));
         // t = max(|u| / 50, |v| / 50) around (50, 50).
-        expectProbes(f, {{50, 50, 0.0}, {0, 50, 0.99}, {50, 99, 0.99}, {0, 0, 0.99}, {25, 50, 0.5}, {25, 40, 0.5},
-                         {25, 25, 0.5}, {40, 75, 0.5}, {88, 12, 0.76}});
+        expectProbes(f,
+                     {{50, 50, 0.0},
+                      {0, 50, 0.99},
+                      {50, 99, 0.99},
+                      {0, 0, 0.99},
+                      {25, 50, 0.5},
+                      {25, 40, 0.5},
+                      {25, 25, 0.5},
+                      {40, 75, 0.5},
+                      {88, 12, 0.76}});
     }
     {
         SCOPED_TRACE("off-centre: each side scaled by its own reach");
@@ -181,8 +189,11 @@ TEST(GradientPattern, DegenerateGeometryFallsBackToAFlatColour) {
         uint32_t want;
     };
     const Case cases[] = {
-        {"linear over a box without area: the centre line's colour", VEC_GRADIENT_LINEAR, {0, 0, 0, 0},
-         {1, 0, 0, 1, 0, 0}, kBlue},
+        {"linear over a box without area: the centre line's colour",
+         VEC_GRADIENT_LINEAR,
+         {0, 0, 0, 0},
+         {1, 0, 0, 1, 0, 0},
+         kBlue},
         {"radial over a flat box: the centre's colour", VEC_GRADIENT_RADIAL, {0, 0, 100, 0}, {1, 0, 0, 1, 0, 0}, kRed},
         {"rectangular over a flat box", VEC_GRADIENT_RECTANGULAR, {0, 0, 0, 100}, {1, 0, 0, 1, 0, 0}, kRed},
         {"a matrix that flattens the object", VEC_GRADIENT_RADIAL, {0, 0, 100, 100}, {1, 1, 1, 1, 0, 0}, kRed},
@@ -229,8 +240,8 @@ TEST(GradientPattern, RectanglesAsFourLinearTrianglesMatchTheMesh) {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             uint32_t argb;
-            std::memcpy(&argb, cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
-                        4);
+            std::memcpy(&argb,
+                        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x, 4);
             const uint32_t want = mesh.at(x, y);
             const int red = static_cast<int>(argb >> 16 & 0xFF), blue = static_cast<int>(argb & 0xFF);
             worst = std::max({worst, std::abs(red - static_cast<int>(want & 0xFF)),

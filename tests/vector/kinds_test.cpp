@@ -9,9 +9,11 @@ TEST(KindNames, EveryKindTheKernelHoldsInOrderWithItsName) {
     const struct {
         int32_t kind;
         const char* name;
-    } expected[] = {{VEC_KIND_LINE, "line"},       {VEC_KIND_RECTANGLE, "rectangle"}, {VEC_KIND_POLYLINE, "polyline"},
-                    {VEC_KIND_POLYBEZIER, "polybezier"}, {VEC_KIND_POLYGON, "polygon"}, {VEC_KIND_ELLIPSE, "ellipse"},
-                    {VEC_KIND_PATH, "path"},       {VEC_KIND_TEXT, "text"},           {VEC_KIND_RASTER, "raster"}};
+    } expected[] = {{VEC_KIND_LINE, "line"},         {VEC_KIND_RECTANGLE, "rectangle"},
+                    {VEC_KIND_POLYLINE, "polyline"}, {VEC_KIND_POLYBEZIER, "polybezier"},
+                    {VEC_KIND_POLYGON, "polygon"},   {VEC_KIND_ELLIPSE, "ellipse"},
+                    {VEC_KIND_PATH, "path"},         {VEC_KIND_TEXT, "text"},
+                    {VEC_KIND_RASTER, "raster"}};
     int32_t i = 0;
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);

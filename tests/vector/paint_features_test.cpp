@@ -56,16 +56,20 @@ TEST(PaintFeatures, GradientFillsFollowTheirBoxAndMatrix) {
     };
     const Case cases[] = {
         {"angle 90, centre (1, 0.5): the second colour at the right edge",
-         gradientBrush(VEC_GRADIENT_LINEAR, 90, kWhole, kHalf, 0, 0, 100, 100), {0, 0, 0, 0, 0, 0},
+         gradientBrush(VEC_GRADIENT_LINEAR, 90, kWhole, kHalf, 0, 0, 100, 100),
+         {0, 0, 0, 0, 0, 0},
          {{99, 50, 0.995}, {0, 50, 0.005}, {49, 5, 0.495}}},
         {"a mirrored object's gradient is mirrored: its local bottom is at the top",
-         gradientBrush(VEC_GRADIENT_LINEAR, 0, 0, 0, 0, 0, 100, 100), {1, 0, 0, -1, 0, 100},
+         gradientBrush(VEC_GRADIENT_LINEAR, 0, 0, 0, 0, 0, 100, 100),
+         {1, 0, 0, -1, 0, 100},
          {{50, 0, 0.995}, {50, 99, 0.005}}},
         {"radial: red at the centre, blue at the corners",
-         gradientBrush(VEC_GRADIENT_RADIAL, 0, kHalf, kHalf, 0, 0, 100, 100), {0, 0, 0, 0, 0, 0},
+         gradientBrush(VEC_GRADIENT_RADIAL, 0, kHalf, kHalf, 0, 0, 100, 100),
+         {0, 0, 0, 0, 0, 0},
          {{50, 50, 0.0}, {0, 0, 0.99}, {99, 99, 0.99}}},
         {"concentric rectangles (the other rectangular kind)",
-         gradientBrush(VEC_GRADIENT_RECTANGULAR_ALT, 0, kHalf, kHalf, 0, 0, 100, 100), {0, 0, 0, 0, 0, 0},
+         gradientBrush(VEC_GRADIENT_RECTANGULAR_ALT, 0, kHalf, kHalf, 0, 0, 100, 100),
+         {0, 0, 0, 0, 0, 0},
          {{50, 50, 0.0}, {25, 40, 0.5}, {0, 90, 0.99}}},
     };
     for (const Case& c : cases) {
@@ -83,8 +87,7 @@ TEST(PaintFeatures, GradientFillsFollowTheirBoxAndMatrix) {
 TEST(PaintFeatures, AGradientWithoutABoxSpansItsShape) {
     Canvas c;
     c.frame(0, 0, 100, 100);
-    c.rectangle(20, 20, 80, 80, makePen(VEC_PEN_NONE, 0, 0),
-                gradientBrush(VEC_GRADIENT_LINEAR, 90, 0, 0, 0, 0, 0, 0));
+    c.rectangle(20, 20, 80, 80, makePen(VEC_PEN_NONE, 0, 0), gradientBrush(VEC_GRADIENT_LINEAR, 90, 0, 0, 0, 0, 0, 0));
     ASSERT_EQ(c.paint(), FLT_SUCCESS);
     EXPECT_NEAR(towardsBlue(c.pixel(20, 50)), 1.0, 0.03) << "the second colour on the centre line, at the left";
     EXPECT_NEAR(towardsBlue(c.pixel(79, 50)), 0.0, 0.03) << "the first colour at the far edge";
@@ -136,17 +139,15 @@ std::vector<std::pair<int, int>> inkRuns(const Canvas& c, int y, int x0, int x1)
     std::vector<std::pair<int, int>> runs;
     for (int x = x0; x < x1; ++x) {
         if (c.pixel(x, y) == kWhite) continue;
-        if (!runs.empty() && runs.back().first + runs.back().second == x)
-            ++runs.back().second;
-        else
-            runs.push_back({x, 1});
+        if (!runs.empty() && runs.back().first + runs.back().second == x) ++runs.back().second;
+        else runs.push_back({x, 1});
     }
     return runs;
 }
 
 TEST(PaintFeatures, DashLengthsAreWorldUnitsScaledByTheView) {
     struct Case {
-        int pixels;    // canvas for the world square 0..100
+        int pixels; // canvas for the world square 0..100
         int32_t width; // pen width, world units
     };
     for (Case k : {Case{100, 2}, Case{200, 2}, Case{200, 10}}) {
@@ -174,7 +175,7 @@ TEST(PaintFeatures, DashLengthsAreWorldUnitsScaledByTheView) {
 TEST(PaintFeatures, JoinsShapeTheCorners) {
     struct Case {
         uint8_t join;
-        bool farCorner;  // pixel centre (88.5, 12.5): inside a miter only
+        bool farCorner; // pixel centre (88.5, 12.5): inside a miter only
         bool nearCorner; // (86.5, 13.5): 9.2 from the corner, beyond a bevel
     };
     for (Case k : {Case{VEC_JOIN_MITER, true, true}, Case{VEC_JOIN_ROUND, false, true},
@@ -202,8 +203,8 @@ TEST(PaintFeatures, CapsShapeTheEnds) {
         bool beyond; // (85.5, 50.5): 5.5 past the end
         bool corner; // (88.5, 58.5): in the square around the end only
     };
-    for (Case k : {Case{VEC_CAP_BUTT, false, false}, Case{VEC_CAP_ROUND, true, false},
-                   Case{VEC_CAP_SQUARE, true, true}}) {
+    for (Case k :
+         {Case{VEC_CAP_BUTT, false, false}, Case{VEC_CAP_ROUND, true, false}, Case{VEC_CAP_SQUARE, true, true}}) {
         SCOPED_TRACE(int(k.cap));
         Canvas c;
         c.frame(0, 0, 100, 100);

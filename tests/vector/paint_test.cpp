@@ -22,7 +22,7 @@ TEST(VectorPaint, FilledRectangleIsUprightAndLinesLandWhereTheyShould) {
     c.frame(0, 0, 100, 100); // world y up: device row = 100 - y
     c.rectangle(10, 60, 40, 90, makePen(VEC_PEN_NONE, 0, 0), makeBrush(VEC_BRUSH_SOLID, kBlue));
     c.line(50, 10.5, 90, 10.5, makePen(VEC_PEN_SOLID, 0, kRed)); // hairline on device row 89
-    c.line(60, 40, 60, 20, makePen(VEC_PEN_SOLID, 10, kGreen));  // 10 units wide around x 60
+    c.line(60, 40, 60, 20, makePen(VEC_PEN_SOLID, 10, kGreen)); // 10 units wide around x 60
     ASSERT_EQ(c.paint(), FLT_SUCCESS);
 
     EXPECT_COLOUR(c.pixel(25, 25), kBlue) << "the rectangle is in the upper-left quarter";
@@ -87,7 +87,7 @@ TEST(VectorPaint, HatchedBrushDrawsLinesOverTheBackground) {
     struct Case {
         double angle;
         bool crossed;
-        bool rows;    // lines along device rows 100 - 10k
+        bool rows; // lines along device rows 100 - 10k
         bool columns; // lines along device columns 10k - 1
     };
     for (Case k : {Case{0.0, false, true, false}, Case{90.0, false, false, true}, Case{0.0, true, true, true}}) {

@@ -127,7 +127,7 @@ void expectStored(const VecObjectHeader* o, const Made& m, int i) {
         break;
     }
     ASSERT_EQ(count, static_cast<int32_t>(m.points.size())) << i;
-    for (int32_t k = 0; k < count; k += count > 20 ? 37 : 1) {
+    for (int32_t k = 0; k<count; k += count> 20 ? 37 : 1) {
         EXPECT_EQ(V(points[k].x), m.points[static_cast<size_t>(k)].x) << i << " " << k;
         EXPECT_EQ(V(points[k].y), m.points[static_cast<size_t>(k)].y) << i << " " << k;
     }
@@ -293,7 +293,8 @@ TEST(VectorStoreLoad, ExtentStaysExactThroughMovesAndUpdates) {
             refs.push_back(ref);
         } else {
             // The latest object, or any earlier one.
-            const VecObjectRef ref = what == 1 ? refs.back() : refs[static_cast<size_t>(next(static_cast<int>(refs.size())))];
+            const VecObjectRef ref =
+                what == 1 ? refs.back() : refs[static_cast<size_t>(next(static_cast<int>(refs.size())))];
             const VecPoint by = pt(next(600) - 300, next(600) - 300);
             ASSERT_EQ(vecTranslateObject(&h, &by, ref, 1), FLT_SUCCESS);
         }

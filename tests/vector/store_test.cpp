@@ -236,8 +236,7 @@ TEST(VectorStore, AddRefusesRecordsItCannotHold) {
              r.path.pointCount = 1;
              r.path.points = onePoint;
          }},
-        {"raster without pixels", VEC_KIND_RASTER,
-         [](VecAnyObject& r) { r.raster.bitmap.pixels = nullptr; }},
+        {"raster without pixels", VEC_KIND_RASTER, [](VecAnyObject& r) { r.raster.bitmap.pixels = nullptr; }},
         {"raster of an unknown depth", VEC_KIND_RASTER, [](VecAnyObject& r) { r.raster.bitmap.bitsPerPixel = 16; }},
         {"raster bitmap record size", VEC_KIND_RASTER, [](VecAnyObject& r) { r.raster.bitmap.size = 100; }},
     };
@@ -543,8 +542,8 @@ TEST(VectorStore, GetObjectGivesViewsThatFreeObjectLeavesAlone) {
         EXPECT_EQ(V(got.header.kind), kind);
         // The fields after the header are those of the stored record.
         EXPECT_EQ(V(std::memcmp(got.bytes + sizeof(VecObjectHeader),
-                              reinterpret_cast<const uint8_t*>(objs[i]) + sizeof(VecObjectHeader),
-                              static_cast<size_t>(got.header.size) - sizeof(VecObjectHeader))),
+                                reinterpret_cast<const uint8_t*>(objs[i]) + sizeof(VecObjectHeader),
+                                static_cast<size_t>(got.header.size) - sizeof(VecObjectHeader))),
                   0);
         switch (kind) {
         case VEC_KIND_POLYLINE: EXPECT_EQ(V(got.polyline.points[1].x), 4); break;

@@ -63,10 +63,18 @@ struct Outline {
     std::vector<VecPoint> points;
     std::vector<uint8_t> kinds;
 
-    double minX() const { return fold([](const VecPoint& p) { return p.x; }, true); }
-    double maxX() const { return fold([](const VecPoint& p) { return p.x; }, false); }
-    double minY() const { return fold([](const VecPoint& p) { return p.y; }, true); }
-    double maxY() const { return fold([](const VecPoint& p) { return p.y; }, false); }
+    double minX() const {
+        return fold([](const VecPoint& p) { return p.x; }, true);
+    }
+    double maxX() const {
+        return fold([](const VecPoint& p) { return p.x; }, false);
+    }
+    double minY() const {
+        return fold([](const VecPoint& p) { return p.y; }, true);
+    }
+    double maxY() const {
+        return fold([](const VecPoint& p) { return p.y; }, false);
+    }
 
     template <typename F>
     double fold(F get, bool min) const {
@@ -194,12 +202,15 @@ TEST(TextOutline, AlignmentPlacesTheLineAroundThePosition) {
     struct Case {
         int32_t alignment;
         int horizontal; // -1: text left of x, 0: around x, 1: right of x
-        int vertical;   // -1: below y, 0: across y, 1: on y and above
+        int vertical; // -1: below y, 0: across y, 1: on y and above
     };
     const Case cases[] = {
-        {VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE, 1, 1},   {VEC_ALIGN_RIGHT | VEC_ALIGN_BASELINE, -1, 1},
-        {VEC_ALIGN_CENTER | VEC_ALIGN_BASELINE, 0, 1}, {VEC_ALIGN_LEFT | VEC_ALIGN_TOP, 1, -1},
-        {VEC_ALIGN_RIGHT | VEC_ALIGN_MIDDLE, -1, 0},   {VEC_ALIGN_CENTER | VEC_ALIGN_TOP, 0, -1},
+        {VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE, 1, 1},
+        {VEC_ALIGN_RIGHT | VEC_ALIGN_BASELINE, -1, 1},
+        {VEC_ALIGN_CENTER | VEC_ALIGN_BASELINE, 0, 1},
+        {VEC_ALIGN_LEFT | VEC_ALIGN_TOP, 1, -1},
+        {VEC_ALIGN_RIGHT | VEC_ALIGN_MIDDLE, -1, 0},
+        {VEC_ALIGN_CENTER | VEC_ALIGN_TOP, 0, -1},
         {VEC_ALIGN_UNKNOWN, 1, 1},
     };
     for (const Case& c : cases) {
@@ -213,15 +224,30 @@ TEST(TextOutline, AlignmentPlacesTheLineAroundThePosition) {
         ASSERT_GT(width, 100.0);
         double middle = (o.minX() + o.maxX()) / 2.0;
         switch (c.horizontal) {
-        case 1: EXPECT_GE(o.minX(), setup.x); EXPECT_LT(o.minX(), setup.x + 0.1 * width); break;
-        case -1: EXPECT_LE(o.maxX(), setup.x); EXPECT_GT(o.maxX(), setup.x - 0.1 * width); break;
+        case 1:
+            EXPECT_GE(o.minX(), setup.x);
+            EXPECT_LT(o.minX(), setup.x + 0.1 * width);
+            break;
+        case -1:
+            EXPECT_LE(o.maxX(), setup.x);
+            EXPECT_GT(o.maxX(), setup.x - 0.1 * width);
+            break;
         default: EXPECT_NEAR(middle, setup.x, 0.02 * width); break;
         }
         // Cap height of "H" is about 0.73 em; the ascender about 0.93 em.
         switch (c.vertical) {
-        case 1: EXPECT_NEAR(o.minY(), setup.y, 1.0); EXPECT_GT(o.maxY(), setup.y + 60.0); break;
-        case -1: EXPECT_LT(o.maxY(), setup.y - 10.0); EXPECT_GT(o.maxY(), setup.y - 30.0); break;
-        default: EXPECT_LT(o.minY(), setup.y - 20.0); EXPECT_GT(o.maxY(), setup.y + 20.0); break;
+        case 1:
+            EXPECT_NEAR(o.minY(), setup.y, 1.0);
+            EXPECT_GT(o.maxY(), setup.y + 60.0);
+            break;
+        case -1:
+            EXPECT_LT(o.maxY(), setup.y - 10.0);
+            EXPECT_GT(o.maxY(), setup.y - 30.0);
+            break;
+        default:
+            EXPECT_LT(o.minY(), setup.y - 20.0);
+            EXPECT_GT(o.maxY(), setup.y + 20.0);
+            break;
         }
     }
     TextSetup unknown, baseline;
@@ -326,8 +352,8 @@ TEST(TextOutline, CacheGivesTheSameOutlines) {
 
 TEST(TextOutline, SeveralThreadsAtOnce) {
     std::vector<TextSetup> setups(6);
-    const char16_t* faces[] = {u"DejaVu Sans", u"Times New Roman", u"Courier New", u"Nothing", u"Arial",
-                               u"DejaVu Serif"};
+    const char16_t* faces[] = {u"DejaVu Sans", u"Times New Roman", u"Courier New",
+                               u"Nothing",     u"Arial",           u"DejaVu Serif"};
     for (size_t i = 0; i < setups.size(); ++i) {
         setups[i].face = faces[i];
         setups[i].chars = u"The quick brown fox jumps over the lazy dog " + std::u16string(1, char16_t(u'0' + i));

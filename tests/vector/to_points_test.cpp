@@ -206,9 +206,7 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
     auto e = checkedRecord<VecEllipse>(VEC_KIND_ELLIPSE);
     wpgtest::sweepAllocationFailures(
         [&] { return vecObjectToPoints(&e, &list); },
-        [&](int64_t k, int32_t result) {
-            EXPECT_EQ(result, k == 0 ? FLT_SUCCESS : FLT_ERR_NO_MEMORY);
-        },
+        [&](int64_t k, int32_t result) { EXPECT_EQ(result, k == 0 ? FLT_SUCCESS : FLT_ERR_NO_MEMORY); },
         [&] {
             if (list.count <= 0) {
                 EXPECT_EQ(V(list.points), nullptr);

@@ -44,7 +44,9 @@ struct Device {
     double x, y;
 };
 
-Device toDevice(const ViewTransform& v, double x, double y) { return {v.offsetX + x * v.scale, v.offsetY - y * v.scale}; }
+Device toDevice(const ViewTransform& v, double x, double y) {
+    return {v.offsetX + x * v.scale, v.offsetY - y * v.scale};
+}
 
 bool finite(const ViewTransform& v) {
     return std::isfinite(v.scale) && v.scale > 0 && std::isfinite(v.offsetX) && std::isfinite(v.offsetY);

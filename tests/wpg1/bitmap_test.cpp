@@ -64,15 +64,21 @@ TEST(Wpg1Bitmap, Opcodes) {
         {"copy then run", 5, 1, 8, {0x02, 0x09, 0x08, 0x83, 0x07}, {{0x09, 0x08, 0x07, 0x07, 0x07}}},
         {"width 10 at 1 bit", 10, 1, 1, {0x02, 0xC3, 0x80}, {{0xC3, 0x80}}},
         {"width 3 at 4 bits", 3, 1, 4, {0x02, 0x12, 0x30}, {{0x12, 0x30}}},
-        {"repeat count 2 makes three rows", 2, 4, 8, {0x02, 0x05, 0x06, 0x00, 0x02},
-         {{5, 6}, {5, 6}, {5, 6}, {5, 6}}},
-        {"repeat count 1, then coded again", 2, 4, 8, {0x02, 0x05, 0x06, 0x00, 0x01, 0x82, 0x01},
+        {"repeat count 2 makes three rows", 2, 4, 8, {0x02, 0x05, 0x06, 0x00, 0x02}, {{5, 6}, {5, 6}, {5, 6}, {5, 6}}},
+        {"repeat count 1, then coded again",
+         2,
+         4,
+         8,
+         {0x02, 0x05, 0x06, 0x00, 0x01, 0x82, 0x01},
          {{5, 6}, {5, 6}, {5, 6}, {1, 1}}},
-        {"repeat after part of a row keeps the old tail", 3, 2, 8, {0x03, 1, 2, 3, 0x01, 9, 0x00, 0x00},
+        {"repeat after part of a row keeps the old tail",
+         3,
+         2,
+         8,
+         {0x03, 1, 2, 3, 0x01, 9, 0x00, 0x00},
          {{1, 2, 3}, {9, 2, 3}}},
         {"repeat before any row gives zeros", 2, 2, 8, {0x00, 0x00, 0x82, 0x04}, {{0, 0}, {4, 4}}},
-        {"run past the end of the last row is cut", 2, 2, 8, {0x82, 0x01, 0x85, 0x02},
-         {{1, 1}, {2, 2}}},
+        {"run past the end of the last row is cut", 2, 2, 8, {0x82, 0x01, 0x85, 0x02}, {{1, 1}, {2, 2}}},
         {"copy past the end of the last row is cut", 2, 1, 8, {0x03, 7, 8, 9}, {{7, 8}}},
     };
     for (const auto& c : cases) {
@@ -94,10 +100,10 @@ TEST(Wpg1Bitmap, ShortCodedDataLeavesTheRemainingRowsAsCreated) {
     // The coded data ends inside row 1; the next record's bytes follow in
     // the file and must not be decoded as rows.
     const Bytes cases[] = {
-        {0x03, 1, 2, 3},             // ends between rows
-        {0x03, 1, 2, 3, 0x83},       // ends inside an opcode
-        {0x03, 1, 2, 3, 0x02, 4},    // ends inside a copy
-        {0x03, 1, 2, 3, 0x00},       // ends before a repeat count
+        {0x03, 1, 2, 3}, // ends between rows
+        {0x03, 1, 2, 3, 0x83}, // ends inside an opcode
+        {0x03, 1, 2, 3, 0x02, 4}, // ends inside a copy
+        {0x03, 1, 2, 3, 0x00}, // ends before a repeat count
     };
     for (const Bytes& coded : cases) {
         SCOPED_TRACE(coded.size());
@@ -164,8 +170,8 @@ TEST(Wpg1Bitmap, PaletteComesFromTheCurrentColourTable) {
     EXPECT_EQ(imgGetPixel(&a.bitmap, 1, 0), 0xFFFFFFu);
 
     // After a Color Map only its entries are taken.
-    Loaded mapped = loadBitmap(bitmap1(2, 1, 8, {0x02, 0, 1}), 0x0B,
-                               Bytes{0x0E, 10, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xFF});
+    Loaded mapped =
+        loadBitmap(bitmap1(2, 1, 8, {0x02, 0, 1}), 0x0B, Bytes{0x0E, 10, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xFF});
     ASSERT_EQ(mapped.result, FLT_SUCCESS);
     const VecRaster& b = mapped.as<VecRaster>(0, VEC_KIND_RASTER);
     EXPECT_EQ(imgGetPixel(&b.bitmap, 0, 0), 0x0000FFu);

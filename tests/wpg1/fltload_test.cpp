@@ -59,8 +59,7 @@ TEST(Wpg1FltLoad, AnswersOfTheReaderReachTheHost) {
         {"bitmaps only", Wpg1Builder().start().record(0x0B, bitmap1(2, 1, 8, {0x02, 1, 2})).end().finish(),
          FLT_ERR_FILE_FORMAT, 0},
         {"row overrun before the last row",
-         Wpg1Builder().start().record(0x05, kLine).record(0x0B, bitmap1(2, 2, 8, {0x83, 1})).end().finish(), 0,
-         1},
+         Wpg1Builder().start().record(0x05, kLine).record(0x0B, bitmap1(2, 2, 8, {0x83, 1})).end().finish(), 0, 1},
         {"type 0 before End WPG", Wpg1Builder().start().record(0x05, kLine).raw({0, 0}).end().finish(),
          FLT_ERR_FILE_FORMAT, 1},
     };

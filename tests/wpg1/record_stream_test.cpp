@@ -31,39 +31,33 @@ struct StreamCase {
     size_t objects;
 };
 
-Bytes withLength(uint8_t type, const Bytes& length, const Bytes& data) {
-    return Bytes{type} + length + data;
-}
+Bytes withLength(uint8_t type, const Bytes& length, const Bytes& data) { return Bytes{type} + length + data; }
 
 TEST(Wpg1Stream, EndConditionsAndDispatch) {
     const StreamCase cases[] = {
         {"records after End WPG are not read",
          Wpg1Builder().start().record(0x05, kLine).end().record(0x05, kLine).finish(), FLT_SUCCESS, 1},
         {"End then Start WPG goes on",
-         Wpg1Builder().start().record(0x05, kLine).end().start().record(0x05, kLine).end().finish(),
-         FLT_SUCCESS, 2},
-        {"zero padding after End WPG",
-         Wpg1Builder().start().record(0x05, kLine).end().raw(Bytes(64, 0)).finish(), FLT_SUCCESS, 1},
+         Wpg1Builder().start().record(0x05, kLine).end().start().record(0x05, kLine).end().finish(), FLT_SUCCESS, 2},
+        {"zero padding after End WPG", Wpg1Builder().start().record(0x05, kLine).end().raw(Bytes(64, 0)).finish(),
+         FLT_SUCCESS, 1},
         {"a lone 0x0F with a short length after End WPG is stray data",
          Wpg1Builder().start().record(0x05, kLine).end().raw({0x0F, 0x02, 0x00, 0x00}).finish(), FLT_SUCCESS, 1},
         {"a 0x0F of length 6 whose data the file does not hold",
          Wpg1Builder().start().record(0x05, kLine).end().raw({0x0F, 0x06, 0x01, 0x00}).finish(), FLT_SUCCESS, 1},
-        {"stray bytes after End WPG",
-         Wpg1Builder().start().end().raw({0x37, 0xFF, 0xFF, 0x7F, 0x05}).finish(), FLT_SUCCESS, 0},
-        {"type 0 before End WPG", Wpg1Builder().start().raw({0x00, 0x00}).end().finish(),
-         FLT_ERR_FILE_FORMAT, 0},
+        {"stray bytes after End WPG", Wpg1Builder().start().end().raw({0x37, 0xFF, 0xFF, 0x7F, 0x05}).finish(),
+         FLT_SUCCESS, 0},
+        {"type 0 before End WPG", Wpg1Builder().start().raw({0x00, 0x00}).end().finish(), FLT_ERR_FILE_FORMAT, 0},
         {"file ends after a type byte", Wpg1Builder().start().raw({0x05}).finish(), FLT_ERR_FILE_READ, 0},
-        {"file ends inside a length", Wpg1Builder().start().raw({0x05, 0xFF, 0x08}).finish(),
-         FLT_ERR_FILE_READ, 0},
-        {"file ends exactly after a record", Wpg1Builder().start().record(0x05, kLine).finish(),
-         FLT_SUCCESS, 1},
+        {"file ends inside a length", Wpg1Builder().start().raw({0x05, 0xFF, 0x08}).finish(), FLT_ERR_FILE_READ, 0},
+        {"file ends exactly after a record", Wpg1Builder().start().record(0x05, kLine).finish(), FLT_SUCCESS, 1},
         {"skipped record running past the end",
          Wpg1Builder().start().record(0x05, kLine).raw({0x03, 0x40, 0x01}).finish(), FLT_SUCCESS, 1},
-        {"handled record running past the end",
-         Wpg1Builder().start().raw({0x05, 0x08, 0x0A, 0x00}).finish(), FLT_ERR_FILE_READ, 0},
-        {"huge length over few bytes",
-         Wpg1Builder().start().raw(withLength(0x05, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kLine)).finish(),
+        {"handled record running past the end", Wpg1Builder().start().raw({0x05, 0x08, 0x0A, 0x00}).finish(),
          FLT_ERR_FILE_READ, 0},
+        {"huge length over few bytes",
+         Wpg1Builder().start().raw(withLength(0x05, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kLine)).finish(), FLT_ERR_FILE_READ,
+         0},
         {"Start WPG of length 5", Wpg1Builder().record(0x0F, Bytes(5, 0)).finish(), FLT_ERR_FILE_FORMAT, 0},
         {"Start WPG of length 7", Wpg1Builder().record(0x0F, Bytes(7, 0)).finish(), FLT_ERR_FILE_FORMAT, 0},
         {"types above 0x1B are skipped by their length",
@@ -92,8 +86,7 @@ TEST(Wpg1Stream, EndConditionsAndDispatch) {
              .finish(),
          FLT_SUCCESS, 1},
         {"skipped record in the 5-byte length form",
-         Wpg1Builder().start().record(0x1B, Bytes(70000, 0)).record(0x05, kLine).end().finish(),
-         FLT_SUCCESS, 1},
+         Wpg1Builder().start().record(0x1B, Bytes(70000, 0)).record(0x05, kLine).end().finish(), FLT_SUCCESS, 1},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,13 +110,11 @@ TEST(Wpg1Colors, BuiltInTableGivesBlueInTheThirdByte) {
         uint8_t index;
         uint32_t color;
     } cases[] = {
-        {0, 0x000000},  {1, 0xAA0000},  {2, 0x00AA00},  {3, 0xAAAA00},  {4, 0x0000AA},
-        {5, 0xAA00AA},  {6, 0x0055AA},  {7, 0xAAAAAA},  {8, 0x555555},  {9, 0xFF5555},
-        {10, 0x55FF55}, {11, 0xFFFF55}, {12, 0x5555FF}, {13, 0xFF55FF}, {14, 0x55FFFF},
-        {15, 0xFFFFFF}, {16, 0x101010}, {17, 0x202020}, {18, 0x353535}, {19, 0x454545},
-        {20, 0x555555}, {21, 0x656565}, {22, 0x757575}, {23, 0x8A8A8A}, {24, 0x9A9A9A},
-        {25, 0xAAAAAA}, {26, 0xBABABA}, {27, 0xCACACA}, {28, 0xDFDFDF}, {29, 0xEFEFEF},
-        {30, 0xFFFFFF}, {31, 0x000000}, {32, 0x000000}, {255, 0x000000},
+        {0, 0x000000},  {1, 0xAA0000},  {2, 0x00AA00},  {3, 0xAAAA00},  {4, 0x0000AA},  {5, 0xAA00AA},   {6, 0x0055AA},
+        {7, 0xAAAAAA},  {8, 0x555555},  {9, 0xFF5555},  {10, 0x55FF55}, {11, 0xFFFF55}, {12, 0x5555FF},  {13, 0xFF55FF},
+        {14, 0x55FFFF}, {15, 0xFFFFFF}, {16, 0x101010}, {17, 0x202020}, {18, 0x353535}, {19, 0x454545},  {20, 0x555555},
+        {21, 0x656565}, {22, 0x757575}, {23, 0x8A8A8A}, {24, 0x9A9A9A}, {25, 0xAAAAAA}, {26, 0xBABABA},  {27, 0xCACACA},
+        {28, 0xDFDFDF}, {29, 0xEFEFEF}, {30, 0xFFFFFF}, {31, 0x000000}, {32, 0x000000}, {255, 0x000000},
     };
     for (auto c : cases) {
         SCOPED_TRACE(static_cast<int>(c.index));
@@ -201,8 +192,8 @@ TEST(Wpg1Attributes, LineStyles) {
     const struct {
         uint8_t lineStyle;
         int32_t penStyle;
-    } cases[] = {{0, 5},  {1, 0},  {13, 0}, {14, 0}, {2, 1}, {7, 1}, {9, 1}, {12, 1}, {3, 2}, {10, 2},
-                 {11, 2}, {4, 3},  {8, 3},  {15, 3}, {6, 4}, {5, 3}, {16, 3}, {255, 3}};
+    } cases[] = {{0, 5},  {1, 0},  {13, 0}, {14, 0}, {2, 1},  {7, 1}, {9, 1}, {12, 1}, {3, 2},
+                 {10, 2}, {11, 2}, {4, 3},  {8, 3},  {15, 3}, {6, 4}, {5, 3}, {16, 3}, {255, 3}};
     for (auto c : cases) {
         SCOPED_TRACE(static_cast<int>(c.lineStyle));
         // Dash-dot first, so the styles that keep the pen's style show it.
@@ -241,14 +232,12 @@ VecBrush brushAfter(std::initializer_list<Bytes> fills) {
 TEST(Wpg1Attributes, FillStyles) {
     const uint32_t c = 0x0000AA; // colour index 4
     const FillCase cases[] = {
-        {0, 0, 1, c, 0, 0.0},     {1, 0, 0, c, 0, 0.0},     {2, 0, 0, c, 0, 0.0},
-        {5, 3, 4, 0, 10, 45.0},   {6, 3, 4, 0, 20, 45.0},   {7, 3, 4, 0, 30, 45.0},
-        {8, 3, 4, 0, 20, 90.0},   {9, 3, 4, 0, 30, 90.0},   {10, 3, 4, 0, 10, 0.0},
-        {11, 0, 0, c, 0, 0.0},    {18, 3, 4, 0, 20, 0.0},   {19, 3, 4, 0, 30, 0.0},
-        {20, 3, 4, 0, 30, 0.0},   {21, 3, 1, 0, 20, 0.0},   {22, 3, 1, 0, 20, 0.0},
-        {23, 3, 1, 0, 30, 0.0},   {24, 3, 4, 0, 10, -45.0}, {25, 3, 4, 0, 20, -45.0},
-        {26, 3, 4, 0, 30, -45.0}, {30, 0, 0, c, 0, 0.0},    {31, 3, 4, 0, 30, 45.0},
-        {51, 3, 1, 2, 30, 90.0},  {52, 0, 0, c, 0, 0.0},    {254, 0, 0, c, 0, 0.0},
+        {0, 0, 1, c, 0, 0.0},     {1, 0, 0, c, 0, 0.0},     {2, 0, 0, c, 0, 0.0},     {5, 3, 4, 0, 10, 45.0},
+        {6, 3, 4, 0, 20, 45.0},   {7, 3, 4, 0, 30, 45.0},   {8, 3, 4, 0, 20, 90.0},   {9, 3, 4, 0, 30, 90.0},
+        {10, 3, 4, 0, 10, 0.0},   {11, 0, 0, c, 0, 0.0},    {18, 3, 4, 0, 20, 0.0},   {19, 3, 4, 0, 30, 0.0},
+        {20, 3, 4, 0, 30, 0.0},   {21, 3, 1, 0, 20, 0.0},   {22, 3, 1, 0, 20, 0.0},   {23, 3, 1, 0, 30, 0.0},
+        {24, 3, 4, 0, 10, -45.0}, {25, 3, 4, 0, 20, -45.0}, {26, 3, 4, 0, 30, -45.0}, {30, 0, 0, c, 0, 0.0},
+        {31, 3, 4, 0, 30, 45.0},  {51, 3, 1, 2, 30, 90.0},  {52, 0, 0, c, 0, 0.0},    {254, 0, 0, c, 0, 0.0},
         {255, 0, 1, c, 0, 0.0},
     };
     for (const FillCase& f : cases) {

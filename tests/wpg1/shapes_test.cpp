@@ -148,8 +148,8 @@ TEST(Wpg1Shapes, PointShapes) {
 
 TEST(Wpg1Shapes, ClosedBezierFigure) {
     // Start point, two segments (control, control, end), back to the start.
-    Loaded loaded = loadOne(0x1F, pointList({{4854, 8907}, {4897, 8907}, {10, 20}, {30, 40},
-                                             {50, 60}, {70, 80}, {4854, 8907}}));
+    Loaded loaded =
+        loadOne(0x1F, pointList({{4854, 8907}, {4897, 8907}, {10, 20}, {30, 40}, {50, 60}, {70, 80}, {4854, 8907}}));
     ASSERT_EQ(loaded.result, FLT_SUCCESS);
     ASSERT_EQ(loaded.objects.size(), 1u);
     const VecPath& path = loaded.as<VecPath>(0, VEC_KIND_PATH);

@@ -69,10 +69,9 @@ TEST(Wpg1Text, TypefacesAndAlignmentCodes) {
         int32_t alignment;
         uint8_t pitch;
     } steps[] = {
-        {3, 0, 0x0D50, -1, 0x00},    // horizontal still unknown
+        {3, 0, 0x0D50, -1, 0x00}, // horizontal still unknown
         {1, 9, 0x1150, 2 | 8, 0x21}, // code 9 keeps the baseline value
-        {2, 4, 7, 1 | 0, 0x00},
-        {7, 3, 0x1950, 1 | 4, 0x10}, // code 7 keeps the horizontal value
+        {2, 4, 7, 1 | 0, 0x00},      {7, 3, 0x1950, 1 | 4, 0x10}, // code 7 keeps the horizontal value
         {0, 1, 0x1950, 0 | 8, 0x10},
     };
     Wpg1Builder b;

@@ -85,8 +85,7 @@ inline Bytes lineAttributes(uint8_t style, uint8_t color, uint16_t width = 1) {
 inline Bytes fillAttributes(uint8_t style, uint8_t color) { return {style, color}; }
 
 // A point list preceded by `prefix` bytes before the count.
-inline Bytes pointList(std::initializer_list<std::pair<uint16_t, uint16_t>> points,
-                       size_t prefix = 0) {
+inline Bytes pointList(std::initializer_list<std::pair<uint16_t, uint16_t>> points, size_t prefix = 0) {
     ByteWriter w;
     w.fill(prefix);
     w.u16(static_cast<uint16_t>(points.size()));
@@ -96,8 +95,8 @@ inline Bytes pointList(std::initializer_list<std::pair<uint16_t, uint16_t>> poin
 
 // Graphics Text Attributes: width, height, typeface, alignment codes,
 // colour index, angle.
-inline Bytes textAttributes(uint16_t width, uint16_t height, uint16_t typeface, uint8_t horizontal,
-                            uint8_t vertical, uint8_t color, uint16_t angle) {
+inline Bytes textAttributes(uint16_t width, uint16_t height, uint16_t typeface, uint8_t horizontal, uint8_t vertical,
+                            uint8_t color, uint16_t angle) {
     ByteWriter w;
     w.u16(width).u16(height).fill(10).u16(typeface).u8(0).u8(horizontal).u8(vertical).u8(color).u16(angle);
     return w.bytes;
@@ -111,15 +110,15 @@ inline Bytes graphicsText(uint16_t x, uint16_t y, const std::string& chars) {
 }
 
 // Bitmap type 1: header then coded rows.
-inline Bytes bitmap1(uint16_t width, uint16_t height, uint16_t bpp, const Bytes& coded,
-                     uint16_t resX = 75, uint16_t resY = 75) {
+inline Bytes bitmap1(uint16_t width, uint16_t height, uint16_t bpp, const Bytes& coded, uint16_t resX = 75,
+                     uint16_t resY = 75) {
     ByteWriter w;
     w.u16(width).u16(height).u16(bpp).u16(resX).u16(resY).raw(coded);
     return w.bytes;
 }
 
-inline Bytes bitmap2(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width,
-                     uint16_t height, uint16_t bpp, const Bytes& coded) {
+inline Bytes bitmap2(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width, uint16_t height, uint16_t bpp,
+                     const Bytes& coded) {
     ByteWriter w;
     w.u16(0x1234).u16(x1).u16(y1).u16(x2).u16(y2).u16(width).u16(height).u16(bpp).u16(75).u16(75).raw(coded);
     return w.bytes;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "support/host_calls.h"
 #include "support/alloc_sweep.h"
+#include "support/host_calls.h"
 #include "wpg2/real_files_fixtures.h"
 #include "wpg2/wpg2_test_util.h"
 
@@ -18,8 +18,7 @@ Bytes bitmapRecord(std::initializer_list<int32_t> corners, uint16_t flags = 0, c
     return prefixed(flags, w.bytes, blocks);
 }
 
-Bytes bitmapData(int16_t width, int16_t height, const Bytes& pixels, uint8_t format = 8,
-                 uint8_t compression = 0) {
+Bytes bitmapData(int16_t width, int16_t height, const Bytes& pixels, uint8_t format = 8, uint8_t compression = 0) {
     ByteWriter w;
     w.i16(width).i16(height).u8(format).u8(compression).raw(pixels);
     return w.bytes;

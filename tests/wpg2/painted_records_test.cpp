@@ -32,8 +32,7 @@ Bytes onPaper(Body body) {
 
 void expectNear(uint32_t actual, uint32_t expected, int tolerance) {
     for (int shift = 0; shift < 24; shift += 8)
-        EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF),
-                    tolerance)
+        EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), tolerance)
             << std::hex << actual << " against " << expected;
 }
 
@@ -68,10 +67,8 @@ TEST(PaintedRecords, PenStyleDashesKeepTheirLengthThroughAScale) {
     std::vector<std::pair<int, int>> runs; // start, length
     for (int x = 900; x < 2000; ++x) {
         if (r.at(x, 500) != 0x000000u) continue;
-        if (!runs.empty() && runs.back().first + runs.back().second == x)
-            ++runs.back().second;
-        else
-            runs.push_back({x, 1});
+        if (!runs.empty() && runs.back().first + runs.back().second == x) ++runs.back().second;
+        else runs.push_back({x, 1});
     }
     ASSERT_GE(runs.size(), 6u);
     EXPECT_NEAR(runs[0].first, 1000, 1);

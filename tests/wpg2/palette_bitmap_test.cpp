@@ -2,9 +2,9 @@
 // and the run-length code WordPerfect's bitmaps use.
 #include <gtest/gtest.h>
 
+#include "support/alloc_sweep.h"
 #include "support/host_calls.h"
 #include "support/load_sweep.h"
-#include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
 namespace wpgtest {
@@ -61,19 +61,32 @@ TEST(RunLength, Codes) {
         std::vector<uint8_t> bytes; // every decoded byte, row after row
     };
     const Case cases[] = {
-        {"runs and literals across row ends", 9, 3,
+        {"runs and literals across row ends",
+         9,
+         3,
          {0x7d, 0x01, 0x81, 0xad, 0x01, 0x8f, 0xad, 0x82, 0x8f, 0x02, 0xad, 0x8f, 0xad, 0x90, 0x8f},
          {0xAD, 0xAD, 0x8F, 0xAD, 0x8F, 0x8F, 0x8F, 0xAD, 0x8F, 0xAD, 0x8F, 0x8F, 0x8F, 0x8F,
           0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F}},
-        {"more of the latest run; a short stream leaves black rows", 100, 5, {0xfb, 0x06, 0xfd, 0xff, 0xfd, 0x20},
+        {"more of the latest run; a short stream leaves black rows",
+         100,
+         5,
+         {0xfb, 0x06, 0xfd, 0xff, 0xfd, 0x20},
          repeat(413, 0x06) + repeat(87, 0x00)},
         {"0xFF runs and a row repeat", 230, 3, {0xff, 0xe5, 0xfe, 0x00}, repeat(460, 0xFF) + repeat(230, 0x00)},
-        {"XOR row: each byte with the one above", 4, 2, {0x03, 0xab, 0xab, 0xa6, 0xab, 0x7e, 0x03, 0x00, 0x01, 0x0d, 0x01},
+        {"XOR row: each byte with the one above",
+         4,
+         2,
+         {0x03, 0xab, 0xab, 0xa6, 0xab, 0x7e, 0x03, 0x00, 0x01, 0x0d, 0x01},
          {0xAB, 0xAB, 0xA6, 0xAB, 0xAB, 0xAA, 0xAB, 0xAA}},
-        {"0x7F in an XOR row keeps the row above; the XOR lasts one row", 3, 3,
+        {"0x7F in an XOR row keeps the row above; the XOR lasts one row",
+         3,
+         3,
          {0x02, 0x10, 0x20, 0x30, 0x7e, 0x7f, 0x01, 0x00, 0x01, 0x7f, 0x02},
          {0x10, 0x20, 0x30, 0x10, 0x20, 0x31, 0x00, 0x00, 0x00}},
-        {"0x7F zeros, then more of them after a literal", 4, 2, {0x81, 0x05, 0x7f, 0x00, 0x00, 0x09, 0xfd, 0x03},
+        {"0x7F zeros, then more of them after a literal",
+         4,
+         2,
+         {0x81, 0x05, 0x7f, 0x00, 0x00, 0x09, 0xfd, 0x03},
          {0x05, 0x05, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00}},
         {"0xFD before any run gives zeros", 2, 1, {0xfd, 0x01}, {0x00, 0x00}},
         {"row repeat of several rows", 2, 4, {0x01, 0x04, 0x05, 0xfe, 0x02}, {4, 5, 4, 5, 4, 5, 4, 5}},
@@ -112,16 +125,40 @@ TEST(IndexedPixels, PackingOfEachDepth) {
         std::vector<std::vector<uint32_t>> rows;
     };
     const Case cases[] = {
-        {"1 bit without a palette: black and white, rows on fresh bytes", 10, 2, 1,
-         {0xB0, 0x40, 0xFF, 0xC0}, {},
+        {"1 bit without a palette: black and white, rows on fresh bytes",
+         10,
+         2,
+         1,
+         {0xB0, 0x40, 0xFF, 0xC0},
+         {},
          {{wh, k, wh, wh, k, k, k, k, k, wh}, {wh, wh, wh, wh, wh, wh, wh, wh, wh, wh}}},
-        {"2 bits", 5, 1, 2, {0x1B, 0xC0}, paletteData(0, {0x100000, 0x200000, 0x300000, 0x400000}),
+        {"2 bits",
+         5,
+         1,
+         2,
+         {0x1B, 0xC0},
+         paletteData(0, {0x100000, 0x200000, 0x300000, 0x400000}),
          {{0x000010, 0x000020, 0x000030, 0x000040, 0x000040}}},
-        {"4 bits", 3, 1, 3, {0x12, 0x30}, paletteData(1, {0x0000AA, 0x0000BB, 0x0000CC}),
+        {"4 bits",
+         3,
+         1,
+         3,
+         {0x12, 0x30},
+         paletteData(1, {0x0000AA, 0x0000BB, 0x0000CC}),
          {{0xAA0000, 0xBB0000, 0xCC0000}}},
-        {"8 bits, a palette from index 200; unset entries are black", 3, 1, 4, {200, 201, 5},
-         paletteData(200, {0x112233, 0x445566}), {{0x332211, 0x665544, 0x000000}}},
-        {"palette entries past 255 are dropped", 2, 1, 4, {255, 0}, paletteData(255, {0x0A0B0C, 0x0D0E0F}),
+        {"8 bits, a palette from index 200; unset entries are black",
+         3,
+         1,
+         4,
+         {200, 201, 5},
+         paletteData(200, {0x112233, 0x445566}),
+         {{0x332211, 0x665544, 0x000000}}},
+        {"palette entries past 255 are dropped",
+         2,
+         1,
+         4,
+         {255, 0},
+         paletteData(255, {0x0A0B0C, 0x0D0E0F}),
          {{0x0C0B0A, 0x000000}}},
     };
     for (const Case& c : cases) {

@@ -91,8 +91,8 @@ struct ByteCase {
 };
 
 TEST(PenStyle, LineJoinAndLineCap) {
-    const ByteCase joins[] = {{1, VEC_JOIN_BEVEL}, {2, VEC_JOIN_MITER}, {3, VEC_JOIN_ROUND}, {0, VEC_JOIN_DEFAULT},
-                              {9, VEC_JOIN_DEFAULT}};
+    const ByteCase joins[] = {
+        {1, VEC_JOIN_BEVEL}, {2, VEC_JOIN_MITER}, {3, VEC_JOIN_ROUND}, {0, VEC_JOIN_DEFAULT}, {9, VEC_JOIN_DEFAULT}};
     for (const ByteCase& c : joins) {
         SCOPED_TRACE(c.value);
         LoadedDrawing d(plainFile([&](Wpg2Builder& b) {
@@ -177,8 +177,9 @@ TEST(BrushGradient, KindColoursAndGeometryOnTheObjectsOwnBox) {
         b.record(0x2F, brushGradient(90.0, 65500, 32750));
         b.record(0x31, kExampleGradient);
         // Local box (100, 200)-(300, 500), scaled by (2, -1) and moved by (10, 20).
-        b.record(0x15, polylineData(0x600A, {100, 200, 300, 200, 300, 500, 100, 500},
-                                    scaleBlock(2.0, -1.0) + translationBlock(10, 20)));
+        b.record(0x15,
+                 polylineData(0x600A, {100, 200, 300, 200, 300, 500, 100, 500},
+                              scaleBlock(2.0, -1.0) + translationBlock(10, 20)));
     }));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& shape = d.as<VecPolygon>(0, VEC_KIND_POLYGON);
@@ -431,9 +432,9 @@ TEST(Polycurve, LetterShapeIsFilledWhereItShouldBe) {
         b.record(0x15, polylineData(0x4000, square(0, 0, 1000, 1000))); // hollow, unstroked: the extent
         ByteWriter letter;
         letter.u16(0x6000).i16(3);
-        for (int v : {500, 100, 100, 100, 100, 100,   // corner: the closing cubic comes in from (500, 100)
-                      100, 900, 100, 900, 500, 900,   // corner, leaving towards the bowl
-                      900, 900, 900, 500, 900, 100})  // round node at the right
+        for (int v : {500, 100, 100, 100, 100, 100, // corner: the closing cubic comes in from (500, 100)
+                      100, 900, 100, 900, 500, 900, // corner, leaving towards the bowl
+                      900, 900, 900, 500, 900, 100}) // round node at the right
             letter.i16(static_cast<int16_t>(v));
         b.record(0x17, letter.bytes);
     }));

@@ -6,7 +6,7 @@
 namespace wpgtest {
 namespace {
 
-constexpr uint32_t kPen = 0x332211;   // pen fore colour 11 22 33
+constexpr uint32_t kPen = 0x332211; // pen fore colour 11 22 33
 constexpr uint32_t kBrush = 0x665544; // brush fore colour 44 55 66
 
 using Points = std::vector<std::pair<double, double>>;
@@ -110,14 +110,38 @@ TEST(Polycurve, AnchorsAndControlPoints) {
         {"as a polyspline", 0x16, 0, 0x8000, ppqq, VEC_KIND_POLYLINE, {{7, 8}, {9, 10}}, {}},
         {"distinct points", 0x17, 0, 0x8000, sixValues, VEC_KIND_POLYBEZIER, openCurve, {}},
         {"distinct points, filled", 0x17, 0, 0x2000, sixValues, VEC_KIND_PATH, openCurve, {6, 4, 4, 5}},
-        {"closed: the closing cubic back to anchor 0", 0x17, 0, 0xE000, sixValues, VEC_KIND_PATH, closedCurve,
+        {"closed: the closing cubic back to anchor 0",
+         0x17,
+         0,
+         0xE000,
+         sixValues,
+         VEC_KIND_PATH,
+         closedCurve,
          {6, 4, 4, 4, 4, 4, 5}},
-        {"corner nodes stay whole nodes", 0x17, 0, 0x8000, corners, VEC_KIND_POLYBEZIER,
-         {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 20}, {0, 20}, {0, 20}}, {}},
-        {"six equal points: two anchors, none dropped", 0x17, 0, 0x8000, {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
-         VEC_KIND_POLYLINE, {{3, 3}, {3, 3}}, {}},
-        {"six equal points, filled", 0x17, 0, 0x2000, {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
-         VEC_KIND_POLYGON, {{3, 3}, {3, 3}}, {}},
+        {"corner nodes stay whole nodes",
+         0x17,
+         0,
+         0x8000,
+         corners,
+         VEC_KIND_POLYBEZIER,
+         {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 20}, {0, 20}, {0, 20}},
+         {}},
+        {"six equal points: two anchors, none dropped",
+         0x17,
+         0,
+         0x8000,
+         {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+         VEC_KIND_POLYLINE,
+         {{3, 3}, {3, 3}},
+         {}},
+        {"six equal points, filled",
+         0x17,
+         0,
+         0x2000,
+         {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+         VEC_KIND_POLYGON,
+         {{3, 3}, {3, 3}},
+         {}},
         {"count 0", 0x17, 0, 0x8000, {0}, VEC_KIND_POLYLINE, {}, {}},
         {"count 0, filled", 0x17, 0, 0x2000, {0}, VEC_KIND_POLYGON, {}, {}},
         // 32-bit curves read like 16-bit ones.
@@ -175,7 +199,8 @@ TEST(Polycurve, PointCountBeyondSixteenBits) {
     constexpr int32_t anchors = 10923;
     ByteWriter fields;
     fields.i16(anchors);
-    for (int32_t i = 0; i < 3 * anchors; ++i) fields.i16(static_cast<int16_t>(i % 30000)).i16(static_cast<int16_t>(i / 30000));
+    for (int32_t i = 0; i < 3 * anchors; ++i)
+        fields.i16(static_cast<int16_t>(i % 30000)).i16(static_cast<int16_t>(i / 30000));
     LoadedDrawing d(withAttributes(0x17, prefixed(0x8000, fields.bytes)));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& r = d.as<VecPolyBezier>(0, VEC_KIND_POLYBEZIER);

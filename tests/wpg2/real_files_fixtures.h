@@ -78,7 +78,8 @@ inline Bytes gradientBrush(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8
 inline Bytes paletteData(uint16_t start, const std::vector<uint32_t>& rgb) {
     ByteWriter w;
     w.u16(start).u16(static_cast<uint16_t>(rgb.size()));
-    for (uint32_t c : rgb) w.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c)).u8(0);
+    for (uint32_t c : rgb)
+        w.u8(static_cast<uint8_t>(c >> 16)).u8(static_cast<uint8_t>(c >> 8)).u8(static_cast<uint8_t>(c)).u8(0);
     return w.bytes;
 }
 
@@ -117,8 +118,9 @@ inline Bytes realFeaturesSample(bool withBitmap = true) {
     // A black silhouette (the initial brush is the settings' white no more):
     // a triangle drawn at 1/10 size and moved, placed by its transform.
     b.brushForeColor(0x00, 0x00, 0x00);
-    b.record(0x15, polylineData(0x600A, {0, 0, 2000, 0, 1000, 2000, 0, 0},
-                                scaleBlock(0.1, 0.1) + translationBlock(50.5, 700.25)));
+    b.record(
+        0x15,
+        polylineData(0x600A, {0, 0, 2000, 0, 1000, 2000, 0, 0}, scaleBlock(0.1, 0.1) + translationBlock(50.5, 700.25)));
     // A dark blue ring: a compound of an outer and an inner square, scaled
     // by 2 and moved.
     b.brushForeColor(0x20, 0x30, 0xA0);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/alloc_sweep.h"
 #include "support/host_calls.h"
 #include "support/load_sweep.h"
-#include "support/alloc_sweep.h"
 #include "wpg2/real_files_fixtures.h"
 
 namespace wpgtest {
@@ -119,9 +119,9 @@ TEST(BrushColours, BackColourLeavesASolidFill) {
 
 // Section-by-section examples of WordPerfect's own bytes.
 TEST(Transforms, PolylineOfARealFile) {
-    const Bytes data = {0x2a, 0xc0, 0xd5, 0x00, 0x3c, 0xd5, 0x00, 0x00, 0xe0, 0xd5, 0x00, 0x00, 0x8f, 0x68, 0x4b,
-                        0x04, 0x00, 0x00, 0x4a, 0xd1, 0x5a, 0x03, 0x00, 0x00, 0x04, 0x00, 0xc4, 0x00, 0xaa, 0x26,
-                        0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xc4, 0x00, 0xaa, 0x26};
+    const Bytes data = {0x2a, 0xc0, 0xd5, 0x00, 0x3c, 0xd5, 0x00, 0x00, 0xe0, 0xd5, 0x00, 0x00, 0x8f, 0x68,
+                        0x4b, 0x04, 0x00, 0x00, 0x4a, 0xd1, 0x5a, 0x03, 0x00, 0x00, 0x04, 0x00, 0xc4, 0x00,
+                        0xaa, 0x26, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xc4, 0x00, 0xaa, 0x26};
     LoadedDrawing d(picture([&](Wpg2Builder& b) { b.penForeColor(1, 2, 3).record(0x15, data); }));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& p = d.as<VecPolygon>(0, VEC_KIND_POLYGON);
@@ -140,8 +140,9 @@ TEST(Transforms, MirroredObjectPaintsMirrored) {
     LoadedDrawing d(picture([](Wpg2Builder& b) {
         paper(b);
         b.brushForeColor(0, 0, 0);
-        b.record(0x15, polylineData(0x600A, {0, 0, 100, 0, 100, 50, 50, 50, 50, 100, 0, 100, 0, 0},
-                                    scaleBlock(-1.0, 1.0) + translationBlock(100, 0)));
+        b.record(0x15,
+                 polylineData(0x600A, {0, 0, 100, 0, 100, 50, 50, 50, 50, 100, 0, 100, 0, 0},
+                              scaleBlock(-1.0, 1.0) + translationBlock(100, 0)));
     }));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& p = d.as<VecPolygon>(1, VEC_KIND_POLYGON);
@@ -174,7 +175,8 @@ TEST(Arc, WholeEllipseOfARealFile) {
     const Bytes data = {0x2a, 0xe0, 0x2e, 0x00, 0xf1, 0x26, 0x01, 0x00, 0xf3, 0x26, 0x01, 0x00, 0x00, 0x00,
                         0x5c, 0x02, 0x00, 0x00, 0x20, 0xfe, 0x63, 0x02, 0x00, 0x00, 0xa7, 0x20, 0x35, 0x1b,
                         0x94, 0x01, 0x93, 0x01, 0x59, 0xdf, 0xcb, 0xe4, 0x59, 0xdf, 0xcb, 0xe4, 0x00, 0x00};
-    LoadedDrawing d(picture([&](Wpg2Builder& b) { b.penForeColor(1, 1, 1).brushForeColor(9, 8, 7).record(0x19, data); }));
+    LoadedDrawing d(
+        picture([&](Wpg2Builder& b) { b.penForeColor(1, 1, 1).brushForeColor(9, 8, 7).record(0x19, data); }));
     ASSERT_EQ(d.result(), FLT_SUCCESS);
     const auto& e = d.as<VecEllipse>(0, VEC_KIND_ELLIPSE);
     EXPECT_NEAR(e.centre.x, 10234.5, 0.1);
@@ -268,8 +270,8 @@ TEST(CompoundPolygon, ChildrenAndTheirTransforms) {
               (Points{{22, 3}, {24, 6}, {2, 3}, {4, 6}, {6, 9}, {8, 12}, {10, 15}, {0, 0}, {2, 3}}))
         << "a curve is its first anchor and one cubic per segment";
     EXPECT_EQ(std::vector<uint8_t>(p.pointKinds, p.pointKinds + p.pointCount),
-              (std::vector<uint8_t>{VEC_PT_MOVE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER,
-                                    VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE}));
+              (std::vector<uint8_t>{VEC_PT_MOVE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+                                    VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE}));
     EXPECT_EQ(p.pen.color, 0x0C0B0Au);
     EXPECT_EQ(p.pen.style, VEC_PEN_SOLID);
     EXPECT_EQ(p.brush.style, VEC_BRUSH_HOLLOW);
@@ -337,8 +339,8 @@ TEST(RealFeaturesSample, LoadsAndPaints) {
         for (bool withBitmap : {true, false}) {
             const Bytes bytes = realFeaturesSample(withBitmap);
             const std::string name = std::string(out) + (withBitmap ? "/sample.wpg" : "/sample-no-bitmap.wpg");
-            std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
     }
 }

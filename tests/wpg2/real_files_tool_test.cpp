@@ -56,8 +56,8 @@ TEST(RealFilesTool, DumpShowsTransformedPoints) {
     b.record(0x15, polylineData(0x800A, {10, 20, 30, 40}, scaleBlock(3.0, 0.5) + translationBlock(1000, 7000)));
     b.endWpg();
     const Bytes bytes = b.finish();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string out;
     ASSERT_EQ(runTool(dir, "dump '" + path + "'", &out), 0) << out;
     EXPECT_NE(out.find("1030"), std::string::npos) << out;
@@ -113,8 +113,8 @@ TEST(RealFilesTool, RenderedRingKeepsItsHole) {
     TempDir dir;
     const std::string path = dir.file("ring.wpg"), png = dir.file("ring.png");
     const Bytes bytes = ringPicture();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string out;
     ASSERT_EQ(runTool(dir, "render '" + path + "' -o '" + png + "' --size 100x100", &out), 0);
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());

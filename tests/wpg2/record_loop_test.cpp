@@ -225,8 +225,8 @@ TEST(RecordLoop, LayerFlagsBecomeTheDescriptorFlags) {
         uint16_t flags;
         int32_t visible, locked;
     };
-    const Case cases[] = {{0x0000, 1, 0}, {0x0001, 1, 0}, {0x0002, 0, 0}, {0x0004, 1, 1}, {0x0006, 0, 1},
-                          {0x8000, 1, 0}};
+    const Case cases[] = {{0x0000, 1, 0}, {0x0001, 1, 0}, {0x0002, 0, 0},
+                          {0x0004, 1, 1}, {0x0006, 0, 1}, {0x8000, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         Wpg2Builder b;

@@ -66,8 +66,8 @@ TEST(Text, AlignmentFlags) {
         uint8_t horizontal, vertical;
         int32_t flags;
     };
-    const Case cases[] = {{2, 0, 2},  {4, 0, 1},  {6, 0, 3},  {1, 0, 0}, {0, 16, 4}, {0, 4, 8},
-                          {0, 8, 8},  {0, 12, 8}, {0, 1, 0},  {0, 2, 0}, {2, 16, 6}, {0xF9, 0xE3, 0}};
+    const Case cases[] = {{2, 0, 2}, {4, 0, 1},  {6, 0, 3}, {1, 0, 0}, {0, 16, 4}, {0, 4, 8},
+                          {0, 8, 8}, {0, 12, 8}, {0, 1, 0}, {0, 2, 0}, {2, 16, 6}, {0xF9, 0xE3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.horizontal) << "/" << int(c.vertical));
         LoadedDrawing d(fileWith(textLine(0, {1, 2}, c.horizontal, c.vertical), textData({}, 50, ascii("a"))));

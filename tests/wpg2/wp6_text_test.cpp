@@ -42,8 +42,8 @@ Bytes fontChange() {
 // The real picture's stream: functions that are skipped by their sizes, the
 // font change, then the characters.
 Bytes cityStream() {
-    return wp6Function(0xD4, 0x1B, {0x01, 0x00}, {0x11, 0x22}) + fontChange() +
-           wp6Function(0xE1, 0x00, {}, {0x05}) + wp6Function(0xD4, 0x18, {9, 9, 9}, {}) + ascii("City.gif");
+    return wp6Function(0xD4, 0x1B, {0x01, 0x00}, {0x11, 0x22}) + fontChange() + wp6Function(0xE1, 0x00, {}, {0x05}) +
+        wp6Function(0xD4, 0x18, {9, 9, 9}, {}) + ascii("City.gif");
 }
 
 Bytes textFile(const Bytes& data, uint16_t unitsPerInch = 1200) {
@@ -92,15 +92,15 @@ TEST(Wp6Text, CharactersAndAttributes) {
     const StreamCase cases[] = {
         {"bold on before the text", font + Bytes{0xF2, 12, 0xF2} + ascii("Hi") + Bytes{0xF3, 12, 0xF3}, u"Hi", 700, 0},
         {"italic", font + Bytes{0xF2, 8, 0xF2} + ascii("Hi"), u"Hi", 0, 1},
-        {"bold after the first character does not count", font + ascii("H") + Bytes{0xF2, 12, 0xF2} + ascii("i"),
-         u"Hi", 0, 0},
-        {"spaces and hyphens", font + ascii("a") + Bytes{0x80} + ascii("b") + Bytes{0x81, 0x83} + ascii("c") +
-                                   Bytes{0x84, 0xCC},
-         u"a b -c-", 0, 0},
+        {"bold after the first character does not count", font + ascii("H") + Bytes{0xF2, 12, 0xF2} + ascii("i"), u"Hi",
+         0, 0},
+        {"spaces and hyphens",
+         font + ascii("a") + Bytes{0x80} + ascii("b") + Bytes{0x81, 0x83} + ascii("c") + Bytes{0x84, 0xCC}, u"a b -c-",
+         0, 0},
         {"control bytes and padding show nothing", font + ascii("H") + Bytes{0x01, 0x7F} + ascii("i") + Bytes{0, 0},
          u"Hi", 0, 0},
-        {"a character of another set", font + Bytes{0xF0, 'A', 0, 0xF0, 0xF0, 'B', 1, 0xF0, 0xF1, 1, 2, 3, 0xF1},
-         u"A?", 0, 0},
+        {"a character of another set", font + Bytes{0xF0, 'A', 0, 0xF0, 0xF0, 'B', 1, 0xF0, 0xF1, 1, 2, 3, 0xF1}, u"A?",
+         0, 0},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +124,8 @@ TEST(Wp6Text, StreamsOutOfStepAreNotWp6) {
     const Bytes cases[] = {
         wrongSize + ascii("Hi"),
         wrongGroup + ascii("Hi"),
-        fontChange() + Bytes{0xF5, 0, 0xF5},             // a fixed function of unknown length
-        fontChange() + Bytes{0xF2, 12},                  // cut short
+        fontChange() + Bytes{0xF5, 0, 0xF5}, // a fixed function of unknown length
+        fontChange() + Bytes{0xF2, 12}, // cut short
         ascii("only characters, no function at all"),
     };
     for (const Bytes& data : cases) {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -34,10 +34,8 @@ std::string durationText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     const long s = std::lround(seconds);
     char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
 }
 
@@ -97,12 +95,12 @@ int defaultJobs() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds,
-                         int columns) {
+std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds, int columns) {
     const std::string counts = std::to_string(done) + "/" + std::to_string(total);
     std::string left = "time left --:--";
     if (done > 0 && done <= total)
-        left = "time left " + durationText(elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done));
+        left =
+            "time left " + durationText(elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done));
     constexpr int kBar = 24;
     const int filled = total > 0 ? static_cast<int>(kBar * done / total) : kBar;
     std::string bar = "[" + std::string(filled, '#') + std::string(kBar - filled, '-') + "]";
@@ -192,7 +190,7 @@ std::vector<std::string> outputNames(const std::vector<std::string>& inputs, con
         auto [it, fresh] = seen.emplace(name, i);
         if (!fresh && clash && clash->empty())
             *clash = inputs[it->second] + " and " + inputs[i] + " would both be written to " + name +
-                     (keepTree ? "" : " (--keep-tree keeps their folders apart)");
+                (keepTree ? "" : " (--keep-tree keeps their folders apart)");
         names.push_back(std::move(name));
     }
     return names;

@@ -18,7 +18,7 @@ struct BatchItem {
 };
 
 struct ItemResult {
-    int32_t code = 1;   // FLT_SUCCESS or the result code that failed the file
+    int32_t code = 1; // FLT_SUCCESS or the result code that failed the file
     std::string report; // success: a line for stdout (may be empty)
     std::string detail; // failure: what else the person should know (may be empty)
 };
@@ -28,8 +28,8 @@ using BatchWork = std::function<ItemResult(const BatchItem&)>;
 
 struct BatchOptions {
     std::string command = "wpg"; // e.g. "wpg render", leads the summary
-    std::string verb = "done";   // e.g. "rendered"
-    int jobs = 0;                // 0: the number of cores
+    std::string verb = "done"; // e.g. "rendered"
+    int jobs = 0; // 0: the number of cores
     // Band-painting threads of each file's render (vecSetPaintThreads):
     // -1 shares the cores between the files at work, 0 gives each all cores.
     int paintThreads = -1;
@@ -57,8 +57,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
 // The progress line for a terminal of `columns` columns: a bar, files done
 // of total, the time left and the current file, cut to fit in columns - 1
 // so it never wraps. Exposed for its layout.
-std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds,
-                         int columns);
+std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds, int columns);
 
 // Output names for a batch: DIR/base-of-input.EXT, or with keepTree
 // DIR/PATH/base-of-input.EXT where PATH is the input's folder below the
@@ -71,9 +70,8 @@ std::vector<std::string> outputNames(const std::vector<std::string>& inputs, con
 // and names its outputs (outputNames). False, with `error` saying why, when
 // a directory cannot be made, two inputs would share an output, or an
 // output is one of the inputs.
-bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir,
-                      const std::string& extension, bool keepTree, std::vector<std::string>* outputs,
-                      std::string* error);
+bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir, const std::string& extension,
+                      bool keepTree, std::vector<std::string>* outputs, std::string* error);
 
 // Writes DIR/index.html: a contact sheet of the batch with every output
 // (shown when the format is an image a browser shows), its name, its size

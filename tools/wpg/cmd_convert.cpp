@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,9 +98,7 @@ Conversion convertOne(const BatchItem& item, bool verbose) {
     return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
 }
 
-void usageError(const std::string& message) {
-    wpgtool::usageError("wpg convert", message);
-}
+void usageError(const std::string& message) { wpgtool::usageError("wpg convert", message); }
 
 bool hasWpgExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -120,7 +118,8 @@ void convertPair(const ConvertOptions& options) {
     if (sameFile(item.input, item.output)) return usageError(item.output + " is the input itself; name another output");
     // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
     if (!toStdout && !options.force && identify(item.output) == FLT_SUCCESS)
-        return usageError(item.output + " is an existing WPG picture and would be replaced; to convert both "
+        return usageError(item.output +
+                          " is an existing WPG picture and would be replaced; to convert both "
                           "files give --out-dir DIR, to replace it give --force");
     std::string why;
     if (!toStdout && !outputAcceptable(item.output, &why)) {
@@ -186,19 +185,18 @@ void addConvertCommand(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* command = app.add_subcommand("convert", "Convert WPG1 or WPG2 pictures to WPG2 files");
     command->set_help_flag("--help,-?", "Show this help and exit");
-    command->footer(
-        "Each picture is read and written again as a WPG2 file. An existing output is replaced "
-        "only once the new file is completely written, and keeps its permissions; special files "
-        "(pipes, devices, folders) and read-only files are refused before anything is read.\n\n"
-        "  wpg convert IN OUT                    one file; OUT must end in .wpg, and an existing "
-        "WPG picture as OUT needs --force (so that `wpg convert *.wpg` cannot replace one of two "
-        "pictures); - as IN reads standard input, - as OUT writes standard output\n"
-        "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
-        "once, a progress bar on a terminal, then a summary of the failures\n\n"
-        "Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
-        "Examples:\n"
-        "  wpg convert old.wpg new.wpg\n"
-        "  wpg convert cd/*/*.wpg --out-dir converted/ --keep-tree");
+    command->footer("Each picture is read and written again as a WPG2 file. An existing output is replaced "
+                    "only once the new file is completely written, and keeps its permissions; special files "
+                    "(pipes, devices, folders) and read-only files are refused before anything is read.\n\n"
+                    "  wpg convert IN OUT                    one file; OUT must end in .wpg, and an existing "
+                    "WPG picture as OUT needs --force (so that `wpg convert *.wpg` cannot replace one of two "
+                    "pictures); - as IN reads standard input, - as OUT writes standard output\n"
+                    "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
+                    "once, a progress bar on a terminal, then a summary of the failures\n\n"
+                    "Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+                    "Examples:\n"
+                    "  wpg convert old.wpg new.wpg\n"
+                    "  wpg convert cd/*/*.wpg --out-dir converted/ --keep-tree");
     command->add_option("FILES", options->files, "IN OUT, or the inputs of a batch")->required();
     command->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
     command->add_flag("--keep-tree", options->keepTree,

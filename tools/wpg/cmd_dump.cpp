@@ -10,8 +10,8 @@
 
 #include "commands.h"
 #include "filter/readers.h"
-#include "record_listing.h"
 #include "input_file.h"
+#include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 #include "wpg/style.h"
@@ -64,8 +64,7 @@ std::string utf8(const uint16_t* text, int32_t limit = -1) {
 // 0x00BBGGRR as "#rrggbb".
 std::string colorText(uint32_t color) {
     char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF,
-                  (color >> 16) & 0xFF);
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     return text;
 }
 
@@ -169,13 +168,14 @@ json brushJson(const VecBrush& brush) {
                               {"drawn", colorText(drawn.color)}};
         break;
     case VEC_FILL_GRADIENT:
-        out["gradient"] = json{{"kind", gradientName(drawn.gradientKind)},
-                               {"from", colorText(drawn.color)},
-                               {"to", colorText(drawn.gradientColor)},
-                               {"angle", drawn.gradientAngle},
-                               {"centre", json::array({drawn.gradientCentreX, drawn.gradientCentreY})},
-                               {"box", json::array({drawn.gradientBox[0], drawn.gradientBox[1],
-                                                    drawn.gradientBox[2], drawn.gradientBox[3]})}};
+        out["gradient"] = json{
+            {"kind", gradientName(drawn.gradientKind)},
+            {"from", colorText(drawn.color)},
+            {"to", colorText(drawn.gradientColor)},
+            {"angle", drawn.gradientAngle},
+            {"centre", json::array({drawn.gradientCentreX, drawn.gradientCentreY})},
+            {"box",
+             json::array({drawn.gradientBox[0], drawn.gradientBox[1], drawn.gradientBox[2], drawn.gradientBox[3]})}};
         break;
     default: break;
     }
@@ -257,9 +257,8 @@ json objectJson(const VecObjectHeader* object) {
         const auto* r = reinterpret_cast<const VecRaster*>(object);
         const VecPoint corners[2] = {r->cornerA, r->cornerB};
         out["points"] = pointsJson(corners, 2);
-        out["raster"] = json{{"width", r->bitmap.width},
-                             {"height", r->bitmap.height},
-                             {"bitsPerPixel", r->bitmap.bitsPerPixel}};
+        out["raster"] =
+            json{{"width", r->bitmap.width}, {"height", r->bitmap.height}, {"bitsPerPixel", r->bitmap.bitsPerPixel}};
         if (r->bitmap.placed)
             out["raster"]["placement"] = json(std::vector<double>(r->bitmap.placement, r->bitmap.placement + 6));
         break;
@@ -297,8 +296,7 @@ std::string objectLine(const json& o) {
         const json& brush = o["brush"];
         out << " brush " << brush["style"].get<std::string>() << " " << brush["color"].get<std::string>();
         // What is drawn, where it is more than the fill colour.
-        if (brush.contains("hatchLines"))
-            out << " hatch lines " << brush["hatchLines"]["color"].get<std::string>();
+        if (brush.contains("hatchLines")) out << " hatch lines " << brush["hatchLines"]["color"].get<std::string>();
         if (brush.contains("pattern")) out << " pattern " << brush["pattern"]["number"].get<int>();
         if (brush.contains("gradient"))
             out << " gradient " << brush["gradient"]["kind"].get<std::string>() << " to "
@@ -333,7 +331,8 @@ int32_t collectObject(VectorHandle* drawing, const VecObjectHeader* object, void
 void dumpFile(const DumpOptions& options) {
     Input input; // "-" and pipes: a copy the filter can seek in
     std::string why;
-    if (!prepareInput(options.file, &input, &why)) return reportLoadFailure(options.file, FLT_ERR_FILE_OPEN, false, why.c_str());
+    if (!prepareInput(options.file, &input, &why))
+        return reportLoadFailure(options.file, FLT_ERR_FILE_OPEN, false, why.c_str());
     if (options.records) {
         if (!printRecordListing(input.path, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
@@ -399,8 +398,8 @@ void dumpFile(const DumpOptions& options) {
         std::cout << out.dump(2) << "\n";
         return;
     }
-    std::cout << options.file << ": " << layers.size() << " layers, " << state.objects.size()
-              << " objects, extent " << pointText(json::array({extentA.x, extentA.y})) << " - "
+    std::cout << options.file << ": " << layers.size() << " layers, " << state.objects.size() << " objects, extent "
+              << pointText(json::array({extentA.x, extentA.y})) << " - "
               << pointText(json::array({extentB.x, extentB.y})) << "\n";
     for (const json& layer : layers) {
         std::cout << "layer " << layer["index"].get<int>() << " " << json(layer["name"]).dump()
@@ -422,11 +421,11 @@ void dumpFile(const DumpOptions& options) {
 
 void addDumpCommand(CLI::App& app) {
     auto options = std::make_shared<DumpOptions>();
-    CLI::App* dump = app.add_subcommand(
-        "dump",
-        "Load FILE through fltLoad in load mode 1 and print every layer and object of the drawing, "
-        "one per line: kind, points, pen, brush, text and raster size. A failure is reported on "
-        "stderr with the result code and its meaning; the exit status is then 1.");
+    CLI::App* dump =
+        app.add_subcommand("dump",
+                           "Load FILE through fltLoad in load mode 1 and print every layer and object of the drawing, "
+                           "one per line: kind, points, pen, brush, text and raster size. A failure is reported on "
+                           "stderr with the result code and its meaning; the exit status is then 1.");
     dump->add_option("FILE", options->file, "WPG file to dump")->required();
     dump->add_flag("--json", options->json, "Print the layers and objects (or the records) as one JSON document");
     dump->add_flag("--records", options->records,

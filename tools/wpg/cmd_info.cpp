@@ -12,9 +12,9 @@
 #include "commands.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
+#include "record_listing.h"
 #include "render_job.h"
 #include "render_options.h"
-#include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -104,8 +104,7 @@ std::string sizeText(const DrawingSummary& s) {
     std::string text;
     if (s.size.inchesX > 0 || s.size.inchesY > 0)
         text = inches(s.size.inchesX) + " x " + inches(s.size.inchesY) + " in, ";
-    else
-        text = "no size of its own (empty), ";
+    else text = "no size of its own (empty), ";
     return text + std::to_string(s.size.width) + " x " + std::to_string(s.size.height) + " px at the default size";
 }
 
@@ -184,9 +183,9 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
         std::cout << "\n";
         if (drawing.result == FLT_SUCCESS) {
-            std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y)
-                      << ") - (" << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << "), "
-                      << drawing.layers << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
+            std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y) << ") - ("
+                      << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << "), " << drawing.layers
+                      << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
                       << (drawing.objects == 1 ? " object" : " objects");
             if (drawing.objects > 0) std::cout << ": " << countsText(drawing);
             std::cout << "\n";
@@ -201,26 +200,24 @@ void infoOne(const std::string& path, bool json, bool verbose) {
 
 void addInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info = app.add_subcommand(
-        "info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
+    CLI::App* info =
+        app.add_subcommand("info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
-    info->footer(
-        "For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
-        "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
-        "default size, then its extent in WPG units, its layers and its objects by kind. A file "
-        "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
-        "the exit status is then 1. - reads standard input.\n\n"
-        "--json prints one object per file, with the fields: file; version (1, 2, or null when "
-        "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
-        "format, width, height, bitsPerPixel (what fltInfo tells a host); extent ([[x0, y0], [x1, "
-        "y1]] in WPG units); layers; objects; objectsByKind (count per kind); inches ([width, "
-        "height]); pixels ([width, height] at the default render size); load (result, code and "
-        "meaning when the file is recognised but reading it fails).\n\n"
-        "Example:\n  wpg info --json clipart/*.wpg");
+    info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
+                 "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
+                 "default size, then its extent in WPG units, its layers and its objects by kind. A file "
+                 "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
+                 "the exit status is then 1. - reads standard input.\n\n"
+                 "--json prints one object per file, with the fields: file; version (1, 2, or null when "
+                 "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
+                 "format, width, height, bitsPerPixel (what fltInfo tells a host); extent ([[x0, y0], [x1, "
+                 "y1]] in WPG units); layers; objects; objectsByKind (count per kind); inches ([width, "
+                 "height]); pixels ([width, height] at the default render size); load (result, code and "
+                 "meaning when the file is recognised but reading it fails).\n\n"
+                 "Example:\n  wpg info --json clipart/*.wpg");
     info->add_option("FILE", options->files, "Pictures to describe; - reads standard input")->required();
     info->add_flag("--json", options->json, "One JSON object per file instead of text (fields below)");
-    info->add_flag("-v,--verbose", options->verbose,
-                   "On failure, also say where reading the file stopped");
+    info->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     info->callback([options] {
         for (const std::string& file : options->files) infoOne(file, options->json, options->verbose);
     });

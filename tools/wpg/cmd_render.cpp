@@ -38,9 +38,7 @@ struct RenderOptions {
     bool verbose = false;
 };
 
-void usageError(const std::string& message) {
-    wpgtool::usageError("wpg render", message);
-}
+void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
 
 void renderFiles(const RenderOptions& options) {
     RenderJob base;
@@ -49,8 +47,7 @@ void renderFiles(const RenderOptions& options) {
     base.maxWork = options.maxWork;
 
     if (!options.size.empty()) {
-        if (options.width > 0 || options.height > 0)
-            return usageError("give either --size WxH or -w/-h, not both");
+        if (options.width > 0 || options.height > 0) return usageError("give either --size WxH or -w/-h, not both");
         if (!parseSize(options.size, &base.size.width, &base.size.height))
             return usageError("--size must be WIDTHxHEIGHT with values from 1 to 32767, not \"" + options.size + "\"");
         base.size.stretch = true;
@@ -110,8 +107,7 @@ void renderFiles(const RenderOptions& options) {
             if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), options.keepTree, &outputs,
-                              &error))
+        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
             return usageError(error);
         for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
     }
@@ -155,22 +151,21 @@ void addRenderCommand(CLI::App& app) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* render = app.add_subcommand("render", "Draw pictures as PNG, SVG, PDF, PS or EPS files");
     render->set_help_flag("--help,-?", "Show this help and exit");
-    render->footer(
-        "The format follows the output's extension (.png, .svg, .pdf, .ps, .eps); --format "
-        "overrides it, and a name with another extension is refused. SVG, PDF, PS and EPS keep "
-        "curves and text as vectors. Without a size option a picture is drawn 1024 pixels on "
-        "its longer side (a picture that is a single bitmap: at its own pixel size), and PDF "
-        "and PS pages have the picture's real size. An existing output is replaced only once "
-        "the new one is completely written; -o - writes to standard output.\n\n"
-        "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
-        "a progress bar shows on a terminal and a summary lists every failure. One bad file "
-        "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
-        "Examples:\n"
-        "  wpg render picture.wpg -o picture.png\n"
-        "  wpg render picture.wpg -o picture.svg -w 800\n"
-        "  wpg render picture.wpg -o print.pdf --dpi 300 --background none\n"
-        "  cat picture.wpg | wpg render - -o - | display\n"
-        "  wpg render clipart/*/*.wpg --out-dir png/ --keep-tree --index");
+    render->footer("The format follows the output's extension (.png, .svg, .pdf, .ps, .eps); --format "
+                   "overrides it, and a name with another extension is refused. SVG, PDF, PS and EPS keep "
+                   "curves and text as vectors. Without a size option a picture is drawn 1024 pixels on "
+                   "its longer side (a picture that is a single bitmap: at its own pixel size), and PDF "
+                   "and PS pages have the picture's real size. An existing output is replaced only once "
+                   "the new one is completely written; -o - writes to standard output.\n\n"
+                   "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
+                   "a progress bar shows on a terminal and a summary lists every failure. One bad file "
+                   "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+                   "Examples:\n"
+                   "  wpg render picture.wpg -o picture.png\n"
+                   "  wpg render picture.wpg -o picture.svg -w 800\n"
+                   "  wpg render picture.wpg -o print.pdf --dpi 300 --background none\n"
+                   "  cat picture.wpg | wpg render - -o - | display\n"
+                   "  wpg render clipart/*/*.wpg --out-dir png/ --keep-tree --index");
     render->add_option("FILE", options->files, "Pictures to draw; - reads standard input")->required();
     render->add_option("-o,--output", options->output, "The output file (one input); - for standard output");
     render->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
@@ -192,13 +187,15 @@ void addRenderCommand(CLI::App& app) {
                        "Paper: white (default), black, none (transparent), a colour name or #RRGGBB");
     render->add_option("-j,--jobs", options->jobs, "Files drawn at once in a batch (default: one per core)")
         ->check(CLI::Range(1, 1024));
-    render->add_option("--threads", options->threads,
-                       "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
-                       "between the files at work); the pixels do not depend on it")
+    render
+        ->add_option("--threads", options->threads,
+                     "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
+                     "between the files at work); the pixels do not depend on it")
         ->check(CLI::Range(0, 1024));
-    render->add_option("--max-work", options->maxWork,
-                       "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
-                       "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
+    render
+        ->add_option("--max-work", options->maxWork,
+                     "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
+                     "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");

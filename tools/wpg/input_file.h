@@ -10,7 +10,7 @@ namespace wpgtool {
 
 struct Input {
     std::string shown; // as the user gave it ("-" shown as "standard input")
-    std::string path;  // a name the filter can open and seek in
+    std::string path; // a name the filter can open and seek in
 };
 
 // Standard input ("-") and pipes are copied into an unnamed temporary file

@@ -113,7 +113,7 @@ struct Watcher {
             return "the header puts the first record at byte " + std::to_string(at) + ", inside the header";
         case wpg::RecordStop::FirstRecordBeyondEnd:
             return "the header puts the first record at byte " + std::to_string(at) + ", past the end of the file (" +
-                   bytesText(l.fileSize) + ")";
+                bytesText(l.fileSize) + ")";
         case wpg::RecordStop::HeaderCut:
             return watch.version == 1 ? "the file ends inside the length of a record"
                                       : "the file ends inside the header of a record";
@@ -122,13 +122,12 @@ struct Watcher {
             const uint64_t dataAt = at + (listed ? last.headerSize : 0);
             const uint64_t remain = l.fileSize > dataAt ? l.fileSize - dataAt : 0;
             return record + " announces " + bytesText(listed ? last.length : 0) + " of data, but the file holds only " +
-                   std::to_string(remain) + " more";
+                std::to_string(remain) + " more";
         }
         case wpg::RecordStop::NoRecordEndsAtLength:
             return "the file ends at byte " + std::to_string(at) + ", but no record ends at the file length " +
-                   std::to_string(l.lengthField) + " the header gives";
-        case wpg::RecordStop::RefusedType:
-            return "record type 0 is not a WPG1 record (zero padding or a damaged file)";
+                std::to_string(l.lengthField) + " the header gives";
+        case wpg::RecordStop::RefusedType: return "record type 0 is not a WPG1 record (zero padding or a damaged file)";
         case wpg::RecordStop::RefusedByReader:
             if (l.result == FLT_ERR_NO_MEMORY) return record + " needs more memory or pixels than the load may have";
             return record + "'s reader refuses its data" + (listed && !last.note.empty() ? ": " + last.note : "");
@@ -215,17 +214,14 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
             return;
         }
         if (firstRecord) {
-            if (v2Columns)
-                out << "  offset  class  type  name                      extension    length\n";
-            else
-                out << "  offset  type  name                          length\n";
+            if (v2Columns) out << "  offset  class  type  name                      extension    length\n";
+            else out << "  offset  type  name                          length\n";
             firstRecord = false;
         }
         const std::string name = r.name[0] ? r.name : "-";
         out << std::setw(8) << r.offset << "  ";
         if (v2Columns) out << std::setw(5) << hex(r.recordClass) << "  ";
-        out << std::setw(4) << hex(r.type) << "  " << std::left << std::setw(v2Columns ? 24 : 28) << name
-            << std::right;
+        out << std::setw(4) << hex(r.type) << "  " << std::left << std::setw(v2Columns ? 24 : 28) << name << std::right;
         if (v2Columns) out << std::setw(11) << r.extension;
         out << std::setw(10) << r.length;
         if (!r.note.empty()) out << "  ! " << r.note;
@@ -255,16 +251,14 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
         out << "\n";
     } else {
         out << path << ": ";
-        if (listing.version == 0)
-            out << "no WPG records";
+        if (listing.version == 0) out << "no WPG records";
         else
             out << "WPG version " << listing.version << ", " << listing.records << " records from byte "
                 << listing.firstRecord << ", file " << bytesText(listing.fileSize);
         if (listing.hasLengthField) out << " (header gives " << listing.lengthField << ")";
         out << "\n";
         if (listing.trailingBytes > 0)
-            out << path << ": " << bytesText(listing.trailingBytes)
-                << " after the end of the picture are not read\n";
+            out << path << ": " << bytesText(listing.trailingBytes) << " after the end of the picture are not read\n";
     }
     if (listing.malformed) {
         err << path << ": reading stops at byte " << listing.stopOffset << ": " << listing.problem << "\n";

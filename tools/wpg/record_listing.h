@@ -13,28 +13,28 @@
 namespace wpgtool {
 
 struct RecordInfo {
-    int version = 0;          // of the file: 1 or 2
-    uint64_t offset = 0;      // of the record's first byte (its class or type byte)
-    uint8_t recordClass = 0;  // WPG2 only
+    int version = 0; // of the file: 1 or 2
+    uint64_t offset = 0; // of the record's first byte (its class or type byte)
+    uint8_t recordClass = 0; // WPG2 only
     uint8_t type = 0;
-    int32_t extension = 0;    // WPG2 only
-    uint64_t length = 0;      // data bytes
-    uint32_t headerSize = 0;  // bytes before the data
-    const char* name = "";    // published name, empty for an unnamed type
+    int32_t extension = 0; // WPG2 only
+    uint64_t length = 0; // data bytes
+    uint32_t headerSize = 0; // bytes before the data
+    const char* name = ""; // published name, empty for an unnamed type
     // Set when the record is shorter (or longer) than the fields its reader
     // takes: the load refuses such a record.
     std::string note;
 };
 
 struct RecordListing {
-    int version = 0;            // 1 or 2; 0 when the load found no WPG header
+    int version = 0; // 1 or 2; 0 when the load found no WPG header
     uint64_t fileSize = 0;
-    uint64_t firstRecord = 0;   // where the records start
+    uint64_t firstRecord = 0; // where the records start
     bool hasLengthField = false; // WPG2 with the 26-byte header
-    uint64_t lengthField = 0;   // the file length the WPG2 header gives
-    uint64_t records = 0;       // records listed
-    int32_t result = 1;         // fltLoad's answer for the file
-    int32_t infoResult = 1;     // fltInfo's answer for the file
+    uint64_t lengthField = 0; // the file length the WPG2 header gives
+    uint64_t records = 0; // records listed
+    int32_t result = 1; // fltLoad's answer for the file
+    int32_t infoResult = 1; // fltInfo's answer for the file
     // Where the load stopped short, and why.
     bool malformed = false;
     uint64_t stopOffset = 0;
@@ -51,8 +51,7 @@ const char* wpg2RecordName(uint8_t type);
 
 // Loads the file record by record, calling `visit` (may be empty) for each
 // record as it is read.
-RecordListing listRecords(const std::string& path,
-                          const std::function<void(const RecordInfo&)>& visit);
+RecordListing listRecords(const std::string& path, const std::function<void(const RecordInfo&)>& visit);
 
 // For an error message: "reading stopped at byte N: ..."; empty when the
 // file loads.

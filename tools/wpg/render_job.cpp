@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "loaded_drawing.h"
-#include "record_listing.h"
-#include "tool_common.h"
 #include "output_file.h"
 #include "pixel_account.h"
+#include "record_listing.h"
+#include "tool_common.h"
 #include "vector_output.h"
 #include "wpg/filter.h"
 #include "wpg/vector.h"
@@ -27,8 +27,8 @@ struct RowTarget {
 
 // Rows arrive as 24-bit pixels stored blue, green, red. Once the filter has
 // marked the host's bitmap top-down, row number 0 is the top of the picture.
-int32_t writeRow(void* callbackInfo, ImgBitmap* hostBitmap, uint8_t* row, int32_t /*rowFlags*/,
-                 int32_t rowNumber, int32_t rowCount, void* /*userData*/) {
+int32_t writeRow(void* callbackInfo, ImgBitmap* hostBitmap, uint8_t* row, int32_t /*rowFlags*/, int32_t rowNumber,
+                 int32_t rowCount, void* /*userData*/) {
     auto* target = static_cast<RowTarget*>(callbackInfo);
     unsigned char* pixels = cairo_image_surface_get_data(target->surface);
     const int stride = cairo_image_surface_get_stride(target->surface);
@@ -57,7 +57,9 @@ ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, Ou
     target.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(target.surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(target.surface);
-        return {FLT_ERR_NO_MEMORY, {}, "no memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture"};
+        return {FLT_ERR_NO_MEMORY,
+                {},
+                "no memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture"};
     }
     cairo_surface_flush(target.surface);
 
@@ -112,8 +114,7 @@ int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* u
 
 std::string overBudget(int width, int height, int64_t limit) {
     return "a " + std::to_string(width) + "x" + std::to_string(height) +
-           " picture with what the file holds is over the " + std::to_string(limit) +
-           " pixels one load may create";
+        " picture with what the file holds is over the " + std::to_string(limit) + " pixels one load may create";
 }
 
 } // namespace
@@ -141,7 +142,7 @@ std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
     std::string text = "painting it at " + std::to_string(width) + "x" + std::to_string(height);
     if (needed > limit) text += " needs about " + std::to_string(needed) + " units of work,";
     return text + " over the limit of " + std::to_string(limit) + "; raise it with --max-work" +
-           (needed > limit ? " " + std::to_string(needed) : std::string(" N"));
+        (needed > limit ? " " + std::to_string(needed) : std::string(" N"));
 }
 
 ItemResult renderOne(const RenderJob& job) {
@@ -165,8 +166,7 @@ ItemResult renderOne(const RenderJob& job) {
     if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
-    if (job.format == OutputFormat::Png &&
-        !pixels.settle(int64_t{settings.size.width} * settings.size.height))
+    if (job.format == OutputFormat::Png && !pixels.settle(int64_t{settings.size.width} * settings.size.height))
         return {FLT_ERR_NO_MEMORY, {}, overBudget(settings.size.width, settings.size.height, pixels.limit())};
 
     OutputFile out;
@@ -192,8 +192,8 @@ ItemResult renderOne(const RenderJob& job) {
         return result;
     }
     const std::string shownOutput = isStandardStream(job.output) ? "standard output" : job.output;
-    result.report = shownOutput + ": " + std::to_string(settings.size.width) + "x" +
-                    std::to_string(settings.size.height);
+    result.report =
+        shownOutput + ": " + std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height);
     return result;
 }
 

@@ -12,7 +12,7 @@
 namespace wpgtool {
 
 struct RenderJob {
-    std::string input;  // a file name the filter opens (stdin already spilled)
+    std::string input; // a file name the filter opens (stdin already spilled)
     std::string shownInput; // how messages name the input
     std::string output; // "-" for standard output
     OutputFormat format = OutputFormat::Png;

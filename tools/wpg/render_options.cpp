@@ -80,9 +80,8 @@ std::optional<Paper> parsePaper(const std::string& text) {
         uint8_t r, g, b;
     };
     static const Named names[] = {
-        {"white", 255, 255, 255}, {"black", 0, 0, 0},       {"red", 255, 0, 0},
-        {"green", 0, 128, 0},     {"blue", 0, 0, 255},      {"yellow", 255, 255, 0},
-        {"gray", 128, 128, 128},  {"grey", 128, 128, 128},
+        {"white", 255, 255, 255}, {"black", 0, 0, 0},      {"red", 255, 0, 0},      {"green", 0, 128, 0},
+        {"blue", 0, 0, 255},      {"yellow", 255, 255, 0}, {"gray", 128, 128, 128}, {"grey", 128, 128, 128},
     };
     if (t == "none" || t == "transparent") {
         p.transparent = true;

@@ -54,7 +54,7 @@ struct SizeRequest {
     int height = 0;
     bool stretch = false;
     double zoom = 0; // 0: not given
-    double dpi = 0;  // 0: not given
+    double dpi = 0; // 0: not given
     bool asked() const { return width > 0 || height > 0 || zoom > 0 || dpi > 0; }
 };
 
@@ -80,7 +80,7 @@ struct PictureShape {
 };
 
 struct RenderSize {
-    int width = 0, height = 0;  // pixels
+    int width = 0, height = 0; // pixels
     double inchesX = 0, inchesY = 0; // the picture's physical size; 0 without an extent
     // A raster-only picture enlarged by a whole factor: painted at its
     // native size and each pixel repeated this many times (1: painted at

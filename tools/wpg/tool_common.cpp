@@ -43,8 +43,7 @@ std::string replaceProblemText(const ImgReplaceProblem& problem) {
     case IMG_REPLACE_FIFO: kind = "a named pipe (FIFO)"; break;
     case IMG_REPLACE_DEVICE: kind = "a device"; break;
     case IMG_REPLACE_SOCKET: kind = "a socket"; break;
-    case IMG_REPLACE_NOT_WRITABLE:
-        return std::string("not writable (") + std::strerror(problem.systemError) + ")";
+    case IMG_REPLACE_NOT_WRITABLE: return std::string("not writable (") + std::strerror(problem.systemError) + ")";
     default: return std::strerror(problem.systemError != 0 ? problem.systemError : EIO);
     }
     return std::string("it is ") + kind + "; only regular files are written (-o - writes to standard output)";

@@ -42,7 +42,7 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // Exit statuses of every command.
 constexpr int kExitFailed = 1; // some file failed
-constexpr int kExitUsage = 2;  // the command line is wrong
+constexpr int kExitUsage = 2; // the command line is wrong
 
 // "COMMAND: message" on stderr; the process exits with status 2.
 void usageError(const char* command, const std::string& message);

@@ -73,8 +73,8 @@ int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* 
 
 // Paints, finishes the surface and checks it: cairo writes a vector file's
 // last bytes only at the finish, so a failure there is a failed output.
-int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const RenderSettings& settings,
-                       double scaleX, double scaleY, const OutputFile& out, std::string* problem) {
+int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const RenderSettings& settings, double scaleX,
+                       double scaleY, const OutputFile& out, std::string* problem) {
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scaleX, scaleY);
     int32_t result = paintDrawing(cr, drawing, settings.size.width, settings.size.height, settings.paper);
@@ -127,8 +127,8 @@ int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, Output
     if (status != CAIRO_STATUS_SUCCESS) {
         result = cairoFailure(status, out, problem);
     } else {
-        result = paintAndFinish(surface, drawing, settings, pageW / settings.size.width,
-                                pageH / settings.size.height, out, problem);
+        result = paintAndFinish(surface, drawing, settings, pageW / settings.size.width, pageH / settings.size.height,
+                                out, problem);
     }
     cairo_surface_destroy(surface);
     return result;
@@ -210,9 +210,9 @@ int32_t writeImage(cairo_surface_t* image, const RenderSettings& settings, int r
     png.alpha = settings.paper.transparent;
     rasterDpi(settings, &png.dpiX, &png.dpiY);
     std::string error;
-    const bool written =
-        writePng(png, [&out](const uint8_t* data, size_t length) { return out.write(data, length); }, &error,
-                 PngSettings{1, settings.pngFilter});
+    const bool written = writePng(
+        png, [&out](const uint8_t* data, size_t length) { return out.write(data, length); }, &error,
+        PngSettings{1, settings.pngFilter});
     cairo_surface_destroy(source);
     if (!written) {
         *problem = !out.error().empty() ? out.error() : error;

@@ -26,8 +26,7 @@ const VecPen* penOfOtherKind(int32_t kind, const void* record) {
 
 const VecBrush* brushOfOtherKind(int32_t kind, const void* record) {
     if (kind == 8 || kind == 11 || kind == 12)
-        return reinterpret_cast<const VecBrush*>(static_cast<const uint8_t*>(record) +
-                                                 offsetof(VecEllipse, brush));
+        return reinterpret_cast<const VecBrush*>(static_cast<const uint8_t*>(record) + offsetof(VecEllipse, brush));
     return nullptr;
 }
 
@@ -100,7 +99,8 @@ void writeLayerChange(Wpg2WriteContext* context, const VectorHandle* drawing, co
     RecordWriter& w = *context->out;
     putRecordHeader(w, 0x03, kWpg2Layer, 0, 6);
     putU32(w, 0);
-    putU16(w, static_cast<uint16_t>(kLayerActive | (desc.visible ? 0 : kLayerHidden) | (desc.locked ? kLayerLocked : 0)));
+    putU16(w,
+           static_cast<uint16_t>(kLayerActive | (desc.visible ? 0 : kLayerHidden) | (desc.locked ? kLayerLocked : 0)));
     context->lastLayer = layer;
     ++context->layerRecords;
 }
@@ -145,8 +145,7 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
     // object they are about.
     if (result == FLT_ERR_NOT_WRITABLE && std::strncmp(saveFailureText(), "object ", 7) != 0) {
         char object[96], words[512];
-        std::snprintf(words, sizeof words, "%s: %s", describeObject(context, object, sizeof object),
-                      saveFailureText());
+        std::snprintf(words, sizeof words, "%s: %s", describeObject(context, object, sizeof object), saveFailureText());
         setSaveFailure("%s", words);
     }
     return result;

@@ -102,8 +102,7 @@ void putPrefix(RecordWriter& w, const WrittenPrefix& prefix) {
 
 int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w)); }
 
-void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes,
-                       int64_t count) {
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count) {
     if (!(prefix.flags & kFlagsOutline) || count <= 0) return;
     RecordWriter& w = *context->out;
     const int64_t k = maxPolycurveNodes(w);

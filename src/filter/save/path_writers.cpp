@@ -139,8 +139,8 @@ int32_t prepareOutline(Wpg2WriteContext* context, const VecPoint* points, const 
     // Each point gives at most one node, and a closing corner one more per
     // figure; each point starts at most one figure.
     const int64_t nodes = 2 * count + 2, figures = count + 1;
-    const int64_t bytes = nodes * static_cast<int64_t>(sizeof(CurveNode)) +
-                          figures * static_cast<int64_t>(sizeof(FigureSpan));
+    const int64_t bytes =
+        nodes * static_cast<int64_t>(sizeof(CurveNode)) + figures * static_cast<int64_t>(sizeof(FigureSpan));
     auto* block = static_cast<uint8_t*>(contextScratch(context, bytes));
     if (!block) return FLT_ERR_NO_MEMORY;
     out->nodes = reinterpret_cast<CurveNode*>(block);
@@ -259,8 +259,7 @@ int32_t hatchOutline(Wpg2WriteContext* context, const VecBrush* brush, const Out
 
 } // namespace
 
-int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
-                       const VecBrush* brush) {
+int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen, const VecBrush* brush) {
     Outline o;
     const int64_t count = list->count > 0 ? list->count : 0;
     const int32_t r = prepareOutline(context, list->points, list->kinds, count, PathMode::PointList, &o);

@@ -14,8 +14,7 @@ constexpr uint8_t kObjectClass = 0x04;
 // Bitmap Data's width and height are signed 16-bit fields.
 constexpr int32_t kMaxBitmapSide = 32767;
 
-void writeBitmapRecord(RecordWriter& w, const WrittenPrefix& prefix, const double corners[4],
-                       const ImgBitmap& bitmap) {
+void writeBitmapRecord(RecordWriter& w, const WrittenPrefix& prefix, const double corners[4], const ImgBitmap& bitmap) {
     putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, static_cast<uint32_t>(prefixBytes(prefix) + 6 * w.coordBytes));
     putPrefix(w, prefix); // no outline, no fill
     for (int i = 0; i < 4; ++i) putCoord(w, corners[i]);
@@ -146,8 +145,8 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
             const int32_t columns = std::min(tileColumns, width - left);
             const double u0 = static_cast<double>(left) / width, du = static_cast<double>(columns) / width;
             const double v0 = static_cast<double>(first) / height, dv = static_cast<double>(rows) / height;
-            const double tile[6] = {m[0] * du, m[1] * du, m[2] * dv, m[3] * dv, m[4] + m[0] * u0 + m[2] * v0,
-                                    m[5] + m[1] * u0 + m[3] * v0};
+            const double tile[6] = {
+                m[0] * du, m[1] * du, m[2] * dv, m[3] * dv, m[4] + m[0] * u0 + m[2] * v0, m[5] + m[1] * u0 + m[3] * v0};
             WrittenPrefix placed;
             if (!placedBox(tile, &placed, corners)) {
                 setSaveFailure("%s cannot be placed in tiles: its sides are beyond what a prefix scales",

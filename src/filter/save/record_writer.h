@@ -22,7 +22,7 @@ struct RecordWriter {
     static constexpr int32_t kCapacity = 16 * 1024;
     ImgFile file = -1;
     int32_t result = FLT_SUCCESS; // first failure, FLT_SUCCESS while none
-    int64_t written = 0;          // bytes emitted so far, pending ones included
+    int64_t written = 0; // bytes emitted so far, pending ones included
     int32_t used = 0;
     // Bytes per coordinate value: 2, or 4 once Start WPG asked for 32-bit
     // precision.
@@ -68,8 +68,7 @@ inline void putBytes(RecordWriter& w, const void* data, int32_t count) {
         w.used = count;
         return;
     }
-    if (w.result == FLT_SUCCESS && imgWriteFile(w.file, data, count) != count)
-        w.result = FLT_ERR_FILE_WRITE;
+    if (w.result == FLT_SUCCESS && imgWriteFile(w.file, data, count) != count) w.result = FLT_ERR_FILE_WRITE;
 }
 
 inline void putU8(RecordWriter& w, uint8_t v) { putBytes(w, &v, 1); }
@@ -80,8 +79,8 @@ inline void putU16(RecordWriter& w, uint16_t v) {
 }
 
 inline void putU32(RecordWriter& w, uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
     putBytes(w, b, 4);
 }
 
@@ -95,8 +94,8 @@ inline void putZeros(RecordWriter& w, int32_t count) {
 }
 
 // The writer's 8-byte header form; `length` must be below 2^24.
-inline void putRecordHeader(RecordWriter& w, uint8_t recordClass, uint8_t recordType,
-                            uint8_t extension, uint32_t length) {
+inline void putRecordHeader(RecordWriter& w, uint8_t recordClass, uint8_t recordType, uint8_t extension,
+                            uint32_t length) {
     uint8_t header[kWpg2WrittenHeaderSize];
     encodeWpg2RecordHeader(header, recordClass, recordType, extension, length);
     putBytes(w, header, kWpg2WrittenHeaderSize);
@@ -104,8 +103,8 @@ inline void putRecordHeader(RecordWriter& w, uint8_t recordClass, uint8_t record
 
 // A record header whose extension (a count of following records) may need
 // the 3- or 5-byte form; `extension` and `length` must be below 2^24.
-inline void putRecordHeaderCounted(RecordWriter& w, uint8_t recordClass, uint8_t recordType,
-                                   uint32_t extension, uint32_t length) {
+inline void putRecordHeaderCounted(RecordWriter& w, uint8_t recordClass, uint8_t recordType, uint32_t extension,
+                                   uint32_t length) {
     if (extension < 0xFF) {
         putRecordHeader(w, recordClass, recordType, static_cast<uint8_t>(extension), length);
         return;

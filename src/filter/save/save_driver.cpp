@@ -125,7 +125,8 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t 
 
     if (w.written > INT32_MAX) {
         setSaveFailure("the file would be %lld bytes, more than the 2147483647 a file of this filter may hold; "
-                       "save the drawing in parts", static_cast<long long>(w.written));
+                       "save the drawing in parts",
+                       static_cast<long long>(w.written));
         return FLT_ERR_NOT_WRITABLE;
     }
     const int32_t end = imgSeekFile(file, 0, IMG_SEEK_END);

@@ -124,8 +124,7 @@ bool brushFills(const VecResolvedBrush& brush);
 // brush needs (Brush Pattern, Brush Gradient, Brush Fore Color, Brush Back
 // Color). Fills `resolved`. With `always`, a solid colour is written even
 // when it is the last one.
-void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved,
-                    bool always = false);
+void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved, bool always = false);
 // A solid fill of `color`.
 void writeSolidBrush(Wpg2WriteContext* context, uint32_t color, bool always);
 // The page colour among Start WPG's settings: how many records, and the
@@ -163,16 +162,14 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
 // Records writeFigure emits for a figure inside a compound.
 int64_t compoundChildren(const RecordWriter& w, int64_t count);
 // The outline of a figure too long for one record, as open pieces.
-void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes,
-                       int64_t count);
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count);
 
 // Object writers: 1 or a result code.
 int32_t writeLine(Wpg2WriteContext* context, const VecLine* line);
 int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline);
 int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle);
 int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon);
-int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
-                       const VecBrush* brush);
+int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen, const VecBrush* brush);
 int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path);
 int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                           const VecPoint& position);

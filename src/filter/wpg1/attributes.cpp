@@ -21,22 +21,14 @@ struct HatchFill {
 
 // The fill styles WPG1 draws as lines; every other style is a plain fill.
 constexpr HatchFill kHatchFills[] = {
-    {5, VEC_BRUSH_HATCHED, 0, 10, true, 45.0, false},
-    {6, VEC_BRUSH_HATCHED, 0, 20, true, 45.0, false},
-    {7, VEC_BRUSH_HATCHED, 0, 30, true, 45.0, false},
-    {8, VEC_BRUSH_HATCHED, 0, 20, true, 90.0, false},
-    {9, VEC_BRUSH_HATCHED, 0, 30, true, 90.0, false},
-    {10, VEC_BRUSH_HATCHED, 0, 10, true, 0.0, false},
-    {18, VEC_BRUSH_HATCHED, 0, 20, true, 0.0, false},
-    {19, VEC_BRUSH_HATCHED, 0, 30, true, 0.0, false},
-    {20, VEC_BRUSH_HATCHED, 0, 30, true, 0.0, false},
-    {21, VEC_BRUSH_HOLLOW, 0, 20, false, 0.0, false},
-    {22, VEC_BRUSH_HOLLOW, 0, 20, false, 0.0, false},
-    {23, VEC_BRUSH_HOLLOW, 0, 30, false, 0.0, false},
-    {24, VEC_BRUSH_HATCHED, 0, 10, true, -45.0, false},
-    {25, VEC_BRUSH_HATCHED, 0, 20, true, -45.0, false},
-    {26, VEC_BRUSH_HATCHED, 0, 30, true, -45.0, false},
-    {31, VEC_BRUSH_HATCHED, 0, 30, true, 45.0, true},
+    {5, VEC_BRUSH_HATCHED, 0, 10, true, 45.0, false},   {6, VEC_BRUSH_HATCHED, 0, 20, true, 45.0, false},
+    {7, VEC_BRUSH_HATCHED, 0, 30, true, 45.0, false},   {8, VEC_BRUSH_HATCHED, 0, 20, true, 90.0, false},
+    {9, VEC_BRUSH_HATCHED, 0, 30, true, 90.0, false},   {10, VEC_BRUSH_HATCHED, 0, 10, true, 0.0, false},
+    {18, VEC_BRUSH_HATCHED, 0, 20, true, 0.0, false},   {19, VEC_BRUSH_HATCHED, 0, 30, true, 0.0, false},
+    {20, VEC_BRUSH_HATCHED, 0, 30, true, 0.0, false},   {21, VEC_BRUSH_HOLLOW, 0, 20, false, 0.0, false},
+    {22, VEC_BRUSH_HOLLOW, 0, 20, false, 0.0, false},   {23, VEC_BRUSH_HOLLOW, 0, 30, false, 0.0, false},
+    {24, VEC_BRUSH_HATCHED, 0, 10, true, -45.0, false}, {25, VEC_BRUSH_HATCHED, 0, 20, true, -45.0, false},
+    {26, VEC_BRUSH_HATCHED, 0, 30, true, -45.0, false}, {31, VEC_BRUSH_HATCHED, 0, 30, true, 45.0, true},
     {51, VEC_BRUSH_HOLLOW, 2, 30, true, 90.0, false},
 };
 
@@ -70,10 +62,19 @@ void applyFillStyle(VecBrush& brush, uint8_t fillStyle, uint32_t color) {
 int32_t penStyleFor(uint8_t lineStyle) {
     switch (lineStyle) {
     case 0: return VEC_PEN_NONE;
-    case 1: case 13: case 14: return VEC_PEN_SOLID;
-    case 2: case 7: case 9: case 12: return VEC_PEN_DASH;
-    case 3: case 10: case 11: return VEC_PEN_DOT;
-    case 4: case 8: case 15: return VEC_PEN_DASH_DOT;
+    case 1:
+    case 13:
+    case 14: return VEC_PEN_SOLID;
+    case 2:
+    case 7:
+    case 9:
+    case 12: return VEC_PEN_DASH;
+    case 3:
+    case 10:
+    case 11: return VEC_PEN_DOT;
+    case 4:
+    case 8:
+    case 15: return VEC_PEN_DASH_DOT;
     case 6: return VEC_PEN_DASH_DOT_DOT;
     default: return -1;
     }

@@ -121,8 +121,7 @@ int32_t readHeader(ImgFile file, int32_t headerSize, BitmapHeader* header) {
 // Decodes every row into the created bitmap. 1, or 0 when a row other than
 // the last runs past its end. Coded data that ends early leaves the rows
 // not reached as the bitmap was created.
-int32_t decodeRows(ImgBitmap* bitmap, Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes,
-                   int32_t height) {
+int32_t decodeRows(ImgBitmap* bitmap, Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes, int32_t height) {
     int32_t repeat = 0;
     for (int32_t r = 0; r < height; ++r) {
         Wpg1RowResult decoded = decodeWpg1Row(reader, row, rowBytes, &repeat);
@@ -171,8 +170,8 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
 
     // A size the imaging kernel refuses is as good as no memory for it.
     if (!rasterFits(header.width, header.height)) return FLT_ERR_NO_MEMORY;
-    result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width,
-                             header.height, header.bitsPerPixel, 1, 0, 1, 0, 0);
+    result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width, header.height,
+                             header.bitsPerPixel, 1, 0, 1, 0, 0);
     if (result != FLT_SUCCESS || !bitmap->pixels) return FLT_ERR_NO_MEMORY;
 
     int32_t paletteCount = std::min(bitmap->paletteCount, state.colorCount);
@@ -230,8 +229,7 @@ int32_t handleBitmap(Wpg1State& state, int32_t headerSize) {
 
 } // namespace
 
-void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer,
-                         int64_t codedLength) {
+void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer, int64_t codedLength) {
     reader->file = file;
     reader->buffer = buffer;
     reader->position = 0;
@@ -240,8 +238,7 @@ void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer,
     refill(reader);
 }
 
-Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes,
-                            int32_t* repeatCounter) {
+Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes, int32_t* repeatCounter) {
     if (*repeatCounter > 0) {
         --*repeatCounter;
         return kWpg1RowDone;

@@ -32,8 +32,7 @@ int32_t isWpg1File(ImgFile file) {
     auto* header = static_cast<uint8_t*>(FLT_ALLOC(kWpg1HeaderSize, 1));
     if (!header) return FLT_ERR_NO_MEMORY;
     int32_t result = FLT_ERR_FILE_READ;
-    if (imgSeekFile(file, 0, IMG_SEEK_SET) == 0 &&
-        imgReadFile(file, header, kWpg1HeaderSize) == kWpg1HeaderSize) {
+    if (imgSeekFile(file, 0, IMG_SEEK_SET) == 0 && imgReadFile(file, header, kWpg1HeaderSize) == kWpg1HeaderSize) {
         result = matchesWpg1Header(header) ? 1 : FLT_ERR_FILE_FORMAT;
     }
     FLT_FREE(header);

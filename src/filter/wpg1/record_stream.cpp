@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "filter/alloc_tag.h"
-#include "filter/wpg1/detect.h"
 #include "filter/readers.h"
+#include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_state.h"
 #include "wpg/result.h"
 
@@ -100,8 +100,8 @@ bool showRecord(Wpg1State& state, RecordWatch* watch, int64_t offset, uint8_t ty
     }
     const int32_t headerSize = dataStart - static_cast<int32_t>(offset);
     if (watch->seen) watch->seen(watch->context, {offset, headerSize, length, 0, 0, type});
-    watch->cause = offset + headerSize + length > state.fileEnd ? RecordStop::DataBeyondEnd
-                                                                 : RecordStop::RefusedByReader;
+    watch->cause =
+        offset + headerSize + length > state.fileEnd ? RecordStop::DataBeyondEnd : RecordStop::RefusedByReader;
     return true;
 }
 
@@ -141,22 +141,142 @@ int32_t readRecords(Wpg1State& state, RecordWatch* watch) {
 
 const uint8_t kWpg1BuiltinColors[kWpg1BuiltinColorCount * 4] = {
     // The sixteen display colours.
-    0x00, 0x00, 0x00, 0, 0xAA, 0x00, 0x00, 0, 0x00, 0xAA, 0x00, 0, 0xAA, 0xAA, 0x00, 0,
-    0x00, 0x00, 0xAA, 0, 0xAA, 0x00, 0xAA, 0, 0x00, 0x55, 0xAA, 0, 0xAA, 0xAA, 0xAA, 0,
-    0x55, 0x55, 0x55, 0, 0xFF, 0x55, 0x55, 0, 0x55, 0xFF, 0x55, 0, 0xFF, 0xFF, 0x55, 0,
-    0x55, 0x55, 0xFF, 0, 0xFF, 0x55, 0xFF, 0, 0x55, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
+    0x00,
+    0x00,
+    0x00,
+    0,
+    0xAA,
+    0x00,
+    0x00,
+    0,
+    0x00,
+    0xAA,
+    0x00,
+    0,
+    0xAA,
+    0xAA,
+    0x00,
+    0,
+    0x00,
+    0x00,
+    0xAA,
+    0,
+    0xAA,
+    0x00,
+    0xAA,
+    0,
+    0x00,
+    0x55,
+    0xAA,
+    0,
+    0xAA,
+    0xAA,
+    0xAA,
+    0,
+    0x55,
+    0x55,
+    0x55,
+    0,
+    0xFF,
+    0x55,
+    0x55,
+    0,
+    0x55,
+    0xFF,
+    0x55,
+    0,
+    0xFF,
+    0xFF,
+    0x55,
+    0,
+    0x55,
+    0x55,
+    0xFF,
+    0,
+    0xFF,
+    0x55,
+    0xFF,
+    0,
+    0x55,
+    0xFF,
+    0xFF,
+    0,
+    0xFF,
+    0xFF,
+    0xFF,
+    0,
     // A grey ramp up to white at 30; 31 is black.
-    0x10, 0x10, 0x10, 0, 0x20, 0x20, 0x20, 0, 0x35, 0x35, 0x35, 0, 0x45, 0x45, 0x45, 0,
-    0x55, 0x55, 0x55, 0, 0x65, 0x65, 0x65, 0, 0x75, 0x75, 0x75, 0, 0x8A, 0x8A, 0x8A, 0,
-    0x9A, 0x9A, 0x9A, 0, 0xAA, 0xAA, 0xAA, 0, 0xBA, 0xBA, 0xBA, 0, 0xCA, 0xCA, 0xCA, 0,
-    0xDF, 0xDF, 0xDF, 0, 0xEF, 0xEF, 0xEF, 0, 0xFF, 0xFF, 0xFF, 0, 0x00, 0x00, 0x00, 0,
+    0x10,
+    0x10,
+    0x10,
+    0,
+    0x20,
+    0x20,
+    0x20,
+    0,
+    0x35,
+    0x35,
+    0x35,
+    0,
+    0x45,
+    0x45,
+    0x45,
+    0,
+    0x55,
+    0x55,
+    0x55,
+    0,
+    0x65,
+    0x65,
+    0x65,
+    0,
+    0x75,
+    0x75,
+    0x75,
+    0,
+    0x8A,
+    0x8A,
+    0x8A,
+    0,
+    0x9A,
+    0x9A,
+    0x9A,
+    0,
+    0xAA,
+    0xAA,
+    0xAA,
+    0,
+    0xBA,
+    0xBA,
+    0xBA,
+    0,
+    0xCA,
+    0xCA,
+    0xCA,
+    0,
+    0xDF,
+    0xDF,
+    0xDF,
+    0,
+    0xEF,
+    0xEF,
+    0xEF,
+    0,
+    0xFF,
+    0xFF,
+    0xFF,
+    0,
+    0x00,
+    0x00,
+    0x00,
+    0,
 };
 
 uint32_t lookupColor(const Wpg1State& state, uint8_t index) {
     if (index >= state.colorCount) return 0;
     const uint8_t* entry = state.colors + static_cast<size_t>(index) * 4;
     return static_cast<uint32_t>(entry[2]) | (static_cast<uint32_t>(entry[1]) << 8) |
-           (static_cast<uint32_t>(entry[0]) << 16);
+        (static_cast<uint32_t>(entry[0]) << 16);
 }
 
 void skipWpg1Data(ImgFile file, int32_t length) {
@@ -173,8 +293,7 @@ int32_t readWpg1Record(Wpg1State& state, Wpg1Record* record) {
     if (size >= kCheckedRecordLength) {
         int32_t here = imgSeekFile(state.file, 0, IMG_SEEK_CUR);
         int32_t end = imgSeekFile(state.file, 0, IMG_SEEK_END);
-        if (here < 0 || end < 0 || imgSeekFile(state.file, here, IMG_SEEK_SET) != here)
-            return FLT_ERR_FILE_READ;
+        if (here < 0 || end < 0 || imgSeekFile(state.file, here, IMG_SEEK_SET) != here) return FLT_ERR_FILE_READ;
         if (static_cast<int64_t>(end) - here < length) return FLT_ERR_FILE_READ;
     }
     uint8_t* data = static_cast<uint8_t*>(FLT_ALLOC(length, 1));

@@ -29,8 +29,7 @@ int32_t initObject(Record* record, int32_t kind) {
 // A point list: a count at `countAt`, then the points. The record must be
 // exactly as long as its count says. On success `*points` is an imgAlloc
 // block of `*count` points (null for a count of 0).
-int32_t readPointList(const Wpg1Record& record, uint32_t countAt, VecPoint** points,
-                      uint32_t* count) {
+int32_t readPointList(const Wpg1Record& record, uint32_t countAt, VecPoint** points, uint32_t* count) {
     *points = nullptr;
     *count = 0;
     RecordCursor cursor(record.data, record.length);
@@ -61,8 +60,8 @@ int32_t addObject(Wpg1State& state, int32_t kind, Record* record) {
 
 // Polyline, Polygon/Polymarker and Curved Polyline share their framing.
 template <typename Record>
-int32_t buildPointShape(Wpg1State& state, const Wpg1Record& data, uint32_t countAt, int32_t kind,
-                        bool filled, bool checkFree) {
+int32_t buildPointShape(Wpg1State& state, const Wpg1Record& data, uint32_t countAt, int32_t kind, bool filled,
+                        bool checkFree) {
     Record record;
     int32_t result = initObject(&record, kind);
     if (result != FLT_SUCCESS) return result;

@@ -32,8 +32,10 @@ void updateHorizontal(int32_t& value, uint8_t code) {
 
 void updateVertical(int32_t& value, uint8_t code) {
     switch (code) {
-    case 0: case 1: value = VEC_ALIGN_BASELINE; break;
-    case 2: case 3: value = VEC_ALIGN_MIDDLE; break;
+    case 0:
+    case 1: value = VEC_ALIGN_BASELINE; break;
+    case 2:
+    case 3: value = VEC_ALIGN_MIDDLE; break;
     case 4: value = VEC_ALIGN_TOP; break;
     default: break;
     }
@@ -42,8 +44,7 @@ void updateVertical(int32_t& value, uint8_t code) {
 // Rebuilds the whole template from an attributes record's data, which the
 // caller has checked to hold kTextAttributesLength bytes. The alignment
 // values are updated in place: the run's own for a real attributes record.
-void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAlign,
-                   int32_t& verticalAlign) {
+void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAlign, int32_t& verticalAlign) {
     VecText& text = state.textTemplate;
     std::memset(&text, 0, sizeof(text));
     vecInitObject(&text, VEC_KIND_TEXT);
@@ -104,8 +105,7 @@ int32_t handleWpg1Text(Wpg1State& state) {
             uint8_t zeros[kTextAttributesLength] = {};
             int32_t horizontalAlign = state.horizontalAlign;
             int32_t verticalAlign = state.verticalAlign;
-            buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign,
-                          verticalAlign);
+            buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign, verticalAlign);
         }
         // One byte per character, no code page: the byte value is the code unit.
         for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];

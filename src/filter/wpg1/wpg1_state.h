@@ -102,16 +102,14 @@ struct Wpg1ByteReader {
 
 // Reads the first block of coded data. `codedLength` is the number of
 // record bytes that follow the file position.
-void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer,
-                         int64_t codedLength);
+void startWpg1ByteReader(Wpg1ByteReader* reader, ImgFile file, uint8_t* buffer, int64_t codedLength);
 
 // Produces one row into `row` (rowBytes bytes are written at most).
 // kWpg1RowDone: the row is complete (or a repeat of the previous one);
 // kWpg1RowOverrun: its last opcode ran past the row's end; kWpg1RowNoData:
 // the coded data ended before the row did.
 enum Wpg1RowResult : int32_t { kWpg1RowDone = 1, kWpg1RowOverrun = 2, kWpg1RowNoData = 3 };
-Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes,
-                            int32_t* repeatCounter);
+Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowBytes, int32_t* repeatCounter);
 
 } // namespace wpg
 

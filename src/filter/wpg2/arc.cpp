@@ -9,8 +9,8 @@
 
 namespace wpg {
 
-int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                VecBrush brush, VecPen pen) {
+int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, VecBrush brush,
+                VecPen pen) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     int32_t v[8];

@@ -68,11 +68,12 @@ struct RowSink {
         if (bits == 24) {
             imaging::reverseTriples(fileRow, out, width);
         } else {
-            imaging::unpackRow(fileRow, width, bits, colors, [out](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
-                out[3 * x] = blue;
-                out[3 * x + 1] = green;
-                out[3 * x + 2] = red;
-            });
+            imaging::unpackRow(fileRow, width, bits, colors,
+                               [out](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
+                                   out[3 * x] = blue;
+                                   out[3 * x + 1] = green;
+                                   out[3 * x + 2] = red;
+                               });
         }
         const int32_t stored = imgPutBitmapRows(bitmap, out, row, 3 * width);
         if (stored != FLT_SUCCESS) error = stored < 0 ? stored : FLT_ERR_NO_MEMORY;
@@ -161,13 +162,9 @@ void decodeRle(RecordCursor& cursor, RowSink& sink, uint32_t unit) {
         if (!cursor.ok()) return;
         const uint32_t count = static_cast<uint32_t>(n) + 1;
         switch (code) {
-        case 0x7D:
-            unit = n;
-            break;
+        case 0x7D: unit = n; break;
         case 0x7F:
-        case 0xFF:
-            std::memset(run, code == 0xFF ? 0xFF : 0x00, sizeof run);
-            [[fallthrough]];
+        case 0xFF: std::memset(run, code == 0xFF ? 0xFF : 0x00, sizeof run); [[fallthrough]];
         case 0xFD:
             for (uint32_t k = 0; k < count && !sink.done(); ++k)
                 for (uint32_t i = 0; i < unit; ++i) sink.put(run[i]);
@@ -180,8 +177,7 @@ void decodeRle(RecordCursor& cursor, RowSink& sink, uint32_t unit) {
 
 } // namespace
 
-int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                   Wpg2BitmapScratch* scratch) {
+int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2BitmapScratch* scratch) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t x1 = readCoordinate(cursor, valueBytes);
@@ -204,8 +200,12 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     const double left = std::min(x1, x2), top = std::max(y1, y2);
     const double width = std::fabs(static_cast<double>(x2) - x1), height = std::fabs(static_cast<double>(y2) - y1);
     scratch->placed = true;
-    const double placement[6] = {t.m11 * width, t.m21 * width, -t.m12 * height, -t.m22 * height,
-                                 t.m11 * left + t.m12 * top + t.tx, t.m21 * left + t.m22 * top + t.ty};
+    const double placement[6] = {t.m11 * width,
+                                 t.m21 * width,
+                                 -t.m12 * height,
+                                 -t.m22 * height,
+                                 t.m11 * left + t.m12 * top + t.tx,
+                                 t.m21 * left + t.m22 * top + t.ty};
     // A zero axis term stays +0, not the -0 of a negated zero.
     for (int32_t i = 0; i < 6; ++i) scratch->placement[i] = placement[i] == 0.0 ? 0.0 : placement[i];
     const VecPoint corners[4] = {mappedPoint(t, x1, y1), mappedPoint(t, x2, y1), mappedPoint(t, x2, y2),
@@ -239,8 +239,7 @@ int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scra
     return FLT_SUCCESS;
 }
 
-int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                       const Wpg2BitmapScratch* scratch) {
+int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2BitmapScratch* scratch) {
     VecRaster raster;
     int32_t result = initObjectRecord(&raster, VEC_KIND_RASTER);
     if (result != FLT_SUCCESS) return result;
@@ -264,8 +263,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     if (width <= 0 || height <= 0) return FLT_ERR_FILE_FORMAT;
     // At most 32767 x 3 bytes a row: the sizes fit 64 bits with room.
     const uint32_t rowBytes = static_cast<uint32_t>((static_cast<int64_t>(width) * bits + 7) / 8);
-    if (compression == kCompressionNone &&
-        !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
+    if (compression == kCompressionNone && !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
         return FLT_ERR_FILE_FORMAT;
 
     if (!rasterFits(width, height)) return FLT_ERR_NO_MEMORY;
@@ -291,10 +289,8 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
     sink.width = width;
     sink.height = height;
     sink.bits = bits;
-    if (scratch->hasPalette)
-        imaging::colorsFromRgb(scratch->palette, imaging::kIndexedColors, sink.colors);
-    else
-        imaging::greyRampColors(bits, sink.colors);
+    if (scratch->hasPalette) imaging::colorsFromRgb(scratch->palette, imaging::kIndexedColors, sink.colors);
+    else imaging::greyRampColors(bits, sink.colors);
     sink.rowBytes = rowBytes;
     sink.rows = &rows;
     if (compression == kCompressionNone) {

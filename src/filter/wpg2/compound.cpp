@@ -115,7 +115,7 @@ int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush b
     }
     closeFigures(compound->kinds, compound->count);
     result = addPathObject(drawing, compound->points, compound->kinds, compound->count, drawPen,
-                     filled ? brush : hollowBrush());
+                           filled ? brush : hollowBrush());
     releaseCompound(compound);
     return result;
 }

@@ -7,9 +7,7 @@ namespace wpg {
 
 namespace {
 
-bool readBytes(ImgFile file, uint8_t* out, int32_t count) {
-    return imgReadFile(file, out, count) == count;
-}
+bool readBytes(ImgFile file, uint8_t* out, int32_t count) { return imgReadFile(file, out, count) == count; }
 
 } // namespace
 
@@ -72,7 +70,7 @@ int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header, int64_t byt
 
 void decodeObjectFlags(uint16_t word, Wpg2ObjectFlags* flags) {
     auto bit = [word](int n) -> int32_t { return (word >> n) & 1; };
-    *flags = {bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(7),
+    *flags = {bit(0), bit(1),  bit(2),  bit(3),  bit(4),  bit(5),  bit(7),
               bit(9), bit(10), bit(11), bit(12), bit(13), bit(14), bit(15)};
 }
 
@@ -84,8 +82,8 @@ int32_t listSetBits(uint16_t word, uint8_t list[16]) {
     return count;
 }
 
-void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordType,
-                            uint8_t extension, uint32_t length) {
+void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordType, uint8_t extension,
+                            uint32_t length) {
     out[0] = recordClass;
     out[1] = recordType;
     out[2] = extension;

@@ -103,8 +103,8 @@ int32_t listSetBits(uint16_t word, uint8_t list[16]);
 // The 8-byte record header the writer emits: class, type, a 1-byte
 // extension, and the length in the 5-byte form. `length` must be below 2^24.
 constexpr int32_t kWpg2WrittenHeaderSize = 8;
-void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordType,
-                            uint8_t extension, uint32_t length);
+void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordType, uint8_t extension,
+                            uint32_t length);
 
 } // namespace wpg
 

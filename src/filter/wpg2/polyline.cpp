@@ -27,8 +27,8 @@ public:
         if (count <= kLocalPoints) {
             points_ = local_;
         } else {
-            points_ = static_cast<VecPoint*>(
-                FLT_ALLOC(static_cast<int32_t>(count), static_cast<int32_t>(sizeof(VecPoint))));
+            points_ =
+                static_cast<VecPoint*>(FLT_ALLOC(static_cast<int32_t>(count), static_cast<int32_t>(sizeof(VecPoint))));
             if (!points_) return false;
             block_ = points_;
         }
@@ -86,15 +86,15 @@ int32_t readPolylinePoints(const Wpg2RecordHeader& header, const Wpg2ObjectPrefi
 
 // The nodes of a Polyspline or Polycurve record: a count, then three points
 // per node (incoming control, anchor, outgoing control).
-int32_t readCurveNodes(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                       const Wpg2Transform& transform, PointArray* array, int32_t* nodes, LocalBox* box) {
+int32_t readCurveNodes(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, const Wpg2Transform& transform,
+                       PointArray* array, int32_t* nodes, LocalBox* box) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t anchors = readCoordinate(cursor, valueBytes);
     if (!cursor.ok() || anchors < 0) return FLT_ERR_FILE_FORMAT;
     int32_t points = 0;
-    const int32_t result = takePoints(cursor, valueBytes, transform, 3 * static_cast<int64_t>(anchors), array,
-                                      &points, box);
+    const int32_t result =
+        takePoints(cursor, valueBytes, transform, 3 * static_cast<int64_t>(anchors), array, &points, box);
     *nodes = points / 3;
     return result;
 }
@@ -167,8 +167,8 @@ int32_t addCurvedPath(VectorHandle* drawing, VecPoint* points, int32_t count, co
 
 } // namespace
 
-int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                     const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
+int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                     VecBrush brush, VecPen pen) {
     PointArray array;
     int32_t count = 0;
     LocalBox box;
@@ -198,8 +198,8 @@ int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
     return result;
 }
 
-int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
+int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                      VecBrush brush, VecPen pen) {
     const bool filled = prefix.flags.bit13 != 0;
     const bool closed = prefix.flags.bit14 != 0;
     const VecPen drawPen = objectPen(prefix, pen);
@@ -225,8 +225,7 @@ int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
                            : addCurvedPath(drawing, points, count, drawPen, areaBrush);
 }
 
-int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                           Wpg2Compound* compound) {
+int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2Compound* compound) {
     // The child's own placement gives the parent's coordinates (where the
     // gradient box is taken), then the parent's places the whole.
     const Wpg2Transform& outer = compound->parent.transform;

@@ -52,14 +52,14 @@ struct LoopState {
 // defaults, not the pen its objects start with.
 bool isPenSetting(uint8_t type) {
     return type == kWpg2PenForeColor || type == kWpg2PenSize || type == kWpg2PenStyle || type == kWpg2LineJoin ||
-           type == kWpg2LineCap;
+        type == kWpg2LineCap;
 }
 
 // The brush records among them are the page's colour, not the brush the
 // objects start with.
 bool isBrushRecord(uint8_t type) {
     return type == kWpg2BrushForeColor || type == kWpg2BrushBackColor || type == kWpg2BrushGradient ||
-           type == kWpg2BrushPattern;
+        type == kWpg2BrushPattern;
 }
 
 void setLayerName(VecLayerDesc* desc, const char* name) {
@@ -69,8 +69,7 @@ void setLayerName(VecLayerDesc* desc, const char* name) {
 }
 
 uint32_t colorFrom(const uint8_t* rgb) {
-    return static_cast<uint32_t>(rgb[0]) | (static_cast<uint32_t>(rgb[1]) << 8) |
-           (static_cast<uint32_t>(rgb[2]) << 16);
+    return static_cast<uint32_t>(rgb[0]) | (static_cast<uint32_t>(rgb[1]) << 8) | (static_cast<uint32_t>(rgb[2]) << 16);
 }
 
 int32_t handleFormSettings(LoopState& s) {
@@ -215,8 +214,9 @@ int32_t handleRecordInGroups(LoopState& s) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         result = readBrushRecord(h.recordType, data, &s.pageBrush);
         s.pageBrushSet = s.pageBrushSet || h.recordType == kWpg2BrushForeColor;
-    } else if (child && (wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polyline ||
-                         wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polycurve)) {
+    } else if (child &&
+               (wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polyline ||
+                wpg2RecordKind(h.recordType).reader == Wpg2Reader::Polycurve)) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         Wpg2ObjectPrefix prefix;
         result = readObjectPrefix(data, &prefix);
@@ -333,9 +333,7 @@ int32_t handleRecord(LoopState& s) {
         beginCompound(&s.compound, prefix, h.extension);
         return FLT_SUCCESS;
     }
-    case Wpg2Reader::Bitmap:
-        s.bitmap = Wpg2BitmapScratch{};
-        return readBitmap(h, prefix, &s.bitmap);
+    case Wpg2Reader::Bitmap: s.bitmap = Wpg2BitmapScratch{}; return readBitmap(h, prefix, &s.bitmap);
     case Wpg2Reader::TextLine:
         s.textLine = Wpg2TextLineScratch{};
         s.textLine.unitsPerInch = s.unitsPerInch;
@@ -386,8 +384,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
     if (firstRecord < kShortHeaderSize)
         return stopAt(watch, firstRecord, RecordStop::FirstRecordInHeader, FLT_ERR_FILE_FORMAT);
     const bool shortHeader = firstRecord < kLengthFieldEnd;
-    if (!shortHeader && got < kWpg2HeaderSize)
-        return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
+    if (!shortHeader && got < kWpg2HeaderSize) return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
     if (watch) {
         watch->version = 2;
@@ -421,14 +418,15 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
             if (h.lengthSize == 0) {
                 // A file that ends where a record should start ran past the
                 // length the header gives.
-                const RecordStop cause = position >= physicalEnd && !shortHeader ? RecordStop::NoRecordEndsAtLength
-                                                                                 : RecordStop::HeaderCut;
+                const RecordStop cause =
+                    position >= physicalEnd && !shortHeader ? RecordStop::NoRecordEndsAtLength : RecordStop::HeaderCut;
                 return stopAt(watch, position, cause, FLT_ERR_FILE_READ);
             }
             if (h.length < 0) return stopAt(watch, position, RecordStop::NegativeLength, FLT_ERR_FILE_READ);
             if (watch && watch->seen)
-                watch->seen(watch->context, {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension,
-                                             h.recordClass, h.recordType});
+                watch->seen(
+                    watch->context,
+                    {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension, h.recordClass, h.recordType});
             // A header read whole whose block could not be had is out of
             // memory, not a broken file.
             if (h.length > bytesLeft - 2 - h.extensionSize - h.lengthSize)
@@ -436,8 +434,9 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
             return stopAt(watch, position, RecordStop::OutOfMemory, FLT_ERR_NO_MEMORY);
         }
         if (watch && watch->seen)
-            watch->seen(watch->context, {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension,
-                                         h.recordClass, h.recordType});
+            watch->seen(
+                watch->context,
+                {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension, h.recordClass, h.recordType});
         if (imgReadFile(file, h.data, h.length) != h.length) {
             FLT_FREE(h.data);
             h.data = nullptr;

@@ -11,28 +11,22 @@ namespace wpg {
 
 namespace {
 
-
 // A rectangle with quarter-ellipse corners in its own coordinates, then
 // placed by the transform: one closed figure of four lines and four cubics.
-int32_t addRoundedRectangle(VectorHandle* drawing, double x0, double y0, double x1, double y1, double rx,
-                            double ry, const Wpg2Transform& t, const VecPen& pen, const VecBrush& brush) {
+int32_t addRoundedRectangle(VectorHandle* drawing, double x0, double y0, double x1, double y1, double rx, double ry,
+                            const Wpg2Transform& t, const VecPen& pen, const VecBrush& brush) {
     const double kx = kQuarterArcKappa * rx, ky = kQuarterArcKappa * ry;
     // Counter-clockwise from the start of the bottom edge.
     const double local[17][2] = {
-        {x0 + rx, y0},
-        {x1 - rx, y0},
-        {x1 - rx + kx, y0}, {x1, y0 + ry - ky}, {x1, y0 + ry},
-        {x1, y1 - ry},
-        {x1, y1 - ry + ky}, {x1 - rx + kx, y1}, {x1 - rx, y1},
-        {x0 + rx, y1},
-        {x0 + rx - kx, y1}, {x0, y1 - ry + ky}, {x0, y1 - ry},
-        {x0, y0 + ry},
-        {x0, y0 + ry - ky}, {x0 + rx - kx, y0}, {x0 + rx, y0},
+        {x0 + rx, y0},      {x1 - rx, y0},      {x1 - rx + kx, y0}, {x1, y0 + ry - ky}, {x1, y0 + ry},
+        {x1, y1 - ry},      {x1, y1 - ry + ky}, {x1 - rx + kx, y1}, {x1 - rx, y1},      {x0 + rx, y1},
+        {x0 + rx - kx, y1}, {x0, y1 - ry + ky}, {x0, y1 - ry},      {x0, y0 + ry},      {x0, y0 + ry - ky},
+        {x0 + rx - kx, y0}, {x0 + rx, y0},
     };
     const uint8_t kinds[17] = {
-        VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE,
-        VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER,
-        VEC_PT_BEZIER, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE,
+        VEC_PT_MOVE,   VEC_PT_LINE,   VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,       VEC_PT_LINE,
+        VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_LINE,   VEC_PT_BEZIER,       VEC_PT_BEZIER,
+        VEC_PT_BEZIER, VEC_PT_LINE,   VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE,
     };
     VecPoint points[17];
     uint8_t pointKinds[17];
@@ -45,8 +39,8 @@ int32_t addRoundedRectangle(VectorHandle* drawing, double x0, double y0, double 
 
 } // namespace
 
-int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen) {
+int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                      VecBrush brush, VecPen pen) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     const int32_t x1 = readCoordinate(cursor, valueBytes);
@@ -77,8 +71,7 @@ int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
     const double radiusX = std::min(std::fabs(static_cast<double>(rx)), halfWidth);
     const double radiusY = std::min(std::fabs(static_cast<double>(ry)), halfHeight);
     if (radiusX > 0.0 && radiusY > 0.0)
-        return addRoundedRectangle(drawing, box.x0, box.y0, box.x1, box.y1, radiusX, radiusY, t, drawPen,
-                                   drawBrush);
+        return addRoundedRectangle(drawing, box.x0, box.y0, box.x1, box.y1, radiusX, radiusY, t, drawPen, drawBrush);
 
     if (turnsOrShears(t)) {
         // Turned or sheared, the corners no longer span an axis-aligned box.

@@ -30,8 +30,7 @@ uint32_t alignmentFlags(uint8_t horizontal, uint8_t vertical) {
 
 } // namespace
 
-int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                     Wpg2TextLineScratch* scratch) {
+int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2TextLineScratch* scratch) {
     const int32_t valueBytes = coordinateBytes(header);
     RecordCursor cursor = fieldsCursor(header, prefix);
     cursor.skip(2);
@@ -94,8 +93,8 @@ int32_t addWp6Text(VectorHandle* drawing, VecText* text, const Wp6Text& stream, 
 
 } // namespace
 
-int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                     Wpg2TextLineScratch* scratch, VecBrush brush, VecPen pen) {
+int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header, Wpg2TextLineScratch* scratch,
+                     VecBrush brush, VecPen pen) {
     VecText text;
     std::memset(&text, 0, sizeof text);
     int32_t result = initObjectRecord(&text, VEC_KIND_TEXT);

@@ -50,14 +50,10 @@ constexpr double kTextUnitScale = 0.02;
 
 // Bytes per coordinate value: 16 bits unless the Start WPG record asked for
 // 32-bit precision.
-inline int32_t coordinateBytes(const Wpg2RecordHeader& header) {
-    return header.precision == 0 ? 2 : 4;
-}
+inline int32_t coordinateBytes(const Wpg2RecordHeader& header) { return header.precision == 0 ? 2 : 4; }
 
 // One signed coordinate value of the record's precision.
-inline int32_t readCoordinate(RecordCursor& cursor, int32_t bytes) {
-    return bytes == 2 ? cursor.i16() : cursor.i32();
-}
+inline int32_t readCoordinate(RecordCursor& cursor, int32_t bytes) { return bytes == 2 ? cursor.i16() : cursor.i32(); }
 
 // One x, y pair of the record's precision, placed by the object's
 // transform.
@@ -137,8 +133,8 @@ int32_t initObjectRecord(Record* record, int32_t kind) {
 // Adds an object of a kind that keeps a point array (polyline, polybezier,
 // polygon, path): the kernel's kind table says where the points, their count
 // and kinds, the pen and the brush go. The kernel copies the arrays.
-inline int32_t addPointObject(VectorHandle* drawing, int32_t kind, VecPoint* points, uint8_t* kinds,
-                              int32_t count, const VecPen& pen, const VecBrush* brush) {
+inline int32_t addPointObject(VectorHandle* drawing, int32_t kind, VecPoint* points, uint8_t* kinds, int32_t count,
+                              const VecPen& pen, const VecBrush* brush) {
     const vec::KindFields* f = vec::fieldsOfKind(kind);
     if (!f || f->points == vec::kNoField) return FLT_ERR_INVALID_PARAMETER;
     VecAnyObject record;
@@ -162,8 +158,8 @@ inline int32_t addPolygonObject(VectorHandle* drawing, VecPoint* points, int32_t
 }
 
 // Adds a path of `count` points of the given path point kinds.
-inline int32_t addPathObject(VectorHandle* drawing, VecPoint* points, uint8_t* kinds, int32_t count,
-                             const VecPen& pen, const VecBrush& brush) {
+inline int32_t addPathObject(VectorHandle* drawing, VecPoint* points, uint8_t* kinds, int32_t count, const VecPen& pen,
+                             const VecBrush& brush) {
     return addPointObject(drawing, VEC_KIND_PATH, points, kinds, count, pen, &brush);
 }
 
@@ -175,35 +171,32 @@ inline RecordCursor fieldsCursor(const Wpg2RecordHeader& header, const Wpg2Objec
 }
 
 // Polyline (0x15).
-int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                     const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
+int32_t readPolyline(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                     VecBrush brush, VecPen pen);
 // Polyspline (0x16) and Polycurve (0x17), read alike: nodes of an incoming
 // control point, an anchor and an outgoing control point.
-int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
+int32_t readPolycurve(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                      VecBrush brush, VecPen pen);
 // Rectangle (0x18).
-int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                      const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
+int32_t readRectangle(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
+                      VecBrush brush, VecPen pen);
 // Horizontal Line (0x36) and Vertical Line (0x37); no object prefix.
 int32_t readAxisLine(VectorHandle* drawing, const Wpg2RecordHeader& header, VecPen pen);
 // Text Line (0x1C): fills the scratch only.
-int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                     Wpg2TextLineScratch* scratch);
+int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2TextLineScratch* scratch);
 // Text Data (0x0F); no object prefix.
-int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                     Wpg2TextLineScratch* scratch, VecBrush brush, VecPen pen);
+int32_t readTextData(VectorHandle* drawing, const Wpg2RecordHeader& header, Wpg2TextLineScratch* scratch,
+                     VecBrush brush, VecPen pen);
 // Bitmap (0x1B): fills the scratch only.
-int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                   Wpg2BitmapScratch* scratch);
+int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2BitmapScratch* scratch);
 // Color Palette (0x0C); no object prefix. Sets entries of the scratch's
 // palette.
 int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scratch);
 // Bitmap Data (0x0E); no object prefix.
-int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                       const Wpg2BitmapScratch* scratch);
+int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2BitmapScratch* scratch);
 // Arc (0x19): whole ellipses only; a partial arc adds nothing.
-int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header,
-                const Wpg2ObjectPrefix& prefix, VecBrush brush, VecPen pen);
+int32_t readArc(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, VecBrush brush,
+                VecPen pen);
 
 // A Compound Polygon (0x1A) and the figures its child records bring, drawn
 // at the end of the group as one VecPath.
@@ -222,8 +215,7 @@ struct Wpg2Compound {
 void beginCompound(Wpg2Compound* compound, const Wpg2ObjectPrefix& parent, int32_t children);
 // A Polyline (0x15), Polyspline (0x16) or Polycurve (0x17) child: its points,
 // placed by its own transform and then the parent's, become one figure.
-int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix,
-                           Wpg2Compound* compound);
+int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefix, Wpg2Compound* compound);
 // Appends one figure: a polyline, or (curved) a start point and groups of
 // two control points and an end point.
 int32_t appendCompoundFigure(Wpg2Compound* compound, const VecPoint* points, int32_t count, bool curved);

@@ -97,10 +97,8 @@ constexpr const Wpg2RecordKind& wpg2RecordKind(uint8_t type) {
     int32_t low = 0, high = kWpg2KnownTypes;
     while (low < high) {
         const int32_t middle = (low + high) / 2;
-        if (kWpg2Records[middle].type < type)
-            low = middle + 1;
-        else
-            high = middle;
+        if (kWpg2Records[middle].type < type) low = middle + 1;
+        else high = middle;
     }
     return low < kWpg2KnownTypes && kWpg2Records[low].type == type ? kWpg2Records[low] : kWpg2UnlistedRecord;
 }

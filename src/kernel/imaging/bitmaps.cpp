@@ -141,8 +141,8 @@ int32_t fillBitmap(ImgBitmap* b, uint32_t color) {
     } else {
         if (color >= (1u << bpp)) return FLT_ERR_INVALID_PARAMETER;
         pattern = bpp == 8 ? static_cast<uint8_t>(color)
-                  : bpp == 4 ? static_cast<uint8_t>(color << 4 | color)
-                             : static_cast<uint8_t>(color ? 0xFF : 0x00);
+            : bpp == 4     ? static_cast<uint8_t>(color << 4 | color)
+                           : static_cast<uint8_t>(color ? 0xFF : 0x00);
     }
     for (int32_t y = 0; y < b->height; ++y) {
         uint8_t* row = pixels + static_cast<int64_t>(y) * b->bytesPerRow;
@@ -236,8 +236,7 @@ int32_t imgChargePixels(int64_t pixels) {
     return FLT_SUCCESS;
 }
 
-int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width, int32_t height,
-                      int32_t bitsPerPixel) {
+int32_t imgInitBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t width, int32_t height, int32_t bitsPerPixel) {
     return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER,
                             [&] { return initBitmap(bitmap, recordSize, width, height, bitsPerPixel); });
 }
@@ -250,8 +249,7 @@ int32_t imgCreateBitmap(ImgBitmap* bitmap, int32_t recordSize, int32_t planes, i
                         int32_t bitsPerPixel, int32_t allocate, int32_t fillValue, int32_t rowOrder,
                         int32_t resolutionX, int32_t resolutionY) {
     return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER, [&]() -> int32_t {
-        const bool argumentsOk =
-            planes == 1 && (rowOrder == IMG_ROWS_TOP_DOWN || rowOrder == IMG_ROWS_BOTTOM_UP);
+        const bool argumentsOk = planes == 1 && (rowOrder == IMG_ROWS_TOP_DOWN || rowOrder == IMG_ROWS_BOTTOM_UP);
         int32_t result = initBitmap(bitmap, recordSize, argumentsOk ? width : -1, height, bitsPerPixel);
         if (result != FLT_SUCCESS) return result;
         bitmap->rowOrder = rowOrder;

@@ -208,9 +208,7 @@ int mapOpenFlags(int32_t flags) {
 
 // A file is always readable by its owner; IMG_S_IWRITE makes it writable.
 // The process's umask applies on top, as for any created file.
-mode_t mapPermission(int32_t permission) {
-    return (permission & IMG_S_IWRITE) ? 0666 : 0444;
-}
+mode_t mapPermission(int32_t permission) { return (permission & IMG_S_IWRITE) ? 0666 : 0444; }
 
 // A handle for the open entry; -1 (and its descriptor closed) when the
 // table is full.

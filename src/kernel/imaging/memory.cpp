@@ -13,10 +13,10 @@
 // leak checks see the same numbers; sanitizer builds skip the cache so that a
 // use after free is still reported.
 #include <atomic>
-#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kernel/imaging/imaging_internal.h"
 

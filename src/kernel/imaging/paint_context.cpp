@@ -18,9 +18,9 @@ struct ImgPaintContext {
     int32_t width;
     int32_t height;
     bool painting;
-    ImgBitmap* bitmap;         // Bitmap: the target
-    cairo_surface_t* surface;  // Bitmap: owned
-    cairo_t* cr;               // Bitmap: owned while painting; Caller: the caller's
+    ImgBitmap* bitmap; // Bitmap: the target
+    cairo_surface_t* surface; // Bitmap: owned
+    cairo_t* cr; // Bitmap: owned while painting; Caller: the caller's
 };
 
 namespace {
@@ -28,16 +28,14 @@ namespace {
 using namespace wpg::imaging;
 
 // Device row y (0 at the top of the picture) to stored row.
-int32_t storedRow(const ImgBitmap* b, int32_t y) {
-    return b->rowOrder == IMG_ROWS_BOTTOM_UP ? b->height - 1 - y : y;
-}
+int32_t storedRow(const ImgBitmap* b, int32_t y) { return b->rowOrder == IMG_ROWS_BOTTOM_UP ? b->height - 1 - y : y; }
 
 // The bitmap must still be what the surface was made for: a host may have
 // freed or replaced its storage since.
 bool bitmapMatches(const ImgPaintContext* c) {
     const ImgBitmap* b = c->bitmap;
     return checkedStorageBytes(b) >= 0 && bitmapPixels(b) && b->bitsPerPixel == 24 && b->width == c->width &&
-           b->height == c->height;
+        b->height == c->height;
 }
 
 void loadSurface(ImgPaintContext* c) {
@@ -63,8 +61,8 @@ void loadSurface(ImgPaintContext* c) {
         }
 #endif
         for (; x < width; ++x)
-            dst[x] = static_cast<uint32_t>(src[3 * x + 2]) << 16 | static_cast<uint32_t>(src[3 * x + 1]) << 8 |
-                     src[3 * x];
+            dst[x] =
+                static_cast<uint32_t>(src[3 * x + 2]) << 16 | static_cast<uint32_t>(src[3 * x + 1]) << 8 | src[3 * x];
     }
     cairo_surface_mark_dirty(c->surface);
 }

@@ -73,9 +73,7 @@ int claimSlot() {
 // From here on a signal handler removes the slot's temporary.
 void publishSlot(int i) { g_pending[i].stamp.store(g_pending[i].claimedAt + kLive, std::memory_order_release); }
 
-void releaseSlot(int i) {
-    g_pending[i].stamp.store(g_pending[i].claimedAt + 4, std::memory_order_release);
-}
+void releaseSlot(int i) { g_pending[i].stamp.store(g_pending[i].claimedAt + 4, std::memory_order_release); }
 
 // The slot of a replacement's handle, detached from the handle at once: the
 // handle's number is free for reuse as soon as it is closed, and another
@@ -148,8 +146,7 @@ void randomLetters(char* out) {
 
 // The checks made before a replacement starts. `path` is the file a chain
 // of links ends at, `st` and `exists` describe it.
-bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* path, struct stat* st,
-                 bool* exists) {
+bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* path, struct stat* st, bool* exists) {
     setProblem(problem, IMG_REPLACE_OK, 0);
     if (!target || !*target) {
         setProblem(problem, IMG_REPLACE_SYSTEM, ENOENT);
@@ -269,8 +266,10 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
         // The group first: changing it may clear set-id bits that the mode
         // then restores. Either may be refused to a process that does not
         // own the file; the copy keeps what it can.
-        if (::fchown(fd, static_cast<uid_t>(-1), p.group) != 0) { /* not ours to give */ }
-        if (::fchmod(fd, p.mode) != 0) { /* likewise */ }
+        if (::fchown(fd, static_cast<uid_t>(-1), p.group) != 0) { /* not ours to give */
+        }
+        if (::fchmod(fd, p.mode) != 0) { /* likewise */
+        }
     }
     // A test hook: a process-level test stops the process here, with the
     // complete temporary on disk, to interrupt it at the worst moment.

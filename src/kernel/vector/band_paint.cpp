@@ -34,9 +34,7 @@ namespace {
 // The vecSetPaintThreads setting of this thread; 0 for the default.
 thread_local int32_t requestedThreads = 0;
 
-int32_t clampThreads(long n) {
-    return static_cast<int32_t>(std::clamp<long>(n, 1, kMaxPaintThreads));
-}
+int32_t clampThreads(long n) { return static_cast<int32_t>(std::clamp<long>(n, 1, kMaxPaintThreads)); }
 
 // WPG_THREADS, read once; 0 when unset or not a positive number.
 int32_t environmentThreads() {
@@ -61,7 +59,8 @@ struct RowSpan {
 // join within its limit reaches furthest, square caps and round ends less.
 double outlineReach(const VecPen* pen, double scale) {
     if (pen == nullptr || pen->style == VEC_PEN_NONE) return 0.0;
-    const double penSize = std::fmax(std::fabs(static_cast<double>(pen->width)), std::fabs(static_cast<double>(pen->height)));
+    const double penSize =
+        std::fmax(std::fabs(static_cast<double>(pen->width)), std::fabs(static_cast<double>(pen->height)));
     const double width = std::fmax(penSize * scale, 1.0);
     return width / 2.0 * kMiterLimit;
 }
@@ -172,10 +171,8 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
     const int scratchStride = cairo_image_surface_get_stride(scratch);
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* row = data + static_cast<ptrdiff_t>(y - top) * scratchStride;
-        if (y >= y0 && y < y1)
-            std::memcpy(row, job.pixels + static_cast<ptrdiff_t>(y) * job.stride, job.rowBytes);
-        else
-            std::memset(row, 0, job.rowBytes);
+        if (y >= y0 && y < y1) std::memcpy(row, job.pixels + static_cast<ptrdiff_t>(y) * job.stride, job.rowBytes);
+        else std::memset(row, 0, job.rowBytes);
     }
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(data, job.format, job.width, bottom - top, scratchStride);
@@ -269,9 +266,9 @@ bool paintsOntoWholeImage(cairo_t* cr) {
     if (offsetX != 0.0 || offsetY != 0.0 || scaleX != 1.0 || scaleY != 1.0) return false;
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     const bool unclipped = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 &&
-                           clip->rectangles[0].x <= 0.0 && clip->rectangles[0].y <= 0.0 &&
-                           clip->rectangles[0].x + clip->rectangles[0].width >= width &&
-                           clip->rectangles[0].y + clip->rectangles[0].height >= height;
+        clip->rectangles[0].x <= 0.0 && clip->rectangles[0].y <= 0.0 &&
+        clip->rectangles[0].x + clip->rectangles[0].width >= width &&
+        clip->rectangles[0].y + clip->rectangles[0].height >= height;
     cairo_rectangle_list_destroy(clip);
     return unclipped;
 }
@@ -320,9 +317,10 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
                     const ImgBitmap& b = reinterpret_cast<const VecRaster*>(object)->bitmap;
                     const int32_t layer = vecGetObjectLayer(j->drawing, object);
                     const bool hidden = layer >= 0 && static_cast<size_t>(layer) < j->hiddenLayers.size() &&
-                                        j->hiddenLayers[static_cast<size_t>(layer)];
+                        j->hiddenLayers[static_cast<size_t>(layer)];
                     if (!hidden && b.pixels != nullptr && b.width > 0 && b.height > 0)
-                        j->rasterPixels = std::min<int64_t>(j->rasterPixels + int64_t{b.width} * b.height, INT64_MAX / 2);
+                        j->rasterPixels =
+                            std::min<int64_t>(j->rasterPixels + int64_t{b.width} * b.height, INT64_MAX / 2);
                 }
                 return FLT_SUCCESS;
             },
@@ -345,9 +343,9 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     }
     // What one replay would charge for converting the rasters, charged once.
     if (job.rasterPixels > 0 && imgChargePixels(job.rasterPixels) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
-    const int32_t worthwhile =
-        bandRows > 0 ? kMaxPaintThreads
-                     : static_cast<int32_t>(std::clamp(cost / kMicrosPerThread, 1.0, 1.0 * kMaxPaintThreads));
+    const int32_t worthwhile = bandRows > 0
+        ? kMaxPaintThreads
+        : static_cast<int32_t>(std::clamp(cost / kMicrosPerThread, 1.0, 1.0 * kMaxPaintThreads));
     const int32_t workers = std::min({std::clamp(threads, 1, kMaxPaintThreads), job.bands, worthwhile});
     std::vector<std::thread> helpers;
     try {

@@ -57,8 +57,7 @@ void Box::shift(double dx, double dy) {
     maxX += dx;
     minY += dy;
     maxY += dy;
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
-        valid = false;
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) valid = false;
 }
 
 VecDrawingState* drawingState(const VectorHandle* drawing) {
@@ -171,11 +170,9 @@ int32_t vecFreeDrawing(VectorHandle* drawing) {
     return FLT_SUCCESS;
 }
 
-int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc, VecLayerHandle* handle,
-                    int32_t /*reserved*/) {
+int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc, VecLayerHandle* handle, int32_t /*reserved*/) {
     VecDrawingState* state = drawingState(drawing);
-    if (!state || !desc || desc->size != static_cast<int32_t>(sizeof(VecLayerDesc)))
-        return FLT_ERR_INVALID_PARAMETER;
+    if (!state || !desc || desc->size != static_cast<int32_t>(sizeof(VecLayerDesc))) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
         if (state->layers.size() >= UINT32_MAX) return FLT_ERR_NO_MEMORY;
         Layer layer;
@@ -193,8 +190,7 @@ int32_t vecAddLayer(VectorHandle* drawing, const VecLayerDesc* desc, VecLayerHan
 
 int32_t vecSetActiveLayer(VectorHandle* drawing, const VecLayerHandle* handle) {
     VecDrawingState* state = drawingState(drawing);
-    if (!state || !handle || handle->drawingSerial != state->serial ||
-        handle->index >= state->layers.size())
+    if (!state || !handle || handle->drawingSerial != state->serial || handle->index >= state->layers.size())
         return FLT_ERR_INVALID_PARAMETER;
     state->activeLayer = handle->index;
     return FLT_SUCCESS;
@@ -223,8 +219,7 @@ int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* brush, const VecP
         publishExtent(drawing, state);
         return FLT_SUCCESS;
     }
-    if (brush->size != static_cast<int32_t>(sizeof(VecBrush)) || !cornerA || !cornerB)
-        return FLT_ERR_INVALID_PARAMETER;
+    if (brush->size != static_cast<int32_t>(sizeof(VecBrush)) || !cornerA || !cornerB) return FLT_ERR_INVALID_PARAMETER;
     Box box;
     box.add(cornerA->x, cornerA->y);
     box.add(cornerB->x, cornerB->y);

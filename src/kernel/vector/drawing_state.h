@@ -133,7 +133,7 @@ struct VecDrawingState {
 
 namespace wpg::vec {
 
-constexpr uint32_t kStateMagic = 0x56444753u;  // drawing state
+constexpr uint32_t kStateMagic = 0x56444753u; // drawing state
 constexpr uint32_t kHandleMagic = 0x5644524bu; // in VectorHandle bytes 4..7
 // Marks in bytes 8..11 of an object header: a record the kernel stores, or
 // a copy vecGetObject made whose arrays are views of the stored ones.
@@ -154,9 +154,7 @@ inline HeaderMark readMark(const VecObjectHeader* h) {
     std::memcpy(&m, h->kernel, sizeof m);
     return m;
 }
-inline void writeMark(VecObjectHeader* h, const HeaderMark& m) {
-    std::memcpy(h->kernel, &m, sizeof m);
-}
+inline void writeMark(VecObjectHeader* h, const HeaderMark& m) { std::memcpy(h->kernel, &m, sizeof m); }
 
 // The kOwn* bits of a stored record, in the kernel bytes after its mark.
 constexpr size_t kOwnBlocksAt = sizeof(HeaderMark);

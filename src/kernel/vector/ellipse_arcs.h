@@ -23,10 +23,8 @@ constexpr int32_t kEllipsePoints = 13;
 inline void ellipseCubics(double cx, double cy, double rx, double ry, double out[kEllipsePoints][2]) {
     const double kx = rx * kQuarterArcKappa, ky = ry * kQuarterArcKappa;
     const double pts[kEllipsePoints][2] = {
-        {cx + rx, cy},
-        {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},
-        {cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy},
-        {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry},
+        {cx + rx, cy},      {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},      {cx - kx, cy + ry},
+        {cx - rx, cy + ky}, {cx - rx, cy},      {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry},
         {cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy},
     };
     for (int32_t i = 0; i < kEllipsePoints; ++i) {

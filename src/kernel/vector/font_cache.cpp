@@ -108,7 +108,7 @@ bool matchFamily(const char* family, bool bold, bool italic, bool exact, FaceFil
 // Turns FreeType's outline walk into figures of kinds 6, 2, 4 that close.
 struct OutlineBuilder {
     GlyphOutline* glyph;
-    double x = 0.0, y = 0.0;           // current point
+    double x = 0.0, y = 0.0; // current point
     double startX = 0.0, startY = 0.0; // figure start
     size_t figureStart = 0;
     bool open = false;
@@ -185,7 +185,7 @@ struct FontCache::Impl {
     mutable std::mutex mutex;
     FT_Library library = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Face>> faces; // by file and index
-    std::unordered_map<std::string, Face*> resolved;              // by request; null: none
+    std::unordered_map<std::string, Face*> resolved; // by request; null: none
     size_t glyphTotal = 0;
 
     Face* openFace(const FaceFile& ff) {
@@ -255,8 +255,7 @@ struct FontCache::Impl {
             if (generic != nullptr && matchFamily(generic, request.bold, request.italic, false, ff))
                 face = openFace(ff);
         }
-        if (face == nullptr && matchFamily("DejaVu Sans", request.bold, request.italic, false, ff))
-            face = openFace(ff);
+        if (face == nullptr && matchFamily("DejaVu Sans", request.bold, request.italic, false, ff)) face = openFace(ff);
         resolved.emplace(std::move(key), face);
         return face;
     }

@@ -33,10 +33,10 @@ struct GlyphOutline {
 
 struct FaceMetrics {
     int32_t unitsPerEm = 0;
-    int32_t ascender = 0;     // above the baseline, positive
-    int32_t descender = 0;    // below the baseline, negative
+    int32_t ascender = 0; // above the baseline, positive
+    int32_t descender = 0; // below the baseline, negative
     int32_t averageWidth = 0; // OS/2 xAvgCharWidth, else the advance of 'x'
-    const char* file = "";  // the face file, for tests and diagnostics
+    const char* file = ""; // the face file, for tests and diagnostics
     int32_t index = 0;
 };
 

@@ -57,32 +57,97 @@ constexpr KindFields kindFields(ObjectKind kind) {
     constexpr int32_t no = kNoField;
     switch (kind) {
     case ObjectKind::Line:
-        return {kind, "line", sizeof(VecLine), {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)}, no, no, no,
-                WPG_FIELD(VecLine, pen), no, no, no};
+        return {kind,
+                "line",
+                sizeof(VecLine),
+                {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)},
+                no,
+                no,
+                no,
+                WPG_FIELD(VecLine, pen),
+                no,
+                no,
+                no};
     case ObjectKind::Rectangle:
-        return {kind, "rectangle", sizeof(VecRectangle), {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
-                no, no, no, WPG_FIELD(VecRectangle, pen), WPG_FIELD(VecRectangle, brush), no, no};
+        return {kind,
+                "rectangle",
+                sizeof(VecRectangle),
+                {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
+                no,
+                no,
+                no,
+                WPG_FIELD(VecRectangle, pen),
+                WPG_FIELD(VecRectangle, brush),
+                no,
+                no};
     case ObjectKind::Polyline:
-        return {kind, "polyline", sizeof(VecPolyline), {no, no}, WPG_FIELD(VecPolyline, points),
-                WPG_FIELD(VecPolyline, pointCount), no, WPG_FIELD(VecPolyline, pen), no, no, no};
+        return {kind,
+                "polyline",
+                sizeof(VecPolyline),
+                {no, no},
+                WPG_FIELD(VecPolyline, points),
+                WPG_FIELD(VecPolyline, pointCount),
+                no,
+                WPG_FIELD(VecPolyline, pen),
+                no,
+                no,
+                no};
     case ObjectKind::PolyBezier:
-        return {kind, "polybezier", sizeof(VecPolyBezier), {no, no}, WPG_FIELD(VecPolyBezier, points),
-                WPG_FIELD(VecPolyBezier, pointCount), no, WPG_FIELD(VecPolyBezier, pen), no, no, no};
+        return {kind,
+                "polybezier",
+                sizeof(VecPolyBezier),
+                {no, no},
+                WPG_FIELD(VecPolyBezier, points),
+                WPG_FIELD(VecPolyBezier, pointCount),
+                no,
+                WPG_FIELD(VecPolyBezier, pen),
+                no,
+                no,
+                no};
     case ObjectKind::Polygon:
-        return {kind, "polygon", sizeof(VecPolygon), {no, no}, WPG_FIELD(VecPolygon, points), WPG_FIELD(VecPolygon, pointCount),
-                no, WPG_FIELD(VecPolygon, pen), WPG_FIELD(VecPolygon, brush), no, no};
+        return {kind,
+                "polygon",
+                sizeof(VecPolygon),
+                {no, no},
+                WPG_FIELD(VecPolygon, points),
+                WPG_FIELD(VecPolygon, pointCount),
+                no,
+                WPG_FIELD(VecPolygon, pen),
+                WPG_FIELD(VecPolygon, brush),
+                no,
+                no};
     case ObjectKind::Ellipse:
-        return {kind, "ellipse", sizeof(VecEllipse), {WPG_FIELD(VecEllipse, centre), no}, no, no, no,
-                WPG_FIELD(VecEllipse, pen), WPG_FIELD(VecEllipse, brush), no, no};
+        return {kind, "ellipse", sizeof(VecEllipse),         {WPG_FIELD(VecEllipse, centre), no}, no,
+                no,   no,        WPG_FIELD(VecEllipse, pen), WPG_FIELD(VecEllipse, brush),        no,
+                no};
     case ObjectKind::Path:
-        return {kind, "path", sizeof(VecPath), {no, no}, WPG_FIELD(VecPath, points), WPG_FIELD(VecPath, pointCount),
-                WPG_FIELD(VecPath, pointKinds), WPG_FIELD(VecPath, pen), WPG_FIELD(VecPath, brush), no, no};
+        return {kind,
+                "path",
+                sizeof(VecPath),
+                {no, no},
+                WPG_FIELD(VecPath, points),
+                WPG_FIELD(VecPath, pointCount),
+                WPG_FIELD(VecPath, pointKinds),
+                WPG_FIELD(VecPath, pen),
+                WPG_FIELD(VecPath, brush),
+                no,
+                no};
     case ObjectKind::Text:
-        return {kind, "text", sizeof(VecText), {WPG_FIELD(VecText, position), no}, no, no, no, WPG_FIELD(VecText, pen),
-                WPG_FIELD(VecText, brush), WPG_FIELD(VecText, text), no};
+        return {kind, "text", sizeof(VecText),         {WPG_FIELD(VecText, position), no}, no,
+                no,   no,     WPG_FIELD(VecText, pen), WPG_FIELD(VecText, brush),          WPG_FIELD(VecText, text),
+                no};
     case ObjectKind::Raster:
-        return {kind, "raster", sizeof(VecRaster), {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)}, no, no, no,
-                no, no, no, WPG_FIELD(VecRaster, bitmap)};
+        return {kind,
+                "raster",
+                sizeof(VecRaster),
+                {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)},
+                no,
+                no,
+                no,
+                no,
+                no,
+                no,
+                WPG_FIELD(VecRaster, bitmap)};
     }
     return {kind, nullptr, 0, {no, no}, no, no, no, no, no, no, no};
 }

@@ -57,8 +57,8 @@ int32_t checkRecord(int32_t kind, const void* record) {
     }
     if (const ImgBitmap* bitmap = bitmapOf(*f, record)) {
         const ImgBitmap& b = *bitmap;
-        if (b.size != static_cast<int32_t>(sizeof(ImgBitmap)) || !imaging::knownDepth(b.bitsPerPixel) ||
-            b.width <= 0 || b.height <= 0 || !imaging::bitmapPixels(&b))
+        if (b.size != static_cast<int32_t>(sizeof(ImgBitmap)) || !imaging::knownDepth(b.bitsPerPixel) || b.width <= 0 ||
+            b.height <= 0 || !imaging::bitmapPixels(&b))
             return FLT_ERR_INVALID_PARAMETER;
         // The copy reads bytesPerRow * height bytes: the storage must hold them.
         const int64_t rowBytes = imaging::rowBytesFor(b.width, b.bitsPerPixel);
@@ -217,8 +217,7 @@ const VecObjectHeader* findStored(const VecDrawingState* state, const VecObjectH
 }
 
 bool touchesEdge(const Box& inner, const Box& outer) {
-    return inner.minX <= outer.minX || inner.minY <= outer.minY || inner.maxX >= outer.maxX ||
-           inner.maxY >= outer.maxY;
+    return inner.minX <= outer.minX || inner.minY <= outer.minY || inner.maxX >= outer.maxX || inner.maxY >= outer.maxY;
 }
 
 VecLayerDesc defaultLayerDesc() {
@@ -329,8 +328,7 @@ int32_t vecInitObject(void* record, int32_t kind) {
     return FLT_SUCCESS;
 }
 
-int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const void* record,
-                     VecObjectRef* ref) {
+int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const void* record, VecObjectRef* ref) {
     VecDrawingState* state = drawingState(drawing);
     if (!state || !record || !heldKind(kind)) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
@@ -406,8 +404,7 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const v
     });
 }
 
-int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObjectRef ref,
-                           int32_t /*reserved*/) {
+int32_t vecTranslateObject(VectorHandle* drawing, const VecPoint* offset, VecObjectRef ref, int32_t /*reserved*/) {
     VecDrawingState* state = drawingState(drawing);
     if (!state || !offset || !std::isfinite(offset->x) || !std::isfinite(offset->y) ||
         ref.layer >= state->layers.size() || ref.index >= state->layers[ref.layer].objects.size())

@@ -140,8 +140,8 @@ struct Painter {
     void hatchLines(double angleDegrees, double spacing, double x1, double y1, double x2, double y2) {
         // Lines anchored at the world origin, so neighbouring shapes with the
         // same brush show one continuous pattern.
-        forEachHatchLine(angleDegrees, spacing, clampCoord(view.offsetX), clampCoord(view.offsetY), true, x1, y1,
-                         x2, y2, kMaxHatchLines, [this](double ax, double ay, double bx, double by) {
+        forEachHatchLine(angleDegrees, spacing, clampCoord(view.offsetX), clampCoord(view.offsetY), true, x1, y1, x2,
+                         y2, kMaxHatchLines, [this](double ax, double ay, double bx, double by) {
                              cairo_move_to(cr, ax, ay);
                              cairo_line_to(cr, bx, by);
                          });
@@ -351,8 +351,7 @@ struct Painter {
         // background.
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_filter_t filter = CAIRO_FILTER_GOOD;
-        if (!antialias)
-            filter = CAIRO_FILTER_NEAREST;
+        if (!antialias) filter = CAIRO_FILTER_NEAREST;
         else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
             filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);

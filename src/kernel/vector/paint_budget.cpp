@@ -135,7 +135,7 @@ double objectWork(const VecObjectHeader* o, const ViewTransform& view, const Pic
     if (stroked) sink.penWidth = penPixels(penOf(o), view.scale);
     if (walkOutline(o, sink) != FLT_SUCCESS || sink.box.empty()) return kObjectWork;
     double work = kObjectWork + sink.segments * kSegmentWork + sink.edgeRows * kEdgeRowWork +
-                  sink.strokePixels * kStrokePixelWork;
+        sink.strokePixels * kStrokePixelWork;
     if (f->kind == ObjectKind::Raster) {
         const auto& r = *reinterpret_cast<const VecRaster*>(o);
         work += static_cast<double>(r.bitmap.width) * std::fmax(r.bitmap.height, 0) * kRasterSourceWork;

@@ -20,8 +20,7 @@ constexpr double kMinHatchSpacingPixels = 2.0;
 
 // The work of painting the drawing onto `picture` under `view`, in units
 // of about a nanosecond of one core; counting stops once past `stopAbove`.
-double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
-                         double stopAbove);
+double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove);
 
 // 1, or FLT_ERR_WORK_LIMIT when the estimate is over this thread's limit.
 int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture);

@@ -53,7 +53,7 @@ LocalBox localBox(const VecResolvedBrush& b) {
 
 bool finite(const cairo_matrix_t& m) {
     return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
-           std::isfinite(m.x0) && std::isfinite(m.y0);
+        std::isfinite(m.x0) && std::isfinite(m.y0);
 }
 
 // The gradient coordinates (about one unit across the object's box) of the
@@ -190,7 +190,8 @@ constexpr double kSquare[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
 constexpr double kSideAxis[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
 constexpr double kRing = 4.0;
 
-cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+cairo_pattern_t* rectangular(const VecResolvedBrush& b, const cairo_matrix_t& worldToUser,
+                             const GradientRegion& region) {
     cairo_matrix_t layout;
     if (!rectangularLayout(b, &layout)) return solid(b.color);
     cairo_pattern_t* p = cairo_pattern_create_mesh();
@@ -296,7 +297,8 @@ bool fillRectangularByTriangles(cairo_t* cr, const VecResolvedBrush& b, const ca
     return ok;
 }
 
-cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser, const GradientRegion& region) {
+cairo_pattern_t* gradientPattern(const VecResolvedBrush& brush, const cairo_matrix_t& worldToUser,
+                                 const GradientRegion& region) {
     cairo_pattern_t* p = nullptr;
     switch (brush.gradientKind) {
     case VEC_GRADIENT_LINEAR: p = linear(brush, worldToUser, region); break;

@@ -16,9 +16,7 @@ constexpr double kSqrt2 = 1.41421356237309504880;
 // How far the stroke reaches from any point of the outline, joins aside.
 // A square cap's corner lies half a width along and half a width across
 // the outline: the diagonal covers it in any direction.
-double pointReach(const StrokeShape& shape) {
-    return shape.squareCaps ? shape.halfWidth * kSqrt2 : shape.halfWidth;
-}
+double pointReach(const StrokeShape& shape) { return shape.squareCaps ? shape.halfWidth * kSqrt2 : shape.halfWidth; }
 
 } // namespace
 

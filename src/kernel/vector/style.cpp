@@ -50,13 +50,27 @@ double centreFraction(uint16_t value) { return std::fmin(value / kGradientUnit, 
 int32_t styleDashes(int32_t style, double* out) {
     constexpr double dash = 4, dot = 1, gap = 2;
     switch (style) {
-    case VEC_PEN_DASH: out[0] = dash; out[1] = gap; return 2;
-    case VEC_PEN_DOT: out[0] = dot; out[1] = gap; return 2;
+    case VEC_PEN_DASH:
+        out[0] = dash;
+        out[1] = gap;
+        return 2;
+    case VEC_PEN_DOT:
+        out[0] = dot;
+        out[1] = gap;
+        return 2;
     case VEC_PEN_DASH_DOT:
-        out[0] = dash; out[1] = gap; out[2] = dot; out[3] = gap;
+        out[0] = dash;
+        out[1] = gap;
+        out[2] = dot;
+        out[3] = gap;
         return 4;
     case VEC_PEN_DASH_DOT_DOT:
-        out[0] = dash; out[1] = gap; out[2] = dot; out[3] = gap; out[4] = dot; out[5] = gap;
+        out[0] = dash;
+        out[1] = gap;
+        out[2] = dot;
+        out[3] = gap;
+        out[4] = dot;
+        out[5] = gap;
         return 6;
     default: return 0;
     }
@@ -156,8 +170,8 @@ int32_t vecResolveBrush(const VecBrush* brush, VecResolvedBrush* out) {
     return FLT_SUCCESS;
 }
 
-int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, double x1, double y1,
-                      double minSpacing, int32_t maxLines, VecHatchLineCallback callback, void* user) {
+int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, double x1, double y1, double minSpacing,
+                      int32_t maxLines, VecHatchLineCallback callback, void* user) {
     if (!brush || !callback || brush->fill != VEC_FILL_HATCH) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return FLT_ERR_INVALID_PARAMETER;
@@ -165,8 +179,7 @@ int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, doubl
     auto emit = [&](double ax, double ay, double bx, double by) { callback(user, ax, ay, bx, by); };
     int32_t count = forEachHatchLine(brush->hatchAngle, spacing, 0.0, 0.0, false, x0, y0, x1, y1, maxLines, emit);
     if (brush->hatchCrossed)
-        count += forEachHatchLine(brush->hatchAngle + 90.0, spacing, 0.0, 0.0, false, x0, y0, x1, y1, maxLines,
-                                  emit);
+        count += forEachHatchLine(brush->hatchAngle + 90.0, spacing, 0.0, 0.0, false, x0, y0, x1, y1, maxLines, emit);
     return count;
 }
 

@@ -20,8 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 // by). Sets denser than `maxLines` are thinned evenly. Answers the number
 // of lines given.
 template <typename Line>
-int32_t forEachHatchLine(double angleDegrees, double spacing, double originX, double originY, bool yDown,
-                         double x1, double y1, double x2, double y2, int32_t maxLines, Line&& line) {
+int32_t forEachHatchLine(double angleDegrees, double spacing, double originX, double originY, bool yDown, double x1,
+                         double y1, double x2, double y2, int32_t maxLines, Line&& line) {
     if (!(spacing > 0.0) || maxLines <= 0) return 0;
     const double t = angleDegrees * kPi / 180.0;
     // Counter-clockwise as seen is clockwise in numbers on a y-down device.

@@ -60,11 +60,11 @@ void decodeUtf16(const uint16_t* units, size_t limit, Out&& out) {
 // A text laid out and ready to be emitted in world coordinates.
 struct Prepared {
     const std::vector<GlyphPlacement>* placements = nullptr;
-    double sx = 0.0, sy = 0.0;   // font units -> world, along and across the line
-    double alignX = 0.0;         // world units added along the line
-    double shiftY = 0.0;         // world units added across the line
+    double sx = 0.0, sy = 0.0; // font units -> world, along and across the line
+    double alignX = 0.0; // world units added along the line
+    double shiftY = 0.0; // world units added across the line
     double cosA = 1.0, sinA = 0.0;
-    double px = 0.0, py = 0.0;   // the text's position
+    double px = 0.0, py = 0.0; // the text's position
     size_t pointCount = 0;
 };
 

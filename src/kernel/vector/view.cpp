@@ -18,8 +18,7 @@ ViewTransform drawingView(const VectorHandle* drawing) {
 
     double ax = drawing->extentA.x, ay = drawing->extentA.y;
     double bx = drawing->extentB.x, by = drawing->extentB.y;
-    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
-        ax = ay = bx = by = 0.0;
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) ax = ay = bx = by = 0.0;
     const double ew = bx - ax, eh = by - ay;
 
     // A picture with no width (a vertical line) or no height is fitted along
@@ -29,12 +28,9 @@ ViewTransform drawingView(const VectorHandle* drawing) {
     if (vw > 0 && vh > 0) {
         const bool hasW = ew > 0 && std::isfinite(ew);
         const bool hasH = eh > 0 && std::isfinite(eh);
-        if (hasW && hasH)
-            scale = std::fmin(vw / ew, vh / eh);
-        else if (hasW)
-            scale = vw / ew;
-        else if (hasH)
-            scale = vh / eh;
+        if (hasW && hasH) scale = std::fmin(vw / ew, vh / eh);
+        else if (hasW) scale = vw / ew;
+        else if (hasH) scale = vh / eh;
     }
     if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
 
