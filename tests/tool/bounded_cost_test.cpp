@@ -131,4 +131,22 @@ TEST(WpgBoundedCost, RecordListingsStreamInConstantMemory) {
     }
 }
 
+// A dump prints each object as the drawing is walked: 99,000 objects cost
+// the drawing's own memory (about 330 bytes an object), not a document of
+// them all (over 700 MB once).
+TEST(WpgBoundedCost, ObjectDumpsStreamOverTheDrawing) {
+    TempDir dir;
+    const std::string small = dir.file("small.wpg"), large = dir.file("large.wpg");
+    wpgtest::writeFileBytes(small, wpgtest::solidRectangles(10));
+    wpgtest::writeFileBytes(large, wpgtest::solidRectangles(99000));
+    for (const char* form : {"--json", "-v"}) {
+        SCOPED_TRACE(form);
+        const MeasuredRun a = runMeasured(dir, {"dump", form, small});
+        const MeasuredRun b = runMeasured(dir, {"dump", form, large});
+        EXPECT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_LT(b.peakKb - a.peakKb, 128 * 1024);
+    }
+}
+
 } // namespace

@@ -315,16 +315,26 @@ std::string objectLine(const json& o) {
     return out.str();
 }
 
-struct EnumState {
-    json objects = json::array();
+// Objects are printed as the drawing is walked, one at a time, so a dump of
+// a drawing of many objects costs no more memory than the drawing itself.
+struct ObjectPrinter {
+    bool json = false;
+    size_t count = 0;
 };
 
-int32_t collectObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
-    auto* state = static_cast<EnumState*>(user);
+int32_t printObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+    auto* printer = static_cast<ObjectPrinter*>(user);
     json o = objectJson(object);
-    o["index"] = state->objects.size();
+    o["index"] = printer->count;
     o["layer"] = vecGetObjectLayer(drawing, object);
-    state->objects.push_back(std::move(o));
+    if (printer->json) std::cout << (printer->count ? ",\n" : "\n") << o.dump();
+    else std::cout << objectLine(o) << "\n";
+    ++printer->count;
+    return FLT_SUCCESS;
+}
+
+int32_t countObject(VectorHandle*, const VecObjectHeader*, void* user) {
+    ++*static_cast<size_t*>(user);
     return FLT_SUCCESS;
 }
 
@@ -356,65 +366,69 @@ void dumpFile(const DumpOptions& options) {
         const int32_t raster = wpg::loadRasterOnlyWpg1(input.path.c_str(), drawing.get());
         if (raster != FLT_ERR_FILE_FORMAT) result = raster;
     }
+    if (result != FLT_SUCCESS) {
+        vecFreeDrawing(drawing.get());
+        reportLoadFailure(options.file, result, options.verbose);
+        return;
+    }
 
     json layers = json::array();
-    EnumState state;
-    if (result == FLT_SUCCESS) {
-        const int32_t count = vecLayerCount(drawing.get());
-        for (int32_t i = 0; i < count; ++i) {
-            VecLayerDesc desc;
-            std::memset(&desc, 0, sizeof desc);
-            desc.size = static_cast<int32_t>(sizeof desc);
-            if (vecGetLayerDesc(drawing.get(), i, &desc) != FLT_SUCCESS) continue;
-            layers.push_back(json{{"index", i},
-                                  {"name", utf8(desc.name, 64)},
-                                  {"visible", desc.visible != 0},
-                                  {"locked", desc.locked != 0}});
-        }
-        result = vecEnumObjects(drawing.get(), collectObject, &state, 0);
+    const int32_t layerCount = vecLayerCount(drawing.get());
+    for (int32_t i = 0; i < layerCount; ++i) {
+        VecLayerDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.size = static_cast<int32_t>(sizeof desc);
+        if (vecGetLayerDesc(drawing.get(), i, &desc) != FLT_SUCCESS) continue;
+        layers.push_back(json{
+            {"index", i}, {"name", utf8(desc.name, 64)}, {"visible", desc.visible != 0}, {"locked", desc.locked != 0}});
     }
     // The page colour painted under every object, when the picture has one.
     json page;
     VecBrush pageBrush{};
     VecPoint pageA{}, pageB{};
-    if (result == FLT_SUCCESS && vecGetPageBrush(drawing.get(), &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
+    if (vecGetPageBrush(drawing.get(), &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
         page["brush"] = brushJson(pageBrush);
         page["box"] = pointsJson(&pageA, 1);
         page["box"].push_back(pointsJson(&pageB, 1)[0]);
     }
     const VecPoint extentA = drawing->extentA, extentB = drawing->extentB;
-    vecFreeDrawing(drawing.get());
-    if (result != FLT_SUCCESS) {
-        reportLoadFailure(options.file, result, options.verbose);
-        return;
-    }
 
+    ObjectPrinter printer;
+    printer.json = options.json;
     if (options.json) {
-        json out{{"file", options.file},
-                 {"extent", json::array({json::array({extentA.x, extentA.y}), json::array({extentB.x, extentB.y})})},
-                 {"layers", layers},
-                 {"objects", state.objects}};
-        if (!page.is_null()) out["page"] = page;
-        std::cout << out.dump(2) << "\n";
-        return;
+        // One JSON document, its objects array written object by object.
+        json head{{"file", options.file},
+                  {"extent", json::array({json::array({extentA.x, extentA.y}), json::array({extentB.x, extentB.y})})},
+                  {"layers", layers}};
+        if (!page.is_null()) head["page"] = page;
+        std::string text = head.dump();
+        text.pop_back(); // the closing brace: the objects follow
+        std::cout << text << ",\"objects\":[";
+        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
+        std::cout << "\n]}\n";
+    } else {
+        size_t objectCount = 0;
+        vecEnumObjects(drawing.get(), countObject, &objectCount, 0);
+        std::cout << options.file << ": " << layers.size() << " layers, " << objectCount << " objects, extent "
+                  << pointText(json::array({extentA.x, extentA.y})) << " - "
+                  << pointText(json::array({extentB.x, extentB.y})) << "\n";
+        for (const json& layer : layers) {
+            std::cout << "layer " << layer["index"].get<int>() << " " << json(layer["name"]).dump()
+                      << (layer["visible"].get<bool>() ? " visible" : " hidden")
+                      << (layer["locked"].get<bool>() ? " locked" : "") << "\n";
+        }
+        if (!page.is_null()) {
+            std::cout << "page " << pointText(page["box"][0]) << " - " << pointText(page["box"][1]) << " brush "
+                      << page["brush"]["color"].get<std::string>();
+            if (page["brush"].contains("gradient"))
+                std::cout << " gradient " << page["brush"]["gradient"]["kind"].get<std::string>() << " to "
+                          << page["brush"]["gradient"]["to"].get<std::string>();
+            std::cout << "\n";
+        }
+        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
     }
-    std::cout << options.file << ": " << layers.size() << " layers, " << state.objects.size() << " objects, extent "
-              << pointText(json::array({extentA.x, extentA.y})) << " - "
-              << pointText(json::array({extentB.x, extentB.y})) << "\n";
-    for (const json& layer : layers) {
-        std::cout << "layer " << layer["index"].get<int>() << " " << json(layer["name"]).dump()
-                  << (layer["visible"].get<bool>() ? " visible" : " hidden")
-                  << (layer["locked"].get<bool>() ? " locked" : "") << "\n";
-    }
-    if (!page.is_null()) {
-        std::cout << "page " << pointText(page["box"][0]) << " - " << pointText(page["box"][1]) << " brush "
-                  << page["brush"]["color"].get<std::string>();
-        if (page["brush"].contains("gradient"))
-            std::cout << " gradient " << page["brush"]["gradient"]["kind"].get<std::string>() << " to "
-                      << page["brush"]["gradient"]["to"].get<std::string>();
-        std::cout << "\n";
-    }
-    for (const json& o : state.objects) std::cout << objectLine(o) << "\n";
+    vecFreeDrawing(drawing.get());
+    if (result != FLT_SUCCESS) reportLoadFailure(options.file, result, options.verbose);
 }
 
 } // namespace
@@ -423,16 +437,16 @@ void addDumpCommand(CLI::App& app) {
     auto options = std::make_shared<DumpOptions>();
     CLI::App* dump =
         app.add_subcommand("dump",
-                           "Load FILE through fltLoad in load mode 1 and print every layer and object of the drawing, "
-                           "one per line: kind, points, pen, brush, text and raster size. A failure is reported on "
-                           "stderr with the result code and its meaning; the exit status is then 1.");
+                           "Read FILE and print every layer and object of the picture, one per line: kind, points, "
+                           "pen, brush, text and raster size. A file that cannot be read is reported on stderr with "
+                           "the reason; the exit status is then 1. Example: wpg dump --json picture.wpg");
     dump->add_option("FILE", options->file, "WPG file to dump")->required();
     dump->add_flag("--json", options->json, "Print the layers and objects (or the records) as one JSON document");
     dump->add_flag("--records", options->records,
                    "List the file's raw records instead: offset, class, type with its published name, "
-                   "extension and length (WPG2), or offset, type, name and length (WPG1), read from the "
-                   "bytes without the filter; a record shorter than its reader takes is marked with '!'. "
-                   "A framing fault ends the listing with the byte where reading stops (exit status 1)");
+                   "extension and length (WPG2), or offset, type, name and length (WPG1), each as it is read; "
+                   "a record shorter than its reader takes is marked with '!'. The listing stops where reading "
+                   "the picture stops, with the reason (exit status 1)");
     dump->add_flag("-v,--verbose", options->verbose,
                    "On failure, add where reading stopped (the first malformed record's offset)");
     dump->callback([options] { dumpFile(*options); });
