@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ MeasuredRun runMeasured(const TempDir& dir, const std::vector<std::string>& argu
     const std::string errPath = dir.file("stderr.txt");
     const pid_t pid = fork();
     if (pid == 0) {
+        // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
+        // default) before they are reused, which would count as the tool's
+        // peak; a small one keeps the measure the tool's own.
+        std::string asan = "quarantine_size_mb=4";
+        if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
         const int null = open("/dev/null", O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(null, 1);
@@ -131,21 +138,21 @@ TEST(WpgBoundedCost, RecordListingsStreamInConstantMemory) {
     }
 }
 
-// A dump prints each object as the drawing is walked: 99,000 objects cost
+// A dump prints each object as the drawing is walked: 40,000 objects cost
 // the drawing's own memory (about 330 bytes an object), not a document of
-// them all (over 700 MB once).
+// them all (over 200 MB once).
 TEST(WpgBoundedCost, ObjectDumpsStreamOverTheDrawing) {
     TempDir dir;
     const std::string small = dir.file("small.wpg"), large = dir.file("large.wpg");
     wpgtest::writeFileBytes(small, wpgtest::solidRectangles(10));
-    wpgtest::writeFileBytes(large, wpgtest::solidRectangles(99000));
+    wpgtest::writeFileBytes(large, wpgtest::solidRectangles(40000));
     for (const char* form : {"--json", "-v"}) {
         SCOPED_TRACE(form);
         const MeasuredRun a = runMeasured(dir, {"dump", form, small});
         const MeasuredRun b = runMeasured(dir, {"dump", form, large});
         EXPECT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_LT(b.peakKb - a.peakKb, 128 * 1024);
+        EXPECT_LT(b.peakKb - a.peakKb, 64 * 1024);
     }
 }
 
