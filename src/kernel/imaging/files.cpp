@@ -255,6 +255,19 @@ int descriptorOf(ImgFile file) {
     return f ? f->fd : -1;
 }
 
+int32_t flushFile(ImgFile file, bool toDisk) {
+    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_FILE_WRITE, [&]() -> int32_t {
+        OpenFile* f = lookup(file);
+        if (!f) return FLT_ERR_INVALID_PARAMETER;
+        if (!flushWrites(*f)) return FLT_ERR_FILE_WRITE;
+        if (toDisk && f->writable && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            f->writeFailed = true;
+            return FLT_ERR_FILE_WRITE;
+        }
+        return FLT_SUCCESS;
+    });
+}
+
 } // namespace wpg::imaging
 
 extern "C" {
@@ -314,19 +327,7 @@ int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin) {
     });
 }
 
-int32_t imgFlushFile(ImgFile file) {
-    using namespace wpg::imaging;
-    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_FILE_WRITE, [&]() -> int32_t {
-        OpenFile* f = lookup(file);
-        if (!f) return FLT_ERR_INVALID_PARAMETER;
-        if (!flushWrites(*f)) return FLT_ERR_FILE_WRITE;
-        if (f->writable && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
-            f->writeFailed = true;
-            return FLT_ERR_FILE_WRITE;
-        }
-        return FLT_SUCCESS;
-    });
-}
+int32_t imgFlushFile(ImgFile file) { return wpg::imaging::flushFile(file, true); }
 
 int32_t imgRenameFile(const char* from, const char* to) {
     if (!from || !to) return FLT_ERR_INVALID_PARAMETER;

@@ -62,6 +62,8 @@ int64_t checkedStorageBytes(const ImgBitmap* bitmap);
 ImgFile adoptDescriptor(int fd);
 // The descriptor behind an open handle, -1 for none. The handle keeps it.
 int descriptorOf(ImgFile file);
+// imgFlushFile, with the wait for the disk (fsync) only when `toDisk`.
+int32_t flushFile(ImgFile file, bool toDisk);
 
 } // namespace wpg::imaging
 

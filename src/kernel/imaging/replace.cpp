@@ -1,6 +1,6 @@
 // Replacing a file without ever losing it: the new bytes go to a temporary
 // beside the target, which is renamed over the target only once it is
-// complete, synced and closed. The target itself is only ever stat'ed, so a
+// complete, closed and (when it replaces a file) synced. The target itself is only ever stat'ed, so a
 // FIFO is never opened (an open would hang) and a device is never written,
 // truncated or unlinked.
 //
@@ -260,7 +260,12 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     }
     PendingSlot& p = g_pending[slot];
     int error = 0;
-    if (imgFlushFile(file) != FLT_SUCCESS) error = errno != 0 ? errno : EIO;
+    // Only a file that replaces one needs to be on the disk before the
+    // rename: otherwise a crash could leave the name pointing at an empty
+    // file where the user's old one was. A new file risks nothing of the
+    // user's, and waiting for the disk for each file of a batch would cost
+    // more than painting it.
+    if (wpg::imaging::flushFile(file, p.hadTarget) != FLT_SUCCESS) error = errno != 0 ? errno : EIO;
     if (error == 0 && p.hadTarget) {
         const int fd = wpg::imaging::descriptorOf(file);
         // The group first: changing it may clear set-id bits that the mode
