@@ -94,8 +94,10 @@ WPG_KERNEL_API ImgFile imgBeginReplace(const char* target, ImgReplaceProblem* pr
  * FLT_ERR_FILE_CREATE with `problem` saying why. For a host that wants to
  * refuse a target before it does any work. */
 WPG_KERNEL_API int32_t imgCheckReplace(const char* target, ImgReplaceProblem* problem);
-/** Writes out and syncs the temporary, gives it the old file's mode and group
- * (where the process may), closes it and renames it over the target. The
+/** Writes out the temporary (and, when it replaces a file, syncs it to the
+ * disk first, so a crash cannot leave the name on an empty file), gives it
+ * the old file's mode and group (where the process may), closes it and
+ * renames it over the target. The
  * handle is closed on every path; on failure the temporary is removed and
  * the target is as it was. 1, or FLT_ERR_FILE_WRITE with `problem`. */
 WPG_KERNEL_API int32_t imgCommitReplace(ImgFile file, ImgReplaceProblem* problem);
