@@ -534,13 +534,44 @@ TEST(RoundTrip, HiddenLayersStayHidden) {
     EXPECT_EQ(differingPixels(original.get(), loaded.get(), 200, 100), 0);
 }
 
+// Outlines of each Windows dash style, whose dashes the painter lays in
+// units of the device width: they read back with their dashes where the
+// painter drew them, at the reference size of 1024 pixels.
+void dashedShapes(Drawing& d, int32_t style, int32_t width) {
+    VecPen pen = solidPen(0x800000, width);
+    pen.style = style;
+    d.rectangle(pt(10, 10), pt(170, 120), pen, solidBrush(0x00FFFF));
+    d.polyline({pt(200, 20), pt(380, 60), pt(220, 140), pt(390, 180)}, pen);
+    d.ellipse(pt(110, 220), 90, 60, pen, hollowBrush());
+    d.ellipse(pt(300, 240), 70, 40, pen, solidBrush(0xFF00FF));
+}
+
+TEST(RoundTrip, WindowsDashStylesReadBackWhereThePainterDrawsThem) {
+    const struct {
+        int32_t style;
+        int32_t width;
+    } cases[] = {{VEC_PEN_DASH, 1},         {VEC_PEN_DOT, 1},          {VEC_PEN_DASH_DOT, 1},
+                 {VEC_PEN_DASH_DOT_DOT, 1}, {VEC_PEN_DASH, 4},         {VEC_PEN_DOT, 3},
+                 {VEC_PEN_DASH_DOT, 2},     {VEC_PEN_DASH_DOT_DOT, 5}, {VEC_PEN_DASH_DOT, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " width " << c.width);
+        Drawing original;
+        dashedShapes(original, c.style, c.width);
+        const int w = 1024, h = 768;
+        const int64_t differing = pixelsChangedBySaving(original, w, h);
+        EXPECT_LE(differing, w * h / 200) << differing << " pixels differ";
+    }
+}
+
 TEST(RoundTrip, AllocationFailuresLeaveNoBlockAndNoFile) {
     EveryKind kinds;
     EveryFeature features;
+    Drawing dashed;
+    dashedShapes(dashed, VEC_PEN_DASH_DOT, 2);
     const struct {
         const char* name;
         VectorHandle* drawing;
-    } cases[] = {{"every kind", kinds.d.get()}, {"every feature", features.d.get()}};
+    } cases[] = {{"every kind", kinds.d.get()}, {"every feature", features.d.get()}, {"dashed", dashed.get()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;

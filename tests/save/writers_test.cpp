@@ -182,6 +182,39 @@ VecPen hairlinePen() {
     return p;
 }
 
+TEST(AttributeRecords, WindowsDashesGoOutAsSolidPolylines) {
+    // A Windows style has no Pen Style of the same lengths: the line goes
+    // out without its outline, then its dashes as Polylines of a solid pen
+    // with butt ends, all children of one Compound Polygon.
+    const int32_t styles[] = {VEC_PEN_DASH, VEC_PEN_DOT, VEC_PEN_DASH_DOT, VEC_PEN_DASH_DOT_DOT};
+    for (const int32_t style : styles) {
+        SCOPED_TRACE(style);
+        Drawing d;
+        d.line(pt(0, 0), pt(1000, 0), pen(style, 5, 5, 0x102030));
+        const auto records = saveObjects(d);
+        ASSERT_GE(records.size(), 5u);
+        EXPECT_EQ(records[0].type, 0x15) << "the line itself";
+        EXPECT_EQ(u16At(records[0].data, 0) & 0x8000, 0) << "without its outline";
+        std::string before;
+        size_t compound = 1;
+        for (; compound < records.size() && records[compound].type != 0x1A; ++compound)
+            before += types({records[compound]}) + " ";
+        ASSERT_LT(compound, records.size()) << "a Compound Polygon of the dashes";
+        EXPECT_EQ(before.find("29"), std::string::npos) << "no Pen Style: the dashes are solid";
+        EXPECT_NE(before.find("2B"), std::string::npos) << "Pen Size";
+        EXPECT_NE(before.find("2D"), std::string::npos) << "butt ends";
+        const size_t dashes = records.size() - compound - 1;
+        // Dashes 4, dots 1 and gaps 2 units of the device width along the
+        // line, plus the two Polylines of no length that keep the extent.
+        const int periods[] = {0, 6, 3, 9, 12};
+        const int pieces[] = {0, 1, 1, 2, 3};
+        const double unit = std::fmax(5.0 * 1024.0 / 1005.0, 2.0) * 1005.0 / 1024.0;
+        const double expected = 1000.0 / (periods[style] * unit) * pieces[style];
+        EXPECT_NEAR(static_cast<double>(dashes) - 2, expected, pieces[style] + 1.0);
+        for (size_t i = compound + 1; i < records.size(); ++i) EXPECT_EQ(records[i].type, 0x15) << i;
+    }
+}
+
 TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
     const PenCase cases[] = {
         {"plain pen: nothing beyond size and colour", solidPen(0, 10), {}},
@@ -189,7 +222,6 @@ TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
         {"dash lengths of no style: the nearest, 2 (145 on, 73 off)",
          withDashes(solidPen(0, 10), {150, 70}),
          {{0x29, {2, 0}}}},
-        {"Windows dash at width 40 (160 on, 80 off): style 2", pen(VEC_PEN_DASH, 40, 40, 0), {{0x29, {2, 0}}}},
         {"mitred, square ends",
          withJoinAndCap(solidPen(0, 10), VEC_JOIN_MITER, VEC_CAP_SQUARE),
          {{0x2E, {2}}, {0x2D, {2}}}},

@@ -13,7 +13,8 @@ namespace {
 
 // The size at which hatch lines read back exactly where the painter draws
 // them: the painter keeps them at least two device pixels apart, so denser
-// ones depend on the size they are painted at.
+// ones depend on the size they are painted at. Windows dashes, whose
+// lengths follow the device width, are laid out at the same size.
 constexpr double kHatchReferencePixels = 1024.0;
 
 // Kinds this kernel never stores but whose records lay out their pen and
@@ -28,6 +29,22 @@ const VecBrush* brushOfOtherKind(int32_t kind, const void* record) {
     if (kind == 8 || kind == 11 || kind == 12)
         return reinterpret_cast<const VecBrush*>(static_cast<const uint8_t*>(record) + offsetof(VecEllipse, brush));
     return nullptr;
+}
+
+// The pen of an object whose outline may be dashed; null for text and
+// rasters.
+VecPen* dashablePen(int32_t kind, void* record) {
+    auto* any = static_cast<VecAnyObject*>(record);
+    switch (kind) {
+    case VEC_KIND_LINE: return &any->line.pen;
+    case VEC_KIND_RECTANGLE: return &any->rectangle.pen;
+    case VEC_KIND_POLYLINE: return &any->polyline.pen;
+    case VEC_KIND_POLYBEZIER: return &any->polyBezier.pen;
+    case VEC_KIND_POLYGON: return &any->polygon.pen;
+    case VEC_KIND_ELLIPSE: return &any->ellipse.pen;
+    case VEC_KIND_PATH: return &any->path.pen;
+    default: return nullptr;
+    }
 }
 
 // Room for the largest record of every kind the dispatch fetches.
@@ -119,6 +136,25 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
     const int32_t got = vecGetObject(drawing, object, kind, record);
     if (got != FLT_SUCCESS) return got;
 
+    // A Windows dash style goes out as the object without its outline, then
+    // the outline's dashes as geometry.
+    VecPen* pen = dashablePen(kind, record);
+    VecPen dashed{};
+    VecPointList outline{0, nullptr, nullptr};
+    if (pen && windowsDashed(pen)) {
+        const int32_t converted = vecObjectToPoints(record, &outline);
+        if (converted != FLT_SUCCESS) {
+            vecFreePoints(&outline);
+            if (kind == VEC_KIND_POLYLINE || kind == VEC_KIND_POLYGON || kind == VEC_KIND_PATH)
+                vecFreeObject(kind, record);
+            return converted;
+        }
+        dashed = *pen;
+        pen->style = VEC_PEN_NONE;
+    } else {
+        pen = nullptr;
+    }
+
     int32_t result;
     switch (kind) {
     case VEC_KIND_LINE: result = writeLine(context, &fetched.object.line); break;
@@ -138,6 +174,9 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
     case VEC_KIND_RASTER: result = writeRaster(context, &fetched.object.raster); break;
     default: result = writeConverted(context, kind, record); break;
     }
+    if (pen && result == FLT_SUCCESS && context->out->result == FLT_SUCCESS)
+        result = writeDashes(context, &dashed, &outline);
+    vecFreePoints(&outline);
     // A failure of the file (or a value the format cannot hold) met while
     // the object was emitted ends the save, like the writer's own failure.
     if (result == FLT_SUCCESS) result = context->out->result;
@@ -260,6 +299,7 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
     const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
                                     std::fabs(drawing->extentB.y - drawing->extentA.y));
     context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
+    context.dashReferenceScale = longer > 0.0 && std::isfinite(longer) ? kHatchReferencePixels / longer : 0.0;
     context.layersWritten = anyHiddenLayer(drawing);
     context.lastLayer = -1;
     const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);

@@ -86,6 +86,9 @@ struct Wpg2WriteContext {
     // the first.
     void* hatchScratch;
     int64_t hatchScratchBytes;
+    // Device pixels per world unit at the reference size, which Windows
+    // dash styles are laid out for.
+    double dashReferenceScale;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory
@@ -149,6 +152,12 @@ struct NodeFigure {
 };
 int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, const NodeFigure* figures,
                    int64_t figureCount);
+
+// Whether a pen draws a Windows dash style (lengths in stroke units).
+bool windowsDashed(const VecPen* pen);
+// The dashes of such a pen along an object's outline (vecObjectToPoints)
+// as open Polylines of a solid pen: one Compound Polygon for several.
+int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPointList* list);
 
 // One figure of `count` nodes as Polycurve records. A figure over the
 // record limit goes out as open pieces sharing their end nodes when it is
