@@ -19,7 +19,6 @@ constexpr double kPiecesPerPixel = 0.5;
 constexpr int32_t kMinCurvePieces = 8;
 constexpr int32_t kMaxCurvePieces = 512;
 constexpr double kMaxDeviceWidth = 1.0e5; // the painter's widest line
-constexpr double kFinestDashUnit = 16.0;
 
 struct Point {
     double x, y;
@@ -256,40 +255,15 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
         walk.mark(x1, y1);
         if (pass == 1) break;
         if (walk.records == 0) return FLT_SUCCESS;
-        if (walk.records > 0xFFFFFF) {
-            char object[96];
-            setSaveFailure("%s has an outline of %lld dashes, more than one Compound Polygon holds (16777215)",
-                           describeObject(context, object, sizeof object), static_cast<long long>(walk.records));
-            return FLT_ERR_NOT_WRITABLE;
-        }
         VecPen solid = *pen;
         solid.style = VEC_PEN_SOLID;
         solid.dashCount = 0;
         solid.cap = VEC_CAP_BUTT;
-        writePenStep(context, &solid, false);
-        RecordWriter& w = *context->out;
-        // Dash ends cut to whole units would move by up to half a unit,
-        // pixels at the reference size: they are written in sixteenths (or
-        // the finest power of two the coordinate fields hold) under a prefix
-        // that scales them back, as hatch lines are.
         double reach = 0.0;
         for (int64_t j = 0; j < count; ++j) reach = std::fmax(reach, std::fmax(std::fabs(v[j].x), std::fabs(v[j].y)));
-        const double fieldRoom = w.coordBytes == 2 ? 32000.0 : 1.0e9;
-        while (walk.scale < kFinestDashUnit && reach * walk.scale * 2 <= fieldRoom) walk.scale *= 2;
-        WrittenPrefix group;
-        group.flags = kFlagsOutline;
-        if (walk.scale > 1.0) {
-            group.placed = true;
-            group.m11 = group.m22 = 1.0 / walk.scale;
-        }
-        if (walk.records > 1) {
-            putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(walk.records),
-                                   static_cast<uint32_t>(prefixBytes(group)));
-            putPrefix(w, group);
-            walk.prefix.flags = kFlagsOutline;
-        } else {
-            walk.prefix = group;
-        }
+        const int32_t opened = beginFineLineGroup(context, &solid, walk.records, reach, "an outline of", "dashes",
+                                                  &walk.scale, &walk.prefix);
+        if (opened != FLT_SUCCESS) return opened;
     }
     return FLT_SUCCESS;
 }

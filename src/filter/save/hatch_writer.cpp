@@ -14,7 +14,8 @@ namespace {
 constexpr int32_t kMaxHatchLines = 20000;
 // Straight pieces per Bezier segment when clipping against a curve.
 constexpr int32_t kCurvePieces = 16;
-constexpr double kFinestHatchUnit = 16.0;
+// The finest fraction of a unit that hatch and dash coordinates keep.
+constexpr double kFinestLineUnit = 16.0;
 
 struct Edge {
     double x0, y0, x1, y1;
@@ -125,45 +126,54 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     if (vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip) < 0)
         return FLT_SUCCESS; // no lines to draw
     if (clip.segments == 0) return FLT_SUCCESS;
-    if (clip.segments > 0xFFFFFF) {
-        char object[96];
-        setSaveFailure("%s has a hatch of %lld line pieces, more than one Compound Polygon holds (16777215)",
-                       describeObject(context, object, sizeof object), static_cast<long long>(clip.segments));
-        return FLT_ERR_NOT_WRITABLE;
-    }
-
     VecPen pen{};
     pen.size = static_cast<int32_t>(sizeof(VecPen));
     pen.style = VEC_PEN_SOLID;
     pen.color = brush.color;
     pen.cap = VEC_CAP_BUTT;
     pen.penFlags = VEC_PEN_FLAG_HAIRLINE;
-    writePenStep(context, &pen, false);
-    RecordWriter& w = *context->out;
-    // Dense lines land on the painter's pixels only where their ends are
-    // not cut to whole units: they are written in sixteenths (or the
-    // finest power of two that the coordinate fields still hold) under a
-    // prefix that scales them back.
     const double reach = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
-    const double room = w.coordBytes == 2 ? 32000.0 : 1.0e9;
-    while (clip.scale < kFinestHatchUnit && reach * clip.scale * 2 <= room) clip.scale *= 2;
-    WrittenPrefix group;
-    group.flags = kFlagsOutline;
-    if (clip.scale > 1.0) {
-        group.placed = true;
-        group.m11 = group.m22 = 1.0 / clip.scale;
-    }
-    if (clip.segments > 1) {
-        putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(clip.segments),
-                               static_cast<uint32_t>(prefixBytes(group)));
-        putPrefix(w, group);
-        clip.lonePrefix.flags = kFlagsOutline;
-    } else {
-        clip.lonePrefix = group;
-    }
+    const int32_t opened = beginFineLineGroup(context, &pen, clip.segments, reach, "a hatch of", "line pieces",
+                                              &clip.scale, &clip.lonePrefix);
+    if (opened != FLT_SUCCESS) return opened;
     clip.write = true;
     clip.segments = 0;
     vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip);
+    return FLT_SUCCESS;
+}
+
+int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double reach,
+                           const char* whose, const char* unit, double* scale, WrittenPrefix* piecePrefix) {
+    if (pieces > 0xFFFFFF) {
+        char object[96];
+        setSaveFailure("%s has %s %lld %s, more than one Compound Polygon holds (16777215)",
+                       describeObject(context, object, sizeof object), whose, static_cast<long long>(pieces), unit);
+        return FLT_ERR_NOT_WRITABLE;
+    }
+    writePenStep(context, pen, false);
+    RecordWriter& w = *context->out;
+    // Dense lines and dash ends land on the painter's pixels only where
+    // their ends are not cut to whole units: they are written in sixteenths
+    // (or the finest power of two that the coordinate fields still hold)
+    // under a prefix that scales them back.
+    const double room = w.coordBytes == 2 ? 32000.0 : 1.0e9;
+    *scale = 1.0;
+    while (*scale < kFinestLineUnit && reach * *scale * 2 <= room) *scale *= 2;
+    WrittenPrefix group;
+    group.flags = kFlagsOutline;
+    if (*scale > 1.0) {
+        group.placed = true;
+        group.m11 = group.m22 = 1.0 / *scale;
+    }
+    if (pieces > 1) {
+        putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(pieces),
+                               static_cast<uint32_t>(prefixBytes(group)));
+        putPrefix(w, group);
+        *piecePrefix = WrittenPrefix{};
+        piecePrefix->flags = kFlagsOutline;
+    } else {
+        *piecePrefix = group;
+    }
     return FLT_SUCCESS;
 }
 

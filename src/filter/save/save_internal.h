@@ -119,6 +119,15 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color);
 // changed. Answers whether the outline is drawn, which decides the outline
 // flag.
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
+// Opens the group that hatch lines and Windows dashes go out as: `pieces`
+// outline-only Polylines drawn by `pen`. Refuses (FLT_ERR_NOT_WRITABLE,
+// with words naming `whose` and `unit`) more than one Compound Polygon
+// holds; otherwise writes the pen step and, for several pieces, the
+// Compound Polygon header. The pieces' coordinates are then written times
+// *scale (sixteenths, or the finest power of two that fields holding
+// `reach` allow) under *piecePrefix.
+int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double reach,
+                           const char* whose, const char* unit, double* scale, WrittenPrefix* piecePrefix);
 // What the brush draws; a null brush stands for a hollow white one.
 VecResolvedBrush resolvedBrushOf(const VecBrush* brush);
 // Whether an object with this brush goes out with the filled flag.
