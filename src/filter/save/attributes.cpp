@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "filter/save/save_internal.h"
-#include "filter/wpg2/pen_styles.h"
+#include "filter/wpg2_format/pen_styles.h"
 
 namespace wpg {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 #include "wpg/imaging.h"
 #include "wpg/result.h"
 

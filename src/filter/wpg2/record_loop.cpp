@@ -5,11 +5,11 @@
 #include "filter/alloc_tag.h"
 #include "filter/readers.h"
 #include "filter/record_cursor.h"
-#include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
-#include "filter/wpg2/pen_styles.h"
 #include "filter/wpg2/wpg2_readers.h"
-#include "filter/wpg2/wpg2_records.h"
+#include "filter/wpg2_format/framing.h"
+#include "filter/wpg2_format/pen_styles.h"
+#include "filter/wpg2_format/record_types.h"
 #include "wpg/result.h"
 
 namespace wpg {

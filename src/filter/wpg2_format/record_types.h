@@ -3,12 +3,12 @@
 // prefix and the reader that handles it. The record loop dispatches through
 // it, and `wpg dump --records` and the fuzz dictionary take their names and
 // types from it.
-#ifndef WPG_FILTER_WPG2_RECORDS_H
-#define WPG_FILTER_WPG2_RECORDS_H
+#ifndef WPG_FILTER_WPG2_FORMAT_RECORD_TYPES_H
+#define WPG_FILTER_WPG2_FORMAT_RECORD_TYPES_H
 
 #include <cstdint>
 
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 
 namespace wpg {
 

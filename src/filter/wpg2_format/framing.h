@@ -1,7 +1,7 @@
 // WPG2 record framing: variable-length integers, record headers, the
 // object flag word, and the header form the writer emits.
-#ifndef WPG_FILTER_WPG2_FRAMING_H
-#define WPG_FILTER_WPG2_FRAMING_H
+#ifndef WPG_FILTER_WPG2_FORMAT_FRAMING_H
+#define WPG_FILTER_WPG2_FORMAT_FRAMING_H
 
 #include <cstdint>
 
