@@ -40,9 +40,15 @@ struct MemoryLoan {
     int64_t size = 0;
 };
 
-std::mutex g_loanLock;
-std::map<std::string, std::shared_ptr<const MemoryLoan>> g_loans;
-uint64_t g_loanCount = 0;
+constinit std::mutex g_loanLock;
+constinit uint64_t g_loanCount = 0;
+
+// Made on the first loan, so a program that lends nothing pays nothing
+// before main.
+std::map<std::string, std::shared_ptr<const MemoryLoan>>& loans() {
+    static std::map<std::string, std::shared_ptr<const MemoryLoan>> table;
+    return table;
+}
 
 // Hex letters of a key drawn once per process.
 const std::string& memoryKey() {
@@ -64,8 +70,8 @@ bool isMemoryName(const char* name) { return std::strncmp(name, kMemoryPrefix, k
 
 std::shared_ptr<const MemoryLoan> findLoan(const char* name) {
     std::lock_guard<std::mutex> lock(g_loanLock);
-    const auto it = g_loans.find(name);
-    return it == g_loans.end() ? nullptr : it->second;
+    const auto it = loans().find(name);
+    return it == loans().end() ? nullptr : it->second;
 }
 
 constexpr int64_t kReadBufferBytes = 64 * 1024;
@@ -420,7 +426,7 @@ int32_t imgLendMemoryFile(const void* bytes, int64_t size, char* name) {
         std::lock_guard<std::mutex> lock(g_loanLock);
         const std::string text = kMemoryPrefix + memoryKey() + "/" + std::to_string(++g_loanCount);
         if (text.size() + 1 > IMG_MEMORY_NAME_BYTES) return FLT_ERR_INVALID_PARAMETER;
-        g_loans.emplace(text, std::move(loan));
+        loans().emplace(text, std::move(loan));
         std::memcpy(name, text.c_str(), text.size() + 1);
         return FLT_SUCCESS;
     });
@@ -431,7 +437,7 @@ int32_t imgEndMemoryLoan(const char* name) {
     return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER, [&]() -> int32_t {
         if (!name) return FLT_ERR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> lock(g_loanLock);
-        return g_loans.erase(name) == 1 ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
+        return loans().erase(name) == 1 ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
     });
 }
 
