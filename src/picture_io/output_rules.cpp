@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "picture_io/picture_load.h"
 #include "wpg/imaging.h"
@@ -25,9 +26,10 @@ std::string lowerExtensionOf(const std::string& path) {
 
 std::string extensionList(const OutputFormatNames& format) {
     std::string list;
-    for (size_t i = 0; i < format.extensions.size(); ++i) {
-        if (i > 0) list += i + 1 == format.extensions.size() ? " or " : ", ";
-        list += "." + format.extensions[i];
+    for (size_t i = 0; i < std::size(format.extensions) && format.extensions[i]; ++i) {
+        const bool last = i + 1 == std::size(format.extensions) || !format.extensions[i + 1];
+        if (i > 0) list += last ? " or " : ", ";
+        list += std::string(".") + format.extensions[i];
     }
     return list;
 }
@@ -36,8 +38,8 @@ std::string extensionList(const OutputFormatNames& format) {
 
 bool hasExtensionOf(const std::string& path, const OutputFormatNames& format) {
     const std::string ext = lowerExtensionOf(path);
-    for (const std::string& e : format.extensions)
-        if (ext == e) return true;
+    for (const char* e : format.extensions)
+        if (e && ext == e) return true;
     return false;
 }
 

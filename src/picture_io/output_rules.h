@@ -23,10 +23,10 @@
 namespace wpg::io {
 
 // An output format and the extensions its files take (lower case, without
-// the dot; the first is the one a new name gets).
+// the dot; the first is the one a new name gets; unused entries null).
 struct OutputFormatNames {
     const char* name; // "WPG", "PNG", ...
-    std::vector<std::string> extensions;
+    const char* extensions[3];
 };
 
 struct OutputRequest {

@@ -11,8 +11,6 @@
 
 namespace wpg::io {
 
-const OutputFormatNames kWpgOutput = {"WPG", {"wpg"}};
-
 namespace {
 
 int32_t callSave(VectorHandle* drawing, const char* fileName) {

@@ -12,8 +12,8 @@
 
 namespace wpg::io {
 
-// The formats of the outputs our surfaces write, with their extensions.
-extern const OutputFormatNames kWpgOutput;
+// The WPG files our surfaces write.
+constexpr OutputFormatNames kWpgOutput = {"WPG", {"wpg", nullptr, nullptr}};
 
 // fltSave to `target`, which checkOutput accepted with `plan`. 1, or the
 // failure's code with `problem` in words.
