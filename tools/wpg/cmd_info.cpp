@@ -201,7 +201,10 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     data.height = 0;
     const int32_t result = fltInfo(&data);
 
-    if (result == FLT_ERR_FILE_FORMAT) {
+    uint8_t head[16] = {};
+    const bool sniffed = result == FLT_ERR_FILE_FORMAT && imgSeekFile(file.handle(), 0, IMG_SEEK_SET) == 0 &&
+        imgReadFile(file.handle(), head, static_cast<int32_t>(sizeof head)) == static_cast<int32_t>(sizeof head);
+    if (sniffed && wpg::looksLikeContainer(head, sizeof head)) {
         // Not a picture: perhaps a document or slide show that holds some,
         // or a file whose kind can be named.
         ContainerFile container;
