@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     // A WPG1 picture that is one 4 x 3 bitmap of palette colour 4 and nothing
     // else: every door reads it, though fltInfo and fltLoad refuse it.
     writeFileBytes(folder + "/wpg1_bitmap_only.wpg",
-                   Wpg1Builder().start(2000, 1500).record(0x0B, wpg1test::bitmap1(4, 3, 8, {0x8C, 4})).end().finish());
+                   Wpg1Builder().start(2000, 1500).record(0x0B, wpg1test::bitmap1(4, 3, 8, {0x84, 4, 0x84, 4, 0x84, 4})).end().finish());
     // A WordPerfect document: the same id, file type 0x0A, then text.
     ByteWriter document;
     document.raw({0xFF, 'W', 'P', 'C'}).u32(16).u8(1).u8(0x0A).u8(2).u8(1).fill(4);

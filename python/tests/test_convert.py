@@ -31,7 +31,8 @@ def test_convert_to_bytes_is_a_wpg2_file(examples):
         data = wpg.convert_to_bytes(source)
         assert data[:4] == b"\xffWPC" and data[9] == 0x16
         assert wpg.info(data).version == 2
-        assert wpg.info(data).objects == wpg.info(examples / "wpg1_shapes.wpg").objects
+        # Dashed outlines go out as their dashes: at least the objects read.
+        assert wpg.info(data).objects >= wpg.info(examples / "wpg1_shapes.wpg").objects
 
 
 def make_target(kind, folder, examples, built):
@@ -122,7 +123,8 @@ def test_overwrite_replaces_an_existing_picture_keeping_its_mode_and_owner(examp
     before = target.stat()
     wpg.convert(examples / "wpg1_shapes.wpg", target, overwrite=True)
     after = target.stat()
-    assert wpg.info(target).objects == wpg.info(examples / "wpg1_shapes.wpg").objects
+    assert wpg.info(target).version == 2
+    assert wpg.info(target).objects >= wpg.info(examples / "wpg1_shapes.wpg").objects
     assert (stat.S_IMODE(after.st_mode), after.st_uid, after.st_gid) == \
         (stat.S_IMODE(before.st_mode), before.st_uid, before.st_gid)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["old.wpg"]

@@ -74,7 +74,9 @@ def test_constants_are_the_headers():
     assert wpg.PICTURE_BYTE_LIMIT == 1 << 28
     assert re.search(r"#define WPG_CONVERT_OVERWRITE (\d+)u", easy).group(1) == str(wpg._CONVERT_OVERWRITE)
     codes = header_defines("result.h", "FLT_ERR_")
-    # Every code the package maps by number is the header's, by its name.
+    # Every code the package maps by number is the header's (0, the corrupt
+    # bitmap's, has a description but no name).
+    result_h = open(os.path.join(os.path.dirname(os.environ["WPG_EASY_HEADER"]), "result.h")).read()
     for code in _errors._BY_CODE:
-        assert code in codes.values()
+        assert code in codes.values() or (code == 0 and "case 0:" in result_h)
     assert codes["NO_MEMORY"] == -1 and codes["WORK_LIMIT"] == -18 and codes["FILE_OPEN"] == -10

@@ -14,7 +14,7 @@ def attempt(data):
     try:
         image = wpg.render(data, width=64)
     except wpg.WpgError as error:
-        assert error.code < 0 and str(error)
+        assert error.code != 1 and error.name and str(error)
         return "refused"
     assert image.width == 64 and len(image.tobytes()) == image.width * image.height * 4
     return "drawn"

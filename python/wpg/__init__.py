@@ -88,7 +88,7 @@ def _read_all(stream: BinaryIO) -> bytes:
     while total <= PICTURE_BYTE_LIMIT:
         piece = stream.read(PICTURE_BYTE_LIMIT + 1 - total)
         if isinstance(piece, str):
-            raise TypeError("the file object is open in text mode: open it with 'rb'")
+            raise TypeError("the file object gives text, not bytes: open it in binary mode ('rb')")
         if not piece:
             break
         pieces.append(bytes(piece))

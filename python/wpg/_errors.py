@@ -114,6 +114,7 @@ _BY_PROBLEM: Dict[str, Type[WpgError]] = {
 
 # A failure of no listed kind, by its result code (FLT_ERR_* of wpg/result.h).
 _BY_CODE: Dict[int, Type[WpgError]] = {
+    0: NotAPictureError,  # a bitmap's coded rows run past its end
     -1: BudgetError,  # FLT_ERR_NO_MEMORY
     -7: NotAPictureError,  # FLT_ERR_FILE_READ: the file ends before its data
     -9: NotAPictureError,  # FLT_ERR_FILE_FORMAT
