@@ -159,6 +159,7 @@ ItemResult renderOne(const RenderJob& job) {
     RenderSettings settings;
     settings.format = job.format;
     settings.paper = job.paper;
+    settings.textAsPaths = job.textAsPaths;
     // --dpi sets the pixels, not the page: PDF and PS keep the real size.
     settings.sizeAsked = job.size.width > 0 || job.size.height > 0 || job.size.zoom > 0;
     std::string problem;
