@@ -5,11 +5,11 @@
 #include "filter/alloc_tag.h"
 #include "filter/readers.h"
 #include "filter/record_cursor.h"
-#include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
-#include "filter/wpg2/pen_styles.h"
 #include "filter/wpg2/wpg2_readers.h"
-#include "filter/wpg2/wpg2_records.h"
+#include "filter/wpg2_format/framing.h"
+#include "filter/wpg2_format/pen_styles.h"
+#include "filter/wpg2_format/record_types.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -83,8 +83,7 @@ int32_t handleFormSettings(LoopState& s) {
     return vecSetActiveLayer(s.drawing, &entry.handle);
 }
 
-// Layer flags word: bit 0 makes the layer active, bit 1 hides it, bit 2
-// locks it. A table of ten entries leaves room for nine Layer records; any
+// A table of ten entries leaves room for nine Layer records; any
 // further one is passed over.
 int32_t handleLayer(LoopState& s, RecordCursor& data) {
     if (s.nextLayer + 1 >= kLayerTableSize) return FLT_SUCCESS;
@@ -96,16 +95,11 @@ int32_t handleLayer(LoopState& s, RecordCursor& data) {
     std::memset(&entry.desc, 0, sizeof entry.desc);
     entry.desc.size = static_cast<int32_t>(sizeof(VecLayerDesc));
     setLayerName(&entry.desc, " ");
-    entry.desc.visible = 1;
-    uint8_t bits[16];
-    const int32_t count = listSetBits(flags, bits);
-    for (int32_t i = 0; i < count; ++i) {
-        if (bits[i] == 1) entry.desc.visible = 0;
-        if (bits[i] == 2) entry.desc.locked = 1;
-    }
+    entry.desc.visible = (flags & kLayerHidden) ? 0 : 1;
+    entry.desc.locked = (flags & kLayerLocked) ? 1 : 0;
     int32_t result = vecAddLayer(s.drawing, &entry.desc, &entry.handle, 0);
     if (result != FLT_SUCCESS) return result;
-    if (flags & 0x0001) return vecSetActiveLayer(s.drawing, &entry.handle);
+    if (flags & kLayerActive) return vecSetActiveLayer(s.drawing, &entry.handle);
     return FLT_SUCCESS;
 }
 
