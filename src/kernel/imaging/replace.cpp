@@ -34,12 +34,19 @@ constexpr int kRandomLetters = 6;
 
 enum SlotState : uint64_t { kFree = 0, kFilling = 1, kLive = 2, kStateMask = 3 };
 
+// Handles start at 1, so 0 marks a slot without one and the whole table
+// starts as zero bytes.
+constexpr ImgFile kNoHandle = 0;
+
+// Every member starts as zero, so the table is constant-initialised into
+// zero pages: no program pays for it before main, nor touches its pages
+// before it replaces a file.
 struct PendingSlot {
     std::atomic<uint64_t> stamp{0};
     uint64_t claimedAt = 0;
-    std::atomic<ImgFile> file{-1};
-    char temporary[kNameBytes];
-    char target[kNameBytes];
+    std::atomic<ImgFile> file{kNoHandle};
+    char temporary[kNameBytes]{};
+    char target[kNameBytes]{};
     // Mode and group of the file being replaced; hadTarget false for a new
     // file, which keeps the mode the temporary was created with.
     bool hadTarget = false;
@@ -49,7 +56,7 @@ struct PendingSlot {
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler needs lock-free stamps");
 
-PendingSlot g_pending[kPendingSlots];
+constinit PendingSlot g_pending[kPendingSlots];
 
 void setProblem(ImgReplaceProblem* problem, int32_t kind, int32_t systemError) {
     if (!problem) return;
@@ -82,7 +89,7 @@ int takeSlot(ImgFile file) {
     if (file < 1) return -1;
     for (int i = 0; i < kPendingSlots; ++i) {
         ImgFile expected = file;
-        if (g_pending[i].file.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) return i;
+        if (g_pending[i].file.compare_exchange_strong(expected, kNoHandle, std::memory_order_acq_rel)) return i;
     }
     return -1;
 }
