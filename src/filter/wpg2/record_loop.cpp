@@ -380,6 +380,9 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
     const bool shortHeader = firstRecord < kLengthFieldEnd;
     if (!shortHeader && got < kWpg2HeaderSize) return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
+    // A length field of 0 (as pictures kept inside documents have it) means
+    // the records run to the end of the data, as without a length field.
+    const bool toTheEnd = shortHeader || fileLength == 0;
     if (watch) {
         watch->version = 2;
         watch->firstRecord = firstRecord;
@@ -402,7 +405,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
     if (start < 0) return FLT_ERR_FILE_READ;
     int64_t position = start;
     if (watch) watch->endOffset = position;
-    if (shortHeader ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
+    if (toTheEnd ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
 
     for (;;) {
         Wpg2RecordHeader& h = s.header;
@@ -413,7 +416,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
                 // A file that ends where a record should start ran past the
                 // length the header gives.
                 const RecordStop cause =
-                    position >= physicalEnd && !shortHeader ? RecordStop::NoRecordEndsAtLength : RecordStop::HeaderCut;
+                    position >= physicalEnd && !toTheEnd ? RecordStop::NoRecordEndsAtLength : RecordStop::HeaderCut;
                 return stopAt(watch, position, cause, FLT_ERR_FILE_READ);
             }
             if (h.length < 0) return stopAt(watch, position, RecordStop::NegativeLength, FLT_ERR_FILE_READ);
@@ -443,7 +446,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
 
         position += 2 + static_cast<int64_t>(h.extensionSize) + h.lengthSize + h.length;
         if (watch) watch->endOffset = position;
-        if (shortHeader) {
+        if (toTheEnd) {
             if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return finishRun(s);
         } else if (position == fileLength) {
             return finishRun(s);

@@ -75,6 +75,8 @@ constexpr uint16_t kObjScale = 0x0008;
 constexpr uint16_t kObjRotate = 0x0010;
 constexpr uint16_t kObjIdentifier = 0x0020;
 constexpr uint16_t kObjEditLock = 0x0080;
+// In the object id's first word: a second word follows.
+constexpr uint16_t kObjLongIdentifier = 0x8000;
 constexpr uint16_t kObjFilled = 0x2000;
 constexpr uint16_t kObjClosed = 0x4000;
 constexpr uint16_t kObjOutline = 0x8000;

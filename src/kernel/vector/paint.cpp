@@ -12,6 +12,13 @@
 #include <new>
 #include <vector>
 
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <string>
+
+#include "kernel/imaging/imaging_internal.h"
 #include "kernel/imaging/pixels.h"
 #include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
@@ -20,6 +27,7 @@
 #include "kernel/vector/paint_gradient.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
+#include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
@@ -81,6 +89,19 @@ struct Painter {
     CairoState state;
     std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
     int32_t result = FLT_SUCCESS;
+    const imaging::TextShowing* textShowing = nullptr; // null: outlines
+    std::map<std::string, cairo_font_face_t*> fontFaces; // by face file and index, for glyph mode
+    GlyphRun run; // reused by every text shown as glyphs
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::vector<double> shownX;
+
+    Painter() = default;
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    ~Painter() {
+        for (auto& entry : fontFaces) cairo_font_face_destroy(entry.second);
+    }
 
     double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
     double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
@@ -252,7 +273,99 @@ struct Painter {
         void close() { cairo_close_path(p->cr); }
     };
 
+    // cairo's FreeType face for a face file, opened by cairo itself (its own
+    // FT_Face, so the font cache's stays with the cache's lock); null when
+    // cairo cannot have it.
+    cairo_font_face_t* fontFace(const char* file, int32_t index) {
+        std::string key = std::string(file) + '\n' + std::to_string(index);
+        auto found = fontFaces.find(key);
+        if (found != fontFaces.end()) return found->second;
+        cairo_font_face_t* face = nullptr;
+        if (FcPattern* pattern = FcPatternCreate()) {
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file));
+            FcPatternAddInteger(pattern, FC_INDEX, index);
+            face = cairo_ft_font_face_create_for_pattern(pattern);
+            FcPatternDestroy(pattern);
+            if (face != nullptr && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+                cairo_font_face_destroy(face);
+                face = nullptr;
+            }
+        }
+        try {
+            fontFaces.emplace(std::move(key), face);
+        } catch (...) {
+            cairo_font_face_destroy(face);
+            throw;
+        }
+        return face;
+    }
+
+    // The text as glyphs of its face, placed where its outlines would be;
+    // false when it cannot be (the caller then fills the outlines).
+    bool glyphText(const VecText& t) {
+        if (!layoutGlyphRun(&t, run)) return true; // draws nothing either way
+        cairo_font_face_t* face = fontFace(run.file, run.faceIndex);
+        if (face == nullptr) return false;
+        const size_t n = run.glyphs.size();
+        // Text space (x along the line before the stretch, y down across it,
+        // device units) to the device, through the world's y-up axes.
+        const double s = view.scale;
+        const double xx = run.cosA * run.stretch, yx = -run.sinA * run.stretch, xy = run.sinA, yy = run.cosA;
+        const double x0 = dx(run.px), y0 = dy(run.py);
+        const double baseline = -run.across * s;
+        const double em = run.size * s;
+        if (!std::isfinite(em) || !(em > 0.0) || !(em < kCoordLimit)) return true;
+        glyphs.resize(n);
+        clusters.resize(n);
+        shownX.resize(n);
+        size_t byte = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double u = run.along[i] * s;
+            shownX[i] = u;
+            glyphs[i].index = run.glyphs[i];
+            glyphs[i].x = clampCoord(xx * u + xy * baseline + x0);
+            glyphs[i].y = clampCoord(yx * u + yy * baseline + y0);
+            const unsigned char lead = static_cast<unsigned char>(run.utf8[byte]);
+            const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            clusters[i].num_bytes = bytes;
+            clusters[i].num_glyphs = 1;
+            byte += static_cast<size_t>(bytes);
+        }
+        cairo_set_font_face(cr, face);
+        cairo_matrix_t fontMatrix;
+        cairo_matrix_init(&fontMatrix, xx * em, yx * em, xy * em, yy * em, 0.0, 0.0);
+        cairo_set_font_matrix(cr, &fontMatrix);
+        color(t.pen.color);
+        cairo_show_text_glyphs(cr, run.utf8.data(), static_cast<int>(run.utf8.size()), glyphs.data(),
+                               static_cast<int>(n), clusters.data(), static_cast<int>(n),
+                               static_cast<cairo_text_cluster_flags_t>(0));
+        if (textShowing->sink != nullptr) {
+            ImgShownText shown{};
+            shown.utf8 = run.utf8.c_str();
+            shown.count = static_cast<int32_t>(n);
+            shown.x = shownX.data();
+            shown.y = baseline;
+            const double m[6] = {xx, yx, xy, yy, x0, y0};
+            std::memcpy(shown.matrix, m, sizeof m);
+            shown.fontSize = em;
+            shown.family = run.family;
+            shown.requestedFamily = run.requestedFamily.c_str();
+            switch (run.pitchAndFamily & 0xF0) {
+            case 0x10: shown.genericFamily = "serif"; break;
+            case 0x20: shown.genericFamily = "sans-serif"; break;
+            case 0x30: shown.genericFamily = "monospace"; break;
+            default: shown.genericFamily = ""; break;
+            }
+            shown.bold = run.bold ? 1 : 0;
+            shown.italic = run.italic ? 1 : 0;
+            shown.color = t.pen.color & 0x00FFFFFFu;
+            textShowing->sink(textShowing->user, &shown);
+        }
+        return true;
+    }
+
     void text(const VecText& t) {
+        if (textShowing != nullptr && textShowing->mode == IMG_TEXT_GLYPHS && glyphText(t)) return;
         DevicePath path{this};
         const int32_t r = walkOutline(&t.header, path);
         if (r != FLT_SUCCESS) {
@@ -419,7 +532,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
 }
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
-                     const ObjectFilter* filter) noexcept {
+                     const ObjectFilter* filter, const imaging::TextShowing* text) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -433,6 +546,16 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         painter.view = view;
         painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
+        painter.textShowing = text;
+        if (text != nullptr && text->mode == IMG_TEXT_GLYPHS) {
+            // Glyphs placed by the layout's own unhinted advances, drawn
+            // from their unhinted outlines, as the outline painting does.
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_set_font_options(cr, options);
+            cairo_font_options_destroy(options);
+        }
         Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
@@ -481,7 +604,17 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
         PictureBox picture;
         cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
         const int32_t allowed = checkPaintWork(drawing, drawingView(drawing), picture);
-        const int32_t painted = allowed == FLT_SUCCESS ? paintOnto(cr, drawing, drawingView(drawing)) : allowed;
+        const wpg::imaging::TextShowing text = wpg::imaging::textShowing(context);
+        int32_t painted = allowed;
+        if (allowed == FLT_SUCCESS && text.mode == IMG_TEXT_GLYPHS) {
+            // A vector surface (the only kind that asks for glyphs) is never
+            // painted in bands.
+            PictureBox whole;
+            cairo_clip_extents(cr, &whole.x1, &whole.y1, &whole.x2, &whole.y2);
+            painted = paintDrawing(cr, drawing, drawingView(drawing), whole, nullptr, &text);
+        } else if (allowed == FLT_SUCCESS) {
+            painted = paintOnto(cr, drawing, drawingView(drawing));
+        }
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kernel/imaging/imaging_internal.h"
 #include "kernel/vector/view.h"
 #include "wpg/records.h"
 
@@ -35,8 +36,9 @@ struct ObjectFilter {
 // laid out across the picture (hatch lines) is laid out over `picture`, so
 // that every part paints it alike, and objects `filter` does not want are
 // left out. The form above takes the clip's extents and paints every object.
+// `text` chooses how texts are shown (null: as outlines).
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
-                     const ObjectFilter* filter = nullptr) noexcept;
+                     const ObjectFilter* filter = nullptr, const imaging::TextShowing* text = nullptr) noexcept;
 
 } // namespace wpg::vec
 
