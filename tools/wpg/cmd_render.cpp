@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
 #include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
@@ -41,6 +42,20 @@ struct RenderOptions {
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
+
+// The output rules of every surface (picture_io) for one render's target:
+// the format's extension (or, with --format, none of another picture
+// format's), never an input, never an existing WPG picture.
+bool acceptOutput(const BatchItem& item, OutputFormat format, bool formatGivenApart, wpg::io::OutputPlan* plan,
+                  wpg::io::Problem* problem) {
+    const wpg::io::OutputFormatNames names = {formatName(format), {formatName(format), nullptr, nullptr}};
+    wpg::io::OutputRequest request;
+    request.target = item.output;
+    request.format = &names;
+    request.formatGivenApart = formatGivenApart;
+    request.inputs.push_back(inputIdentity(item.input));
+    return wpg::io::checkOutput(request, plan, problem);
+}
 
 void renderFiles(const RenderOptions& options) {
     RenderJob base;
@@ -100,11 +115,13 @@ void renderFiles(const RenderOptions& options) {
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
-        if (sameFile(options.files[0], options.output))
-            return usageError(options.output + " is the input itself; name another output");
-        std::string why;
-        if (!toStdout && !outputAcceptable(options.output, &why)) {
-            std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
+        wpg::io::Problem problem;
+        if (!toStdout &&
+            !acceptOutput({options.files[0], options.output}, *format, !options.format.empty(), nullptr, &problem)) {
+            if (wpg::io::traitsOf(problem.kind).callersMistake) return usageError(problem.words);
+            std::cerr << "wpg render: " << problem.words;
+            if (problem.kind == wpg::io::ProblemKind::TargetIsSpecial) std::cerr << " (-o - writes to standard output)";
+            std::cerr << '\n';
             exitStatus = kExitFailed;
             return;
         }
@@ -138,8 +155,15 @@ void renderFiles(const RenderOptions& options) {
     std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
-        [base](const BatchItem& item) {
+        [base, formatApart = !options.format.empty()](const BatchItem& item) {
             RenderJob job = base;
+            // Checked again at the start of each item: the plan is this
+            // moment's, and a batch's items were not checked before.
+            wpg::io::OutputPlan plan;
+            wpg::io::Problem refused;
+            if (!isStandardStream(item.output) && !acceptOutput(item, base.format, formatApart, &plan, &refused))
+                return ItemResult{refused.code, {}, refused.words};
+            job.outputIsNew = plan.targetIsNew;
             Input input;
             std::string why;
             if (!prepareInput(item.input, &input, &why)) return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
