@@ -20,6 +20,13 @@ wpg::io::FileIdentity inputIdentity(const std::string& name) {
     return name == "-" ? wpg::io::identityOfDescriptor(STDIN_FILENO) : wpg::io::identityOfPath(name);
 }
 
+std::vector<wpg::io::FileIdentity> inputIdentities(const std::string& input, const std::string& source,
+                                                   const std::string& group) {
+    std::vector<wpg::io::FileIdentity> identities{inputIdentity(source.empty() ? input : source)};
+    if (!group.empty()) identities.push_back(inputIdentity(group));
+    return identities;
+}
+
 bool prepareInput(const std::string& name, Input* input, std::string* why) {
     input->shown = name == "-" ? "standard input" : name;
     std::shared_ptr<wpg::io::PictureInput> picture;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture_io/picture_input.h"
 
@@ -27,6 +28,12 @@ bool prepareInput(const std::string& name, Input* input, std::string* why);
 // Which file `name` ("-": standard input) reaches, without reading it: what
 // the output rules compare a target with.
 wpg::io::FileIdentity inputIdentity(const std::string& name);
+
+// The files an item of a command reads: `source` when it is given (a
+// picture taken out of a document) else `input`, and the document `group`
+// it came from, when there is one.
+std::vector<wpg::io::FileIdentity> inputIdentities(const std::string& input, const std::string& source,
+                                                   const std::string& group);
 
 } // namespace wpgtool
 
