@@ -378,9 +378,11 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
                 {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
                 hollowBrush());
     const auto unfilled = saveObjects(hollow);
-    ASSERT_EQ(types(unfilled), "2B 25 17 17");
-    EXPECT_EQ(u16At(unfilled[2].data, 0), 0x8000) << "a hollow path fills none of its figures";
-    EXPECT_EQ(u16At(unfilled[3].data, 0), 0x8000);
+    // Unfilled: the white brush of every unfilled object, as it reads back.
+    ASSERT_EQ(types(unfilled), "2B 25 31 33 17 17");
+    EXPECT_EQ(unfilled[2].data, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}));
+    EXPECT_EQ(u16At(unfilled[4].data, 0), 0x8000) << "a hollow path fills none of its figures";
+    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000);
 }
 
 TEST(PathWriters, BezierSegmentsBecomeNodes) {
@@ -596,10 +598,10 @@ TEST(RecordLimits, FiguresOfAnySize) {
         Drawing d; // hollow over the count field: open pieces that still close the outline
         d.polygon(zigzag(40000), solidPen(), hollowBrush());
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 17 17");
-        EXPECT_EQ(u16At(records[2].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[2]).size(), 32767u);
-        const Points last = anchors(records[3]);
+        ASSERT_EQ(types(records), "2B 25 31 33 17 17");
+        EXPECT_EQ(u16At(records[4].data, 0), 0x8000);
+        EXPECT_EQ(anchors(records[4]).size(), 32767u);
+        const Points last = anchors(records[5]);
         EXPECT_EQ(last.size(), 40001u - 32766u);
         EXPECT_EQ(last.back(), (std::pair<int, int>{0, 0}));
     }
