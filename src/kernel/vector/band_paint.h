@@ -14,6 +14,9 @@
 
 namespace wpg::vec {
 
+class WorkMeter;
+struct PaintShared;
+
 // Rows of one band.
 constexpr int32_t kBandRows = 64;
 // A picture whose painting is estimated to take less than this is painted
@@ -54,12 +57,15 @@ int32_t bandRowsFor(double costMicros, int32_t height);
 // calling one included). The surface's pixels are composited over, as one
 // paintDrawing on `cr` would. 1 or the first failure of a band.
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
-                     int32_t bandRows = 0) noexcept;
+                     int32_t bandRows = 0, const PaintShared* shared = nullptr) noexcept;
 
 // What vecPaint does with a context's cairo_t: bands on paintThreads()
 // threads onto a whole image surface, one replay onto anything else (SVG,
 // PDF, recording surfaces, a caller's transformed or clipped context).
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
+// The rasters are converted once, before any band, on the calling thread's
+// pixel account; every thread charges `meter` (when given) and stops once it
+// is over.
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter = nullptr) noexcept;
 
 } // namespace wpg::vec
 
