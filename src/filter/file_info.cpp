@@ -4,7 +4,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/entry_guard.h"
 #include "filter/wpg1/detect.h"
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 #include "wpg/filter.h"
 
 namespace wpg {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 #include "open_file.h"
 #include "support/alloc_sweep.h"
 #include "support/wpg_builder.h"

@@ -218,3 +218,51 @@ TEST(Transform, ComposeAppliesTheInnerMapFirst) {
 }
 
 } // namespace
+
+// The object id is one word, or two when the first word has bit 15 set;
+// the fields after it start where the id ends, whatever blocks follow.
+TEST(ReadObjectPrefix, ObjectIdTakesASecondWordWhenItsTopBitIsSet) {
+    struct IdCase {
+        const char* name;
+        uint16_t flags;
+        std::vector<uint16_t> idWords;
+        Bytes blocks;
+        int32_t size;
+    };
+    const std::vector<IdCase> cases = {
+        {"short id", 0x6020, {0x00D5}, {}, 4},
+        {"largest short id", 0x6020, {0x7FFF}, {}, 4},
+        {"long id", 0x6020, {0x8001, 0x0002}, {}, 6},
+        {"long id, top word only", 0x6020, {0x8000, 0x0000}, {}, 6},
+        {"long id after the edit lock", 0x60A0, {0x8123, 0x4567}, {}, 10},
+        {"long id before a translation",
+         0x6022,
+         {0xFFFF, 0xFFFF},
+         ByteWriter().u16(0x8000).i32(3).u16(0).i32(-2).bytes,
+         18},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteWriter w;
+        w.u16(c.flags);
+        if (c.flags & 0x0080) w.u32(0);
+        for (uint16_t word : c.idWords) w.u16(word);
+        w.raw(c.blocks).u16(0xBEEF);
+        const Bytes data = w.bytes;
+        wpg::RecordCursor cursor(data.data(), static_cast<uint32_t>(data.size()));
+        wpg::Wpg2ObjectPrefix prefix;
+        ASSERT_EQ(wpg::readObjectPrefix(cursor, &prefix), FLT_SUCCESS);
+        EXPECT_EQ(prefix.size, c.size);
+        EXPECT_EQ(cursor.u16(), 0xBEEF) << "the record's own fields follow the prefix";
+        if (c.flags & 0x0002) {
+            EXPECT_DOUBLE_EQ(prefix.translateX, 3.5);
+            EXPECT_DOUBLE_EQ(prefix.translateY, -2.0);
+        }
+        // Without its second word a long id runs past the record.
+        if (c.idWords.size() == 2 && c.blocks.empty()) {
+            const Bytes cut(data.begin(), data.end() - 4);
+            wpg::RecordCursor shortCursor(cut.data(), static_cast<uint32_t>(cut.size()));
+            EXPECT_EQ(wpg::readObjectPrefix(shortCursor, &prefix), FLT_ERR_FILE_FORMAT);
+        }
+    }
+}

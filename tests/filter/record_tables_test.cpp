@@ -9,7 +9,7 @@
 #include <string>
 
 #include "filter/wpg1/wpg1_records.h"
-#include "filter/wpg2/wpg2_records.h"
+#include "filter/wpg2_format/record_types.h"
 #include "support/host_calls.h"
 #include "support/wpg_builder.h"
 #include "wpg/vector.h"

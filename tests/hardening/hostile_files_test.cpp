@@ -433,9 +433,16 @@ std::vector<HostileCase> wpg2FileLengthFieldCases() {
     const size_t polylineEnd = b.size();
     b.endWpg();
     const Bytes whole = b.finish();
+    const Bytes zeroLength = b.finish(0);
     std::vector<HostileCase> cases = {
         {"length field at the end", whole, FLT_SUCCESS},
-        {"length field 0", b.finish(0), FLT_ERR_FILE_READ},
+        // 0 is "to the end of the data", as pictures kept in documents have it:
+        // the run ends at End WPG or where the file does.
+        {"length field 0", b.finish(0), FLT_SUCCESS},
+        {"length field 0, junk after End WPG", Wpg2Builder(b).raw({0x04, 0x15, 0xFF}).finish(0), FLT_SUCCESS},
+        {"length field 0, cut inside the polyline",
+         Bytes(zeroLength.begin(), zeroLength.begin() + static_cast<std::ptrdiff_t>(polylineEnd - 2)),
+         FLT_ERR_FILE_READ},
         {"length field inside the polyline's header", b.finish(polylineStart + 3), FLT_ERR_FILE_READ},
         {"length field inside the polyline's data", b.finish(polylineEnd - 2), FLT_ERR_FILE_READ},
         {"length field beyond the file", b.finish(whole.size() + 10), FLT_ERR_FILE_READ},

@@ -20,7 +20,7 @@ struct CostlyFile {
 // 16383 24-bit bitmap each (about 150 bytes per bitmap).
 Bytes manyRunLengthBitmaps(int count);
 // The WPG1 form: an 8-bit type 1 bitmap of side x side from repeated runs.
-Bytes wpg1RunLengthBitmap(int16_t side);
+Bytes wpg1RunLengthBitmap(int16_t side = 16383);
 // `count` full-page crossed-hatch WPG1 rectangles on a 30000-unit page.
 Bytes hatchedRectangles(int count);
 // One WPG2 Compound Polygon of `count` filled triangles over the page.

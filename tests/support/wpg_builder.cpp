@@ -105,6 +105,14 @@ Wpg2Builder& Wpg2Builder::startWpg(uint8_t precision, uint8_t extension) {
     return record(0x01, w.bytes, 0x03, extension);
 }
 
+Wpg2Builder& Wpg2Builder::startWpgWithViewport(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t extension) {
+    ByteWriter w;
+    w.u16(1200).u16(1200).u8(0);
+    for (int box = 0; box < 2; ++box) w.i16(x0).i16(y0).i16(x1).i16(y1);
+    w.u16(0);
+    return record(0x01, w.bytes, 0x03, extension);
+}
+
 Wpg2Builder& Wpg2Builder::formSettings() {
     ByteWriter w;
     w.fill(16);
@@ -172,6 +180,17 @@ Wpg1Builder& Wpg1Builder::start(uint16_t width, uint16_t height) {
 }
 
 Wpg1Builder& Wpg1Builder::end() { return record(0x10, {}); }
+
+Bytes wpg1BitmapOnly() {
+    ByteWriter bitmap;
+    bitmap.u16(4).u16(1).u16(8).u16(75).u16(75).raw({0x04, 0, 1, 1, 0});
+    return Wpg1Builder()
+        .start()
+        .record(0x0E, {0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})
+        .record(0x0B, bitmap.bytes)
+        .end()
+        .finish();
+}
 
 namespace {
 

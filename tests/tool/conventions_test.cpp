@@ -256,7 +256,10 @@ TEST(ToolConventions, TrueSizesInEveryFormat) {
         const char* says;
     };
     const Case cases[] = {
-        {"a.svg", "", "width=\"1024px\" height=\"512px\" viewBox=\"0 0 1024 512\""},
+        // The picture's real size, as the PDF page has it; a size asked for
+        // in pixels stays in pixels (96 to the inch, as a PDF takes them).
+        {"a.svg", "", "width=\"2in\" height=\"1in\" viewBox=\"0 0 1024 512\""},
+        {"c.svg", "--dpi 600", "width=\"2in\" height=\"1in\" viewBox=\"0 0 1200 600\""},
         {"b.svg", "-w 800", "width=\"800px\" height=\"400px\" viewBox=\"0 0 800 400\""},
         // 2 x 1 inches at 72 points to the inch, whatever the pixel size.
         {"a.pdf", "", "/MediaBox [ 0 0 144 72 ]"},

@@ -37,7 +37,7 @@ Bytes wpg2Picture() {
     return b.finish();
 }
 
-// WPG1 text and an ellipse: in SVG both must stay outlines.
+// WPG1 text and an ellipse.
 Bytes wpg1TextPicture() {
     ByteWriter attributes, text, ellipse;
     attributes.u16(0).u16(300).fill(10).u16(0x1150).u8(0).u8(0).u8(0).u8(1).u16(0);
@@ -95,26 +95,30 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(WpgRenderVector, SvgIsWellFormedAndKeepsShapesAndTextAsPaths) {
+TEST(WpgRenderVector, SvgIsWellFormedAndKeepsShapesAsPathsAndTextAsChosen) {
     TempDir dir;
     const struct {
         const char* name;
         Bytes bytes;
-        size_t minPaths;
-    } cases[] = {{"wpg2", wpg2Picture(), 2}, {"wpg1 text", wpg1TextPicture(), 2}};
+        std::string option;
+        size_t minPaths, texts;
+    } cases[] = {{"wpg2", wpg2Picture(), "", 2, 0},
+                 {"wpg1 text", wpg1TextPicture(), "", 1, 1},
+                 {"wpg1 text as paths", wpg1TextPicture(), "--text-as paths", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string in = dir.file("in.wpg"), svg = dir.file("out.svg");
         wpgtest::writeFileBytes(in, c.bytes);
-        const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(svg) + " --width 600");
+        const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(svg) + " --width 600 " + c.option);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string text = slurp(svg);
         EXPECT_TRUE(wellFormedXml(dir, svg)) << text.substr(0, 400);
         EXPECT_NE(text.find("<svg"), std::string::npos);
-        EXPECT_GE(count(text, "<path"), c.minPaths) << "shapes and glyphs are vector paths";
+        EXPECT_GE(count(text, "<path"), c.minPaths) << "shapes (and glyphs as paths) are vector paths";
+        EXPECT_EQ(count(text, "<text"), c.texts);
         EXPECT_EQ(count(text, "<image"), 0u) << "nothing drawn as pixels";
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, std::regex("width=\"(\\d+)(pt)?\"")));
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("width=\"(\\d+)px\"")));
         EXPECT_EQ(m[1], "600");
     }
 }

@@ -162,21 +162,36 @@ TEST(Wpg1Bitmap, TypeTwoIsPlacedAtItsCorners) {
 }
 
 TEST(Wpg1Bitmap, PaletteComesFromTheCurrentColourTable) {
-    // Built-in table: index 4 is 0x0000AA, 15 white.
-    Loaded builtIn = loadBitmap(bitmap1(2, 1, 8, {0x02, 4, 15}));
-    ASSERT_EQ(builtIn.result, FLT_SUCCESS);
-    const VecRaster& a = builtIn.as<VecRaster>(0, VEC_KIND_RASTER);
-    EXPECT_EQ(imgGetPixel(&a.bitmap, 0, 0), 0x0000AAu);
-    EXPECT_EQ(imgGetPixel(&a.bitmap, 1, 0), 0xFFFFFFu);
-
-    // After a Color Map only its entries are taken.
-    Loaded mapped =
-        loadBitmap(bitmap1(2, 1, 8, {0x02, 0, 1}), 0x0B, Bytes{0x0E, 10, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xFF});
-    ASSERT_EQ(mapped.result, FLT_SUCCESS);
-    const VecRaster& b = mapped.as<VecRaster>(0, VEC_KIND_RASTER);
-    EXPECT_EQ(imgGetPixel(&b.bitmap, 0, 0), 0x0000FFu);
-    EXPECT_EQ(imgGetPixel(&b.bitmap, 1, 0), 0xFF0000u);
-    EXPECT_LE(b.bitmap.paletteCount, 2);
+    const Bytes redAndBlue = {0x0E, 10, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xFF};
+    const struct {
+        const char* name;
+        Bytes bitmap;
+        Bytes before;
+        std::vector<uint32_t> pixels; // 0x00BBGGRR, left to right
+    } cases[] = {
+        {"8 bits: display colours and the default palette beyond them",
+         bitmap1(4, 1, 8, {0x04, 4, 15, 26, 68}),
+         {},
+         {0x0000AA, 0xFFFFFF, 0x929292, 0x7DFFFF}},
+        {"8 bits after a Color Map: its entries, the default beyond them",
+         bitmap1(3, 1, 8, {0x03, 0, 1, 68}),
+         redAndBlue,
+         {0x0000FF, 0xFF0000, 0x7DFFFF}},
+        {"4 bits: the sixteen display colours",
+         bitmap1(4, 1, 4, {0x02, 0x01, 0x6F}),
+         {},
+         {0x000000, 0xAA0000, 0x0055AA, 0xFFFFFF}},
+        {"1 bit before any Color Map: black on white", bitmap1(2, 1, 1, {0x01, 0x40}), {}, {0x000000, 0xFFFFFF}},
+        {"1 bit after a Color Map: its entries", bitmap1(2, 1, 1, {0x01, 0x40}), redAndBlue, {0x0000FF, 0xFF0000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = loadBitmap(c.bitmap, 0x0B, c.before);
+        ASSERT_EQ(loaded.result, FLT_SUCCESS);
+        const VecRaster& raster = loaded.as<VecRaster>(0, VEC_KIND_RASTER);
+        for (size_t x = 0; x < c.pixels.size(); ++x)
+            EXPECT_EQ(imgGetPixel(&raster.bitmap, static_cast<int32_t>(x), 0), c.pixels[x]) << "pixel " << x;
+    }
 }
 
 TEST(Wpg1Bitmap, RefusedBitmaps) {

@@ -105,57 +105,78 @@ uint32_t penColorFor(Wpg1Builder builder, uint8_t index) {
     return loaded.as<VecLine>(0, VEC_KIND_LINE).pen.color;
 }
 
-TEST(Wpg1Colors, BuiltInTableGivesBlueInTheThirdByte) {
+TEST(Wpg1Colors, DefaultTableIsTheVgaPaletteWithBlueInTheThirdByte) {
+    // Written out by hand from the display's default palette: the sixteen
+    // display colours, the grey ramp, each of the nine hue runs at its
+    // first, a middle and its last hue, and the black tail.
     const struct {
         uint8_t index;
-        uint32_t color;
+        uint32_t rgb; // 0xRRGGBB
     } cases[] = {
-        {0, 0x000000},  {1, 0xAA0000},  {2, 0x00AA00},  {3, 0xAAAA00},  {4, 0x0000AA},  {5, 0xAA00AA},   {6, 0x0055AA},
-        {7, 0xAAAAAA},  {8, 0x555555},  {9, 0xFF5555},  {10, 0x55FF55}, {11, 0xFFFF55}, {12, 0x5555FF},  {13, 0xFF55FF},
-        {14, 0x55FFFF}, {15, 0xFFFFFF}, {16, 0x101010}, {17, 0x202020}, {18, 0x353535}, {19, 0x454545},  {20, 0x555555},
-        {21, 0x656565}, {22, 0x757575}, {23, 0x8A8A8A}, {24, 0x9A9A9A}, {25, 0xAAAAAA}, {26, 0xBABABA},  {27, 0xCACACA},
-        {28, 0xDFDFDF}, {29, 0xEFEFEF}, {30, 0xFFFFFF}, {31, 0x000000}, {32, 0x000000}, {255, 0x000000},
+        {0, 0x000000},   {1, 0x0000AA},   {2, 0x00AA00},   {3, 0x00AAAA},   {4, 0xAA0000},   {5, 0xAA00AA},
+        {6, 0xAA5500},   {7, 0xAAAAAA},   {8, 0x555555},   {9, 0x5555FF},   {10, 0x55FF55},  {11, 0x55FFFF},
+        {12, 0xFF5555},  {13, 0xFF55FF},  {14, 0xFFFF55},  {15, 0xFFFFFF},  {16, 0x000000},  {17, 0x141414},
+        {18, 0x202020},  {19, 0x2C2C2C},  {20, 0x383838},  {21, 0x454545},  {22, 0x515151},  {23, 0x616161},
+        {24, 0x717171},  {25, 0x828282},  {26, 0x929292},  {27, 0xA2A2A2},  {28, 0xB6B6B6},  {29, 0xCBCBCB},
+        {30, 0xE3E3E3},  {31, 0xFFFFFF},  {32, 0x0000FF},  {36, 0xFF00FF},  {40, 0xFF0000},  {44, 0xFFFF00},
+        {48, 0x00FF00},  {52, 0x00FFFF},  {55, 0x0041FF},  {56, 0x7D7DFF},  {64, 0xFF7D7D},  {65, 0xFF9E7D},
+        {68, 0xFFFF7D},  {79, 0x7D9EFF},  {80, 0xB6B6FF},  {84, 0xFFB6FF},  {103, 0xB6C7FF}, {104, 0x000071},
+        {112, 0x710000}, {127, 0x001C71}, {128, 0x383871}, {136, 0x713838}, {151, 0x384571}, {152, 0x515171},
+        {160, 0x715151}, {175, 0x515971}, {176, 0x000041}, {184, 0x410000}, {199, 0x001041}, {200, 0x202041},
+        {208, 0x412020}, {223, 0x202841}, {224, 0x2C2C41}, {240, 0x2C412C}, {247, 0x2C3041}, {248, 0x000000},
+        {255, 0x000000},
     };
     for (auto c : cases) {
         SCOPED_TRACE(static_cast<int>(c.index));
-        EXPECT_EQ(penColorFor(Wpg1Builder().start(), c.index), c.color);
+        const uint32_t bgr = ((c.rgb & 0xFF) << 16) | (c.rgb & 0xFF00) | (c.rgb >> 16);
+        EXPECT_EQ(penColorFor(Wpg1Builder().start(), c.index), bgr);
     }
 }
 
-TEST(Wpg1Colors, ColorMapReplacesTheTable) {
+TEST(Wpg1Colors, ColorMapReplacesTheEntriesItNames) {
     const Bytes twoEntries = {0x00, 0x00, 0x02, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00};
     Wpg1Builder mapped = Wpg1Builder().start().record(0x0E, twoEntries);
     EXPECT_EQ(penColorFor(mapped, 0), 0x0000FFu);
     EXPECT_EQ(penColorFor(mapped, 1), 0x00FF00u);
-    EXPECT_EQ(penColorFor(mapped, 2), 0u) << "beyond the map's entries";
-    EXPECT_EQ(penColorFor(mapped, 4), 0u) << "the built-in table is gone";
+    EXPECT_EQ(penColorFor(mapped, 2), 0x00AA00u) << "beyond the map: the default entry";
+    EXPECT_EQ(penColorFor(mapped, 68), 0x7DFFFFu) << "beyond the map: the default entry";
 
-    // A second map frees the first and starts again from entry 0, whatever
-    // its start index says.
+    // A second map names entries from its start index and keeps the rest,
+    // those of the first map included.
     const Bytes second = {0x05, 0x00, 0x01, 0x00, 0x10, 0x20, 0x30};
     Wpg1Builder twice = Wpg1Builder().start().record(0x0E, twoEntries).record(0x0E, second);
-    EXPECT_EQ(penColorFor(twice, 0), 0x302010u);
-    EXPECT_EQ(penColorFor(twice, 1), 0u);
+    EXPECT_EQ(penColorFor(twice, 5), 0x302010u);
+    EXPECT_EQ(penColorFor(twice, 0), 0x0000FFu);
+    EXPECT_EQ(penColorFor(twice, 4), 0x0000AAu);
+    EXPECT_EQ(penColorFor(twice, 6), 0x0055AAu);
 }
 
 TEST(Wpg1Colors, ColorMapEdgeCases) {
-    // Fewer entries than the count: the rest are black.
+    // Fewer entries than the count: the ones without data keep their colour.
     Wpg1Builder shortData = Wpg1Builder().start().record(0x0E, {0, 0, 3, 0, 0x11, 0x22, 0x33, 0x44});
     EXPECT_EQ(penColorFor(shortData, 0), 0x332211u);
-    EXPECT_EQ(penColorFor(shortData, 1), 0u);
-    EXPECT_EQ(penColorFor(shortData, 2), 0u);
-    // Count 0: an empty table.
+    EXPECT_EQ(penColorFor(shortData, 1), 0xAA0000u);
+    EXPECT_EQ(penColorFor(shortData, 2), 0x00AA00u);
+    // Count 0 changes nothing.
     Wpg1Builder empty = Wpg1Builder().start().record(0x0E, {0, 0, 0, 0});
-    EXPECT_EQ(penColorFor(empty, 0), 0u);
-    EXPECT_EQ(penColorFor(empty, 15), 0u);
-    // The count is unsigned: 0x8000 entries are granted.
+    EXPECT_EQ(penColorFor(empty, 1), 0xAA0000u);
+    EXPECT_EQ(penColorFor(empty, 15), 0xFFFFFFu);
+    // The count is unsigned: 0x8000 entries are taken as far as the data goes.
     Wpg1Builder large = Wpg1Builder().start().record(0x0E, {0, 0, 0x00, 0x80, 0x01, 0x02, 0x03});
     EXPECT_EQ(penColorFor(large, 0), 0x030201u);
+    // Entries named past the table's 256 go nowhere; those inside are set.
+    Wpg1Builder pastEnd = Wpg1Builder().start().record(0x0E, {0xFF, 0, 2, 0, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(penColorFor(pastEnd, 255), 0x030201u);
+    EXPECT_EQ(penColorFor(pastEnd, 0), 0u);
+    // A start index beyond the table changes nothing.
+    Wpg1Builder farStart = Wpg1Builder().start().record(0x0E, {0x00, 0x01, 1, 0, 9, 9, 9});
+    EXPECT_EQ(penColorFor(farStart, 0), 0u);
+    EXPECT_EQ(penColorFor(farStart, 255), 0u);
     // Colours already in the pen keep their value.
     Loaded kept(Wpg1Builder()
                     .start()
                     .record(0x02, lineAttributes(1, 4))
-                    .record(0x0E, {0, 0, 1, 0, 0xFF, 0xFF, 0xFF})
+                    .record(0x0E, {4, 0, 1, 0, 0xFF, 0xFF, 0xFF})
                     .record(0x05, kLine)
                     .finish());
     EXPECT_EQ(kept.as<VecLine>(0, VEC_KIND_LINE).pen.color, 0x0000AAu);

@@ -243,9 +243,12 @@ TEST(PointRecords, PrefixTransformPlacesThePoints) {
         Bytes blocks;
         Points expected; // of (10, 20) and (30, 40)
     };
-    ByteWriter rotation; // edit lock, identifier, a quarter turn, translation, taper
-    rotation.fill(4, 0xEE).fill(2, 0xEE).u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    ByteWriter rotation; // edit lock, a short identifier, a quarter turn, translation, taper
+    rotation.fill(4, 0xEE).u16(0x6EEE).u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
     rotation.raw(translation(5000, 6000)).fill(8, 0xEE);
+    ByteWriter longId; // the same behind an identifier of two words
+    longId.fill(4, 0xEE).u16(0x8EEE).u16(0xEEEE).u32(90u << 16).u32(0).u32(0).u32(0xFFFF0000u).u32(0x00010000u);
+    longId.raw(translation(5000, 6000)).fill(8, 0xEE);
     ByteWriter scaled; // scale 2 and 0.5, translation (100, -50) with a fraction of 0.5 in x
     scaled.u32(0x00020000u).u32(0x00008000u).u16(0x8000).i32(100).u16(0).i32(-50);
     ByteWriter mirrored; // scale -1 in x: a mirror image
@@ -258,6 +261,7 @@ TEST(PointRecords, PrefixTransformPlacesThePoints) {
         {"mirrored in x", 0x8008, mirrored.bytes, {{-10, 20}, {-30, 40}}},
         {"skew", 0x8004, skewed.bytes, {{30, 20}, {70, 40}}},
         {"rotation behind the edit lock and identifier", 0x80B3, rotation.bytes, {{4980, 6010}, {4960, 6030}}},
+        {"rotation behind a long identifier", 0x80B3, longId.bytes, {{4980, 6010}, {4960, 6030}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

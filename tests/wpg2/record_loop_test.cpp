@@ -35,10 +35,17 @@ TEST(RecordLoop, LongHeaderEndsExactlyAtTheLengthField) {
     EXPECT_EQ(beyond.count(), 3u);
 
     // A length that is no record's end: the loop runs out of records.
-    for (int64_t length : {int64_t{0}, static_cast<int64_t>(afterFirst + 3)}) {
-        SCOPED_TRACE(length);
-        LoadedDrawing broken(b.finish(length));
-        EXPECT_EQ(broken.result(), FLT_ERR_FILE_READ);
+    LoadedDrawing broken(b.finish(static_cast<int64_t>(afterFirst + 3)));
+    EXPECT_EQ(broken.result(), FLT_ERR_FILE_READ);
+
+    // A length of 0 is "to the end of the data": the picture ends at End
+    // WPG, and whatever follows it is never read.
+    Wpg2Builder trailing = b;
+    trailing.raw({0x04, 0x36, 0xFF});
+    for (const Bytes& file : {b.finish(0), trailing.finish(0)}) {
+        LoadedDrawing toTheEnd(file);
+        EXPECT_EQ(toTheEnd.result(), FLT_SUCCESS);
+        EXPECT_EQ(toTheEnd.count(), 2u);
     }
 
     // First record position equal to the length: an empty drawing.

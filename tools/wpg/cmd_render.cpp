@@ -28,9 +28,11 @@ struct RenderOptions {
     int width = 0;
     int height = 0;
     bool stretch = false;
+    bool keepAspect = false; // rsvg-convert's -a: what the tool always does
     double zoom = 0;
     double dpi = 0;
-    std::string background = "white";
+    std::string background; // empty: white paper under a PNG, none under a vector output
+    std::string textAs = "text";
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
     int64_t maxWork = 0;
@@ -59,16 +61,23 @@ void renderFiles(const RenderOptions& options) {
     const bool boxGiven = base.size.width > 0 || base.size.height > 0;
     if (boxGiven && (options.zoom > 0 || options.dpi > 0))
         return usageError("-w/-h (or --size) set the size in pixels; give them without --zoom and --dpi");
+    if (options.stretch && options.keepAspect) return usageError("give either --stretch or -a, not both");
     if (options.stretch && !(options.width > 0 && options.height > 0))
         return usageError("--stretch needs both -w and -h");
     base.size.zoom = options.zoom;
     base.size.dpi = options.dpi;
 
-    const std::optional<Paper> paper = parsePaper(options.background);
-    if (!paper)
-        return usageError("--background takes a colour name (white, black, none, ...) or #RRGGBB, not \"" +
-                          options.background + "\"");
-    base.paper = *paper;
+    std::optional<Paper> paper;
+    if (!options.background.empty()) {
+        paper = parsePaper(options.background);
+        if (!paper)
+            return usageError("--background takes a CSS colour (a name, none, #RGB, #RRGGBB, #RRGGBBAA or "
+                              "rgb(R, G, B)), not \"" +
+                              options.background + "\"");
+    }
+    if (options.textAs != "text" && options.textAs != "paths")
+        return usageError("--text-as must be text or paths, not \"" + options.textAs + "\"");
+    base.textAsPaths = options.textAs == "paths";
 
     std::optional<OutputFormat> format;
     if (!options.format.empty()) {
@@ -112,6 +121,12 @@ void renderFiles(const RenderOptions& options) {
         for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
     }
     base.format = *format;
+    if (paper) {
+        base.paper = *paper;
+    } else {
+        // A vector picture goes onto someone else's page: no paper of its own.
+        base.paper.transparent = formatInfo(*format).vector;
+    }
 
     BatchOptions batch;
     batch.command = "wpg render";
@@ -172,19 +187,25 @@ void addRenderCommand(CLI::App& app) {
     render->add_flag("--keep-tree", options->keepTree,
                      "In a batch, keep the inputs' folders below the folder they share");
     render->add_flag("--index", options->index, "In a batch, also write DIR/index.html, a contact sheet");
-    render->add_option("--format", options->format, "png, svg, pdf, ps or eps (default: from the output's name)");
+    render->add_option("-f,--format", options->format, "png, svg, pdf, ps or eps (default: from the output's name)");
     render->add_option("-w,--width", options->width, "Width in pixels; alone, the height keeps the aspect ratio")
         ->check(CLI::Range(1, kMaxSide));
     render->add_option("-h,--height", options->height, "Height in pixels; with -w, the picture fits in the box")
         ->check(CLI::Range(1, kMaxSide));
+    render->add_flag("-a,--keep-aspect-ratio", options->keepAspect,
+                     "Keep the aspect ratio (the default; --stretch gives it up)");
     render->add_flag("--stretch", options->stretch, "With -w and -h, fill the box exactly (aspect ratio not kept)");
     render->add_option("--size", options->size, "WIDTHxHEIGHT: the same as -w WIDTH -h HEIGHT --stretch");
-    render->add_option("--zoom", options->zoom, "Scale the default size by this factor, e.g. 0.5 or 2")
+    render->add_option("-z,--zoom", options->zoom, "Scale the default size by this factor, e.g. 0.5 or 2")
         ->check(CLI::Range(0.0001, 10000.0));
-    render->add_option("--dpi", options->dpi, "Pixels per inch of the picture's real size (fractions allowed)")
+    render->add_option("-d,--dpi", options->dpi, "Pixels per inch of the picture's real size (fractions allowed)")
         ->check(CLI::Range(0.01, 100000.0));
-    render->add_option("--background", options->background,
-                       "Paper: white (default), black, none (transparent), a colour name or #RRGGBB");
+    render->add_option("-b,--background", options->background,
+                       "Paper: a CSS colour (white, navy, #RGB, #RRGGBB, #RRGGBBAA, rgb(R, G, B)) or none; "
+                       "default white under a PNG, none under SVG, PDF, PS and EPS");
+    render->add_option("--text-as", options->textAs,
+                       "SVG, PDF, PS, EPS: text (default: words in the picture's faces, which a reader can "
+                       "select and search) or paths (filled outlines)");
     render->add_option("-j,--jobs", options->jobs, "Files drawn at once in a batch (default: one per core)")
         ->check(CLI::Range(1, 1024));
     render

@@ -1,6 +1,7 @@
 // wpg: inspect, render, convert and dump WordPerfect Graphics pictures.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
     wpgtool::addDumpCommand(app);
     wpgtool::addConvertCommand(app);
     app.set_help_flag("--help,-?", "Show this help and exit");
+    // --help and --version after any command as before it. -h is help too,
+    // except in render, where it is the height as in rsvg-convert.
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->set_help_flag(command->get_name() == "render" ? "--help,-?" : "--help,-h,-?",
+                               "Show this help and exit");
+        command->set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
+    }
     app.footer("Exit status: 0 all done, 1 some file failed, 2 a usage error. "
                "`wpg COMMAND --help` explains each command.");
     // CLI11 would answer an unknown option before the command with "A
@@ -56,11 +64,22 @@ int main(int argc, char** argv) {
     }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        // --help and --version end here too, with CLI11's status 0; every
-        // other parse failure is a usage error.
-        const int status = app.exit(e);
-        return status == 0 ? 0 : wpgtool::kExitUsage;
+        // Said as every other usage error is: the command, then what is wrong.
+        std::string command = "wpg";
+        for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->parsed(); }))
+            command += " " + sub->get_name();
+        std::string what = e.what();
+        if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1])))
+            what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+        std::cerr << command << ": " << what << " (" << command << " --help lists the options)\n";
+        return wpgtool::kExitUsage;
     }
     return wpgtool::exitStatus;
 }

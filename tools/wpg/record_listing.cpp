@@ -10,7 +10,7 @@
 
 #include "filter/readers.h"
 #include "filter/wpg1/wpg1_records.h"
-#include "filter/wpg2/wpg2_records.h"
+#include "filter/wpg2_format/record_types.h"
 #include "wpg/filter.h"
 #include "wpg/result.h"
 

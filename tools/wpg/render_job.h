@@ -21,6 +21,7 @@ struct RenderJob {
     int threads = 0; // band-painting threads of one render; 0 = all cores
     int64_t maxWork = 0; // painting work limit (vecSetPaintWorkLimit); 0 = the kernel's default
     bool verbose = false;
+    bool textAsPaths = false; // vector outputs: texts as outlines
 };
 
 // PNG on black paper goes through fltLoad in load mode 0 exactly as a host

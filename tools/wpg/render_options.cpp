@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+#include "css_colours.h"
 
 namespace wpgtool {
 
@@ -72,46 +77,82 @@ std::optional<OutputFormat> formatOfPath(const std::string& path) {
     return parseFormat(path.substr(dot + 1));
 }
 
+namespace {
+
+// One rgb() component: 0-255, or a percentage of 255; an alpha from 0 to 1
+// or a percentage.
+bool cssComponent(std::string text, bool alpha, uint8_t* out) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const bool percent = !text.empty() && text.back() == '%';
+    if (percent) text.pop_back();
+    if (text.empty() || text.size() > 12) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+    const double scaled = percent ? v / 100.0 * 255.0 : alpha ? v * 255.0 : v;
+    if (scaled < 0 || scaled > 255.0 + 1e-9) return false;
+    *out = static_cast<uint8_t>(std::lround(scaled));
+    return true;
+}
+
+} // namespace
+
 std::optional<Paper> parsePaper(const std::string& text) {
     const std::string t = lower(text);
     Paper p;
-    struct Named {
-        const char* name;
-        uint8_t r, g, b;
-    };
-    static const Named names[] = {
-        {"white", 255, 255, 255}, {"black", 0, 0, 0},      {"red", 255, 0, 0},      {"green", 0, 128, 0},
-        {"blue", 0, 0, 255},      {"yellow", 255, 255, 0}, {"gray", 128, 128, 128}, {"grey", 128, 128, 128},
-    };
     if (t == "none" || t == "transparent") {
         p.transparent = true;
         return p;
     }
-    for (const Named& n : names) {
-        if (t == n.name) {
-            p.r = n.r;
-            p.g = n.g;
-            p.b = n.b;
-            return p;
-        }
-    }
-    if ((t.size() == 7 || t.size() == 4) && t[0] == '#') {
-        const size_t digits = t.size() - 1;
-        int v[6];
-        for (size_t i = 0; i < digits; ++i)
-            if ((v[i] = hexDigit(t[i + 1])) < 0) return std::nullopt;
-        if (digits == 6) {
-            p.r = static_cast<uint8_t>(v[0] * 16 + v[1]);
-            p.g = static_cast<uint8_t>(v[2] * 16 + v[3]);
-            p.b = static_cast<uint8_t>(v[4] * 16 + v[5]);
-        } else {
-            p.r = static_cast<uint8_t>(v[0] * 17);
-            p.g = static_cast<uint8_t>(v[1] * 17);
-            p.b = static_cast<uint8_t>(v[2] * 17);
-        }
+    const auto named = std::lower_bound(std::begin(kCssColours), std::end(kCssColours), t,
+                                        [](const CssColour& c, const std::string& name) { return c.name < name; });
+    if (named != std::end(kCssColours) && named->name == t) {
+        p.r = static_cast<uint8_t>(named->rgb >> 16);
+        p.g = static_cast<uint8_t>(named->rgb >> 8);
+        p.b = static_cast<uint8_t>(named->rgb);
         return p;
     }
-    return std::nullopt;
+    if (t.size() > 1 && t[0] == '#') {
+        const size_t digits = t.size() - 1;
+        if (digits != 3 && digits != 4 && digits != 6 && digits != 8) return std::nullopt;
+        int v[8];
+        for (size_t i = 0; i < digits; ++i)
+            if ((v[i] = hexDigit(t[i + 1])) < 0) return std::nullopt;
+        const bool shortForm = digits <= 4;
+        auto channel = [&](int i) {
+            return static_cast<uint8_t>(shortForm ? v[i] * 17 : v[2 * i] * 16 + v[2 * i + 1]);
+        };
+        p.r = channel(0);
+        p.g = channel(1);
+        p.b = channel(2);
+        if (digits == 4 || digits == 8) p.a = channel(3);
+    } else if ((t.rfind("rgb(", 0) == 0 || t.rfind("rgba(", 0) == 0) && t.back() == ')') {
+        const size_t open = t.find('(');
+        std::string inside = t.substr(open + 1, t.size() - open - 2);
+        // Commas or the newer spaces with a slash before the alpha.
+        for (char& c : inside)
+            if (c == ',' || c == '/') c = ' ';
+        std::vector<std::string> parts;
+        size_t at = 0;
+        while (at < inside.size()) {
+            const size_t from = inside.find_first_not_of(' ', at);
+            if (from == std::string::npos) break;
+            const size_t to = std::min(inside.find(' ', from), inside.size());
+            parts.push_back(inside.substr(from, to - from));
+            at = to;
+        }
+        if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+        if (!cssComponent(parts[0], false, &p.r) || !cssComponent(parts[1], false, &p.g) ||
+            !cssComponent(parts[2], false, &p.b))
+            return std::nullopt;
+        if (parts.size() == 4 && !cssComponent(parts[3], true, &p.a)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (p.a == 0) p.transparent = true;
+    return p;
 }
 
 bool parseSize(const std::string& text, int* width, int* height) {

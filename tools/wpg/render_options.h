@@ -40,11 +40,13 @@ std::optional<OutputFormat> formatOfPath(const std::string& path);
 struct Paper {
     bool transparent = false;
     uint8_t r = 255, g = 255, b = 255;
-    bool isBlack() const { return !transparent && r == 0 && g == 0 && b == 0; }
+    uint8_t a = 255; // below 255: the paper lets what is under the output show through
+    bool isBlack() const { return !transparent && a == 255 && r == 0 && g == 0 && b == 0; }
 };
 
-// Names (white, black, none/transparent, and a few more common ones) and
-// #RRGGBB / #RGB; nullopt for anything else.
+// A CSS colour: the named colours, none/transparent, #RGB, #RGBA, #RRGGBB,
+// #RRGGBBAA and rgb()/rgba() (numbers, percentages, an alpha from 0 to 1);
+// nullopt for anything else.
 std::optional<Paper> parsePaper(const std::string& text);
 
 // What the user asked for. width and height both given: fit inside that

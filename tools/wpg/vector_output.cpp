@@ -5,14 +5,18 @@
 #include <cairo-svg.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "png_writer.h"
 #include "wpg/cairo_paint.h"
@@ -66,6 +70,173 @@ std::string renumberSvgIds(const std::string& svg) {
     return out;
 }
 
+// Collects the <text> element of every text the painter shows as glyphs.
+struct SvgTextSink {
+    std::vector<std::string>* elements;
+    bool failed = false;
+};
+
+// A number for an SVG attribute: three decimals at most, no trailing zeros.
+std::string svgNumber(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+void appendEscaped(std::string& out, const char* text, bool inName) {
+    for (const char* c = text; *c != 0; ++c) {
+        switch (*c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'':
+        case ',':
+            if (!inName) out += *c; // a family name is quoted in a list of names
+            break;
+        default: out += *c; break;
+        }
+    }
+}
+
+// The face list of a text: what it asked for first (a reader that has that
+// face draws with it), then the face this machine drew it with, then its
+// generic family.
+std::string fontFamilyList(const ImgShownText& t) {
+    std::string list;
+    auto add = [&list](const char* name) {
+        if (name == nullptr || *name == 0) return;
+        std::string quoted = "'";
+        appendEscaped(quoted, name, true);
+        quoted += "'";
+        if (list.find(quoted) != std::string::npos) return;
+        if (!list.empty()) list += ", ";
+        list += quoted;
+    };
+    add(t.requestedFamily);
+    add(t.family);
+    if (t.genericFamily != nullptr && *t.genericFamily != 0) {
+        if (!list.empty()) list += ", ";
+        list += t.genericFamily;
+    }
+    return list;
+}
+
+void collectSvgText(void* user, const ImgShownText* t) {
+    auto* sink = static_cast<SvgTextSink*>(user);
+    try {
+        const double* m = t->matrix;
+        const bool upright = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1;
+        const double shiftX = upright ? m[4] : 0, shiftY = upright ? m[5] : 0;
+        std::string e = "<text xml:space=\"preserve\"";
+        if (!upright) {
+            e += " transform=\"matrix(";
+            for (int i = 0; i < 6; ++i) e += (i ? " " : "") + svgNumber(m[i]);
+            e += ")\"";
+        }
+        // Every character's place is given, so the words land where the
+        // picture puts them whatever shaping the reader does; the alignment
+        // is in those places.
+        e += " x=\"";
+        for (int32_t i = 0; i < t->count; ++i) e += (i ? " " : "") + svgNumber(t->x[i] + shiftX);
+        e += "\" y=\"" + svgNumber(t->y + shiftY) + "\" font-family=\"" + fontFamilyList(*t) + "\" font-size=\"" +
+            svgNumber(t->fontSize) + "\"";
+        if (t->bold) e += " font-weight=\"bold\"";
+        if (t->italic) e += " font-style=\"italic\"";
+        char fill[16];
+        std::snprintf(fill, sizeof fill, "#%02x%02x%02x", t->color & 0xFF, (t->color >> 8) & 0xFF,
+                      (t->color >> 16) & 0xFF);
+        e += " fill=\"";
+        e += fill;
+        e += "\">";
+        appendEscaped(e, t->utf8, false);
+        e += "</text>";
+        sink->elements->push_back(std::move(e));
+    } catch (...) {
+        sink->failed = true;
+    }
+}
+
+// cairo writes a text shown as glyphs as a group of <use> elements of glyph
+// symbols; each group, in painting order, gives way to the text's <text>
+// element and the symbols go. False when the groups are not one per text.
+bool textInPlaceOfGlyphs(const std::string& svg, const std::vector<std::string>& texts, std::string* out) {
+    static const std::string groupStart = "<g style=\"fill:";
+    static const std::string firstUse = "\n  <use xlink:href=\"#glyph";
+    static const std::string symbolStart = "<symbol overflow=\"visible\" id=\"glyph";
+    out->clear();
+    out->reserve(svg.size());
+    size_t used = 0, i = 0;
+    while (i < svg.size()) {
+        const size_t symbol = svg.find(symbolStart, i);
+        const size_t group = svg.find(groupStart, i);
+        const size_t next = std::min(symbol, group);
+        if (next == std::string::npos) {
+            out->append(svg, i, std::string::npos);
+            break;
+        }
+        out->append(svg, i, next - i);
+        if (next == symbol) {
+            const size_t end = svg.find("</symbol>", next);
+            if (end == std::string::npos) return false;
+            i = end + 9;
+            if (i < svg.size() && svg[i] == '\n') ++i;
+            continue;
+        }
+        const size_t tagEnd = svg.find('>', next);
+        if (tagEnd == std::string::npos) return false;
+        if (svg.compare(tagEnd + 1, firstUse.size(), firstUse) != 0) {
+            out->append(svg, next, tagEnd + 1 - next);
+            i = tagEnd + 1;
+            continue;
+        }
+        const size_t end = svg.find("</g>", tagEnd);
+        if (end == std::string::npos || used >= texts.size()) return false;
+        *out += texts[used++];
+        i = end + 4;
+    }
+    if (used != texts.size()) return false;
+    // The glyph symbols' group in the definitions is left empty.
+    const std::string emptyDefs = "<defs>\n<g>\n</g>\n</defs>\n";
+    const size_t defs = out->find(emptyDefs);
+    if (defs != std::string::npos) out->erase(defs, emptyDefs.size());
+    return true;
+}
+
+// An SVG root's width or height from a page side in points: inches when
+// the page has the picture's real size, pixels at 96 per inch when a size
+// in pixels was asked for.
+std::string svgLength(const RenderSettings& settings, double points) {
+    if (settings.sizeAsked || settings.size.inchesX <= 0 || settings.size.inchesY <= 0)
+        return svgNumber(points * kCssPixelsPerInch / 72.0) + "px";
+    return svgNumber(points / 72.0) + "in";
+}
+
+// The root element's width and height replaced (its viewBox stays).
+std::string withRootSize(const std::string& svg, const std::string& width, const std::string& height) {
+    const size_t root = svg.find("<svg ");
+    if (root == std::string::npos) return svg;
+    const size_t rootEnd = svg.find('>', root);
+    std::string out = svg;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{" width=\"", width}, {" height=\"", height}}) {
+        const size_t at = out.find(name, root);
+        if (at == std::string::npos || at > rootEnd) continue;
+        const size_t from = at + name.size();
+        const size_t to = out.find('"', from);
+        if (to == std::string::npos) continue;
+        out.replace(from, to - from, value);
+    }
+    return out;
+}
+
 int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* problem) {
     *problem = !out.error().empty() ? out.error() : cairo_status_to_string(status);
     return status == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_WRITE;
@@ -74,10 +245,10 @@ int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* 
 // Paints, finishes the surface and checks it: cairo writes a vector file's
 // last bytes only at the finish, so a failure there is a failed output.
 int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const RenderSettings& settings, double scaleX,
-                       double scaleY, const OutputFile& out, std::string* problem) {
+                       double scaleY, const OutputFile& out, std::string* problem, const TextShown* text) {
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scaleX, scaleY);
-    int32_t result = paintDrawing(cr, drawing, settings.size.width, settings.size.height, settings.paper);
+    int32_t result = paintDrawing(cr, drawing, settings.size.width, settings.size.height, settings.paper, text);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
@@ -85,21 +256,48 @@ int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const Re
     return result;
 }
 
-int32_t writeSvg(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
-    std::string svg;
+// The SVG of the drawing as cairo writes it, with texts shown as glyphs
+// when `texts` is given (each then also described in it, in painting order).
+int32_t paintSvg(VectorHandle* drawing, const RenderSettings& settings, const OutputFile& out, std::string* problem,
+                 std::vector<std::string>* texts, std::string* svg) {
     cairo_surface_t* surface =
-        cairo_svg_surface_create_for_stream(appendToString, &svg, settings.size.width, settings.size.height);
-    // Width and height in pixels with a viewBox of the same numbers.
+        cairo_svg_surface_create_for_stream(appendToString, svg, settings.size.width, settings.size.height);
+    // Pixels with a viewBox of the same numbers; the root's size in real
+    // units is set afterwards.
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     int32_t result = FLT_SUCCESS;
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         result = FLT_ERR_NO_MEMORY;
     } else {
-        result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem);
+        SvgTextSink sink{texts};
+        const TextShown shown{collectSvgText, &sink};
+        result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem, texts ? &shown : nullptr);
+        if (result == FLT_SUCCESS && sink.failed) result = FLT_ERR_NO_MEMORY;
     }
     cairo_surface_destroy(surface);
+    return result;
+}
+
+int32_t writeSvg(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
+    std::string svg;
+    std::vector<std::string> texts;
+    int32_t result = paintSvg(drawing, settings, out, problem, settings.textAsPaths ? nullptr : &texts, &svg);
     if (result != FLT_SUCCESS) return result;
-    const std::string text = renumberSvgIds(svg);
+    if (!settings.textAsPaths) {
+        std::string withText;
+        if (textInPlaceOfGlyphs(svg, texts, &withText)) {
+            svg.swap(withText);
+        } else {
+            // cairo drew some text another way than as glyphs of its face:
+            // the whole picture is drawn again with every text as outlines.
+            svg.clear();
+            result = paintSvg(drawing, settings, out, problem, nullptr, &svg);
+            if (result != FLT_SUCCESS) return result;
+        }
+    }
+    double pageW = 0, pageH = 0;
+    pageSize(settings, &pageW, &pageH);
+    const std::string text = withRootSize(renumberSvgIds(svg), svgLength(settings, pageW), svgLength(settings, pageH));
     if (!out.write(text.data(), text.size())) {
         *problem = out.error();
         return FLT_ERR_FILE_WRITE;
@@ -127,8 +325,9 @@ int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, Output
     if (status != CAIRO_STATUS_SUCCESS) {
         result = cairoFailure(status, out, problem);
     } else {
+        const TextShown shown{nullptr, nullptr};
         result = paintAndFinish(surface, drawing, settings, pageW / settings.size.width, pageH / settings.size.height,
-                                out, problem);
+                                out, problem, settings.textAsPaths ? nullptr : &shown);
     }
     cairo_surface_destroy(surface);
     return result;
@@ -154,11 +353,12 @@ cairo_surface_t* repeated(cairo_surface_t* image, int k) {
 
 } // namespace
 
-int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper) {
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper,
+                     const TextShown* text) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_NO_MEMORY;
     if (!paper.transparent) {
         cairo_save(cr);
-        cairo_set_source_rgb(cr, paper.r / 255.0, paper.g / 255.0, paper.b / 255.0);
+        cairo_set_source_rgba(cr, paper.r / 255.0, paper.g / 255.0, paper.b / 255.0, paper.a / 255.0);
         cairo_rectangle(cr, 0, 0, width, height);
         cairo_fill(cr);
         cairo_restore(cr);
@@ -171,7 +371,8 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, 
 
     ImgPaintContext* context = imgCreateCairoPaintContext(cr, width, height);
     if (!context) return FLT_ERR_NO_MEMORY;
-    result = vecPaint(context, drawing, 0);
+    if (text != nullptr) result = imgSetTextMode(context, IMG_TEXT_GLYPHS, text->sink, text->user);
+    if (result == FLT_SUCCESS) result = vecPaint(context, drawing, 0);
     const int32_t deleted = imgDeletePaintContext(context);
     if (result == FLT_SUCCESS) result = deleted;
     if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = FLT_ERR_NO_MEMORY;
@@ -207,7 +408,7 @@ int32_t writeImage(cairo_surface_t* image, const RenderSettings& settings, int r
     png.width = cairo_image_surface_get_width(source);
     png.height = cairo_image_surface_get_height(source);
     png.stride = cairo_image_surface_get_stride(source);
-    png.alpha = settings.paper.transparent;
+    png.alpha = settings.paper.transparent || settings.paper.a < 255;
     rasterDpi(settings, &png.dpiX, &png.dpiY);
     std::string error;
     const bool written = writePng(

@@ -13,15 +13,25 @@
 #include "output_file.h"
 #include "png_writer.h"
 #include "render_options.h"
+#include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
 namespace wpgtool {
 
+// Texts shown as glyphs of their faces rather than filled outlines, with
+// `sink` (may be null) told of each.
+struct TextShown {
+    ImgTextSink sink;
+    void* user;
+};
+
 // Fills width x height with the paper (unless it is transparent), then
 // paints the drawing fitted into that area: its viewport becomes the area
 // and its view is reset, as the load driver does for a bitmap. The drawing
-// stays usable. The kernel's answer, or FLT_ERR_NO_MEMORY when cairo fails.
-int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper);
+// stays usable. Texts are outlines unless `text` is given. The kernel's
+// answer, or FLT_ERR_NO_MEMORY when cairo fails.
+int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper,
+                     const TextShown* text = nullptr);
 
 struct RenderSettings {
     OutputFormat format = OutputFormat::Png;
@@ -37,6 +47,9 @@ struct RenderSettings {
     // Measured on the gallery at 2000 px: no filter is fastest for flat
     // colour (and no larger than Sub); Sub wins on pictures with rasters.
     PngFilter pngFilter = PngFilter::None;
+    // Vector outputs: texts as filled outlines instead of words in the
+    // picture's faces (SVG <text>; embedded font subsets in PDF and PS).
+    bool textAsPaths = false;
 };
 
 // A PDF or PS page's size in points for these settings.

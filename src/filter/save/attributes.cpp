@@ -7,13 +7,11 @@
 #include <cstring>
 
 #include "filter/save/save_internal.h"
-#include "filter/wpg2/pen_styles.h"
+#include "filter/wpg2_format/pen_styles.h"
 
 namespace wpg {
 
 namespace {
-
-constexpr uint8_t kAttributeClass = 0x04;
 
 // The value of a brush gradient's Brush Fore Color whose meaning is not
 // known; WordPerfect writes 1.
@@ -50,7 +48,7 @@ double patternDistance(const double* a, int32_t na, const uint16_t* b, int32_t n
 
 void writeBrushGradient(Wpg2WriteContext* context, const VecBrush& brush) {
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushGradient, 0, 9);
+    putRecordHeader(w, kWpg2BrushGradient, 0, 9);
     double angle = std::isfinite(brush.gradientAngle) ? brush.gradientAngle : 0.0;
     angle = std::fmod(angle, 360.0);
     putU32(w, static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(angle * 65536.0))));
@@ -62,14 +60,14 @@ void writeBrushGradient(Wpg2WriteContext* context, const VecBrush& brush) {
 void writePattern(Wpg2WriteContext* context, int32_t number) {
     if (number == context->lastPattern) return;
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushPattern, 0, 2);
+    putRecordHeader(w, kWpg2BrushPattern, 0, 2);
     putU16(w, static_cast<uint16_t>(number));
     context->lastPattern = number;
 }
 
 void writeBrushBackColor(Wpg2WriteContext* context, uint32_t color) {
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushBackColor, 0, 4);
+    putRecordHeader(w, kWpg2BrushBackColor, 0, 4);
     putColor4(w, color);
     context->lastBackColor = color;
 }
@@ -104,7 +102,7 @@ int32_t penStyleNumber(const VecPen* pen) {
 
 void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height) {
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2PenSize, 0, 4);
+    putRecordHeader(w, kWpg2PenSize, 0, 4);
     putU16(w, static_cast<uint16_t>(width));
     putU16(w, static_cast<uint16_t>(height));
     context->lastPenWidth = width;
@@ -113,14 +111,14 @@ void writePenSize(Wpg2WriteContext* context, int32_t width, int32_t height) {
 
 void writePenForeColor(Wpg2WriteContext* context, uint32_t color) {
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2PenForeColor, 0, 4);
+    putRecordHeader(w, kWpg2PenForeColor, 0, 4);
     putColor4(w, color);
     context->lastPenColor = color;
 }
 
 void writeBrushForeColor(Wpg2WriteContext* context, uint32_t color) {
     RecordWriter& w = *context->out;
-    putRecordHeader(w, kAttributeClass, kWpg2BrushForeColor, 0, 5);
+    putRecordHeader(w, kWpg2BrushForeColor, 0, 5);
     putU8(w, VEC_GRADIENT_NONE);
     putColor4(w, color);
     context->brushIsGradient = false;
@@ -145,7 +143,7 @@ bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
     RecordWriter& w = *context->out;
     const int32_t style = penStyleNumber(pen);
     if (style != context->lastPenStyle) {
-        putRecordHeader(w, kAttributeClass, kWpg2PenStyle, 0, 2);
+        putRecordHeader(w, kWpg2PenStyle, 0, 2);
         putU16(w, static_cast<uint16_t>(style));
         context->lastPenStyle = style;
     }
@@ -153,7 +151,7 @@ bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
     if (join != context->lastJoin) {
         // The kernel's join numbers are the record's; 0 reads back as the
         // kernel's default.
-        putRecordHeader(w, kAttributeClass, kWpg2LineJoin, 0, 1);
+        putRecordHeader(w, kWpg2LineJoin, 0, 1);
         putU8(w, static_cast<uint8_t>(join));
         context->lastJoin = join;
     }
@@ -161,7 +159,7 @@ bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
     if (cap != context->lastCap) {
         // Line Cap counts from butt = 0; a value past square reads back as
         // the kernel's default.
-        putRecordHeader(w, kAttributeClass, kWpg2LineCap, 0, 1);
+        putRecordHeader(w, kWpg2LineCap, 0, 1);
         putU8(w, cap == VEC_CAP_DEFAULT ? 0xFF : static_cast<uint8_t>(cap - 1));
         context->lastCap = cap;
     }
@@ -211,7 +209,7 @@ void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolve
         writePattern(context, 0);
         writeBrushGradient(context, *brush);
         RecordWriter& w = *context->out;
-        putRecordHeader(w, kAttributeClass, kWpg2BrushForeColor, 0, 13);
+        putRecordHeader(w, kWpg2BrushForeColor, 0, 13);
         putU8(w, brush->gradientKind);
         putU16(w, 2);
         putColor4(w, resolved->color);

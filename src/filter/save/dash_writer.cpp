@@ -77,7 +77,7 @@ struct DashWalk {
         pointAt(a, &start);
         pointAt(b, &end);
         auto header = [&](int64_t m) {
-            putRecordHeader(w, 0x04, kWpg2Polyline, 0,
+            putRecordHeader(w, kWpg2Polyline, 0,
                             static_cast<uint32_t>(prefixBytes(prefix) + w.coordBytes + 2 * w.coordBytes * m));
             putPrefix(w, prefix);
             putCoordCount(w, m);
@@ -114,7 +114,7 @@ struct DashWalk {
             return;
         }
         RecordWriter& w = *context->out;
-        putRecordHeader(w, 0x04, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(prefix) + 5 * w.coordBytes));
+        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(prefix) + 5 * w.coordBytes));
         putPrefix(w, prefix);
         putCoordCount(w, 2);
         for (int k = 0; k < 2; ++k) {

@@ -94,7 +94,6 @@ int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
 // The reader gives each Layer record a layer of its own and makes it
 // active, for up to kLayerRecords of them.
 constexpr int32_t kLayerRecords = 9;
-constexpr uint16_t kLayerActive = 0x0001, kLayerHidden = 0x0002, kLayerLocked = 0x0004;
 
 bool anyHiddenLayer(const VectorHandle* drawing) {
     const int32_t layers = vecLayerCount(drawing);
@@ -114,7 +113,7 @@ void writeLayerChange(Wpg2WriteContext* context, const VectorHandle* drawing, co
     desc.size = static_cast<int32_t>(sizeof desc);
     if (vecGetLayerDesc(drawing, layer, &desc) != FLT_SUCCESS) return;
     RecordWriter& w = *context->out;
-    putRecordHeader(w, 0x03, kWpg2Layer, 0, 6);
+    putRecordHeader(w, kWpg2Layer, 0, 6);
     putU32(w, 0);
     putU16(w,
            static_cast<uint16_t>(kLayerActive | (desc.visible ? 0 : kLayerHidden) | (desc.locked ? kLayerLocked : 0)));

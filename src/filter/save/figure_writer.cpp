@@ -10,8 +10,6 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kObjectClass = 0x04;
-
 thread_local char t_failure[512];
 
 // A value as the 16.16 fixed point of the scale and skew blocks.
@@ -42,7 +40,7 @@ void putFixed48(RecordWriter& w, double v) {
 template <typename NodeAt>
 void putPolycurve(RecordWriter& w, const WrittenPrefix& prefix, int64_t count, NodeAt&& nodeAt) {
     const int64_t length = prefixBytes(prefix) + w.coordBytes + 6 * w.coordBytes * count;
-    putRecordHeader(w, kObjectClass, kWpg2Polycurve, 0, static_cast<uint32_t>(length));
+    putRecordHeader(w, kWpg2Polycurve, 0, static_cast<uint32_t>(length));
     putPrefix(w, prefix);
     putCoordCount(w, count);
     for (int64_t i = 0; i < count && recordsOk(w); ++i) {
@@ -103,11 +101,11 @@ void putPrefix(RecordWriter& w, const WrittenPrefix& prefix) {
 int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w)); }
 
 void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count) {
-    if (!(prefix.flags & kFlagsOutline) || count <= 0) return;
+    if (!(prefix.flags & kObjOutline) || count <= 0) return;
     RecordWriter& w = *context->out;
     const int64_t k = maxPolycurveNodes(w);
     WrittenPrefix open = prefix;
-    open.flags = kFlagsOutline;
+    open.flags = kObjOutline;
     // Consecutive pieces sharing their end nodes draw the same outline.
     for (int64_t start = 0; recordsOk(w);) {
         const int64_t n = count - start < k ? count - start : k;
@@ -116,7 +114,7 @@ void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, c
         start += n - 1;
     }
     const bool endsAtStart = nodes[count - 1].x == nodes[0].x && nodes[count - 1].y == nodes[0].y;
-    if ((prefix.flags & kFlagsClosed) && count > 1 && !endsAtStart) {
+    if ((prefix.flags & kObjClosed) && count > 1 && !endsAtStart) {
         const CurveNode ends[2] = {nodes[count - 1], nodes[0]};
         putPolycurve(w, open, 2, [&](int64_t i) { return ends[i]; });
     }
@@ -130,7 +128,7 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
         putPolycurve(w, prefix, count, [&](int64_t i) { return nodes[i]; });
         return;
     }
-    if (!(prefix.flags & kFlagsFilled)) {
+    if (!(prefix.flags & kObjFilled)) {
         writeSplitOutline(context, prefix, nodes, count);
         return;
     }
@@ -138,9 +136,9 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
     // number of times exactly where the figure does: the lines back to the
     // first node are crossed once in each direction.
     WrittenPrefix fill = prefix;
-    fill.flags = kFlagsFilled | kFlagsClosed;
+    fill.flags = kObjFilled | kObjClosed;
     if (!childOfCompound) {
-        putRecordHeaderCounted(w, kObjectClass, kWpg2CompoundPolygon, static_cast<uint32_t>(fanPieces(count, k)),
+        putRecordHeaderCounted(w, kWpg2CompoundPolygon, static_cast<uint32_t>(fanPieces(count, k)),
                                static_cast<uint32_t>(prefixBytes(prefix)));
         putPrefix(w, fill);
         fill.placed = false;

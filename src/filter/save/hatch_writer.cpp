@@ -74,8 +74,7 @@ struct Clipper {
             ++segments;
             if (!write) continue;
             RecordWriter& w = *context->out;
-            putRecordHeader(w, 0x04, kWpg2Polyline, 0,
-                            static_cast<uint32_t>(prefixBytes(lonePrefix) + 5 * w.coordBytes));
+            putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(lonePrefix) + 5 * w.coordBytes));
             putPrefix(w, lonePrefix);
             putCoordCount(w, 2);
             putCoord(w, std::nearbyint((ax + hits[i] * dx) * scale));
@@ -160,17 +159,17 @@ int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t
     *scale = 1.0;
     while (*scale < kFinestLineUnit && reach * *scale * 2 <= room) *scale *= 2;
     WrittenPrefix group;
-    group.flags = kFlagsOutline;
+    group.flags = kObjOutline;
     if (*scale > 1.0) {
         group.placed = true;
         group.m11 = group.m22 = 1.0 / *scale;
     }
     if (pieces > 1) {
-        putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(pieces),
+        putRecordHeaderCounted(w, kWpg2CompoundPolygon, static_cast<uint32_t>(pieces),
                                static_cast<uint32_t>(prefixBytes(group)));
         putPrefix(w, group);
         *piecePrefix = WrittenPrefix{};
-        piecePrefix->flags = kFlagsOutline;
+        piecePrefix->flags = kObjOutline;
     } else {
         *piecePrefix = group;
     }

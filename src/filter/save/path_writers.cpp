@@ -152,7 +152,7 @@ int32_t prepareOutline(Wpg2WriteContext* context, const VecPoint* points, const 
 }
 
 uint16_t figureFlags(const FigureSpan& f, uint16_t base) {
-    return static_cast<uint16_t>(base | (f.curved && f.closed ? kFlagsClosed : 0));
+    return static_cast<uint16_t>(base | (f.curved && f.closed ? kObjClosed : 0));
 }
 
 // Figures as the children of one Compound Polygon, whose flags draw the
@@ -167,7 +167,7 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, 
     bool allClosed = true, split = false;
     for (int64_t i = 0; i < o.figureCount; ++i) {
         const FigureSpan& f = o.figures[i];
-        const bool long_ = f.count > k && (flags & kFlagsFilled);
+        const bool long_ = f.count > k && (flags & kObjFilled);
         children += long_ ? compoundChildren(w, f.count) : 1;
         split = split || long_;
         if (!f.closed) allClosed = false;
@@ -180,11 +180,11 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, 
     }
     // The fill pieces of a long figure must not be outlined: the outlines
     // then follow the group as records of their own.
-    const uint16_t outline = flags & kFlagsOutline;
-    const uint16_t groupFlags = split ? static_cast<uint16_t>(flags & ~kFlagsOutline) : flags;
+    const uint16_t outline = flags & kObjOutline;
+    const uint16_t groupFlags = split ? static_cast<uint16_t>(flags & ~kObjOutline) : flags;
     WrittenPrefix group = placement;
-    group.flags = static_cast<uint16_t>(groupFlags | (allClosed ? kFlagsClosed : 0));
-    putRecordHeaderCounted(w, 0x04, kWpg2CompoundPolygon, static_cast<uint32_t>(children),
+    group.flags = static_cast<uint16_t>(groupFlags | (allClosed ? kObjClosed : 0));
+    putRecordHeaderCounted(w, kWpg2CompoundPolygon, static_cast<uint32_t>(children),
                            static_cast<uint32_t>(prefixBytes(group)));
     putPrefix(w, group);
     for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
@@ -193,7 +193,7 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, 
         // when it is not the last.
         const bool enclosing = f.count >= 3 || i + 1 == o.figureCount;
         WrittenPrefix child;
-        child.flags = figureFlags(f, enclosing ? groupFlags : static_cast<uint16_t>(groupFlags & ~kFlagsFilled));
+        child.flags = figureFlags(f, enclosing ? groupFlags : static_cast<uint16_t>(groupFlags & ~kObjFilled));
         writeFigure(context, child, o.nodes + f.first, f.count, true);
     }
     if (!split || !outline) return;
@@ -202,7 +202,7 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, 
         WrittenPrefix alone = placement;
         alone.flags = figureFlags(f, outline);
         if (f.count > k) {
-            if (f.closed) alone.flags |= kFlagsClosed;
+            if (f.closed) alone.flags |= kObjClosed;
             writeSplitOutline(context, alone, o.nodes + f.first, f.count);
         } else {
             writeFigure(context, alone, o.nodes + f.first, f.count, false);
@@ -225,7 +225,7 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
         writeFigure(context, prefix, o.nodes, o.nodeCount, false);
         return;
     }
-    if (o.figureCount > 1 && (flags & kFlagsFilled)) {
+    if (o.figureCount > 1 && (flags & kObjFilled)) {
         writeCompound(context, o, flags, placement);
         return;
     }
@@ -236,7 +236,7 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
     }
 }
 
-uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kFlagsFilled : 0; }
+uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kObjFilled : 0; }
 
 // The hatch of the brush over the outline's figures, before the shape.
 int32_t hatchOutline(Wpg2WriteContext* context, const VecBrush* brush, const Outline& o) {
@@ -271,7 +271,7 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     writeBrushStep(context, brush, &info);
     const WrittenPrefix placement = gradientPlacement(info);
     nodesToLocal(placement, o.nodes, o.nodeCount);
-    writeAllFigures(context, o, static_cast<uint16_t>((visible ? kFlagsOutline : 0) | fillFlag(info)), placement);
+    writeAllFigures(context, o, static_cast<uint16_t>((visible ? kObjOutline : 0) | fillFlag(info)), placement);
     return FLT_SUCCESS;
 }
 
@@ -283,7 +283,7 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     const int32_t hatched = hatchOutline(context, &path->brush, o);
     if (hatched != FLT_SUCCESS) return hatched;
     const bool visible = writePenStep(context, &path->pen, false);
-    const uint16_t outline = visible ? kFlagsOutline : 0;
+    const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
     // A filled path brings its brush whatever the last one was.
@@ -291,7 +291,7 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     const WrittenPrefix placement = gradientPlacement(info);
     nodesToLocal(placement, o.nodes, o.nodeCount);
     if (brushFills(info) && o.figureCount >= 2) {
-        writeCompound(context, o, static_cast<uint16_t>(outline | kFlagsFilled), placement);
+        writeCompound(context, o, static_cast<uint16_t>(outline | kObjFilled), placement);
         return FLT_SUCCESS;
     }
     if (o.figureCount == 0) {
@@ -305,7 +305,7 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
         const FigureSpan& f = o.figures[i];
         const bool last = i + 1 == o.figureCount;
         uint16_t flags = outline;
-        if (brushFills(info) && (last || f.count >= 3)) flags |= kFlagsFilled;
+        if (brushFills(info) && (last || f.count >= 3)) flags |= kObjFilled;
         WrittenPrefix prefix = placement;
         prefix.flags = figureFlags(f, flags);
         writeFigure(context, prefix, o.nodes + f.first, f.count, false);
@@ -323,7 +323,7 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
         // A text without glyphs still counts in the drawing's extent at its
         // position: an undrawn one-point Polyline keeps it there.
         RecordWriter& w = *context->out;
-        putRecordHeader(w, 0x04, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 3 * w.coordBytes));
+        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 3 * w.coordBytes));
         putU16(w, 0);
         putCoordCount(w, 1);
         putCoord(w, position.x);
@@ -336,11 +336,11 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
     if (vecResolvePen(pen, &info) != FLT_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     writeSolidBrush(context, info.color, false);
     if (o.figureCount >= 2) {
-        writeCompound(context, o, kFlagsFilled, WrittenPrefix{});
+        writeCompound(context, o, kObjFilled, WrittenPrefix{});
         return FLT_SUCCESS;
     }
     WrittenPrefix prefix;
-    prefix.flags = figureFlags(o.figures[0], kFlagsFilled);
+    prefix.flags = figureFlags(o.figures[0], kObjFilled);
     writeFigure(context, prefix, o.nodes, o.nodeCount, false);
     return FLT_SUCCESS;
 }

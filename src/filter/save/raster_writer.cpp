@@ -10,12 +10,11 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kObjectClass = 0x04;
 // Bitmap Data's width and height are signed 16-bit fields.
 constexpr int32_t kMaxBitmapSide = 32767;
 
 void writeBitmapRecord(RecordWriter& w, const WrittenPrefix& prefix, const double corners[4], const ImgBitmap& bitmap) {
-    putRecordHeader(w, kObjectClass, kWpg2Bitmap, 1, static_cast<uint32_t>(prefixBytes(prefix) + 6 * w.coordBytes));
+    putRecordHeader(w, kWpg2Bitmap, 1, static_cast<uint32_t>(prefixBytes(prefix) + 6 * w.coordBytes));
     putPrefix(w, prefix); // no outline, no fill
     for (int i = 0; i < 4; ++i) putCoord(w, corners[i]);
     putCoordCount(w, static_cast<uint16_t>(bitmap.resolutionX));
@@ -78,7 +77,7 @@ int32_t writeTile(Wpg2WriteContext* context, const ImgBitmap& bitmap, const Writ
 
     writeBitmapRecord(w, prefix, corners, bitmap);
     const int64_t length = 3 * (static_cast<int64_t>(columns) * rows + 2);
-    putRecordHeader(w, kObjectClass, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
+    putRecordHeader(w, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
     putU16(w, static_cast<uint16_t>(columns));
     putU16(w, static_cast<uint16_t>(rows));
     putU8(w, 8); // 24 bits per pixel

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
+#include "filter/wpg2_format/record_types.h"
 #include "wpg/imaging.h"
 #include "wpg/result.h"
 
@@ -93,23 +94,27 @@ inline void putZeros(RecordWriter& w, int32_t count) {
     }
 }
 
-// The writer's 8-byte header form; `length` must be below 2^24.
-inline void putRecordHeader(RecordWriter& w, uint8_t recordClass, uint8_t recordType, uint8_t extension,
+// The writer's 8-byte header form, with the class the record table gives
+// the type; `length` must be below 2^24.
+inline void putRecordHeader(RecordWriter& w, Wpg2RecordClass recordClass, Wpg2RecordType type, uint8_t extension,
                             uint32_t length) {
     uint8_t header[kWpg2WrittenHeaderSize];
-    encodeWpg2RecordHeader(header, recordClass, recordType, extension, length);
+    encodeWpg2RecordHeader(header, static_cast<uint8_t>(recordClass), type, extension, length);
     putBytes(w, header, kWpg2WrittenHeaderSize);
+}
+
+inline void putRecordHeader(RecordWriter& w, Wpg2RecordType type, uint8_t extension, uint32_t length) {
+    putRecordHeader(w, wpg2RecordKind(type).recordClass, type, extension, length);
 }
 
 // A record header whose extension (a count of following records) may need
 // the 3- or 5-byte form; `extension` and `length` must be below 2^24.
-inline void putRecordHeaderCounted(RecordWriter& w, uint8_t recordClass, uint8_t recordType, uint32_t extension,
-                                   uint32_t length) {
+inline void putRecordHeaderCounted(RecordWriter& w, Wpg2RecordType type, uint32_t extension, uint32_t length) {
     if (extension < 0xFF) {
-        putRecordHeader(w, recordClass, recordType, static_cast<uint8_t>(extension), length);
+        putRecordHeader(w, type, static_cast<uint8_t>(extension), length);
         return;
     }
-    const uint8_t head[2] = {recordClass, recordType};
+    const uint8_t head[2] = {static_cast<uint8_t>(wpg2RecordKind(type).recordClass), type};
     putBytes(w, head, 2);
     if (extension <= 0x7FFF) {
         const uint8_t ext[3] = {0xFF, static_cast<uint8_t>(extension), static_cast<uint8_t>(extension >> 8)};

@@ -62,7 +62,7 @@ void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page
     // the picture's defaults.
     const bool wide = w.coordBytes == 4;
     const int32_t settings = 2 + (page.set ? pageBrushRecords(page.brush) : 0);
-    putRecordHeader(w, 0x04, kWpg2StartWpg, static_cast<uint8_t>(settings), wide ? 39 : 23);
+    putRecordHeader(w, kWpg2StartWpg, static_cast<uint8_t>(settings), wide ? 39 : 23);
     putU16(w, 100);
     putU16(w, 100);
     putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
@@ -92,18 +92,20 @@ void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page
 }
 
 void writeBrushPattern(RecordWriter& w) {
-    putRecordHeader(w, 0x03, kWpg2BrushPattern, 0, 2);
+    // Set-up of the page like Form Settings, unlike the Brush Pattern of an
+    // object's brush step.
+    putRecordHeader(w, Wpg2RecordClass::Setup, kWpg2BrushPattern, 0, 2);
     putU16(w, 0);
 }
 
 void writeFormSettings(RecordWriter& w) {
-    putRecordHeader(w, 0x03, kWpg2FormSettings, 0, 17);
+    putRecordHeader(w, kWpg2FormSettings, 0, 17);
     putU16(w, 8500);
     putU16(w, 11000);
     putZeros(w, 13);
 }
 
-void writeEndWpg(RecordWriter& w) { putRecordHeader(w, 0x04, kWpg2EndWpg, 0, 0); }
+void writeEndWpg(RecordWriter& w) { putRecordHeader(w, kWpg2EndWpg, 0, 0); }
 
 // Writes the whole file to the open temporary; 1 or the first failure.
 int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t coordBytes) {

@@ -17,10 +17,6 @@ constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
 // translation blocks).
 constexpr int64_t kMaxWrittenPrefix = 2 + 8 + 8 + 12;
 
-constexpr uint16_t kFlagsOutline = 0x8000;
-constexpr uint16_t kFlagsClosed = 0x4000;
-constexpr uint16_t kFlagsFilled = 0x2000;
-
 // Points (Polyline) or nodes (Polycurve) one record holds: the count field
 // is a signed value of coordinate size, and the record must stay within
 // the length field.

@@ -7,13 +7,10 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kObjectClass = 0x04;
-
-uint16_t outlineFlag(bool penVisible) { return penVisible ? kFlagsOutline : 0; }
+uint16_t outlineFlag(bool penVisible) { return penVisible ? kObjOutline : 0; }
 
 void putPolylineRecord(RecordWriter& w, uint16_t flags, const VecPoint* points, int64_t count) {
-    putRecordHeader(w, kObjectClass, kWpg2Polyline, 0,
-                    static_cast<uint32_t>(2 + w.coordBytes + 2 * w.coordBytes * count));
+    putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes + 2 * w.coordBytes * count));
     putU16(w, flags);
     putCoordCount(w, count);
     for (int64_t i = 0; i < count && recordsOk(w); ++i) {
@@ -76,7 +73,7 @@ int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle)
     writeBrushStep(context, &rectangle->brush, &brush);
     WrittenPrefix prefix = gradientPlacement(brush);
     nodesToLocal(prefix, nodes, 5);
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kFlagsFilled : 0));
+    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kObjFilled : 0));
     writeFigure(context, prefix, nodes, 5, false);
     return FLT_SUCCESS;
 }
@@ -97,7 +94,7 @@ int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     // A hollow polygon is a closed outline.
     WrittenPrefix prefix = gradientPlacement(brush);
     nodesToLocal(prefix, nodes, count + 1);
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (hollow ? kFlagsClosed : kFlagsFilled));
+    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (hollow ? kObjClosed : kObjFilled));
     writeFigure(context, prefix, nodes, count + 1, false);
     return FLT_SUCCESS;
 }

@@ -1,4 +1,5 @@
 // WPG1 attribute records: Fill Attributes, Line Attributes and Color Map.
+#include <algorithm>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -114,25 +115,21 @@ int32_t handleWpg1LineAttributes(Wpg1State& state) {
 int32_t handleWpg1ColorMap(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& record) {
         RecordCursor cursor(record.data, record.length);
-        cursor.u16(); // start index: entries always fill the table from entry 0
-        uint16_t count = cursor.u16();
-        int32_t result = cursor.result();
+        const uint16_t start = cursor.u16();
+        const uint16_t count = cursor.u16();
+        const int32_t result = cursor.result();
         if (result != FLT_SUCCESS) return result;
-        uint8_t* table = static_cast<uint8_t*>(FLT_ALLOC(count, 4));
-        if (!table) return FLT_ERR_NO_MEMORY;
-        // Entries the data does not reach stay black.
-        imgFillMemory(table, 0, static_cast<int32_t>(count) * 4);
-        for (uint32_t k = 0; k < count && cursor.has(3); ++k) {
+        // The record replaces the entries it names and holds colours for;
+        // the others keep theirs, and names beyond the table go nowhere.
+        const uint32_t end = std::min<uint32_t>(uint32_t{start} + count, kWpg1PaletteEntries);
+        for (uint32_t index = start; index < end && cursor.has(3); ++index) {
             const uint8_t* rgb = cursor.bytes(3);
-            table[k * 4 + 0] = rgb[2];
-            table[k * 4 + 1] = rgb[1];
-            table[k * 4 + 2] = rgb[0];
+            uint8_t* entry = state.colors.data() + static_cast<size_t>(index) * 4;
+            entry[0] = rgb[2];
+            entry[1] = rgb[1];
+            entry[2] = rgb[0];
         }
-        if (state.ownedColors) FLT_FREE(state.ownedColors);
-        state.ownedColors = table;
-        state.colors = table;
-        state.colorCount = count;
-        state.colorMapCount = count;
+        state.colorMapSeen = true;
         return FLT_SUCCESS;
     });
 }

@@ -17,7 +17,19 @@ namespace {
 
 constexpr int32_t kHeaderSize1 = 10;
 constexpr int32_t kHeaderSize2 = 20;
-constexpr int32_t kMaxPaletteEntries = 256;
+
+// The palette a bitmap of this depth takes from the current colour table.
+// A two-colour bitmap before any Color Map is black on white: its index 1
+// is ink-free paper, not the display's dark blue.
+int32_t setBitmapColors(ImgBitmap* bitmap, const Wpg1State& state, int32_t bitsPerPixel) {
+    const int32_t entries = std::min(1 << bitsPerPixel, kWpg1PaletteEntries);
+    if (bitsPerPixel == 1 && !state.colorMapSeen) {
+        Wpg1Palette blackOnWhite{};
+        wpg1palette::setEntry(blackOnWhite, 1, 0xFF, 0xFF, 0xFF);
+        return imgSetBitmapPalette(bitmap, blackOnWhite.data(), entries);
+    }
+    return imgSetBitmapPalette(bitmap, state.colors.data(), entries);
+}
 
 // Refills the buffer once it is used up; false when the record's data (or
 // the file) has no more bytes.
@@ -163,7 +175,7 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->width = header.width;
     bitmap->height = header.height;
     bitmap->bitsPerPixel = header.bitsPerPixel;
-    bitmap->paletteCount = static_cast<int32_t>(std::min<uint32_t>(state.colorMapCount, kMaxPaletteEntries));
+    bitmap->paletteCount = 0;
     bitmap->rowOrder = 0;
     bitmap->resolutionX = header.resolutionX;
     bitmap->resolutionY = header.resolutionY;
@@ -174,8 +186,8 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
                              header.bitsPerPixel, 1, 0, 1, 0, 0);
     if (result != FLT_SUCCESS || !bitmap->pixels) return FLT_ERR_NO_MEMORY;
 
-    int32_t paletteCount = std::min(bitmap->paletteCount, state.colorCount);
-    if (paletteCount > 0) imgSetBitmapPalette(bitmap, state.colors, paletteCount);
+    result = setBitmapColors(bitmap, state, header.bitsPerPixel);
+    if (result != FLT_SUCCESS) return result;
     bitmap->field48 = 1;
     bitmap->rowOrder = IMG_ROWS_TOP_DOWN; // WPG1 stores the top row first
     bitmap->resolutionX = header.resolutionX;

@@ -3,7 +3,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
 #include "filter/wpg1/wpg1_records.h"
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 #include "wpg/result.h"
 
 namespace wpg {

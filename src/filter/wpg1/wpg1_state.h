@@ -7,6 +7,7 @@
 
 #include "filter/alloc_tag.h"
 #include "filter/record_cursor.h"
+#include "filter/wpg1/default_palette.h"
 #include "filter/wpg1/wpg1_records.h"
 #include "wpg/imaging.h"
 #include "wpg/records.h"
@@ -15,20 +16,15 @@
 
 namespace wpg {
 
-constexpr int32_t kWpg1BuiltinColorCount = 32;
-// Blue, green, red, 0 per entry.
-extern const uint8_t kWpg1BuiltinColors[kWpg1BuiltinColorCount * 4];
-
 struct Wpg1State {
     ImgFile file = -1;
     VectorHandle* drawing = nullptr;
     VecPen pen;
     VecBrush brush;
-    // Current colour table: blue, green, red, 0 per entry.
-    const uint8_t* colors = kWpg1BuiltinColors;
-    int32_t colorCount = kWpg1BuiltinColorCount;
-    uint8_t* ownedColors = nullptr; // the table of the last Color Map, or null
-    uint32_t colorMapCount = 0; // count of the last Color Map record
+    // The current colour table: the default palette with the entries Color
+    // Map records replaced. Vector colours and bitmaps read it alike.
+    Wpg1Palette colors = kWpg1DefaultPalette;
+    bool colorMapSeen = false;
     int32_t horizontalAlign = -1;
     int32_t verticalAlign = -1;
     bool templateBuilt = false;
@@ -64,8 +60,7 @@ int32_t withWpg1Record(Wpg1State& state, Build build) {
 // file leaves it at the end, so the next type read ends the run.
 void skipWpg1Data(ImgFile file, int32_t length);
 
-// 0x00BBGGRR of the current table's entry; black for an index the table
-// does not hold.
+// 0x00BBGGRR of the current table's entry.
 uint32_t lookupColor(const Wpg1State& state, uint8_t index);
 
 // Record handlers: entered just after the type byte, they leave the file at

@@ -9,7 +9,12 @@ int32_t readObjectPrefix(RecordCursor& cursor, Wpg2ObjectPrefix* prefix) {
     prefix->flagWord = word;
     decodeObjectFlags(word, &prefix->flags);
     if (word & kObjEditLock) cursor.skip(4);
-    if (word & kObjIdentifier) cursor.skip(2);
+    if (word & kObjIdentifier) {
+        // One word, or two when the first has its top bit set: Presentations
+        // numbers its objects past 32767.
+        const uint16_t id = cursor.u16();
+        if (id & kObjLongIdentifier) cursor.skip(2);
+    }
 
     Wpg2Transform t;
     if (word & kObjRotate) {

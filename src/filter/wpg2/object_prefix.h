@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "filter/record_cursor.h"
-#include "filter/wpg2/framing.h"
 #include "filter/wpg2/transform.h"
+#include "filter/wpg2_format/framing.h"
 
 namespace wpg {
 

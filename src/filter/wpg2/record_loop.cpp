@@ -5,11 +5,11 @@
 #include "filter/alloc_tag.h"
 #include "filter/readers.h"
 #include "filter/record_cursor.h"
-#include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
-#include "filter/wpg2/pen_styles.h"
 #include "filter/wpg2/wpg2_readers.h"
-#include "filter/wpg2/wpg2_records.h"
+#include "filter/wpg2_format/framing.h"
+#include "filter/wpg2_format/pen_styles.h"
+#include "filter/wpg2_format/record_types.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -83,8 +83,7 @@ int32_t handleFormSettings(LoopState& s) {
     return vecSetActiveLayer(s.drawing, &entry.handle);
 }
 
-// Layer flags word: bit 0 makes the layer active, bit 1 hides it, bit 2
-// locks it. A table of ten entries leaves room for nine Layer records; any
+// A table of ten entries leaves room for nine Layer records; any
 // further one is passed over.
 int32_t handleLayer(LoopState& s, RecordCursor& data) {
     if (s.nextLayer + 1 >= kLayerTableSize) return FLT_SUCCESS;
@@ -96,16 +95,11 @@ int32_t handleLayer(LoopState& s, RecordCursor& data) {
     std::memset(&entry.desc, 0, sizeof entry.desc);
     entry.desc.size = static_cast<int32_t>(sizeof(VecLayerDesc));
     setLayerName(&entry.desc, " ");
-    entry.desc.visible = 1;
-    uint8_t bits[16];
-    const int32_t count = listSetBits(flags, bits);
-    for (int32_t i = 0; i < count; ++i) {
-        if (bits[i] == 1) entry.desc.visible = 0;
-        if (bits[i] == 2) entry.desc.locked = 1;
-    }
+    entry.desc.visible = (flags & kLayerHidden) ? 0 : 1;
+    entry.desc.locked = (flags & kLayerLocked) ? 1 : 0;
     int32_t result = vecAddLayer(s.drawing, &entry.desc, &entry.handle, 0);
     if (result != FLT_SUCCESS) return result;
-    if (flags & 0x0001) return vecSetActiveLayer(s.drawing, &entry.handle);
+    if (flags & kLayerActive) return vecSetActiveLayer(s.drawing, &entry.handle);
     return FLT_SUCCESS;
 }
 
@@ -386,6 +380,9 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
     const bool shortHeader = firstRecord < kLengthFieldEnd;
     if (!shortHeader && got < kWpg2HeaderSize) return stopAt(watch, -1, RecordStop::FileHeaderCut, FLT_ERR_FILE_READ);
     const uint32_t fileLength = shortHeader ? 0 : loadU32(fileHeader + 20);
+    // A length field of 0 (as pictures kept inside documents have it) means
+    // the records run to the end of the data, as without a length field.
+    const bool toTheEnd = shortHeader || fileLength == 0;
     if (watch) {
         watch->version = 2;
         watch->firstRecord = firstRecord;
@@ -408,7 +405,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
     if (start < 0) return FLT_ERR_FILE_READ;
     int64_t position = start;
     if (watch) watch->endOffset = position;
-    if (shortHeader ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
+    if (toTheEnd ? position == physicalEnd : position == fileLength) return FLT_SUCCESS;
 
     for (;;) {
         Wpg2RecordHeader& h = s.header;
@@ -419,7 +416,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
                 // A file that ends where a record should start ran past the
                 // length the header gives.
                 const RecordStop cause =
-                    position >= physicalEnd && !shortHeader ? RecordStop::NoRecordEndsAtLength : RecordStop::HeaderCut;
+                    position >= physicalEnd && !toTheEnd ? RecordStop::NoRecordEndsAtLength : RecordStop::HeaderCut;
                 return stopAt(watch, position, cause, FLT_ERR_FILE_READ);
             }
             if (h.length < 0) return stopAt(watch, position, RecordStop::NegativeLength, FLT_ERR_FILE_READ);
@@ -449,7 +446,7 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
 
         position += 2 + static_cast<int64_t>(h.extensionSize) + h.lengthSize + h.length;
         if (watch) watch->endOffset = position;
-        if (shortHeader) {
+        if (toTheEnd) {
             if (h.recordType == kWpg2EndWpg || position >= physicalEnd) return finishRun(s);
         } else if (position == fileLength) {
             return finishRun(s);

@@ -175,7 +175,7 @@ bool walkStream(RecordCursor& cursor, Walk& walk) {
 
 } // namespace
 
-Wp6Result readWp6Text(const uint8_t* data, uint32_t length, Wp6Text* out) {
+Wp6Result readWp6Text(const uint8_t* data, uint32_t length, Wp6Text* out, bool requireFunction) {
     *out = Wp6Text{};
     if (length == 0 || length >= static_cast<uint32_t>(INT32_MAX / 2)) return Wp6Result::kNotWp6;
     // No more characters than bytes.
@@ -184,7 +184,7 @@ Wp6Result readWp6Text(const uint8_t* data, uint32_t length, Wp6Text* out) {
     out->text = text;
     Walk walk{out};
     RecordCursor cursor(data, length);
-    if (!walkStream(cursor, walk) || !walk.closedFunction) {
+    if (!walkStream(cursor, walk) || (requireFunction && !walk.closedFunction)) {
         FLT_FREE(text);
         *out = Wp6Text{};
         return Wp6Result::kNotWp6;

@@ -25,8 +25,9 @@ enum class Wp6Result { kText, kNotWp6, kNoMemory };
 // Walks the record's data as a WordPerfect 6 stream. kNotWp6 unless every
 // byte walks and at least one function closes with its own size and group
 // again (plain bytes alone say nothing about the layout); nothing is then
-// held.
-Wp6Result readWp6Text(const uint8_t* data, uint32_t length, Wp6Text* out);
+// held. A caller that knows the bytes are such a stream (a document's text
+// packet) passes requireFunction false: plain characters are then a text.
+Wp6Result readWp6Text(const uint8_t* data, uint32_t length, Wp6Text* out, bool requireFunction = true);
 
 } // namespace wpg
 

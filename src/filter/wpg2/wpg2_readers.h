@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "filter/record_cursor.h"
-#include "filter/wpg2/framing.h"
 #include "filter/wpg2/object_prefix.h"
+#include "filter/wpg2_format/framing.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/world_point.h"
 #include "wpg/result.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "wpg/cairo_paint.h"
 #include "wpg/imaging.h"
 
 namespace wpg::imaging {
@@ -64,6 +65,16 @@ ImgFile adoptDescriptor(int fd);
 int descriptorOf(ImgFile file);
 // imgFlushFile, with the wait for the disk (fsync) only when `toDisk`.
 int32_t flushFile(ImgFile file, bool toDisk);
+
+// How a caller's cairo context shows text: an IMG_TEXT_* mode and the sink
+// told of every text shown as glyphs.
+struct TextShowing {
+    int32_t mode = IMG_TEXT_OUTLINES;
+    ImgTextSink sink = nullptr;
+    void* user = nullptr;
+};
+// A bitmap context's answer is always outlines.
+TextShowing textShowing(const ImgPaintContext* context);
 
 } // namespace wpg::imaging
 

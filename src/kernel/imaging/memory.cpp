@@ -58,13 +58,14 @@ constexpr int64_t kCacheMinBytes = 16 << 10;
 constexpr int64_t kCacheMaxBytes = 256 << 10;
 constexpr int kCacheSlots = 128; // at most 32 MiB held
 
+// Constant-initialised, so no program pays for the cache before main.
 struct BlockCache {
     std::mutex lock;
     int count = 0;
-    void* blocks[kCacheSlots];
-    int64_t sizes[kCacheSlots];
+    void* blocks[kCacheSlots]{};
+    int64_t sizes[kCacheSlots]{};
 };
-BlockCache g_cache;
+constinit BlockCache g_cache;
 
 bool cacheable(int64_t bytes) { return kCacheBlocks && bytes >= kCacheMinBytes && bytes <= kCacheMaxBytes; }
 

@@ -21,6 +21,7 @@ struct ImgPaintContext {
     ImgBitmap* bitmap; // Bitmap: the target
     cairo_surface_t* surface; // Bitmap: owned
     cairo_t* cr; // Bitmap: owned while painting; Caller: the caller's
+    wpg::imaging::TextShowing text; // Caller only
 };
 
 namespace {
@@ -193,9 +194,25 @@ int32_t imgDeletePaintContext(ImgPaintContext* context) {
     });
 }
 
+int32_t imgSetTextMode(ImgPaintContext* context, int32_t mode, ImgTextSink sink, void* user) {
+    if (!context || (mode != IMG_TEXT_OUTLINES && mode != IMG_TEXT_GLYPHS)) return FLT_ERR_INVALID_PARAMETER;
+    if (context->kind != ImgPaintContext::Caller)
+        return mode == IMG_TEXT_OUTLINES ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
+    context->text = wpg::imaging::TextShowing{mode, mode == IMG_TEXT_GLYPHS ? sink : nullptr, user};
+    return FLT_SUCCESS;
+}
+
 void imgPaintContextSize(const ImgPaintContext* context, int32_t* width, int32_t* height) {
     if (width) *width = context ? context->width : 0;
     if (height) *height = context ? context->height : 0;
 }
 
 } // extern "C"
+
+namespace wpg::imaging {
+
+TextShowing textShowing(const ImgPaintContext* context) {
+    return context != nullptr && context->kind == ImgPaintContext::Caller ? context->text : TextShowing{};
+}
+
+} // namespace wpg::imaging

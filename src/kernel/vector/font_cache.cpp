@@ -178,6 +178,7 @@ struct FontCache::Face {
     FaceMetrics metrics;
     bool kerning = false;
     std::string fileName;
+    std::string familyName;
     std::unordered_map<uint32_t, std::unique_ptr<GlyphOutline>> glyphs;
 };
 
@@ -218,6 +219,8 @@ struct FontCache::Impl {
         face->fileName = ff.file;
         m.file = face->fileName.c_str();
         m.index = ff.index;
+        face->familyName = ft->family_name != nullptr ? ft->family_name : "";
+        m.family = face->familyName.c_str();
         Face* raw = face.get();
         try {
             faces.emplace(std::move(key), std::move(face));
@@ -329,7 +332,7 @@ bool FontCache::layout(const FontRequest& request, const char32_t* codePoints, s
                 pen += static_cast<double>(kern.x);
         }
         const GlyphOutline* g = impl_->glyph(face, index);
-        placements.push_back({g, pen});
+        placements.push_back({g, pen, index});
         pen += g->advance;
         previous = index;
     }

@@ -36,8 +36,9 @@ struct FaceMetrics {
     int32_t ascender = 0; // above the baseline, positive
     int32_t descender = 0; // below the baseline, negative
     int32_t averageWidth = 0; // OS/2 xAvgCharWidth, else the advance of 'x'
-    const char* file = ""; // the face file, for tests and diagnostics
+    const char* file = ""; // the face file: a cairo font face for text kept as glyphs opens it
     int32_t index = 0;
+    const char* family = ""; // the face's own family name, for outputs that name the face
 };
 
 // A glyph placed on the line: its outline (owned by the cache, never freed
@@ -45,6 +46,7 @@ struct FaceMetrics {
 struct GlyphPlacement {
     const GlyphOutline* glyph;
     double penX;
+    uint32_t index; // the glyph's index in the face
 };
 
 class FontCache {

@@ -12,6 +12,14 @@
 #include <new>
 #include <vector>
 
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <string>
+
+#include "kernel/imaging/imaging_internal.h"
+#include "kernel/imaging/pixels.h"
 #include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
@@ -20,6 +28,7 @@
 #include "kernel/vector/paint_rasters.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
+#include "kernel/vector/text_outline.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
@@ -52,10 +61,16 @@ void setRgb(cairo_t* cr, uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
 }
 
+void setRgba(cairo_t* cr, uint32_t color, double alpha) {
+    cairo_set_source_rgba(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0,
+                          alpha);
+}
+
 // The cairo state the painter last set, so that unchanged state is not set
 // again for every object.
 struct CairoState {
     uint32_t color = 0;
+    double alpha = 1.0;
     bool colorSet = false;
     double lineWidth = -1.0;
     int dashStyle = -1; // the Windows style of the dashes set, kWorldDashes or -1
@@ -92,14 +107,29 @@ struct Painter {
     int32_t result = FLT_SUCCESS;
     MeterClock* clock = nullptr;
     bool strips = false; // the target is an image, rows on pixel edges
+    const imaging::TextShowing* textShowing = nullptr; // null: outlines
+    std::map<std::string, cairo_font_face_t*> fontFaces; // by face file and index, for glyph mode
+    GlyphRun run; // reused by every text shown as glyphs
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::vector<double> shownX;
+
+    Painter() = default;
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    ~Painter() {
+        for (auto& entry : fontFaces) cairo_font_face_destroy(entry.second);
+    }
 
     double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
     double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
-    void color(uint32_t c) {
+    void color(uint32_t c, double alpha = 1.0) {
         c &= 0x00FFFFFFu;
-        if (state.colorSet && state.color == c) return;
-        setRgb(cr, c);
+        if (state.colorSet && state.color == c && state.alpha == alpha) return;
+        if (alpha < 1.0) setRgba(cr, c, alpha);
+        else setRgb(cr, c);
         state.color = c;
+        state.alpha = alpha;
         state.colorSet = true;
     }
 
@@ -108,9 +138,8 @@ struct Painter {
         VecResolvedPen rp;
         vecResolvePen(&p, &rp);
         if (!rp.visible) return false;
-        double width = rp.hairline ? 1.0 : rp.width * view.scale;
-        if (!(width >= 1.0)) width = 1.0;
-        width = std::fmin(width, kMaxLineWidth);
+        const DeviceStroke stroke = deviceStroke(rp, view.scale, kMaxLineWidth);
+        const double width = stroke.width;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
         const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
         const int dashKey = strokeUnits ? rp.style : kWorldDashes;
@@ -133,7 +162,7 @@ struct Painter {
             state.join = rp.join;
         }
         state.lineWidth = width;
-        color(p.color);
+        color(p.color, stroke.alpha);
         return true;
     }
 
@@ -263,7 +292,99 @@ struct Painter {
         void close() { cairo_close_path(p->cr); }
     };
 
+    // cairo's FreeType face for a face file, opened by cairo itself (its own
+    // FT_Face, so the font cache's stays with the cache's lock); null when
+    // cairo cannot have it.
+    cairo_font_face_t* fontFace(const char* file, int32_t index) {
+        std::string key = std::string(file) + '\n' + std::to_string(index);
+        auto found = fontFaces.find(key);
+        if (found != fontFaces.end()) return found->second;
+        cairo_font_face_t* face = nullptr;
+        if (FcPattern* pattern = FcPatternCreate()) {
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file));
+            FcPatternAddInteger(pattern, FC_INDEX, index);
+            face = cairo_ft_font_face_create_for_pattern(pattern);
+            FcPatternDestroy(pattern);
+            if (face != nullptr && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+                cairo_font_face_destroy(face);
+                face = nullptr;
+            }
+        }
+        try {
+            fontFaces.emplace(std::move(key), face);
+        } catch (...) {
+            cairo_font_face_destroy(face);
+            throw;
+        }
+        return face;
+    }
+
+    // The text as glyphs of its face, placed where its outlines would be;
+    // false when it cannot be (the caller then fills the outlines).
+    bool glyphText(const VecText& t) {
+        if (!layoutGlyphRun(&t, run)) return true; // draws nothing either way
+        cairo_font_face_t* face = fontFace(run.file, run.faceIndex);
+        if (face == nullptr) return false;
+        const size_t n = run.glyphs.size();
+        // Text space (x along the line before the stretch, y down across it,
+        // device units) to the device, through the world's y-up axes.
+        const double s = view.scale;
+        const double xx = run.cosA * run.stretch, yx = -run.sinA * run.stretch, xy = run.sinA, yy = run.cosA;
+        const double x0 = dx(run.px), y0 = dy(run.py);
+        const double baseline = -run.across * s;
+        const double em = run.size * s;
+        if (!std::isfinite(em) || !(em > 0.0) || !(em < kCoordLimit)) return true;
+        glyphs.resize(n);
+        clusters.resize(n);
+        shownX.resize(n);
+        size_t byte = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double u = run.along[i] * s;
+            shownX[i] = u;
+            glyphs[i].index = run.glyphs[i];
+            glyphs[i].x = clampCoord(xx * u + xy * baseline + x0);
+            glyphs[i].y = clampCoord(yx * u + yy * baseline + y0);
+            const unsigned char lead = static_cast<unsigned char>(run.utf8[byte]);
+            const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            clusters[i].num_bytes = bytes;
+            clusters[i].num_glyphs = 1;
+            byte += static_cast<size_t>(bytes);
+        }
+        cairo_set_font_face(cr, face);
+        cairo_matrix_t fontMatrix;
+        cairo_matrix_init(&fontMatrix, xx * em, yx * em, xy * em, yy * em, 0.0, 0.0);
+        cairo_set_font_matrix(cr, &fontMatrix);
+        color(t.pen.color);
+        cairo_show_text_glyphs(cr, run.utf8.data(), static_cast<int>(run.utf8.size()), glyphs.data(),
+                               static_cast<int>(n), clusters.data(), static_cast<int>(n),
+                               static_cast<cairo_text_cluster_flags_t>(0));
+        if (textShowing->sink != nullptr) {
+            ImgShownText shown{};
+            shown.utf8 = run.utf8.c_str();
+            shown.count = static_cast<int32_t>(n);
+            shown.x = shownX.data();
+            shown.y = baseline;
+            const double m[6] = {xx, yx, xy, yy, x0, y0};
+            std::memcpy(shown.matrix, m, sizeof m);
+            shown.fontSize = em;
+            shown.family = run.family;
+            shown.requestedFamily = run.requestedFamily.c_str();
+            switch (run.pitchAndFamily & 0xF0) {
+            case 0x10: shown.genericFamily = "serif"; break;
+            case 0x20: shown.genericFamily = "sans-serif"; break;
+            case 0x30: shown.genericFamily = "monospace"; break;
+            default: shown.genericFamily = ""; break;
+            }
+            shown.bold = run.bold ? 1 : 0;
+            shown.italic = run.italic ? 1 : 0;
+            shown.color = t.pen.color & 0x00FFFFFFu;
+            textShowing->sink(textShowing->user, &shown);
+        }
+        return true;
+    }
+
     void text(const VecText& t) {
+        if (textShowing != nullptr && textShowing->mode == IMG_TEXT_GLYPHS && glyphText(t)) return;
         DevicePath path{this};
         const int32_t r = walkOutline(&t.header, path);
         if (r != FLT_SUCCESS) {
@@ -496,6 +617,17 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
             painter.rasters = &own;
         }
         painter.strips = rowsOnPixelEdges(cr);
+        const imaging::TextShowing* const text = shared != nullptr ? shared->text : nullptr;
+        painter.textShowing = text;
+        if (text != nullptr && text->mode == IMG_TEXT_GLYPHS) {
+            // Glyphs placed by the layout's own unhinted advances, drawn
+            // from their unhinted outlines, as the outline painting does.
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_set_font_options(cr, options);
+            cairo_font_options_destroy(options);
+        }
         Walk walk{&painter, {}, filter};
         const int32_t layers = vecLayerCount(drawing);
         bool anyHidden = false;
@@ -547,7 +679,15 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
         if (painted == FLT_SUCCESS) {
             PaintWorkRecord& record = lastPaintWork();
             WorkMeter meter(kSpentBackstop * record.limit);
-            painted = paintOnto(cr, drawing, drawingView(drawing), &meter);
+            const wpg::imaging::TextShowing text = wpg::imaging::textShowing(context);
+            if (text.mode == IMG_TEXT_GLYPHS) {
+                // A vector surface (the only kind that asks for glyphs) is
+                // never painted in bands.
+                const PaintShared shared{&meter, nullptr, &text};
+                painted = paintDrawing(cr, drawing, drawingView(drawing), picture, nullptr, &shared);
+            } else {
+                painted = paintOnto(cr, drawing, drawingView(drawing), &meter);
+            }
             record.spent = meter.spent();
             if (painted == FLT_ERR_WORK_LIMIT) {
                 record.refused = true;

@@ -8,6 +8,7 @@
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
+#include "kernel/vector/style.h"
 #include "wpg/style.h"
 #include "wpg/vector.h"
 
@@ -94,8 +95,8 @@ struct PathTerms {
 double crossings(double length, double area) { return length * length / (3.14159 * std::fmax(area, 64.0)); }
 
 double penPixels(const VecResolvedPen& rp, double scale) {
-    const double width = rp.hairline ? 1.0 : rp.width * scale;
-    return std::isfinite(width) ? std::fmax(width, 1.0) : 1.0;
+    // Thin pens paint a pixel wide with less ink, at the cost of a pixel.
+    return deviceStroke(rp, scale, INFINITY).width;
 }
 
 struct Terms {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kernel/imaging/imaging_internal.h"
 #include "kernel/vector/view.h"
 #include "wpg/records.h"
 
@@ -16,11 +17,12 @@ class WorkMeter;
 class PaintRasters;
 
 // What every part of one paint shares, read-only: the meter its work is
-// charged to (or none) and the rasters converted for it (or none: the paint
-// converts its own).
+// charged to (or none), the rasters converted for it (or none: the paint
+// converts its own) and how texts are shown.
 struct PaintShared {
     WorkMeter* meter = nullptr;
     const PaintRasters* rasters = nullptr;
+    const imaging::TextShowing* text = nullptr; // how texts are shown (null: as outlines)
 };
 
 // Paints every object of the drawing on visible layers, in drawing order,

@@ -66,6 +66,10 @@ struct Prepared {
     double cosA = 1.0, sinA = 0.0;
     double px = 0.0, py = 0.0; // the text's position
     size_t pointCount = 0;
+    double size = 0.0, stretch = 1.0;
+    FaceMetrics metrics;
+    const FontRequest* request = nullptr;
+    const std::vector<char32_t>* codePoints = nullptr;
 };
 
 double textSize(const VecText* text) {
@@ -116,6 +120,11 @@ bool prepare(const VecText* text, FontCache& cache, Prepared& p) {
         stretch = std::fabs(static_cast<double>(text->font.lfWidth)) / (metrics.averageWidth * scale);
     p.sx = scale * stretch;
     p.sy = scale;
+    p.size = size;
+    p.stretch = stretch;
+    p.metrics = metrics;
+    p.request = &request;
+    p.codePoints = &codePoints;
 
     int32_t a = text->alignment;
     bool known = a >= 0;
@@ -143,7 +152,7 @@ bool prepare(const VecText* text, FontCache& cache, Prepared& p) {
     p.placements = &placements;
     p.pointCount = 0;
     for (const GlyphPlacement& g : placements) p.pointCount += g.glyph->kinds.size();
-    return p.pointCount > 0;
+    return true;
 }
 
 template <typename F>
@@ -164,7 +173,7 @@ void emit(const Prepared& p, F&& f) {
 int32_t walkTextOutline(const VecText* text, OutlinePointFn fn, void* user, FontCache* cache) {
     if (text == nullptr || fn == nullptr) return FLT_ERR_INVALID_PARAMETER;
     Prepared p;
-    if (!prepare(text, cache != nullptr ? *cache : FontCache::shared(), p)) return FLT_SUCCESS;
+    if (!prepare(text, cache != nullptr ? *cache : FontCache::shared(), p) || p.pointCount == 0) return FLT_SUCCESS;
     emit(p, [&](double x, double y, uint8_t kind) { fn(user, x, y, kind); });
     return FLT_SUCCESS;
 }
@@ -177,7 +186,7 @@ int32_t textToPoints(const VecText* text, VecPointList* out, FontCache* cache) {
     if (text == nullptr) return FLT_ERR_INVALID_PARAMETER;
     try {
         Prepared p;
-        if (!prepare(text, cache != nullptr ? *cache : FontCache::shared(), p)) return FLT_SUCCESS;
+        if (!prepare(text, cache != nullptr ? *cache : FontCache::shared(), p) || p.pointCount == 0) return FLT_SUCCESS;
         if (p.pointCount > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return FLT_ERR_NO_MEMORY;
         int32_t count = static_cast<int32_t>(p.pointCount);
         auto* points = static_cast<VecPoint*>(imgAlloc(count, sizeof(VecPoint), __LINE__, __FILE_NAME__));
@@ -208,5 +217,34 @@ int32_t textToPoints(const VecText* text, VecPointList* out, FontCache* cache) {
 }
 
 int32_t textToPoints(const VecText* text, VecPointList* out) { return textToPoints(text, out, nullptr); }
+
+bool layoutGlyphRun(const VecText* text, GlyphRun& run, FontCache* cache) {
+    run.glyphs.clear();
+    run.along.clear();
+    run.utf8.clear();
+    if (text == nullptr) return false;
+    Prepared p;
+    if (!prepare(text, cache != nullptr ? *cache : FontCache::shared(), p) || p.pointCount == 0) return false;
+    run.file = p.metrics.file;
+    run.faceIndex = p.metrics.index;
+    run.family = p.metrics.family;
+    run.requestedFamily = p.request->family;
+    run.pitchAndFamily = p.request->pitchAndFamily;
+    run.bold = p.request->bold;
+    run.italic = p.request->italic;
+    run.size = p.size;
+    run.stretch = p.stretch;
+    run.across = p.shiftY;
+    run.cosA = p.cosA;
+    run.sinA = p.sinA;
+    run.px = p.px;
+    run.py = p.py;
+    for (char32_t cp : *p.codePoints) appendUtf8(run.utf8, cp);
+    for (const GlyphPlacement& g : *p.placements) {
+        run.glyphs.push_back(g.index);
+        run.along.push_back(g.penX * p.sy + p.alignX / p.stretch);
+    }
+    return !run.glyphs.empty();
+}
 
 } // namespace wpg::vec

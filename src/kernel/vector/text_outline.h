@@ -3,6 +3,8 @@
 #define WPG_KERNEL_VECTOR_TEXT_OUTLINE_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "wpg/records.h"
 
@@ -41,6 +43,34 @@ int32_t textToPoints(const VecText* text, VecPointList* out, FontCache* cache);
 // std::bad_alloc (the first time a glyph or face is met).
 using OutlinePointFn = void (*)(void* user, double x, double y, uint8_t kind);
 int32_t walkTextOutline(const VecText* text, OutlinePointFn fn, void* user, FontCache* cache = nullptr);
+
+// A text laid out as glyphs of the face its outlines come from, for
+// painters that show text through the face itself (PDF and PostScript embed
+// it; SVG keeps the words). Placing each glyph of `glyphs` at its `along`
+// position on the line draws exactly what the outlines draw.
+struct GlyphRun {
+    const char* file = ""; // the face file and its index in it (owned by the cache)
+    int32_t faceIndex = 0;
+    const char* family = ""; // the face's own family name
+    std::string requestedFamily; // what the text asked for (may be empty)
+    uint8_t pitchAndFamily = 0;
+    bool bold = false, italic = false;
+    std::string utf8; // the characters drawn, one glyph each
+    std::vector<uint32_t> glyphs;
+    // Each glyph's origin along the line in world units before the
+    // stretch (alignment included); `across` is the baseline's offset from
+    // the position across the line (world units, up).
+    std::vector<double> along;
+    double across = 0.0;
+    double size = 0.0; // em size in world units
+    double stretch = 1.0; // along the line
+    double cosA = 1.0, sinA = 0.0; // the line's direction in world coordinates
+    double px = 0.0, py = 0.0; // the text's position
+};
+
+// Lays out the text as textToPoints does; false when it draws nothing.
+// May throw std::bad_alloc.
+bool layoutGlyphRun(const VecText* text, GlyphRun& run, FontCache* cache = nullptr);
 
 } // namespace wpg::vec
 

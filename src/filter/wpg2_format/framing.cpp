@@ -1,4 +1,4 @@
-#include "filter/wpg2/framing.h"
+#include "filter/wpg2_format/framing.h"
 
 #include "filter/alloc_tag.h"
 #include "wpg/result.h"

@@ -1,7 +1,7 @@
 // WPG2 record framing: variable-length integers, record headers, the
 // object flag word, and the header form the writer emits.
-#ifndef WPG_FILTER_WPG2_FRAMING_H
-#define WPG_FILTER_WPG2_FRAMING_H
+#ifndef WPG_FILTER_WPG2_FORMAT_FRAMING_H
+#define WPG_FILTER_WPG2_FORMAT_FRAMING_H
 
 #include <cstdint>
 
@@ -75,9 +75,17 @@ constexpr uint16_t kObjScale = 0x0008;
 constexpr uint16_t kObjRotate = 0x0010;
 constexpr uint16_t kObjIdentifier = 0x0020;
 constexpr uint16_t kObjEditLock = 0x0080;
+// In the object id's first word: a second word follows.
+constexpr uint16_t kObjLongIdentifier = 0x8000;
 constexpr uint16_t kObjFilled = 0x2000;
 constexpr uint16_t kObjClosed = 0x4000;
 constexpr uint16_t kObjOutline = 0x8000;
+
+// Bits of a Layer record's flag word: the layer becomes the active one, is
+// hidden, is locked.
+constexpr uint16_t kLayerActive = 0x0001;
+constexpr uint16_t kLayerHidden = 0x0002;
+constexpr uint16_t kLayerLocked = 0x0004;
 
 // Reads one variable-length integer at the file position: 1, or
 // FLT_ERR_FILE_READ when a byte cannot be read.

@@ -1,8 +1,8 @@
 // The standard WPG2 Pen Style numbers as on/off dash lengths. The reader
 // turns a style into a VecPen's dashes with it and the writer maps dashes
 // back to the nearest style, so both read the one table.
-#ifndef WPG_FILTER_WPG2_PEN_STYLES_H
-#define WPG_FILTER_WPG2_PEN_STYLES_H
+#ifndef WPG_FILTER_WPG2_FORMAT_PEN_STYLES_H
+#define WPG_FILTER_WPG2_FORMAT_PEN_STYLES_H
 
 #include <cstdint>
 

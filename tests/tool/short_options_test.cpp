@@ -1,0 +1,153 @@
+// The conventions a user of rsvg-convert and vips brings: short options,
+// CSS colours, --help and --version after the command, and every usage
+// error said the same way.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <string>
+
+#include "support/wpg_builder.h"
+#include "tool_run.h"
+
+using wpgtest::Bytes;
+using wpgtest::ByteWriter;
+using wpgtest::TempDir;
+using namespace wpgtooltest;
+
+namespace {
+
+// A red line across 2400 x 1200 units: 2 x 1 inches, the corners empty.
+Bytes twoByOne() {
+    ByteWriter points;
+    points.u16(0x8000).u16(2).i16(0).i16(0).i16(2400).i16(1200);
+    return wpgtest::Wpg2Builder()
+        .startWpg()
+        .formSettings()
+        .penForeColor(255, 0, 0)
+        .record(0x15, points.bytes)
+        .endWpg()
+        .finish();
+}
+
+struct Corner {
+    int width = 0, height = 0;
+    uint32_t argb = 0; // the top-left pixel, unpremultiplied
+};
+
+Corner readCorner(const std::string& path) {
+    Corner c;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        c.width = cairo_image_surface_get_width(s);
+        c.height = cairo_image_surface_get_height(s);
+        uint32_t v = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+        if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) v |= 0xFF000000u;
+        const uint32_t a = v >> 24;
+        if (a != 0 && a != 255) {
+            auto un = [a](uint32_t channel) { return (channel * 255 + a / 2) / a; };
+            v = a << 24 | un((v >> 16) & 0xFF) << 16 | un((v >> 8) & 0xFF) << 8 | un(v & 0xFF);
+        }
+        c.argb = v;
+    }
+    cairo_surface_destroy(s);
+    return c;
+}
+
+TEST(ShortOptions, EachConventionAsATableRow) {
+    TempDir dir;
+    const std::string in = dir.file("line.wpg");
+    wpgtest::writeFileBytes(in, twoByOne());
+    const struct {
+        const char* options;
+        const char* output;
+        int width, height;
+        uint32_t corner;
+    } cases[] = {
+        {"-a", "a.png", 1024, 512, 0xFFFFFFFFu},
+        {"-a -w 300", "b.png", 300, 150, 0xFFFFFFFFu},
+        {"-z 0.5", "c.png", 512, 256, 0xFFFFFFFFu},
+        {"--zoom 2", "d.png", 2048, 1024, 0xFFFFFFFFu},
+        {"-d 50", "e.png", 100, 50, 0xFFFFFFFFu},
+        {"-f png", "f.out", 1024, 512, 0xFFFFFFFFu},
+        {"-w 200 -h 200", "g.png", 200, 100, 0xFFFFFFFFu}, // -h is the height, as in rsvg-convert
+        {"-b navy", "h.png", 1024, 512, 0xFF000080u},
+        {"-b RebeccaPurple", "i.png", 1024, 512, 0xFF663399u},
+        {"-b lightgoldenrodyellow", "j.png", 1024, 512, 0xFFFAFAD2u},
+        {"-b '#abc'", "k.png", 1024, 512, 0xFFAABBCCu},
+        {"-b '#a1b2c3'", "l.png", 1024, 512, 0xFFA1B2C3u},
+        {"-b '#ff000080'", "m.png", 1024, 512, 0x80FF0000u},
+        {"-b '#0f08'", "n.png", 1024, 512, 0x8800FF00u},
+        {"-b 'rgb(10, 20, 30)'", "o.png", 1024, 512, 0xFF0A141Eu},
+        {"-b 'rgb(100%,0%,50%)'", "p.png", 1024, 512, 0xFFFF0080u},
+        {"-b 'rgba(0, 0, 255, 0.5)'", "q.png", 1024, 512, 0x800000FFu},
+        {"-b transparent", "r.png", 1024, 512, 0x00000000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string out = dir.file(c.output);
+        const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(out) + " " + c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Corner got = readCorner(out);
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
+        // Half-transparent paper comes back through premultiplied pixels.
+        const uint32_t tolerance = (c.corner >> 24) == 0xFF || (c.corner >> 24) == 0 ? 0 : 2;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int want = static_cast<int>((c.corner >> shift) & 0xFF),
+                      have = static_cast<int>((got.argb >> shift) & 0xFF);
+            EXPECT_LE(std::abs(want - have), static_cast<int>(tolerance)) << std::hex << got.argb;
+        }
+    }
+}
+
+TEST(ShortOptions, UsageErrorsAllSayTheCommandFirst) {
+    TempDir dir;
+    const std::string in = dir.file("line.wpg");
+    wpgtest::writeFileBytes(in, twoByOne());
+    const std::string out = quoted(dir.file("x.png"));
+    const struct {
+        std::string arguments;
+        const char* says;
+    } cases[] = {
+        {"render " + quoted(in) + " -o " + out + " --bogus", "wpg render: the following argument was not expected"},
+        {"render -o " + out, "wpg render: FILE is required"},
+        {"render " + quoted(in) + " -o " + out + " -w abc", "wpg render: --width"},
+        {"render " + quoted(in) + " -o " + out + " -b chartreuse2", "wpg render: --background"},
+        {"render " + quoted(in) + " -o " + out + " -b '#12345'", "wpg render: --background"},
+        {"render " + quoted(in) + " -o " + out + " -b 'rgb(300, 0, 0)'", "wpg render: --background"},
+        {"render " + quoted(in) + " -o " + out + " -a --stretch -w 5 -h 5", "wpg render: "},
+        {"render " + quoted(in) + " -o " + out + " --text-as words", "wpg render: --text-as"},
+        {"info --bogus " + quoted(in), "wpg info: the following argument was not expected"},
+        {"dump", "wpg dump: FILE is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolResult r = runWpg(dir, c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("Run with --help"), std::string::npos) << "one style of message";
+    }
+}
+
+TEST(ShortOptions, HelpAndVersionAfterAnyCommand) {
+    TempDir dir;
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--version", "wpg "},      {"render --version", "wpg "},  {"info --version", "wpg "},
+        {"dump --version", "wpg "}, {"convert --version", "wpg "}, {"render --help", "Usage:"},
+        {"render -?", "--height"},  {"info -h", "Usage:"},         {"dump -h", "Usage:"},
+        {"convert -?", "Usage:"},   {"--help", "render"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolResult r = runWpg(dir, c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
