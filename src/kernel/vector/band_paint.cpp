@@ -280,8 +280,10 @@ double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t r
     return pixels / 500.0 + objects * (8.0 + pixels / 20000.0) + rasters * (pixels / 250.0);
 }
 
-int32_t bandRowsFor(double costMicros, int32_t height) {
-    return costMicros < kOneBandMicros ? std::max(height, 1) : kBandRows;
+int32_t bandRowsFor(int32_t width, int32_t height) {
+    const int32_t rows = std::max(height, 1);
+    if (int64_t{std::max(width, 0)} * rows <= kOneBandPixels) return rows;
+    return std::min(rows, std::max(kMinBandRows, (rows + kMaxBands - 1) / kMaxBands));
 }
 
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads, int32_t bandRows,
@@ -302,6 +304,18 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.rowBytes = static_cast<size_t>(job.width) * 4;
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
 
+    job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(job.width, job.height);
+    job.bands = (job.height + job.bandRows - 1) / job.bandRows;
+    if (meter != nullptr) meter->setPasses(job.bands);
+    if (job.bands == 1) {
+        // The whole picture at once, straight onto its surface.
+        cairo_t* whole = cairo_create(target);
+        const int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
+        cairo_destroy(whole);
+        cairo_surface_mark_dirty(target);
+        return result;
+    }
+
     try {
         const int32_t measured = vecEnumObjects(
             drawing,
@@ -319,17 +333,6 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     }
 
     const double cost = paintCostMicros(job.width, job.height, job.objects, job.rasters);
-    job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(cost, job.height);
-    job.bands = (job.height + job.bandRows - 1) / job.bandRows;
-    if (meter != nullptr) meter->setPasses(job.bands);
-    if (job.bands == 1) {
-        // The whole picture at once, straight onto its surface.
-        cairo_t* whole = cairo_create(target);
-        const int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
-        cairo_destroy(whole);
-        cairo_surface_mark_dirty(target);
-        return result;
-    }
     // Every band paints the rasters from one conversion, made here on the
     // calling thread's account unless the caller made it.
     PaintRasters rasters;
