@@ -122,6 +122,29 @@ TEST(WpgBoundedCost, WorkLimitNamesItselfAndHowToRaiseIt) {
     EXPECT_EQ(enough.status, 0) << enough.err;
 }
 
+// The limit a refusal suggests, passed back, lets the same render through,
+// in every output format.
+TEST(WpgBoundedCost, TheSuggestedWorkLimitWorksWhenPassedBack) {
+    TempDir dir;
+    const std::string path = dir.file("hatched.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::hatchedRectangles(20));
+    for (const char* format : {"png", "svg", "pdf", "eps"}) {
+        SCOPED_TRACE(format);
+        const std::string out = dir.file(std::string("out.") + format);
+        const MeasuredRun refused = runMeasured(dir, {"render", "--max-work", "1000", path, "-o", out});
+        EXPECT_EQ(refused.status, 1);
+        const size_t at = refused.err.find("--max-work ");
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const std::string suggested =
+            refused.err.substr(at + 11, refused.err.find_first_not_of("0123456789", at + 11) - at - 11);
+        ASSERT_FALSE(suggested.empty()) << refused.err;
+        EXPECT_GT(std::stoll(suggested), 1000);
+        EXPECT_NE(refused.err.find("over the limit of 1000"), std::string::npos) << refused.err;
+        const MeasuredRun passed = runMeasured(dir, {"render", "-q", "--max-work", suggested, path, "-o", out});
+        EXPECT_EQ(passed.status, 0) << passed.err;
+    }
+}
+
 TEST(WpgBoundedCost, RecordListingsStreamInConstantMemory) {
     TempDir dir;
     const std::string small = dir.file("small.wpg"), large = dir.file("large.wpg");
