@@ -4,6 +4,8 @@
 // the child's own, from wait4.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +144,27 @@ TEST(WpgBoundedCost, TheSuggestedWorkLimitWorksWhenPassedBack) {
         EXPECT_NE(refused.err.find("over the limit of 1000"), std::string::npos) << refused.err;
         const MeasuredRun passed = runMeasured(dir, {"render", "-q", "--max-work", suggested, path, "-o", out});
         EXPECT_EQ(passed.status, 0) << passed.err;
+    }
+}
+
+// SVG, PDF, PS and EPS outputs are held to a byte limit the user can
+// raise: over it nothing is written and the message names the limit.
+TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {
+    TempDir dir;
+    const std::string path = dir.file("hatched.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::hatchedRectangles(2));
+    for (const char* format : {"svg", "pdf", "ps", "eps"}) {
+        SCOPED_TRACE(format);
+        const std::string out = dir.file(std::string("out.") + format);
+        const MeasuredRun over = runMeasured(dir, {"render", "--max-output-bytes", "2000", path, "-o", out});
+        EXPECT_EQ(over.status, 1);
+        EXPECT_NE(over.err.find("more than 2000 bytes"), std::string::npos) << over.err;
+        EXPECT_NE(over.err.find("--max-output-bytes"), std::string::npos) << over.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a refused output is not written";
+        const MeasuredRun within = runMeasured(dir, {"render", "-q", path, "-o", out});
+        EXPECT_EQ(within.status, 0) << within.err;
+        EXPECT_GT(std::filesystem::file_size(out), 2000u) << "the limit was below the output";
+        std::filesystem::remove(out);
     }
 }
 

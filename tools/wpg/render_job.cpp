@@ -184,6 +184,7 @@ ItemResult renderOne(const RenderJob& job) {
         opened = out.open(job.output);
     }
     if (!opened) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
+    if (job.format != OutputFormat::Png) out.limitBytes(job.maxOutputBytes);
     ItemResult result;
     // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
     // drawing the tool read itself.
