@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r != FLT_SUCCESS && problem.empty()) wpgfuzz::fail("a refusal without words", r);
         int objects = 0;
         vecEnumObjects(
-            &drawing, [](VectorHandle*, const VecObjectHeader*, void* user) -> int32_t {
+            &drawing,
+            [](VectorHandle*, const VecObjectHeader*, void* user) -> int32_t {
                 ++*static_cast<int*>(user);
                 return 1;
             },

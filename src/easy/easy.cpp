@@ -404,8 +404,9 @@ int32_t wpgConvertMemory(const void* bytes, size_t size, const char* target, uin
 }
 
 int32_t wpgConvertToBuffer(const char* source, const void* bytes, size_t size, uint8_t** output, size_t* outputSize) {
-    return guarded(
-        [&] { return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), 0, output, outputSize); });
+    return guarded([&] {
+        return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), 0, output, outputSize);
+    });
 }
 
 int32_t wpgConvertToBufferWithFlags(const char* source, const void* bytes, size_t size, uint32_t flags,

@@ -49,12 +49,12 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
     const std::string name = imageKindName(kind);
     if (width <= 0 || height <= 0) {
         *problem = "the " + name + " declares an empty picture (" + std::to_string(width) + " x " +
-                   std::to_string(height) + " pixels)";
+            std::to_string(height) + " pixels)";
         return FLT_ERR_FILE_FORMAT;
     }
     if (width > kLargestImportSide || height > kLargestImportSide) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
+            " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
         return FLT_ERR_NO_MEMORY;
     }
     // Both sides are at most 32767 here, so the products fit.
@@ -62,8 +62,8 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
     const int64_t left = imgPixelsLeft();
     if (needed > left) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
-                   std::to_string(left) + " left (--max-pixels raises it)";
+            " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
+            std::to_string(left) + " left (--max-pixels raises it)";
         return FLT_ERR_NO_MEMORY;
     }
     return FLT_SUCCESS;

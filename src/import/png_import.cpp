@@ -151,8 +151,7 @@ int32_t importPng(const uint8_t* bytes, size_t size, const ImportOptions& option
         const int64_t width = bigEndian32(bytes + kIhdrTypeAt + 4);
         const int64_t height = bigEndian32(bytes + kIhdrTypeAt + 8);
         const bool interlaced = bytes[kIhdrTypeAt + 16] != 0;
-        const int32_t declared =
-            checkDeclaredSize(ImageKind::Png, width, height, interlaced ? 1 : 0, problem);
+        const int32_t declared = checkDeclaredSize(ImageKind::Png, width, height, interlaced ? 1 : 0, problem);
         if (declared != FLT_SUCCESS) return declared;
     }
     ErrorState errors;

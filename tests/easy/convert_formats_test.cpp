@@ -32,8 +32,9 @@ std::vector<Input> inputs() {
     return {
         {"PNG", wpgtest::makePng(wpgtest::PngKind::Rgba, 8, 6, stripes, 3780)},
         {"JPEG", wpgtest::makeJpeg(8, 6, stripes, 72)},
-        {"SVG", wpgtest::bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
-                                 "<rect width='4' height='6' fill='navy'/></svg>")},
+        {"SVG",
+         wpgtest::bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
+                          "<rect width='4' height='6' fill='navy'/></svg>")},
     };
 }
 
@@ -86,7 +87,8 @@ TEST(EasyConvertFormats, RefusalsSayWhatIsWrong) {
     } cases[] = {
         {"PNG declaring 100000 x 100000", wpgtest::pngHeaderOnly(100000, 100000), 0, FLT_ERR_NO_MEMORY,
          "100000 x 100000"},
-        {"text", wpgtest::bytesOf("a plain text file, neither a WPG picture nor an image\n"), 0, FLT_ERR_FILE_FORMAT, ""},
+        {"text", wpgtest::bytesOf("a plain text file, neither a WPG picture nor an image\n"), 0, FLT_ERR_FILE_FORMAT,
+         ""},
         {"an unknown flag", inputs()[0].bytes, 64, FLT_ERR_INVALID_PARAMETER, ""},
     };
     for (const Case& c : cases) {
