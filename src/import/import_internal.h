@@ -16,8 +16,7 @@ namespace wpg::import {
 // of its size the decoder holds besides the raster, fits the sides a raster
 // may have and the pixels this thread's account has left; otherwise the
 // refusal, in words.
-int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t workingCopies,
-                          std::string* problem);
+int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t workingCopies, std::string* problem);
 
 // The one raster an import makes: a 24-bit bitmap, top row first, freed
 // unless the drawing took it.
