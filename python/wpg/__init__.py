@@ -13,7 +13,7 @@ import ctypes
 import os
 from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
-from ._errors import (BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
+from ._errors import (PROBLEM_KINDS, BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
                       PictureNotFoundError, SameFileError, SpecialFileError, TargetExistsError,
                       TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
                       last_error, make_error)
@@ -40,6 +40,8 @@ PICTURE_BYTE_LIMIT = 1 << 28
 
 # wpgConvertFile's flag WPG_CONVERT_OVERWRITE.
 _CONVERT_OVERWRITE = 1
+# FLT_ERR_NO_MEMORY of wpg/result.h.
+_NO_MEMORY = -1
 # WPG drawings are laid out at 1200 units per inch.
 _WPG_UNITS_PER_INCH = 1200.0
 
@@ -149,7 +151,8 @@ def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
     # keeps Python from taking the memory for it.
     budget = _kernel.imgGetPixelBudget()
     if w * h > budget:
-        raise make_error(-1, 15, 0, f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
+        raise make_error(_NO_MEMORY, PROBLEM_KINDS["OVER_BUDGET"], 0,
+                         f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
     stride = w * 4
     buffer = ctypes.create_string_buffer(stride * h)
     if picture.path is not None:
