@@ -10,6 +10,7 @@ works, so threads and processes may call them at once.
 """
 
 import ctypes
+import io
 import os
 from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
@@ -42,6 +43,8 @@ PICTURE_BYTE_LIMIT = 1 << 28
 _CONVERT_OVERWRITE = 1
 # FLT_ERR_NO_MEMORY of wpg/result.h.
 _NO_MEMORY = -1
+# The longest side of a rendering, as wpgFitSize allows it.
+_MAX_SIDE = 32767
 # WPG drawings are laid out at 1200 units per inch.
 _WPG_UNITS_PER_INCH = 1200.0
 
@@ -73,6 +76,8 @@ class _Picture:
         elif isinstance(source, (bytes, bytearray, memoryview)):
             self.data = bytes(source)
             self.shown = None
+        elif isinstance(source, io.TextIOBase):
+            raise TypeError("the file object gives text, not bytes: open it in binary mode ('rb')")
         elif hasattr(source, "read"):
             self.data = _read_all(source)
             self.shown = getattr(source, "name", None) if isinstance(getattr(source, "name", None), str) else None
@@ -81,7 +86,18 @@ class _Picture:
 
     def check(self, code: int) -> None:
         if code != _SUCCESS:
-            raise last_error(code, self.shown)
+            error = last_error(code, self.shown)
+            # bytes are a picture's contents; a file's name is a str or a Path.
+            data = self.data
+            if data is not None and len(data) < 4096 and not data.startswith(b"\xffWPC"):
+                try:
+                    named = os.path.exists(data)
+                except (ValueError, OSError):
+                    named = False
+                if named:
+                    error.text += f" (bytes are the picture itself: to read the file {os.fsdecode(data)!r}, " \
+                                  "give its name as a str or a pathlib.Path)"
+            raise error
 
 
 def _read_all(stream: BinaryIO) -> bytes:
@@ -119,8 +135,8 @@ def info(source: Source) -> PictureInfo:
 def _side(value: Optional[int], what: str) -> int:
     if value is None:
         return 0
-    if isinstance(value, bool) or not isinstance(value, int) or value < 1:
-        raise ValueError(f"{what} must be a whole number of pixels from 1, not {value!r}")
+    if isinstance(value, bool) or not isinstance(value, int) or not 1 <= value <= _MAX_SIDE:
+        raise ValueError(f"{what} must be a whole number of pixels from 1 to {_MAX_SIDE}, not {value!r}")
     return value
 
 
@@ -248,7 +264,10 @@ def convert(source: Source, target: PathLike, overwrite: bool = False) -> None:
     else:
         code = _lib.wpgConvertMemory(picture.data, len(picture.data), name, flags)
     if code != _SUCCESS:
-        raise last_error(code, picture.shown or os.fsdecode(target))
+        error = last_error(code, picture.shown or os.fsdecode(target))
+        if isinstance(error, TargetExistsError) and not overwrite:
+            error.text += ": overwrite=True"
+        raise error
 
 
 def convert_to_bytes(source: Source) -> bytes:
