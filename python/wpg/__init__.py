@@ -11,6 +11,7 @@ works, so threads and processes may call them at once.
 
 import ctypes
 import io
+import math
 import os
 from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
@@ -146,14 +147,20 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
     if dpi is not None:
         if box_w or box_h:
             raise ValueError("give dpi or width/height, not both")
-        if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not dpi > 0:
+        if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not 0 < dpi < math.inf:
             raise ValueError(f"dpi must be a number above 0, not {dpi!r}")
         span_x = abs(c_info.extentRight - c_info.extentLeft)
         span_y = abs(c_info.extentTop - c_info.extentBottom)
         if span_x <= 0 or span_y <= 0:
             raise ValueError("the picture has no extent to measure at a dpi")
-        box_w = max(1, round(span_x * dpi / _WPG_UNITS_PER_INCH))
-        box_h = max(1, round(span_y * dpi / _WPG_UNITS_PER_INCH))
+        # Each side from the extent on its own, as the tool does: fitting
+        # the pair again could take a pixel off one side.
+        # Halves round up, not to even.
+        sides = [max(1, math.floor(span * dpi / _WPG_UNITS_PER_INCH + 0.5)) for span in (span_x, span_y)]
+        if max(sides) > _MAX_SIDE:
+            raise ValueError(f"at {dpi} dpi the picture is {sides[0]} x {sides[1]} pixels, "
+                             f"more than {_MAX_SIDE} on a side")
+        return sides[0], sides[1]
     out_w, out_h = ctypes.c_int32(), ctypes.c_int32()
     picture.check(_lib.wpgFitSize(ctypes.byref(c_info), box_w, box_h, ctypes.byref(out_w), ctypes.byref(out_h)))
     return out_w.value, out_h.value
