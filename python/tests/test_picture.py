@@ -65,9 +65,10 @@ def test_render_sizes(examples, options, size):
 
 
 @pytest.mark.parametrize("options", [
-    {"width": 0}, {"height": -3}, {"width": "10"}, {"width": 2.5}, {"width": True},
-    {"dpi": 0}, {"dpi": -1}, {"dpi": float("inf")}, {"dpi": float("nan")}, {"dpi": 1e9}, {"dpi": 96, "width": 10}, {"background": "mauve-ish"}, {"background": (1, 2)},
-    {"background": (0, 0, 256)}, {"width": 40000},
+    {"width": 0}, {"height": -3}, {"width": "10"}, {"width": 2.5}, {"width": True}, {"width": 40000},
+    {"dpi": 0}, {"dpi": -1}, {"dpi": float("inf")}, {"dpi": float("nan")}, {"dpi": 1e9},
+    {"dpi": 96, "width": 10},
+    {"background": "mauve-ish"}, {"background": (1, 2)}, {"background": (0, 0, 256)},
 ])
 def test_render_refuses_bad_options(examples, options):
     with pytest.raises(ValueError):
