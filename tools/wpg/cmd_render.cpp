@@ -7,6 +7,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "render_job.h"
@@ -38,6 +39,7 @@ struct RenderOptions {
     int64_t maxWork = 0;
     bool quiet = false;
     bool verbose = false;
+    int picture = 0; // of a document given with -o
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
@@ -102,23 +104,35 @@ void renderFiles(const RenderOptions& options) {
                               ", or give --format");
         if (sameFile(options.files[0], options.output))
             return usageError(options.output + " is the input itself; name another output");
+        const std::vector<ExpandedInput> pictures = expandInputs(options.files, options.picture);
+        if (pictures.size() > 1)
+            return usageError(options.files[0] + " holds " + std::to_string(pictures.size()) +
+                              " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
+                              "), or draw them all with --out-dir DIR");
         std::string why;
         if (!toStdout && !outputAcceptable(options.output, &why)) {
             std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
             exitStatus = kExitFailed;
             return;
         }
-        items.push_back({options.files[0], options.output});
+        const ExpandedInput& one = pictures.at(0);
+        items.push_back({one.shown, options.output, one.source, one.group, one.refusal});
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
         for (const std::string& f : options.files)
             if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
+        if (options.picture > 0) return usageError("--picture N chooses the picture of one document drawn to -o FILE");
+        // A document stands for the pictures it holds, each named after it.
+        const std::vector<ExpandedInput> inputs = expandInputs(options.files);
+        std::vector<std::string> naming;
+        for (const ExpandedInput& input : inputs) naming.push_back(input.naming);
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
+        if (!prepareOutputDir(naming, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
             return usageError(error);
-        for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
+        for (size_t i = 0; i < inputs.size(); ++i)
+            items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
     }
     base.format = *format;
     if (paper) {
@@ -140,11 +154,13 @@ void renderFiles(const RenderOptions& options) {
         items,
         [base](const BatchItem& item) {
             RenderJob job = base;
+            if (!item.refusal.empty()) return ItemResult{FLT_ERR_FILE_FORMAT, {}, item.refusal};
             Input input;
             std::string why;
-            if (!prepareInput(item.input, &input, &why)) return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
+            if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))
+                return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
             job.input = input.path;
-            job.shownInput = input.shown;
+            job.shownInput = item.source.empty() ? input.shown : item.input;
             job.output = item.output;
             return renderOne(job);
         },
@@ -175,6 +191,9 @@ void addRenderCommand(CLI::App& app) {
                    "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
                    "a progress bar shows on a terminal and a summary lists every failure. One bad file "
                    "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+                   "A WordPerfect document, template or Presentations file stands for the pictures it holds: "
+                   "with --out-dir each is drawn to DIR/DOCNAME-NN-NAME.FORMAT (NN its number, NAME its "
+                   "original file's); with -o, a document's only picture, or the one --picture N names.\n\n"
                    "Examples:\n"
                    "  wpg render picture.wpg -o picture.png\n"
                    "  wpg render picture.wpg -o picture.svg -w 800\n"
@@ -218,6 +237,10 @@ void addRenderCommand(CLI::App& app) {
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
                      "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    render
+        ->add_option("--picture", options->picture,
+                     "Of a document or slide show drawn to -o FILE: the picture to draw (from 1; wpg info lists them)")
+        ->check(CLI::Range(1, 1 << 20));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });
