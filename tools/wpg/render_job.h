@@ -22,6 +22,7 @@ struct RenderJob {
     int64_t maxWork = 0; // painting work limit (vecSetPaintWorkLimit); 0 = the kernel's default
     bool verbose = false;
     bool textAsPaths = false; // vector outputs: texts as outlines
+    bool drawnFrame = false; // fit the drawn extent, not the page the file declares
 };
 
 // PNG on black paper goes through fltLoad in load mode 0 exactly as a host
