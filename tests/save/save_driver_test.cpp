@@ -54,7 +54,7 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     const std::string source = std::getenv("WPG_SOURCE_DIR");
     Bytes expected = wpgtest::readFileBytes(source + "/tests/save/fixtures/straight_shapes.wpg");
     Bytes written = wpgtest::readFileBytes(path);
-    ASSERT_EQ(expected.size(), 951u);
+    ASSERT_EQ(expected.size(), 902u);
     ASSERT_EQ(written.size(), expected.size());
     constexpr size_t kBoxes = 26 + 8 + 5; // viewport and image box, 16 bytes
     for (size_t i = kBoxes; i < kBoxes + 16; ++i) expected[i] = written[i] = 0;
@@ -109,7 +109,8 @@ TEST(SaveDriver, RefusesBadRequestsWithoutTouchingTheDisk) {
     const std::string path = dir.file("picture.wpg");
     const Bytes old = {1, 2, 3, 4, 5};
     wpgtest::writeFileBytes(path, old);
-    for (int32_t format : {0, 2}) EXPECT_EQ(save(d.get(), path, format), FLT_ERR_FILE_FORMAT);
+    for (int32_t format : {0, FLT_SAVE_FORMAT_WPG1_16 + 1, -1})
+        EXPECT_EQ(save(d.get(), path, format), FLT_ERR_FILE_FORMAT);
     EXPECT_EQ(save(nullptr, path), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(fltSave(nullptr), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(wpgtest::readFileBytes(path), old);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
+#include "picture_io/picture_load.h"
 #include "record_listing.h"
 #include "render_job.h"
 #include "render_options.h"
@@ -125,6 +127,62 @@ int headerVersion(ImgFile file) {
     return header[10];
 }
 
+// A document, slide show or OLE file: the pictures it holds, each with
+// its name, caption, version, bytes and size as a loose picture's.
+void infoContainer(const std::string& path, const ContainerFile& container, bool json, bool verbose) {
+    nlohmann::json out;
+    out["file"] = path;
+    out["container"] = wpg::containerKindName(container.kind());
+    out["description"] = container.description();
+    addResult(out, FLT_SUCCESS);
+    nlohmann::json pictures = nlohmann::json::array();
+    if (!json) {
+        std::cout << path << ": " << container.description() << ", " << container.count()
+                  << (container.count() == 1 ? " picture" : " pictures") << "\n";
+    }
+    for (int32_t i = 0; i < container.count(); ++i) {
+        const wpg::ContainedPicture& p = container.picture(i);
+        std::string why;
+        const std::string input = pictureInputPath(p, &why);
+        DrawingSummary drawing;
+        if (input.empty()) drawing.result = FLT_ERR_NO_MEMORY;
+        else drawing = summarize(input);
+        if (json) {
+            nlohmann::json entry;
+            entry["index"] = i + 1;
+            entry["name"] = p.name;
+            entry["caption"] = p.caption;
+            entry["role"] = wpg::pictureRoleName(p.role);
+            entry["where"] = p.where;
+            entry["offset"] = p.offset;
+            entry["bytes"] = p.size;
+            entry["declaredBytes"] = p.declaredSize;
+            entry["version"] = p.version > 0 ? nlohmann::json(p.version) : nlohmann::json(nullptr);
+            addResult(entry, drawing.result);
+            if (drawing.result == FLT_SUCCESS) {
+                entry["objects"] = drawing.objects;
+                entry["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
+                entry["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
+            }
+            pictures.push_back(entry);
+            continue;
+        }
+        std::cout << "  " << i + 1 << ". " << (p.name[0] ? p.name : wpg::pictureRoleName(p.role)) << " (" << p.where
+                  << "): ";
+        if (p.version > 0) std::cout << "WPG version " << p.version << ", ";
+        std::cout << p.size << " bytes";
+        if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
+        else std::cout << ", " << resultMessage("not drawn", drawing.result);
+        if (p.caption[0]) std::cout << ", caption \"" << p.caption << "\"";
+        std::cout << "\n";
+    }
+    if (json) {
+        out["pictures"] = pictures;
+        printJsonLine(out);
+    }
+    (void)verbose;
+}
+
 void infoOne(const std::string& path, bool json, bool verbose) {
     nlohmann::json out;
     out["file"] = path;
@@ -151,8 +209,32 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     data.fileInfo = fileInfo.get();
     data.width = 0;
     data.height = 0;
-    const int32_t result = fltInfo(&data);
+    int32_t result = fltInfo(&data);
+    // A WPG1 file of bitmaps alone: fltInfo leaves it to a host's raster
+    // filter, the tool reads it itself.
+    wpg::io::PictureRead read;
+    const bool bitmapsAlone = result == FLT_ERR_FILE_FORMAT &&
+        wpg::io::identifyPicture(input.path, &read) == FLT_SUCCESS && read.bitmapOnlyWpg1;
+    if (bitmapsAlone) result = FLT_SUCCESS;
 
+    uint8_t head[16] = {};
+    const bool sniffed = result == FLT_ERR_FILE_FORMAT && imgSeekFile(file.handle(), 0, IMG_SEEK_SET) == 0 &&
+        imgReadFile(file.handle(), head, static_cast<int32_t>(sizeof head)) == static_cast<int32_t>(sizeof head);
+    if (sniffed && wpg::looksLikeContainer(head, sizeof head)) {
+        // Not a picture: perhaps a document or slide show that holds some,
+        // or a file whose kind can be named.
+        ContainerFile container;
+        const int32_t opened = container.open(input.path);
+        if (opened == FLT_SUCCESS && container.isContainer()) return infoContainer(path, container, json, verbose);
+        if (!container.description().empty() && container.kind() != wpg::kContainerWpgPicture) {
+            out["version"] = nullptr;
+            addResult(out, result);
+            out["reason"] = container.description();
+            if (json) printJsonLine(out);
+            reportLoadFailure(path, result, false, container.description().c_str());
+            return;
+        }
+    }
     if (result != FLT_SUCCESS) {
         out["version"] = nullptr;
         addResult(out, result);
@@ -165,10 +247,13 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     if (json) {
         out["version"] = version;
         addResult(out, result);
-        out["format"] = fileInfo->format;
-        out["width"] = fileInfo->width;
-        out["height"] = fileInfo->height;
-        out["bitsPerPixel"] = fileInfo->bitsPerPixel;
+        out["bitmapOnly"] = bitmapsAlone;
+        if (!bitmapsAlone) {
+            out["format"] = fileInfo->format;
+            out["width"] = fileInfo->width;
+            out["height"] = fileInfo->height;
+            out["bitsPerPixel"] = fileInfo->bitsPerPixel;
+        }
         if (drawing.result == FLT_SUCCESS) {
             out["extent"] = nlohmann::json::array({nlohmann::json::array({drawing.extentA.x, drawing.extentA.y}),
                                                    nlohmann::json::array({drawing.extentB.x, drawing.extentB.y})});
@@ -195,6 +280,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         printJsonLine(out);
     } else {
         std::cout << path << ": WPG version " << version << " picture";
+        if (bitmapsAlone) std::cout << " of bitmaps alone (which fltInfo leaves to a host's raster filter)";
         if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
         std::cout << "\n";
         if (drawing.result == FLT_SUCCESS) {
@@ -219,7 +305,9 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         }
     }
     if (drawing.result != FLT_SUCCESS) {
-        reportLoadFailure(path, drawing.result, verbose, "fltInfo accepts the file, but loading it fails");
+        reportLoadFailure(path, drawing.result, verbose,
+                          bitmapsAlone ? "a WPG1 file of bitmaps alone, but reading them fails"
+                                       : "fltInfo accepts the file, but loading it fails");
     }
 }
 
@@ -230,22 +318,23 @@ void addInfoCommand(CLI::App& app) {
     CLI::App* info =
         app.add_subcommand("info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
-    info->footer(
-        "For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
-        "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
-        "default size (of its frame), then its extent in WPG units, its layers and its objects by "
-        "kind, and its frame: the page the file declares, or the extent when it declares none "
-        "that holds the drawing (wpg render --frame). A file "
-        "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
-        "the exit status is then 1. - reads standard input.\n\n"
-        "--json prints one object per file, with the fields: file; version (1, 2, or null when "
-        "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
-        "format, width, height, bitsPerPixel (what fltInfo tells a host); extent ([[x0, y0], [x1, "
-        "y1]] in WPG units); declaredFrame (the page the file declares, or null); frame (the box renders fit); "
-        "frameIs (declared or drawing); layers; objects; objectsByKind (count per kind); inches ([width, "
-        "height]); pixels ([width, height] at the default render size); load (result, code and "
-        "meaning when the file is recognised but reading it fails).\n\n"
-        "Example:\n  wpg info --json clipart/*.wpg");
+    info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
+                 "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
+                 "default size (of its frame), then its extent in WPG units, its layers and its objects by "
+                 "kind, and its frame: the page the file declares, or the extent when it declares none "
+                 "that holds the drawing (wpg render --frame). A file "
+                 "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
+                 "the exit status is then 1. - reads standard input.\n\n"
+                 "--json prints one object per file, with the fields: file; version (1, 2, or null when "
+                 "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
+                 "bitmapOnly (true for a WPG1 file of bitmaps alone, which fltInfo refuses so that a host "
+                 "gives it to a raster filter; the tool reads it); format, width, height, bitsPerPixel "
+                 "(what fltInfo tells a host; not for bitmaps alone); extent ([[x0, y0], [x1, "
+                 "y1]] in WPG units); declaredFrame (the page the file declares, or null); frame (the box "
+                 "renders fit); frameIs (declared or drawing); layers; objects; objectsByKind (count per "
+                 "kind); inches ([width, height]); pixels ([width, height] at the default render size); load "
+                 "(result, code and meaning when the file is recognised but reading it fails).\n\n"
+                 "Example:\n  wpg info --json clipart/*.wpg");
     info->add_option("FILE", options->files, "Pictures to describe; - reads standard input")->required();
     info->add_flag("--json", options->json, "One JSON object per file instead of text (fields below)");
     info->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");

@@ -7,8 +7,10 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
 #include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
@@ -39,9 +41,24 @@ struct RenderOptions {
     int64_t maxWork = 0;
     bool quiet = false;
     bool verbose = false;
+    int picture = 0; // of a document given with -o
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
+
+// The output rules of every surface (picture_io) for one render's target:
+// the format's extension (or, with --format, none of another picture
+// format's), never an input, never an existing WPG picture.
+bool acceptOutput(const BatchItem& item, OutputFormat format, bool formatGivenApart, wpg::io::OutputPlan* plan,
+                  wpg::io::Problem* problem) {
+    const wpg::io::OutputFormatNames names = {formatName(format), {formatName(format), nullptr, nullptr}};
+    wpg::io::OutputRequest request;
+    request.target = item.output;
+    request.format = &names;
+    request.formatGivenApart = formatGivenApart;
+    request.inputs = inputIdentities(item.input, item.source, item.group);
+    return wpg::io::checkOutput(request, plan, problem);
+}
 
 void renderFiles(const RenderOptions& options) {
     RenderJob base;
@@ -104,25 +121,39 @@ void renderFiles(const RenderOptions& options) {
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
-        if (sameFile(options.files[0], options.output))
-            return usageError(options.output + " is the input itself; name another output");
-        std::string why;
-        if (!toStdout && !outputAcceptable(options.output, &why)) {
-            std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
+        const std::vector<ExpandedInput> pictures = expandInputs(options.files, options.picture);
+        if (pictures.size() > 1)
+            return usageError(options.files[0] + " holds " + std::to_string(pictures.size()) +
+                              " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
+                              "), or draw them all with --out-dir DIR");
+        const ExpandedInput& one = pictures.at(0);
+        const BatchItem item{one.shown, options.output, one.source, one.group, one.refusal};
+        wpg::io::Problem problem;
+        if (!toStdout && !acceptOutput(item, *format, !options.format.empty(), nullptr, &problem)) {
+            if (wpg::io::traitsOf(problem.kind).callersMistake) return usageError(problem.words);
+            std::cerr << "wpg render: " << problem.words;
+            if (problem.kind == wpg::io::ProblemKind::TargetIsSpecial) std::cerr << " (-o - writes to standard output)";
+            std::cerr << '\n';
             exitStatus = kExitFailed;
             return;
         }
-        items.push_back({options.files[0], options.output});
+        items.push_back(item);
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
         for (const std::string& f : options.files)
             if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
+        if (options.picture > 0) return usageError("--picture N chooses the picture of one document drawn to -o FILE");
+        // A document stands for the pictures it holds, each named after it.
+        const std::vector<ExpandedInput> inputs = expandInputs(options.files);
+        std::vector<std::string> naming;
+        for (const ExpandedInput& input : inputs) naming.push_back(input.naming);
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(options.files, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
+        if (!prepareOutputDir(naming, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
             return usageError(error);
-        for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
+        for (size_t i = 0; i < inputs.size(); ++i)
+            items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
     }
     base.format = *format;
     if (paper) {
@@ -142,13 +173,22 @@ void renderFiles(const RenderOptions& options) {
     std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
-        [base](const BatchItem& item) {
+        [base, formatApart = !options.format.empty()](const BatchItem& item) {
             RenderJob job = base;
+            if (!item.refusal.empty()) return ItemResult{FLT_ERR_FILE_FORMAT, {}, item.refusal};
+            // Checked again at the start of each item: the plan is this
+            // moment's, and a batch's items were not checked before.
+            wpg::io::OutputPlan plan;
+            wpg::io::Problem refused;
+            if (!isStandardStream(item.output) && !acceptOutput(item, base.format, formatApart, &plan, &refused))
+                return ItemResult{refused.code, {}, refused.words};
+            job.outputIsNew = plan.targetIsNew;
             Input input;
             std::string why;
-            if (!prepareInput(item.input, &input, &why)) return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
+            if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))
+                return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
             job.input = input.path;
-            job.shownInput = input.shown;
+            job.shownInput = item.source.empty() ? input.shown : item.input;
             job.output = item.output;
             return renderOne(job);
         },
@@ -179,6 +219,9 @@ void addRenderCommand(CLI::App& app) {
                    "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
                    "a progress bar shows on a terminal and a summary lists every failure. One bad file "
                    "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+                   "A WordPerfect document, template or Presentations file stands for the pictures it holds: "
+                   "with --out-dir each is drawn to DIR/DOCNAME-NN-NAME.FORMAT (NN its number, NAME its "
+                   "original file's); with -o, a document's only picture, or the one --picture N names.\n\n"
                    "Examples:\n"
                    "  wpg render picture.wpg -o picture.png\n"
                    "  wpg render picture.wpg -o picture.svg -w 800\n"
@@ -226,6 +269,10 @@ void addRenderCommand(CLI::App& app) {
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
                      "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    render
+        ->add_option("--picture", options->picture,
+                     "Of a document or slide show drawn to -o FILE: the picture to draw (from 1; wpg info lists them)")
+        ->check(CLI::Range(1, 1 << 20));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });
