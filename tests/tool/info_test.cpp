@@ -99,7 +99,8 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
          f.rasterOnly +
              ": WPG version 1 picture of bitmaps alone (which fltInfo leaves to a host's raster filter), 0.00 x "
              "0.00 in, 4 x 1 px at the default size\n"
-             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n",
+             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n"
+             "  frame (0, 0) - (4, 1), the extent: one bitmap alone is framed by itself\n",
          ""},
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},
         {"not WPG", f.text, 1, "",

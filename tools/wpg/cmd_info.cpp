@@ -45,6 +45,7 @@ struct DrawingSummary {
     bool declaresFrame = false; // the file declares a page
     VecPoint declaredA{}, declaredB{};
     bool frameDeclared = false; // renders fit that page (it is sane)
+    bool oneBitmap = false; // one upright bitmap alone, framed by itself
     VecPoint frameA{}, frameB{}; // the box renders fit
     int32_t layers = 0;
     int64_t objects = 0;
@@ -80,6 +81,7 @@ DrawingSummary summarize(const std::string& path) {
     summary.declaresFrame = vecGetDeclaredFrame(drawing.get(), &summary.declaredA, &summary.declaredB) == 1;
     std::string unused;
     const PictureShape shape = shapeOf(drawing.get());
+    summary.oneBitmap = shape.nativeWidth > 0;
     summary.frameA = shape.frameA;
     summary.frameB = shape.frameB;
     summary.frameDeclared = vecGetRenderFrame(drawing.get(), nullptr, nullptr) == VEC_FRAME_DECLARED;
@@ -294,6 +296,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
                       << number(drawing.frameB.x) << ", " << number(drawing.frameB.y) << "), ";
             if (drawing.frameDeclared) {
                 std::cout << "the page the file declares";
+            } else if (drawing.oneBitmap) {
+                std::cout << "the extent: one bitmap alone is framed by itself";
             } else if (drawing.declaresFrame) {
                 std::cout << "the extent: the page the file declares, (" << number(drawing.declaredA.x) << ", "
                           << number(drawing.declaredA.y) << ") - (" << number(drawing.declaredB.x) << ", "

@@ -104,11 +104,11 @@ bool renderFrame(const VectorHandle* drawing, const VecDrawingState* state, Box*
     const bool holdsDrawing = !drawn.valid ||
         (page.minX <= drawn.maxX && drawn.minX <= page.maxX && page.minY <= drawn.maxY && drawn.minY <= page.maxY);
     if (!hasArea || !holdsDrawing) return false;
-    // Files hold whole units: a page that only rounds the extent out to them
-    // (a picture saved without a page of its own) is the extent.
-    const bool roundsExtent = page.minX <= extent.minX && page.minX > extent.minX - 1.0 && page.minY <= extent.minY &&
-        page.minY > extent.minY - 1.0 && page.maxX >= extent.maxX && page.maxX < extent.maxX + 1.0 &&
-        page.maxY >= extent.maxY && page.maxY < extent.maxY + 1.0;
+    // Files hold whole units: a page within a unit of the extent on every
+    // side only rounds it (a picture saved without a page of its own), and
+    // is the extent.
+    const bool roundsExtent = std::fabs(page.minX - extent.minX) < 1.0 && std::fabs(page.minY - extent.minY) < 1.0 &&
+        std::fabs(page.maxX - extent.maxX) < 1.0 && std::fabs(page.maxY - extent.maxY) < 1.0;
     if (roundsExtent && drawn.valid) return false;
     *frame = page;
     return true;
