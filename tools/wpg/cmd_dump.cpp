@@ -370,7 +370,7 @@ void dumpFile(const DumpOptions& options) {
         return;
     }
     if (options.records) {
-        if (!printRecordListing(input.path, options.json, std::cout, std::cerr)) exitStatus = 1;
+        if (!printRecordListing(input.path, input.shown, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
     }
     auto drawing = std::make_unique<VectorHandle>();
