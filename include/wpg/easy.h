@@ -6,10 +6,30 @@
  *
  * Every function answers a signed 32-bit result code (FLT_SUCCESS or a
  * negative FLT_ERR_* of wpg/result.h) and may be called from several threads
- * at once on different files. Nothing is kept between calls. */
+ * at once on different files. Nothing is kept between calls but the calling
+ * thread's last problem (wpgLastProblem).
+ *
+ * A picture comes from a path or from bytes in memory (the *Memory
+ * functions), and is read as the wpg tool reads it: WPG1 and WPG2, WPG1
+ * files of bitmaps alone included, no file or buffer beyond
+ * WPG_PICTURE_BYTE_LIMIT bytes, and a render held to the kernel's pixel
+ * budget (imgGetPixelBudget: the output and every bitmap the load decodes)
+ * and painting work limit, so a hostile picture or a huge size is refused
+ * with FLT_ERR_NO_MEMORY or FLT_ERR_WORK_LIMIT instead of taking the
+ * machine's memory.
+ *
+ * A conversion writes its output by the rules the tool follows, checked
+ * before any work: never onto its input (by name, symbolic or hard link);
+ * pipes, devices, sockets, folders and read-only files refused without
+ * being opened; an existing WPG picture replaced only with
+ * WPG_CONVERT_OVERWRITE; the name must end in .wpg; the output is written
+ * beside the target and renamed over it only when complete, a new name is
+ * claimed in one step (of two writers racing for it one fails), and a
+ * replaced file keeps its owner, group and mode. */
 #ifndef WPG_EASY_H
 #define WPG_EASY_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "wpg/result.h"
@@ -40,10 +60,18 @@ typedef struct WpgPictureInfo {
     int32_t height;
 } WpgPictureInfo;
 
+/** The most bytes a picture may have, as a file or in memory (256 MiB). */
+#define WPG_PICTURE_BYTE_LIMIT (INT64_C(1) << 28)
+
 /** Fills `info` for the WPG file at `path`. FLT_ERR_FILE_OPEN when it cannot
  * be opened, FLT_ERR_FILE_FORMAT when it is not a WPG picture the filter
  * reads, or the first failure of the load. */
 WPG_EASY_API int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info);
+
+/** wpgPictureInfo for the `size` bytes at `bytes` (a whole WPG file held in
+ * memory; not copied, only read during the call). FLT_ERR_NO_MEMORY beyond
+ * WPG_PICTURE_BYTE_LIMIT bytes. */
+WPG_EASY_API int32_t wpgPictureInfoMemory(const void* bytes, size_t size, WpgPictureInfo* info);
 
 /** The rendering size that fits the picture of `info` into a box of
  * boxWidth x boxHeight pixels keeping its aspect ratio; a side given as 0
@@ -62,9 +90,69 @@ WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, in
  * FLT_ERR_INVALID_PARAMETER when a size or the stride does not fit. */
 WPG_EASY_API int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride);
 
-/** Loads `source` (WPG1 or WPG2) and saves it as the WPG2 file `target`. The
- * target is replaced only once it is complete. */
+/** wpgRenderRgba for the `size` bytes of a WPG file at `bytes`. */
+WPG_EASY_API int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
+                                         int32_t stride);
+
+/** wpgConvertFile's flag: an existing WPG picture at the target may be
+ * replaced. Without it such a target is refused (WPG_PROBLEM_TARGET_IS_PICTURE). */
+#define WPG_CONVERT_OVERWRITE 1u
+
+/** Loads `source` (WPG1 or WPG2) and saves it as the WPG2 file `target`, by
+ * the output rules above; `flags` is 0 or WPG_CONVERT_OVERWRITE. A refusal
+ * answers FLT_ERR_FILE_CREATE (FLT_ERR_INVALID_PARAMETER for a name without
+ * .wpg) before the source is read; wpgLastProblem says which rule. */
+WPG_EASY_API int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags);
+
+/** wpgConvertFile(source, target, 0): an existing WPG picture is never
+ * replaced. */
 WPG_EASY_API int32_t wpgConvert(const char* source, const char* target);
+
+/** wpgConvertFile for the `size` bytes of a WPG file at `bytes`. */
+WPG_EASY_API int32_t wpgConvertMemory(const void* bytes, size_t size, const char* target, uint32_t flags);
+
+/** Converts the picture at `source` (a path) or, when `source` is null, the
+ * `size` bytes at `bytes`, to WPG2 bytes in memory: `*output` gets a block
+ * of `*outputSize` bytes that the caller frees with wpgFreeBuffer. On
+ * failure `*output` is null. */
+WPG_EASY_API int32_t wpgConvertToBuffer(const char* source, const void* bytes, size_t size, uint8_t** output,
+                                        size_t* outputSize);
+
+/** Frees a block of wpgConvertToBuffer; null is ignored. */
+WPG_EASY_API void wpgFreeBuffer(uint8_t* block);
+
+/** What went wrong in the calling thread's last call that failed
+ * (WpgProblem.kind). A binding maps them to its own errors. */
+#define WPG_PROBLEM_NONE 0 /**< the last call succeeded */
+#define WPG_PROBLEM_TARGET_IS_INPUT 1 /**< the output is the input (its name, or a link to it) */
+#define WPG_PROBLEM_TARGET_IS_PICTURE 2 /**< the output is an existing WPG picture and overwriting was not asked */
+#define WPG_PROBLEM_TARGET_TAKEN 3 /**< another file took the new output's name meanwhile */
+#define WPG_PROBLEM_TARGET_IS_DIRECTORY 4
+#define WPG_PROBLEM_TARGET_IS_SPECIAL 5 /**< a named pipe, device or socket */
+#define WPG_PROBLEM_TARGET_READ_ONLY 6 /**< the file or its folder may not be written */
+#define WPG_PROBLEM_TARGET_UNWRITABLE 7 /**< writing failed otherwise (systemError says why) */
+#define WPG_PROBLEM_WRONG_EXTENSION 8 /**< the output's name does not end in the format's extension */
+#define WPG_PROBLEM_INPUT_MISSING 9
+#define WPG_PROBLEM_INPUT_IS_DIRECTORY 10
+#define WPG_PROBLEM_INPUT_IS_SPECIAL 11 /**< a device */
+#define WPG_PROBLEM_INPUT_UNREADABLE 12 /**< permission or a read error (systemError) */
+#define WPG_PROBLEM_INPUT_TOO_LARGE 13 /**< beyond WPG_PICTURE_BYTE_LIMIT */
+#define WPG_PROBLEM_NOT_A_PICTURE 14 /**< not a WPG picture, or a malformed one */
+#define WPG_PROBLEM_OVER_BUDGET 15 /**< over the pixel budget or the painting work limit */
+#define WPG_PROBLEM_FAILED 16 /**< any other failure: the result code says which */
+
+/** The calling thread's last problem. */
+typedef struct WpgProblem {
+    int32_t kind; /**< WPG_PROBLEM_... */
+    int32_t code; /**< the result code the call answered */
+    int32_t systemError; /**< the errno behind it, 0 when none */
+    char text[512]; /**< a sentence naming the file, cut to fit, always ended by a zero byte */
+} WpgProblem;
+
+/** Copies the calling thread's last problem into `problem` (kind
+ * WPG_PROBLEM_NONE after a call that succeeded). 1, or
+ * FLT_ERR_INVALID_PARAMETER for a null pointer. */
+WPG_EASY_API int32_t wpgLastProblem(WpgProblem* problem);
 
 /** The result code's name ("FLT_ERR_FILE_FORMAT") and what it means in a
  * sentence a person reads; static strings, never null. */

@@ -64,6 +64,24 @@ WPG_KERNEL_API int32_t imgRenameFile(const char* from, const char* to);
 /** 1, or FLT_ERR_FILE_WRITE. */
 WPG_KERNEL_API int32_t imgRemoveFile(const char* name);
 
+/* ---- Memory read as a file -------------------------------------------- */
+
+/** Bytes a name of lent memory takes, its terminating zero included. */
+#define IMG_MEMORY_NAME_BYTES 64
+
+/** Lends `size` bytes at `bytes` to the kernel as a read-only file:
+ * imgOpenFile opens them (read-only) by the name written into `name`
+ * (IMG_MEMORY_NAME_BYTES bytes), and so does every reader given that name
+ * (fltInfo's host, fltLoad), until imgEndMemoryLoan. The bytes are not copied:
+ * they stay the caller's and must not change or go away until the loan ends
+ * and every handle opened by its name is closed. 1, FLT_ERR_INVALID_PARAMETER
+ * for a negative size or one beyond INT32_MAX bytes (what a handle can seek
+ * in), or FLT_ERR_NO_MEMORY. */
+WPG_KERNEL_API int32_t imgLendMemoryFile(const void* bytes, int64_t size, char* name);
+/** Ends a loan: its name opens nothing from now on. 1, or
+ * FLT_ERR_INVALID_PARAMETER for a name that is not lent. */
+WPG_KERNEL_API int32_t imgEndMemoryLoan(const char* name);
+
 /* ---- Replacing a file ------------------------------------------------ */
 
 /** Why a replacement could not start or finish (ImgReplaceProblem.kind). */
@@ -74,6 +92,7 @@ WPG_KERNEL_API int32_t imgRemoveFile(const char* name);
 #define IMG_REPLACE_SOCKET 4 /**< a socket */
 #define IMG_REPLACE_NOT_WRITABLE 5 /**< the file or its directory may not be written */
 #define IMG_REPLACE_SYSTEM 6 /**< a system call failed: systemError is its errno */
+#define IMG_REPLACE_EXISTS 7 /**< the name is taken, where only a new file may be made */
 
 typedef struct ImgReplaceProblem {
     int32_t kind; /**< IMG_REPLACE_... */
@@ -96,11 +115,19 @@ WPG_KERNEL_API ImgFile imgBeginReplace(const char* target, ImgReplaceProblem* pr
 WPG_KERNEL_API int32_t imgCheckReplace(const char* target, ImgReplaceProblem* problem);
 /** Writes out the temporary (and, when it replaces a file, syncs it to the
  * disk first, so a crash cannot leave the name on an empty file), gives it
- * the old file's mode and group (where the process may), closes it and
- * renames it over the target. The
+ * the old file's owner, group and mode (where the process may: the owner
+ * only for root), closes it and renames it over the target. A target that
+ * did not exist when the replacement began is created only if it still does
+ * not (IMG_REPLACE_EXISTS otherwise), so of two writers racing for a new name
+ * one fails rather than both succeeding. The
  * handle is closed on every path; on failure the temporary is removed and
  * the target is as it was. 1, or FLT_ERR_FILE_WRITE with `problem`. */
 WPG_KERNEL_API int32_t imgCommitReplace(ImgFile file, ImgReplaceProblem* problem);
+/** From now on, on this thread, imgBeginReplace and imgCheckReplace refuse a
+ * target that exists (IMG_REPLACE_EXISTS) when `on` is 1, for a caller that
+ * decided to write only a new file; 0 turns it off. Answers the previous
+ * setting. */
+WPG_KERNEL_API int32_t imgRequireNewTarget(int32_t on);
 /** Closes the handle and removes the temporary; the target is untouched. */
 WPG_KERNEL_API int32_t imgAbandonReplace(ImgFile file);
 /** Removes every temporary of an unfinished replacement. Async-signal-safe:

@@ -1,23 +1,99 @@
-// The easy interface is a host of the filter like any other: it identifies
-// a file with fltInfo, loads it with fltLoad in load mode 1 and paints the
-// drawing through the vector kernel, so what it renders is what every host
-// gets.
+// The easy interface reads pictures as the wpg tool does: through the
+// picture input and output rules every surface shares (picture_io), the
+// filter's fltInfo and fltLoad in load mode 1 (and its reader of WPG1 files
+// of bitmaps alone), and paints the drawing through the vector kernel under
+// the same pixel budget and work limit, so what it renders is what the tool
+// renders.
 #include "wpg/easy.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "picture_io/output_rules.h"
+#include "picture_io/picture_input.h"
+#include "picture_io/picture_load.h"
+#include "picture_io/picture_save.h"
+#include "picture_io/render_budget.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/filter.h"
 
 namespace {
 
+using wpg::io::makeProblem;
+using wpg::io::PictureInput;
+using wpg::io::Problem;
+using wpg::io::ProblemKind;
+
 constexpr int32_t kDefaultLongerSide = 1024;
 constexpr int32_t kLargestSide = 32767;
-constexpr int32_t kMajorVersionByte = 10;
+
+// The calling thread's last problem, for wpgLastProblem.
+thread_local Problem t_lastProblem;
+
+// Every exported function ends here: the problem (none on success) is kept
+// for wpgLastProblem and its code answered.
+int32_t finish(Problem problem) {
+    t_lastProblem = std::move(problem);
+    return t_lastProblem.code;
+}
+
+int32_t succeed() { return finish(Problem{}); }
+
+int32_t fail(int32_t code, const std::string& shown) {
+    if (code == FLT_SUCCESS) return succeed();
+    return finish(wpg::io::problemOfResult(code, shown));
+}
+
+int32_t invalid(const std::string& words) {
+    Problem p = makeProblem(ProblemKind::Failed, words);
+    p.code = FLT_ERR_INVALID_PARAMETER;
+    return finish(std::move(p));
+}
+
+// Runs an exported function's body so that no exception leaves the library.
+template <typename F>
+int32_t guarded(F&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        t_lastProblem = Problem{};
+        t_lastProblem.kind = ProblemKind::OverBudget;
+        t_lastProblem.code = FLT_ERR_NO_MEMORY;
+        return FLT_ERR_NO_MEMORY;
+    } catch (...) {
+        t_lastProblem = Problem{};
+        t_lastProblem.kind = ProblemKind::Failed;
+        t_lastProblem.code = FLT_ERR_INVALID_PARAMETER;
+        return FLT_ERR_INVALID_PARAMETER;
+    }
+}
+
+// A picture by path or by bytes, as the exported functions take them.
+struct Source {
+    const char* path = nullptr;
+    const void* bytes = nullptr;
+    size_t size = 0;
+    bool memory = false;
+};
+
+Source pathSource(const char* path) { return Source{path, nullptr, 0, false}; }
+Source memorySource(const void* bytes, size_t size) { return Source{nullptr, bytes, size, true}; }
+
+bool openSource(const Source& source, PictureInput* input, Problem* problem) {
+    if (source.memory) return input->fromMemory(source.bytes, source.size, "the picture in memory", problem);
+    if (!source.path) {
+        *problem = makeProblem(ProblemKind::Failed, "no picture named");
+        problem->code = FLT_ERR_INVALID_PARAMETER;
+        return false;
+    }
+    return input->fromPath(source.path, problem);
+}
 
 // A zero-filled drawing set up by the kernel, freed when it goes.
 class Drawing {
@@ -39,45 +115,25 @@ private:
     bool ready_ = false;
 };
 
-// fltInfo on the file opened as a host opens it, then the header's major
-// version byte, which the filter does not report.
-int32_t identify(const char* path, int32_t* version) {
-    const ImgFile file = imgOpenFile(path, IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
-    if (file == -1) return FLT_ERR_FILE_OPEN;
-    auto* fileInfo = new (std::nothrow) FileInfo();
-    auto* query = new (std::nothrow) FilterInfoData();
-    int32_t result = FLT_ERR_NO_MEMORY;
-    if (fileInfo && query) {
-        query->file = file;
-        query->fileInfo = fileInfo;
-        result = fltInfo(query);
+// The source opened and read into the drawing; false with the problem kept.
+bool loadSource(const Source& source, PictureInput* input, Drawing* drawing, int32_t* version, int32_t* result) {
+    Problem problem;
+    if (!openSource(source, input, &problem)) {
+        *result = finish(std::move(problem));
+        return false;
     }
-    if (result == FLT_SUCCESS && version) {
-        uint8_t header[kMajorVersionByte + 1] = {};
-        if (imgSeekFile(file, 0, IMG_SEEK_SET) >= 0 &&
-            imgReadFile(file, header, static_cast<int32_t>(sizeof header)) == static_cast<int32_t>(sizeof header))
-            *version = header[kMajorVersionByte];
-        else result = FLT_ERR_FILE_READ;
+    if (!drawing->ready()) {
+        *result = fail(FLT_ERR_NO_MEMORY, input->shown());
+        return false;
     }
-    delete query;
-    delete fileInfo;
-    imgCloseFile(file);
-    return result;
-}
-
-int32_t loadDrawing(const char* path, Drawing* drawing, int32_t* version) {
-    if (!path) return FLT_ERR_INVALID_PARAMETER;
-    if (!drawing->ready()) return FLT_ERR_NO_MEMORY;
-    const int32_t known = identify(path, version);
-    if (known != FLT_SUCCESS) return known;
-    auto* load = new (std::nothrow) FilterLoadData();
-    if (!load) return FLT_ERR_NO_MEMORY;
-    load->fileName = path;
-    load->loadMode = FLT_LOAD_DRAWING;
-    load->drawing = drawing->get();
-    const int32_t result = fltLoad(load);
-    delete load;
-    return result;
+    wpg::io::PictureRead read;
+    const int32_t loaded = wpg::io::loadPicture(input->name(), drawing->get(), &read);
+    if (loaded != FLT_SUCCESS) {
+        *result = fail(loaded, input->shown());
+        return false;
+    }
+    if (version) *version = read.version;
+    return true;
 }
 
 // The objects, and the pixel size of the picture when it is one upright
@@ -166,20 +222,16 @@ int32_t paintInto(VectorHandle* drawing, cairo_surface_t* surface, int32_t width
     return result;
 }
 
-} // namespace
-
-extern "C" {
-
-int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info) {
-    if (!info) return FLT_ERR_INVALID_PARAMETER;
+int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
+    if (!info) return invalid("no record for the answer");
     std::memset(info, 0, sizeof *info);
+    PictureInput input;
     Drawing drawing;
-    int32_t version = 0;
-    int32_t result = loadDrawing(path, &drawing, &version);
-    if (result != FLT_SUCCESS) return result;
+    int32_t version = 0, result = FLT_SUCCESS;
+    if (!loadSource(source, &input, &drawing, &version, &result)) return result;
     ObjectSurvey survey;
     result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
-    if (result != FLT_SUCCESS) return result;
+    if (result != FLT_SUCCESS) return fail(result, input.shown());
     const VectorHandle* handle = drawing.get();
     info->version = version;
     info->layers = vecLayerCount(handle);
@@ -191,9 +243,97 @@ int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info) {
     if (survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;
-        return FLT_SUCCESS;
+        return succeed();
     }
-    return wpgFitSize(info, 0, 0, &info->width, &info->height);
+    result = wpgFitSize(info, 0, 0, &info->width, &info->height);
+    return result == FLT_SUCCESS ? succeed() : fail(result, input.shown());
+}
+
+std::string overPixelBudget(int32_t width, int32_t height, int64_t limit) {
+    return "a " + std::to_string(width) + "x" + std::to_string(height) +
+        " rendering with what the picture holds is over the " + std::to_string(limit) + " pixels one load may create";
+}
+
+int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
+    if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || stride / 4 < width)
+        return invalid("the size or the stride does not fit");
+    // The output's own pixels are held first, so that the picture's
+    // rasters cannot take them.
+    wpg::io::RenderPixelAccount budget;
+    const int64_t outputPixels = int64_t{width} * height;
+    if (!budget.reserve(outputPixels))
+        return finish(makeProblem(ProblemKind::OverBudget, overPixelBudget(width, height, budget.limit())));
+    PictureInput input;
+    Drawing drawing;
+    int32_t result = FLT_SUCCESS;
+    if (!loadSource(source, &input, &drawing, nullptr, &result)) {
+        if (result == FLT_ERR_NO_MEMORY) t_lastProblem.words = overPixelBudget(width, height, budget.limit());
+        return result;
+    }
+    if (!budget.settle(outputPixels))
+        return finish(makeProblem(ProblemKind::OverBudget, overPixelBudget(width, height, budget.limit())));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return fail(FLT_ERR_NO_MEMORY, input.shown());
+    }
+    result = paintInto(drawing.get(), surface, width, height);
+    if (result == FLT_SUCCESS) storeStraightRgba(surface, width, height, pixels, stride);
+    cairo_surface_destroy(surface);
+    return fail(result, input.shown());
+}
+
+int32_t convertTo(const Source& source, const char* target, uint32_t flags) {
+    if (!target) return invalid("no output named");
+    if ((flags & ~WPG_CONVERT_OVERWRITE) != 0) return invalid("unknown conversion flags");
+    PictureInput input;
+    Problem problem;
+    if (!openSource(source, &input, &problem)) return finish(std::move(problem));
+    wpg::io::OutputRequest request;
+    request.target = target;
+    request.format = &wpg::io::kWpgOutput;
+    request.mayReplacePicture = (flags & WPG_CONVERT_OVERWRITE) != 0;
+    request.inputs.push_back(input.identity());
+    wpg::io::OutputPlan plan;
+    if (!wpg::io::checkOutput(request, &plan, &problem)) return finish(std::move(problem));
+    Drawing drawing;
+    if (!drawing.ready()) return fail(FLT_ERR_NO_MEMORY, input.shown());
+    const int32_t loaded = wpg::io::loadPicture(input.name(), drawing.get(), nullptr);
+    if (loaded != FLT_SUCCESS) return fail(loaded, input.shown());
+    if (wpg::io::saveWpg2(drawing.get(), target, plan, &problem) != FLT_SUCCESS) return finish(std::move(problem));
+    return succeed();
+}
+
+int32_t convertToBuffer(const Source& source, uint8_t** output, size_t* outputSize) {
+    if (!output || !outputSize) return invalid("no place for the answer");
+    *output = nullptr;
+    *outputSize = 0;
+    PictureInput input;
+    Drawing drawing;
+    int32_t result = FLT_SUCCESS;
+    if (!loadSource(source, &input, &drawing, nullptr, &result)) return result;
+    std::vector<uint8_t> bytes;
+    Problem problem;
+    if (wpg::io::saveWpg2Bytes(drawing.get(), &bytes, &problem) != FLT_SUCCESS) return finish(std::move(problem));
+    // A block the caller frees with wpgFreeBuffer, whatever C++ runtime it has.
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!block) return fail(FLT_ERR_NO_MEMORY, input.shown());
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    *output = block;
+    *outputSize = bytes.size();
+    return succeed();
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info) {
+    return guarded([&] { return pictureInfo(pathSource(path), info); });
+}
+
+int32_t wpgPictureInfoMemory(const void* bytes, size_t size, WpgPictureInfo* info) {
+    return guarded([&] { return pictureInfo(memorySource(bytes, size), info); });
 }
 
 int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height) {
@@ -218,35 +358,41 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
 }
 
 int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
-    if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || stride / 4 < width)
-        return FLT_ERR_INVALID_PARAMETER;
-    Drawing drawing;
-    int32_t result = loadDrawing(path, &drawing, nullptr);
-    if (result != FLT_SUCCESS) return result;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return FLT_ERR_NO_MEMORY;
-    }
-    result = paintInto(drawing.get(), surface, width, height);
-    if (result == FLT_SUCCESS) storeStraightRgba(surface, width, height, pixels, stride);
-    cairo_surface_destroy(surface);
-    return result;
+    return guarded([&] { return renderRgba(pathSource(path), width, height, pixels, stride); });
 }
 
-int32_t wpgConvert(const char* source, const char* target) {
-    if (!target) return FLT_ERR_INVALID_PARAMETER;
-    Drawing drawing;
-    int32_t result = loadDrawing(source, &drawing, nullptr);
-    if (result != FLT_SUCCESS) return result;
-    auto* save = new (std::nothrow) FilterSaveData();
-    if (!save) return FLT_ERR_NO_MEMORY;
-    save->fileName = target;
-    save->format = FLT_SAVE_FORMAT_WPG2;
-    save->drawing = drawing.get();
-    result = fltSave(save);
-    delete save;
-    return result;
+int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
+                            int32_t stride) {
+    return guarded([&] { return renderRgba(memorySource(bytes, size), width, height, pixels, stride); });
+}
+
+int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags) {
+    return guarded([&] { return convertTo(pathSource(source), target, flags); });
+}
+
+int32_t wpgConvert(const char* source, const char* target) { return wpgConvertFile(source, target, 0); }
+
+int32_t wpgConvertMemory(const void* bytes, size_t size, const char* target, uint32_t flags) {
+    return guarded([&] { return convertTo(memorySource(bytes, size), target, flags); });
+}
+
+int32_t wpgConvertToBuffer(const char* source, const void* bytes, size_t size, uint8_t** output, size_t* outputSize) {
+    return guarded(
+        [&] { return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), output, outputSize); });
+}
+
+void wpgFreeBuffer(uint8_t* block) { std::free(block); }
+
+int32_t wpgLastProblem(WpgProblem* problem) {
+    if (!problem) return FLT_ERR_INVALID_PARAMETER;
+    std::memset(problem, 0, sizeof *problem);
+    problem->kind = static_cast<int32_t>(t_lastProblem.kind);
+    problem->code = t_lastProblem.code;
+    problem->systemError = t_lastProblem.systemError;
+    const size_t n = std::min(t_lastProblem.words.size(), sizeof problem->text - 1);
+    std::memcpy(problem->text, t_lastProblem.words.data(), n);
+    problem->text[n] = '\0';
+    return FLT_SUCCESS;
 }
 
 const char* wpgResultName(int32_t code) { return wpg::describeResult(code).name; }

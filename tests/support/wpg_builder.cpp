@@ -173,6 +173,17 @@ Wpg1Builder& Wpg1Builder::start(uint16_t width, uint16_t height) {
 
 Wpg1Builder& Wpg1Builder::end() { return record(0x10, {}); }
 
+Bytes wpg1BitmapOnly() {
+    ByteWriter bitmap;
+    bitmap.u16(4).u16(1).u16(8).u16(75).u16(75).raw({0x04, 0, 1, 1, 0});
+    return Wpg1Builder()
+        .start()
+        .record(0x0E, {0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})
+        .record(0x0B, bitmap.bytes)
+        .end()
+        .finish();
+}
+
 namespace {
 
 std::string makeTempDir() {

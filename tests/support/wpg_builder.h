@@ -95,6 +95,11 @@ private:
     Bytes bytes_;
 };
 
+// A WPG1 picture that is one bitmap and nothing else, the kind fltInfo and
+// fltLoad leave to a host's raster filter: colour 0 white, colour 1 red, one
+// row of four pixels white, red, red, white.
+Bytes wpg1BitmapOnly();
+
 // ---- Files -----------------------------------------------------------------
 
 // A file in a fresh temporary directory, removed with it.

@@ -7,7 +7,7 @@
 
 #include "loaded_drawing.h"
 #include "output_file.h"
-#include "pixel_account.h"
+#include "picture_io/render_budget.h"
 #include "record_listing.h"
 #include "tool_common.h"
 #include "vector_output.h"
@@ -147,7 +147,7 @@ std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
 
 ItemResult renderOne(const RenderJob& job) {
     PaintWorkSetting work(job.maxWork);
-    RenderPixelAccount pixels;
+    wpg::io::RenderPixelAccount pixels;
     const bool boxAsked = job.size.width > 0 && job.size.height > 0;
     const int64_t provisional = boxAsked ? int64_t{job.size.width} * job.size.height : int64_t{1024} * 1024;
     if (job.format == OutputFormat::Png && !pixels.reserve(provisional))

@@ -5,6 +5,10 @@
 // writes are gathered the same way. A handle is used by one thread at a
 // time (the filter opens one per call); the table of handles is shared and
 // guarded by a lock, lookups of an open handle are a single atomic load.
+//
+// A block of memory lent to the kernel opens like a file under a name the
+// kernel makes up for it, so every reader reaches bytes held in memory
+// through the same handles and the same bounded reads as bytes on disk.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +19,60 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <sys/random.h>
 
 #include "kernel/imaging/imaging_internal.h"
 
 namespace {
+
+// The names of lent memory: a prefix no picture's path begins with (an
+// escape character), a per-process random key, so that no other process or
+// guess reaches a loan, and the loan's number.
+constexpr char kMemoryPrefix[] = "\x1bwpg-memory/";
+constexpr size_t kMemoryPrefixLength = sizeof kMemoryPrefix - 1;
+
+struct MemoryLoan {
+    const uint8_t* bytes = nullptr;
+    int64_t size = 0;
+};
+
+constinit std::mutex g_loanLock;
+constinit uint64_t g_loanCount = 0;
+
+// Made on the first loan, so a program that lends nothing pays nothing
+// before main.
+std::map<std::string, std::shared_ptr<const MemoryLoan>>& loans() {
+    static std::map<std::string, std::shared_ptr<const MemoryLoan>> table;
+    return table;
+}
+
+// Hex letters of a key drawn once per process.
+const std::string& memoryKey() {
+    static const std::string key = [] {
+        uint64_t v[2] = {0, 0};
+        if (::getrandom(v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+            v[0] = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
+            v[1] = reinterpret_cast<uintptr_t>(&v) ^ 0xD1B54A32D192ED03ull;
+        }
+        char text[33];
+        std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(v[0]),
+                      static_cast<unsigned long long>(v[1]));
+        return std::string(text);
+    }();
+    return key;
+}
+
+bool isMemoryName(const char* name) { return std::strncmp(name, kMemoryPrefix, kMemoryPrefixLength) == 0; }
+
+std::shared_ptr<const MemoryLoan> findLoan(const char* name) {
+    std::lock_guard<std::mutex> lock(g_loanLock);
+    const auto it = loans().find(name);
+    return it == loans().end() ? nullptr : it->second;
+}
 
 constexpr int64_t kReadBufferBytes = 64 * 1024;
 constexpr int64_t kWriteBufferBytes = 64 * 1024;
@@ -44,6 +96,8 @@ struct OpenFile {
     // Set once buffered data could not be written; every later write, seek,
     // flush and close answers the failure, so it cannot be missed.
     bool writeFailed = false;
+    // Lent memory instead of a descriptor (fd -1): read in place.
+    std::shared_ptr<const MemoryLoan> memory;
 };
 
 std::mutex g_tableLock;
@@ -85,6 +139,7 @@ bool flushWrites(OpenFile& f) {
 
 // Size of the file as the caller sees it, buffered writes included.
 int64_t logicalSize(OpenFile& f) {
+    if (f.memory) return f.memory->size;
     struct stat st;
     if (::fstat(f.fd, &st) != 0) return -1;
     int64_t size = st.st_size;
@@ -100,8 +155,17 @@ int64_t preadSome(OpenFile& f, uint8_t* into, int64_t count, int64_t at) {
     }
 }
 
+int32_t readMemory(OpenFile& f, uint8_t* out, int32_t count) {
+    const int64_t left = f.position < f.memory->size ? f.memory->size - f.position : 0;
+    const int64_t n = std::min<int64_t>(count, left);
+    if (n > 0) std::memcpy(out, f.memory->bytes + f.position, static_cast<size_t>(n));
+    f.position += n;
+    return static_cast<int32_t>(n);
+}
+
 int32_t readFile(OpenFile& f, uint8_t* out, int32_t count) {
     if (!f.readable) return -1;
+    if (f.memory) return readMemory(f, out, count);
     if (f.writeLength > 0 && !flushWrites(f)) return -1;
     int64_t done = 0;
     while (done < count) {
@@ -220,7 +284,7 @@ ImgFile addEntry(std::unique_ptr<OpenFile> entry) {
             return i + 1;
         }
     }
-    ::close(entry->fd);
+    if (entry->fd >= 0) ::close(entry->fd);
     return -1;
 }
 
@@ -234,7 +298,7 @@ int32_t closeEntry(ImgFile handle) {
     }
     std::unique_ptr<OpenFile> owned(f);
     bool ok = flushWrites(*f);
-    if (::close(f->fd) != 0 && errno != EINTR) ok = ok && !f->writable;
+    if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) ok = ok && !f->writable;
     return ok ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
 }
 
@@ -260,7 +324,7 @@ int32_t flushFile(ImgFile file, bool toDisk) {
         OpenFile* f = lookup(file);
         if (!f) return FLT_ERR_INVALID_PARAMETER;
         if (!flushWrites(*f)) return FLT_ERR_FILE_WRITE;
-        if (toDisk && f->writable && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+        if (toDisk && f->writable && f->fd >= 0 && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
             f->writeFailed = true;
             return FLT_ERR_FILE_WRITE;
         }
@@ -279,6 +343,17 @@ ImgFile imgOpenFile(const char* name, int32_t openFlags, int32_t permission) {
         const int flags = mapOpenFlags(openFlags);
         if (flags < 0) return -1;
         auto entry = std::make_unique<OpenFile>();
+        if (isMemoryName(name)) {
+            // Lent memory is read-only; a name of that form that is not
+            // lent (any more) opens nothing.
+            entry->memory = findLoan(name);
+            if (!entry->memory || (flags & O_ACCMODE) != O_RDONLY) {
+                errno = entry->memory ? EROFS : ENOENT;
+                return -1;
+            }
+            entry->readable = true;
+            return addEntry(std::move(entry));
+        }
         entry->readable = (flags & O_ACCMODE) != O_WRONLY;
         entry->writable = (flags & O_ACCMODE) != O_RDONLY;
         entry->append = (flags & O_APPEND) != 0;
@@ -337,6 +412,33 @@ int32_t imgRenameFile(const char* from, const char* to) {
 int32_t imgRemoveFile(const char* name) {
     if (!name) return FLT_ERR_INVALID_PARAMETER;
     return ::unlink(name) == 0 ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+}
+
+int32_t imgLendMemoryFile(const void* bytes, int64_t size, char* name) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER, [&]() -> int32_t {
+        if (!name) return FLT_ERR_INVALID_PARAMETER;
+        name[0] = '\0';
+        if (size < 0 || size > INT32_MAX || (size > 0 && !bytes)) return FLT_ERR_INVALID_PARAMETER;
+        auto loan = std::make_shared<MemoryLoan>();
+        loan->bytes = static_cast<const uint8_t*>(bytes);
+        loan->size = size;
+        std::lock_guard<std::mutex> lock(g_loanLock);
+        const std::string text = kMemoryPrefix + memoryKey() + "/" + std::to_string(++g_loanCount);
+        if (text.size() + 1 > IMG_MEMORY_NAME_BYTES) return FLT_ERR_INVALID_PARAMETER;
+        loans().emplace(text, std::move(loan));
+        std::memcpy(name, text.c_str(), text.size() + 1);
+        return FLT_SUCCESS;
+    });
+}
+
+int32_t imgEndMemoryLoan(const char* name) {
+    using namespace wpg::imaging;
+    return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_INVALID_PARAMETER, [&]() -> int32_t {
+        if (!name) return FLT_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> lock(g_loanLock);
+        return loans().erase(name) == 1 ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
+    });
 }
 
 void imgDebugFailWrite(int64_t n) {

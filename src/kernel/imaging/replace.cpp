@@ -2,13 +2,16 @@
 // beside the target, which is renamed over the target only once it is
 // complete, closed and (when it replaces a file) synced. The target itself is only ever stat'ed, so a
 // FIFO is never opened (an open would hang) and a device is never written,
-// truncated or unlinked.
+// truncated or unlinked. A name that was free when the replacement began is
+// claimed in one step that fails when another file took it meanwhile, so
+// two writers can never both create it.
 //
 // Unfinished temporaries are kept in a fixed table that a signal handler
 // can walk without locks or allocation: each slot's stamp counts its uses
 // (four per use) and says its state in the low bits, so the handler keeps a
 // name only when it read the same live stamp before and after copying it.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +54,12 @@ struct PendingSlot {
     // file, which keeps the mode the temporary was created with.
     bool hadTarget = false;
     mode_t mode = 0;
+    uid_t owner = 0;
     gid_t group = 0;
 };
+
+// Set by imgRequireNewTarget for the calling thread.
+thread_local bool t_requireNew = false;
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler needs lock-free stamps");
 
@@ -180,6 +187,10 @@ bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* pa
         setProblem(problem, kindOfType(st->st_mode), 0);
         return false;
     }
+    if (*exists && t_requireNew) {
+        setProblem(problem, IMG_REPLACE_EXISTS, EEXIST);
+        return false;
+    }
     if (*exists) {
         // access() grants root everything; the owner's write bit is how a
         // file says it is not to be replaced, so it is honoured for root too.
@@ -220,6 +231,7 @@ ImgFile beginReplace(const char* target, ImgReplaceProblem* problem) {
     std::memcpy(p.target, path.c_str(), path.size() + 1);
     p.hadTarget = exists;
     p.mode = st.st_mode & 07777;
+    p.owner = st.st_uid;
     p.group = st.st_gid;
     // An existing file's replacement stays private until it takes the old
     // file's mode; a new file is created as any open would create it.
@@ -258,6 +270,17 @@ ImgFile beginReplace(const char* target, ImgReplaceProblem* problem) {
     return file;
 }
 
+// Gives the finished temporary the target's name only if no file holds it:
+// 0, EEXIST when one does, or another errno. Where the file system cannot
+// rename without replacing, a hard link claims the name just as atomically.
+int claimNewName(const char* temporary, const char* target) {
+    if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(temporary, target) != 0) return errno;
+    ::unlink(temporary);
+    return 0;
+}
+
 int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     setProblem(problem, IMG_REPLACE_OK, 0);
     const int slot = takeSlot(file);
@@ -275,10 +298,12 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     if (wpg::imaging::flushFile(file, p.hadTarget) != FLT_SUCCESS) error = errno != 0 ? errno : EIO;
     if (error == 0 && p.hadTarget) {
         const int fd = wpg::imaging::descriptorOf(file);
-        // The group first: changing it may clear set-id bits that the mode
-        // then restores. Either may be refused to a process that does not
-        // own the file; the copy keeps what it can.
-        if (::fchown(fd, static_cast<uid_t>(-1), p.group) != 0) { /* not ours to give */
+        // Owner and group first: changing them may clear set-id bits that
+        // the mode then restores. Only root may give the file to its old
+        // owner (root replacing another user's 0600 file must not take it
+        // from them); anyone else keeps at least the group where allowed.
+        if (::fchown(fd, p.owner, p.group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), p.group) != 0) {
+            /* not ours to give */
         }
         if (::fchmod(fd, p.mode) != 0) { /* likewise */
         }
@@ -290,11 +315,12 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     errno = 0;
     const int32_t closed = imgCloseFile(file);
     if (error == 0 && closed != FLT_SUCCESS) error = errno != 0 ? errno : EIO;
-    if (error == 0 && ::rename(p.temporary, p.target) != 0) error = errno;
+    if (error == 0)
+        error = p.hadTarget ? (::rename(p.temporary, p.target) == 0 ? 0 : errno) : claimNewName(p.temporary, p.target);
     if (error != 0) ::unlink(p.temporary);
     releaseSlot(slot);
     if (error != 0) {
-        setProblem(problem, IMG_REPLACE_SYSTEM, error);
+        setProblem(problem, error == EEXIST ? IMG_REPLACE_EXISTS : IMG_REPLACE_SYSTEM, error);
         return FLT_ERR_FILE_WRITE;
     }
     return FLT_SUCCESS;
@@ -336,6 +362,12 @@ int32_t imgCommitReplace(ImgFile file, ImgReplaceProblem* problem) {
 int32_t imgAbandonReplace(ImgFile file) {
     using namespace wpg::imaging;
     return guarded<int32_t>(FLT_ERR_NO_MEMORY, FLT_ERR_FILE_WRITE, [&] { return abandonReplace(file); });
+}
+
+int32_t imgRequireNewTarget(int32_t on) {
+    const bool previous = t_requireNew;
+    t_requireNew = on != 0;
+    return previous ? 1 : 0;
 }
 
 void imgRemovePendingTemporaries(void) {

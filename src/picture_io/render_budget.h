@@ -1,15 +1,16 @@
-// One pixel account per rendered file: the filter's load, the rasters it
+// One pixel account per rendered picture, on every surface (the tool, the
+// easy interface, the image-viewer loader): the filter's load, the rasters it
 // decodes, the painting and the output image all count against the one
 // budget the kernel gives a load (imgGetPixelBudget), whatever the paper.
-#ifndef WPG_TOOL_PIXEL_ACCOUNT_H
-#define WPG_TOOL_PIXEL_ACCOUNT_H
+#ifndef WPG_PICTURE_IO_RENDER_BUDGET_H
+#define WPG_PICTURE_IO_RENDER_BUDGET_H
 
 #include <cstdint>
 
 #include "wpg/imaging.h"
 #include "wpg/result.h"
 
-namespace wpgtool {
+namespace wpg::io {
 
 class RenderPixelAccount {
 public:
@@ -39,6 +40,6 @@ private:
     int64_t reserved_ = 0;
 };
 
-} // namespace wpgtool
+} // namespace wpg::io
 
 #endif

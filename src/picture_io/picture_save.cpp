@@ -1,0 +1,101 @@
+#include "picture_io/picture_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace wpg::io {
+
+namespace {
+
+int32_t callSave(VectorHandle* drawing, const char* fileName) {
+    FilterSaveData save;
+    std::memset(&save, 0, sizeof save);
+    save.fileName = fileName;
+    save.format = FLT_SAVE_FORMAT_WPG2;
+    save.drawing = drawing;
+    return fltSave(&save);
+}
+
+Problem saveProblem(int32_t code, const std::string& target) {
+    Problem p = problemOfResult(code, target);
+    const char* refused = fltLastSaveFailure();
+    if (refused && *refused) p.words = "saving " + target + " failed: " + refused;
+    else p.words = "saving " + p.words;
+    return p;
+}
+
+} // namespace
+
+int32_t saveWpg2(VectorHandle* drawing, const std::string& target, const OutputPlan& plan, Problem* problem) {
+    int32_t result;
+    {
+        NewTargetGuard newOnly(plan.targetIsNew);
+        result = callSave(drawing, target.c_str());
+    }
+    if (result == FLT_SUCCESS) return result;
+    struct stat st;
+    if (plan.targetIsNew && (result == FLT_ERR_FILE_CREATE || result == FLT_ERR_FILE_WRITE) &&
+        ::lstat(target.c_str(), &st) == 0) {
+        ImgReplaceProblem taken{IMG_REPLACE_EXISTS, EEXIST};
+        *problem = replaceProblem(target, taken);
+        return problem->code;
+    }
+    *problem = saveProblem(result, target);
+    return result;
+}
+
+int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Problem* problem) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/wpg-save-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        const int error = errno;
+        *problem = makeProblem(ProblemKind::TargetUnwritable,
+                               "cannot make a temporary folder in " + folder.substr(0, folder.size() - 14) + ": " +
+                                   std::strerror(error),
+                               error);
+        return problem->code;
+    }
+    const std::string file = folder + "/picture.wpg";
+    int32_t result = callSave(drawing, file.c_str());
+    if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture");
+    if (result == FLT_SUCCESS) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            result = FLT_ERR_FILE_READ;
+            *problem = makeProblem(ProblemKind::Failed, "cannot read back the saved picture", errno);
+            problem->code = result;
+        } else {
+            try {
+                bytes->resize(static_cast<size_t>(st.st_size));
+                size_t done = 0;
+                while (done < bytes->size()) {
+                    const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    done += static_cast<size_t>(n);
+                }
+                if (done != bytes->size()) {
+                    result = FLT_ERR_FILE_READ;
+                    *problem = makeProblem(ProblemKind::Failed, "cannot read back the saved picture", EIO);
+                    problem->code = result;
+                }
+            } catch (const std::bad_alloc&) {
+                result = FLT_ERR_NO_MEMORY;
+                *problem = makeProblem(ProblemKind::OverBudget, "no memory for the saved picture", ENOMEM);
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+    return result;
+}
+
+} // namespace wpg::io
