@@ -206,7 +206,7 @@ TEST(ShortOptions, RecursiveFoldersAndTheReport) {
     EXPECT_NE(json.find("\"seconds\": "), std::string::npos);
 
     const ToolResult folder = runWpg(dir, "render " + quoted(tree) + " --out-dir " + quoted(out));
-    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.status, 1);
     EXPECT_NE(folder.err.find("give -r"), std::string::npos) << folder.err;
 }
 

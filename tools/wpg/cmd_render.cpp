@@ -124,7 +124,11 @@ void renderFiles(const RenderOptions& options) {
     std::vector<std::string> files;
     std::string expandError;
     bool folders = false;
-    if (!expandInputs(options.files, options.recursive, &files, &expandError, &folders)) return usageError(expandError);
+    if (!expandInputs(options.files, options.recursive, &files, &expandError, &folders)) {
+        std::cerr << "wpg render: " << expandError << '\n';
+        exitStatus = kExitFailed;
+        return;
+    }
     if (files.empty()) return usageError("no WPG pictures in the folders given");
     if (!options.report.empty() && isStandardStream(options.report)) return usageError("--report needs a file name");
     // Pictures found in folders keep their folders below the outputs.

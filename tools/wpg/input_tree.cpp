@@ -72,7 +72,7 @@ bool expandInputs(const std::vector<std::string>& inputs, bool recursive, std::v
         std::error_code ec;
         if (input != "-" && fs::is_directory(input, ec)) {
             if (!recursive) {
-                *error = input + " is a folder; give -r to draw the pictures in it";
+                *error = input + ": is a directory; give -r to draw the pictures in it";
                 return false;
             }
             if (folders != nullptr) *folders = true;

@@ -11,8 +11,9 @@ namespace wpgtool {
 
 // `files` gets every input that is not a folder as given, and in place of
 // each folder (only with `recursive`) the pictures below it, in name order.
-// False, with `error` in words, for a folder without `recursive` or one
-// that cannot be read.
+// False, with `error` in words (the folder's name first), for a folder
+// without `recursive` or one that cannot be read: a failed input, not a
+// usage error.
 // `folders` (may be null) is set when any input was a folder.
 bool expandInputs(const std::vector<std::string>& inputs, bool recursive, std::vector<std::string>* files,
                   std::string* error, bool* folders = nullptr);
