@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build deps demo test-build test bench fuzz examples install uninstall docs clean
+.PHONY: all build deps demo test-build test bench fuzz examples install uninstall wheel docs clean
 
 all: build
 
@@ -47,8 +47,17 @@ examples: test-build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what the last install wrote (the build's install_manifest.txt),
+# under the DESTDIR given, else under the one that install used.
 uninstall:
-	cmake --build $(BUILD) --target uninstall
+	cmake -DWPG_BINARY_DIR=$(abspath $(BUILD)) -P packaging/uninstall.cmake
+
+# The Python wheel with the shared libraries inside, in dist/:
+# `pip install dist/wpg-*.whl` in any virtual environment.
+wheel: build
+	cmake --build $(BUILD) --target wheel
+	mkdir -p dist
+	cp $(BUILD)/dist/wpg-*.whl dist/
 
 docs:
 	@scripts/install-deps docs

@@ -24,6 +24,12 @@
 //                  a Brush Pattern, Polycurve lettering, a turned palette
 //                  bitmap and a WordPerfect 6 text stream), read by fltLoad
 //                  and written again by fltSave.
+// document.wpd     a WordPerfect 6 document holding two pictures (first.wpg,
+//                  with a caption, and a landscape whose header's length
+//                  field is 0), made by the tests' container builders.
+// slideshow.shw    a Presentations slide show (an OLE compound file): a
+//                  striped background, a title layout and one slide's
+//                  drawing, whose objects carry ids of two words.
 //
 // The WPG2 writer keeps each object's pen width and colour and its fill
 // colour; pen styles and hatches exist only in the WPG1 pictures. Text is
@@ -39,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "support/container_builder.h"
 #include "support/kernel_records.h"
 #include "support/wpg_builder.h"
 #include "wpg/filter.h"
@@ -809,6 +816,84 @@ Bytes wordPerfectPicture() {
     return b.finish();
 }
 
+// ---- Pictures inside a document and a slide show ------------------------------
+
+// A Start WPG at 1200 units to the inch whose viewport is the frame, Form
+// Settings, then the body's records and End WPG.
+template <typename Body>
+Bytes framedPicture(int16_t width, int16_t height, Body body) {
+    Wpg2Builder b;
+    ByteWriter start;
+    start.u16(1200).u16(1200).u8(0).i16(0).i16(0).i16(width).i16(height).fill(8).u16(0);
+    b.record(0x01, start.bytes, 0x03);
+    b.formSettings();
+    body(b);
+    b.endWpg();
+    return b.finish();
+}
+
+// A closed, filled Polyline with an object id of two words, as
+// Presentations numbers its objects.
+Bytes longIdPolygon(uint32_t id, std::initializer_list<std::pair<int16_t, int16_t>> points) {
+    ByteWriter w;
+    w.u16(kFilled | 0x4000 | 0x0020).u16(static_cast<uint16_t>(0x8000 | (id >> 16))).u16(static_cast<uint16_t>(id));
+    w.i16(static_cast<int16_t>(points.size()));
+    for (const auto& [x, y] : points) w.i16(x).i16(y);
+    return w.bytes;
+}
+
+Bytes landscape() {
+    return framedPicture(2400, 1600, [](Wpg2Builder& b) {
+        b.brushForeColor(150, 200, 240).record(kRectangle, rectangleData(kFilled, 0, 0, 2400, 1600));
+        b.brushForeColor(70, 150, 60)
+            .record(
+                kPolyline,
+                polylineData(kFilled | 0x4000, {{0, 0}, {0, 700}, {600, 900}, {1300, 650}, {2400, 850}, {2400, 0}}));
+        b.brushForeColor(250, 210, 60).record(kRectangle, rectangleData(kFilled, 1800, 1150, 2100, 1450));
+    });
+}
+
+Bytes document() {
+    wpgtest::Wp6DocumentBuilder doc;
+    const uint16_t first = doc.picture(firstPicture());
+    const uint16_t firstBox = doc.boxContent({first}, "FIRST.WPG");
+    Bytes scene = landscape();
+    for (int i = 0; i < 4; ++i) scene[20 + i] = 0; // "to the end of the data", as in documents
+    const uint16_t sceneId = doc.picture(scene);
+    const uint16_t sceneBox = doc.boxContent({sceneId}, "C:\\WPWIN\\GRAPHICS\\LANDSCAP.WPG");
+    ByteWriter caption;
+    for (char c : std::string("Figure 1 A red rectangle and a blue zigzag")) caption.u8(static_cast<uint8_t>(c));
+    const uint16_t captionId = doc.textPacket(caption.bytes);
+    doc.text(Bytes{'S', 'e', 'e', ' ', 'F', 'i', 'g', 'u', 'r', 'e', ' ', '1', '.', 0xCC});
+    doc.box({firstBox, captionId});
+    doc.box({sceneBox});
+    return doc.finish();
+}
+
+Bytes slideShow() {
+    wpgtest::PresentationsStream show;
+    show.layoutNames = {"Background", "Title"};
+    uint32_t id = 0x10000;
+    show.backgroundAndLayouts.push_back(framedPicture(12000, 9000, [&](Wpg2Builder& b) {
+        for (int16_t band = 0; band < 9; ++band) {
+            const uint8_t level = static_cast<uint8_t>(band % 2 ? 90 : 60);
+            b.brushForeColor(20, 40, level + 100);
+            const int16_t y0 = static_cast<int16_t>(band * 1000), y1 = static_cast<int16_t>(y0 + 1000);
+            b.record(kPolyline, longIdPolygon(id++, {{0, y0}, {12000, y0}, {12000, y1}, {0, y1}, {0, y0}}));
+        }
+    }));
+    show.backgroundAndLayouts.push_back(framedPicture(12000, 9000, [&](Wpg2Builder& b) {
+        b.brushForeColor(250, 250, 250);
+        b.record(kPolyline,
+                 longIdPolygon(id++, {{1000, 6500}, {11000, 6500}, {11000, 8000}, {1000, 8000}, {1000, 6500}}));
+    }));
+    show.slides.push_back(framedPicture(12000, 9000, [&](Wpg2Builder& b) {
+        b.brushForeColor(240, 180, 40);
+        b.record(kPolyline, longIdPolygon(id++, {{2000, 1000}, {6000, 5500}, {10000, 1000}, {2000, 1000}}));
+    }));
+    return wpgtest::presentationsFile(show);
+}
+
 // Writes `records` at `path`, reads them with fltLoad into a drawing and
 // writes that drawing over them with fltSave.
 void resave(const Bytes& records, const std::string& path) {
@@ -851,6 +936,8 @@ int main(int argc, char** argv) {
         wpgtest::writeFileBytes(written("wpg1_text.wpg"), wpg1Text());
         wpgtest::writeFileBytes(written("wpg1_bitmap.wpg"), wpg1Bitmap());
         resave(wordPerfectPicture(), written("wordperfect.wpg"));
+        wpgtest::writeFileBytes(written("document.wpd"), document());
+        wpgtest::writeFileBytes(written("slideshow.shw"), slideShow());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "generate_examples: %s\n", e.what());
         return 1;

@@ -1,98 +1,55 @@
 """Read, render and convert WordPerfect Graphics (WPG) pictures.
 
-A ctypes binding of libwpgeasy (the C interface wpg/easy.h). Every call
-loads the file afresh; a failure raises WpgError carrying the library's
-result code, its name and its meaning.
+A ctypes binding of libwpgeasy (the C interface wpg/easy.h). A picture is
+given as a path, as bytes (a whole WPG file in memory) or as a binary file
+object; every call reads it afresh, under the same byte, pixel and painting
+budgets as the wpg tool. A failure raises a WpgError subclass that is also
+the built-in exception for it (FileNotFoundError, ValueError, MemoryError...).
+The calls hold no state of their own and release the GIL while the library
+works, so threads and processes may call them at once.
 """
 
 import ctypes
 import os
-from typing import NamedTuple, Optional, Tuple, Union
+from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
-__all__ = ["WpgError", "PictureInfo", "info", "render", "render_rgba", "convert"]
+from ._errors import (BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
+                      PictureNotFoundError, SameFileError, SpecialFileError, TargetExistsError,
+                      TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
+                      last_error, make_error)
+from ._image import Image
+from ._library import SUCCESS as _SUCCESS
+from ._library import CPictureInfo as _CPictureInfo
+from ._library import lib as _lib
+from ._version import __version__
 
-_SONAME = "libwpgeasy.so.0"
-_SUCCESS = 1
+__all__ = [
+    "__version__", "Image", "PictureInfo", "info", "render", "render_rgba", "convert", "convert_to_bytes",
+    "WpgError", "NotAPictureError", "PictureNotFoundError", "InputIsDirectoryError", "TargetIsDirectoryError",
+    "TargetExistsError", "SameFileError", "WrongExtensionError", "SpecialFileError", "WpgPermissionError",
+    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT",
+]
 
-PathLike = Union[str, bytes, "os.PathLike[str]"]
+PathLike = Union[str, "os.PathLike[str]"]
+Source = Union[PathLike, bytes, bytearray, memoryview, BinaryIO]
+Colour = Union[str, Sequence[int]]
 
+#: The most bytes a picture may have, as a file or in memory
+#: (WPG_PICTURE_BYTE_LIMIT of wpg/easy.h).
+PICTURE_BYTE_LIMIT = 1 << 28
 
-class _CPictureInfo(ctypes.Structure):
-    _fields_ = [
-        ("version", ctypes.c_int32),
-        ("layers", ctypes.c_int32),
-        ("objects", ctypes.c_int64),
-        ("extentLeft", ctypes.c_double),
-        ("extentBottom", ctypes.c_double),
-        ("extentRight", ctypes.c_double),
-        ("extentTop", ctypes.c_double),
-        ("width", ctypes.c_int32),
-        ("height", ctypes.c_int32),
-    ]
+# wpgConvertFile's flag WPG_CONVERT_OVERWRITE.
+_CONVERT_OVERWRITE = 1
+# WPG drawings are laid out at 1200 units per inch.
+_WPG_UNITS_PER_INCH = 1200.0
 
-
-def _library_candidates():
-    named = os.environ.get("WPG_EASY_LIBRARY")
-    if named:
-        yield named
-        return
-    try:
-        from . import _location  # written by `make install`
-    except ImportError:
-        pass
-    else:
-        here = os.path.dirname(os.path.abspath(__file__))
-        yield os.path.normpath(os.path.join(here, _location.LIBRARY_DIR_FROM_PACKAGE, _SONAME))
-    yield _SONAME
-
-
-def _load_library():
-    tried = []
-    for candidate in _library_candidates():
-        try:
-            lib = ctypes.CDLL(candidate)
-        except OSError as error:
-            tried.append(f"{candidate}: {error}")
-            continue
-        _declare(lib)
-        return lib
-    raise ImportError("wpg: libwpgeasy not found (" + "; ".join(tried) + ")")
-
-
-def _declare(lib):
-    i32, p = ctypes.c_int32, ctypes.c_char_p
-    lib.wpgPictureInfo.argtypes = [p, ctypes.POINTER(_CPictureInfo)]
-    lib.wpgPictureInfo.restype = i32
-    lib.wpgFitSize.argtypes = [ctypes.POINTER(_CPictureInfo), i32, i32, ctypes.POINTER(i32), ctypes.POINTER(i32)]
-    lib.wpgFitSize.restype = i32
-    lib.wpgRenderRgba.argtypes = [p, i32, i32, ctypes.c_void_p, i32]
-    lib.wpgRenderRgba.restype = i32
-    lib.wpgConvert.argtypes = [p, p]
-    lib.wpgConvert.restype = i32
-    lib.wpgResultName.argtypes = [i32]
-    lib.wpgResultName.restype = p
-    lib.wpgResultMeaning.argtypes = [i32]
-    lib.wpgResultMeaning.restype = p
-
-
-_lib = _load_library()
-
-
-class WpgError(Exception):
-    """A call of the library failed: `code` is its result code, `name` and
-    `meaning` say which failure it is."""
-
-    def __init__(self, code: int, path: Optional[str] = None):
-        self.code = code
-        self.name = _lib.wpgResultName(code).decode()
-        self.meaning = _lib.wpgResultMeaning(code).decode()
-        self.path = path
-        where = f"{path}: " if path else ""
-        super().__init__(f"{where}{self.name} ({code}): {self.meaning}")
+_kernel = ctypes.CDLL("libwpgkernel.so.0")  # already loaded with libwpgeasy
+_kernel.imgGetPixelBudget.argtypes = []
+_kernel.imgGetPixelBudget.restype = ctypes.c_int64
 
 
 class PictureInfo(NamedTuple):
-    version: int
+    version: int  # 1 or 2
     layers: int
     objects: int
     extent: Tuple[float, float, float, float]  # left, bottom, right, top in WPG units
@@ -100,54 +57,208 @@ class PictureInfo(NamedTuple):
     height: int
 
 
-def _check(code: int, path) -> None:
-    if code != _SUCCESS:
-        raise WpgError(code, os.fsdecode(path) if path is not None else None)
+class _Picture:
+    """A source as the library takes it: a path, or bytes in memory."""
+
+    __slots__ = ("path", "data", "shown")
+
+    def __init__(self, source: Source):
+        self.path: Optional[bytes] = None
+        self.data: Optional[bytes] = None
+        if isinstance(source, (str, os.PathLike)):
+            self.path = os.fsencode(source)
+            self.shown: Optional[str] = os.fsdecode(source)
+        elif isinstance(source, (bytes, bytearray, memoryview)):
+            self.data = bytes(source)
+            self.shown = None
+        elif hasattr(source, "read"):
+            self.data = _read_all(source)
+            self.shown = getattr(source, "name", None) if isinstance(getattr(source, "name", None), str) else None
+        else:
+            raise TypeError(f"a picture is a path, bytes or a binary file object, not {type(source).__name__}")
+
+    def check(self, code: int) -> None:
+        if code != _SUCCESS:
+            raise last_error(code, self.shown)
 
 
-def _load_info(path: PathLike) -> Tuple[bytes, _CPictureInfo]:
-    name = os.fsencode(path)
+def _read_all(stream: BinaryIO) -> bytes:
+    # One byte past the limit is enough for the library to refuse it.
+    pieces, total = [], 0
+    while total <= PICTURE_BYTE_LIMIT:
+        piece = stream.read(PICTURE_BYTE_LIMIT + 1 - total)
+        if isinstance(piece, str):
+            raise TypeError("the file object gives text, not bytes: open it in binary mode ('rb')")
+        if not piece:
+            break
+        pieces.append(bytes(piece))
+        total += len(piece)
+    return b"".join(pieces)
+
+
+def _load_info(picture: _Picture) -> _CPictureInfo:
     c_info = _CPictureInfo()
-    _check(_lib.wpgPictureInfo(name, ctypes.byref(c_info)), path)
-    return name, c_info
+    if picture.path is not None:
+        code = _lib.wpgPictureInfo(picture.path, ctypes.byref(c_info))
+    else:
+        code = _lib.wpgPictureInfoMemory(picture.data, len(picture.data), ctypes.byref(c_info))
+    picture.check(code)
+    return c_info
 
 
-def info(path: PathLike) -> PictureInfo:
-    """What the WPG file at `path` holds: version, layers, objects, extent and
-    the default rendering size."""
-    _, c = _load_info(path)
+def info(source: Source) -> PictureInfo:
+    """What the picture holds: version, layers, objects, extent and the
+    default rendering size."""
+    c = _load_info(_Picture(source))
     return PictureInfo(c.version, c.layers, c.objects,
                        (c.extentLeft, c.extentBottom, c.extentRight, c.extentTop), c.width, c.height)
 
 
-def render_rgba(path: PathLike, width: Optional[int] = None,
-                height: Optional[int] = None) -> Tuple[int, int, bytes]:
-    """Renders the picture fitted into width x height, keeping its aspect
-    ratio (a side left out follows from the other; neither: the default size).
-    Returns (width, height, pixels): rows of 4-byte red, green, blue, alpha,
-    not premultiplied, transparent where nothing is drawn."""
-    name, c_info = _load_info(path)
+def _side(value: Optional[int], what: str) -> int:
+    if value is None:
+        return 0
+    if isinstance(value, bool) or not isinstance(value, int) or value < 1:
+        raise ValueError(f"{what} must be a whole number of pixels from 1, not {value!r}")
+    return value
+
+
+def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int], height: Optional[int],
+                 dpi: Optional[float]) -> Tuple[int, int]:
+    box_w, box_h = _side(width, "width"), _side(height, "height")
+    if dpi is not None:
+        if box_w or box_h:
+            raise ValueError("give dpi or width/height, not both")
+        if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not dpi > 0:
+            raise ValueError(f"dpi must be a number above 0, not {dpi!r}")
+        span_x = abs(c_info.extentRight - c_info.extentLeft)
+        span_y = abs(c_info.extentTop - c_info.extentBottom)
+        if span_x <= 0 or span_y <= 0:
+            raise ValueError("the picture has no extent to measure at a dpi")
+        box_w = max(1, round(span_x * dpi / _WPG_UNITS_PER_INCH))
+        box_h = max(1, round(span_y * dpi / _WPG_UNITS_PER_INCH))
     out_w, out_h = ctypes.c_int32(), ctypes.c_int32()
-    _check(_lib.wpgFitSize(ctypes.byref(c_info), width or 0, height or 0,
-                           ctypes.byref(out_w), ctypes.byref(out_h)), path)
-    stride = out_w.value * 4
-    buffer = ctypes.create_string_buffer(stride * out_h.value)
-    _check(_lib.wpgRenderRgba(name, out_w.value, out_h.value, buffer, stride), path)
-    return out_w.value, out_h.value, buffer.raw
+    picture.check(_lib.wpgFitSize(ctypes.byref(c_info), box_w, box_h, ctypes.byref(out_w), ctypes.byref(out_h)))
+    return out_w.value, out_h.value
 
 
-def render(path: PathLike, width: Optional[int] = None, height: Optional[int] = None):
-    """As render_rgba, but a Pillow image (mode RGBA) when Pillow is
-    installed, else only the pixel bytes."""
-    w, h, pixels = render_rgba(path, width, height)
+def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
+          dpi: Optional[float]) -> Tuple[int, int, bytes]:
+    c_info = _load_info(picture)
+    w, h = _render_size(picture, c_info, width, height, dpi)
+    # The library refuses a rendering over the pixel budget; asking first
+    # keeps Python from taking the memory for it.
+    budget = _kernel.imgGetPixelBudget()
+    if w * h > budget:
+        raise make_error(-1, 15, 0, f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
+    stride = w * 4
+    buffer = ctypes.create_string_buffer(stride * h)
+    if picture.path is not None:
+        code = _lib.wpgRenderRgba(picture.path, w, h, buffer, stride)
+    else:
+        code = _lib.wpgRenderRgbaMemory(picture.data, len(picture.data), w, h, buffer, stride)
+    picture.check(code)
+    return w, h, buffer.raw
+
+
+def _parse_colour(colour: Colour) -> Optional[Tuple[int, int, int]]:
+    if isinstance(colour, str):
+        text = colour.strip().lower()
+        if text in ("none", "transparent"):
+            return None
+        names = {"white": (255, 255, 255), "black": (0, 0, 0)}
+        if text in names:
+            return names[text]
+        digits = text[1:] if text.startswith("#") else ""
+        if len(digits) == 3:
+            digits = "".join(d * 2 for d in digits)
+        try:
+            if len(digits) == 6:
+                return int(digits[0:2], 16), int(digits[2:4], 16), int(digits[4:6], 16)
+        except ValueError:
+            pass
+        raise ValueError(f"background {colour!r} is not a colour (#RRGGBB, #RGB, white, black or none)")
+    values = tuple(colour)
+    if len(values) != 3 or not all(isinstance(v, int) and 0 <= v <= 255 for v in values):
+        raise ValueError(f"background {colour!r} is not three values from 0 to 255")
+    return values  # type: ignore[return-value]
+
+
+def _over(pixels: bytes, background: Tuple[int, int, int]) -> bytes:
+    """RGBA pixels laid over an opaque background: RGB pixels."""
     try:
-        from PIL import Image
+        import numpy
     except ImportError:
-        return pixels
-    return Image.frombytes("RGBA", (w, h), pixels)
+        numpy = None
+    if numpy is not None:
+        rgba = numpy.frombuffer(pixels, dtype=numpy.uint8).reshape(-1, 4).astype(numpy.uint32)
+        alpha = rgba[:, 3:4]
+        under = numpy.array(background, dtype=numpy.uint32)
+        rgb = (rgba[:, :3] * alpha + under * (255 - alpha) + 127) // 255
+        return rgb.astype(numpy.uint8).tobytes()
+    out = bytearray(len(pixels) // 4 * 3)
+    r0, g0, b0 = background
+    for i in range(len(pixels) // 4):
+        r, g, b, a = pixels[4 * i:4 * i + 4]
+        if a != 255:
+            rest = 255 - a
+            r = (r * a + r0 * rest + 127) // 255
+            g = (g * a + g0 * rest + 127) // 255
+            b = (b * a + b0 * rest + 127) // 255
+        out[3 * i:3 * i + 3] = bytes((r, g, b))
+    return bytes(out)
 
 
-def convert(source: PathLike, target: PathLike) -> None:
-    """Loads `source` (WPG1 or WPG2) and saves it as the WPG2 file `target`,
-    which is replaced only once it is complete."""
-    _check(_lib.wpgConvert(os.fsencode(source), os.fsencode(target)), source)
+def render(source: Source, width: Optional[int] = None, height: Optional[int] = None, *,
+           dpi: Optional[float] = None, background: Optional[Colour] = None) -> Image:
+    """Renders the picture fitted into width x height pixels keeping its
+    aspect ratio (a side left out follows from the other; neither: the
+    default size, or the picture's size at `dpi` pixels per inch). Without a
+    background the Image is RGBA, transparent where nothing is drawn; with
+    one (#RRGGBB, #RGB, white, black or an (r, g, b) tuple) it is RGB."""
+    w, h, pixels = _rgba(_Picture(source), width, height, dpi)
+    paper = _parse_colour(background) if background is not None else None
+    if paper is None:
+        return Image(w, h, "RGBA", pixels)
+    return Image(w, h, "RGB", _over(pixels, paper))
+
+
+def render_rgba(source: Source, width: Optional[int] = None,
+                height: Optional[int] = None) -> Tuple[int, int, bytes]:
+    """render's pixels as (width, height, RGBA bytes)."""
+    return _rgba(_Picture(source), width, height, None)
+
+
+def convert(source: Source, target: PathLike, overwrite: bool = False) -> None:
+    """Loads the picture (WPG1 or WPG2) and saves it as the WPG2 file
+    `target`, by the wpg tool's rules: never onto the source, the name must
+    end in .wpg, pipes, devices, folders and read-only files are refused
+    before any work, and an existing WPG picture is replaced only with
+    overwrite=True. The output is renamed over the target only once
+    complete, keeping the replaced file's owner, group and mode."""
+    picture = _Picture(source)
+    if not isinstance(target, (str, os.PathLike)):
+        raise TypeError(f"the target is a path, not {type(target).__name__}")
+    name = os.fsencode(target)
+    flags = _CONVERT_OVERWRITE if overwrite else 0
+    if picture.path is not None:
+        code = _lib.wpgConvertFile(picture.path, name, flags)
+    else:
+        code = _lib.wpgConvertMemory(picture.data, len(picture.data), name, flags)
+    if code != _SUCCESS:
+        raise last_error(code, picture.shown or os.fsdecode(target))
+
+
+def convert_to_bytes(source: Source) -> bytes:
+    """The picture converted to a WPG2 file, as bytes."""
+    picture = _Picture(source)
+    block, size = ctypes.c_void_p(), ctypes.c_size_t()
+    if picture.path is not None:
+        code = _lib.wpgConvertToBuffer(picture.path, None, 0, ctypes.byref(block), ctypes.byref(size))
+    else:
+        code = _lib.wpgConvertToBuffer(None, picture.data, len(picture.data), ctypes.byref(block),
+                                       ctypes.byref(size))
+    try:
+        picture.check(code)
+        return ctypes.string_at(block, size.value) if size.value else b""
+    finally:
+        _lib.wpgFreeBuffer(block)

@@ -171,6 +171,12 @@ int32_t readContainer(const uint8_t* bytes, uint64_t size, const ContainerBudget
     return refuse(listing, "not a WPG picture, a WordPerfect document or an OLE compound file");
 }
 
+bool looksLikeContainer(const uint8_t* head, uint64_t size) {
+    if (isOleFile(head, size)) return true;
+    WpcHeader header;
+    return readWpcHeader(head, size, &header) && !isWpgHeader(header);
+}
+
 void releaseContainer(ContainerListing* listing) {
     if (!listing) return;
     for (int32_t i = 0; i < listing->count; ++i) {

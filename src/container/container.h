@@ -77,6 +77,11 @@ int32_t readContainer(const uint8_t* bytes, uint64_t size, const ContainerBudget
 
 void releaseContainer(ContainerListing* listing);
 
+// True when the first bytes of a file (16 are enough) are an OLE compound
+// file's or a WordPerfect file's other than a WPG picture's: a file for
+// readContainer rather than for the filter.
+bool looksLikeContainer(const uint8_t* head, uint64_t size);
+
 // "a WordPerfect 6 document", "a Presentations slide show", ...: the
 // kind in words, for messages.
 const char* containerKindName(int32_t kind);

@@ -138,16 +138,19 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
 }
 
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
-    // Both WPG versions begin with the WordPerfect file id.
+    // Both WPG versions begin with the WordPerfect file id, which WordPerfect
+    // documents share; the header's file type at byte 9 (0x16) tells a
+    // picture. Bytes 4 to 8 (the data offset and the product type) may be
+    // anything.
     static GdkPixbufModulePattern signature[] = {
-        {const_cast<gchar*>("\xffWPC"), nullptr, 100},
+        {const_cast<gchar*>("\xffWPC-----\x16"), const_cast<gchar*>("    ***** "), 100},
         {nullptr, nullptr, 0},
     };
     // GdkPixbuf picks a loader by the content type it sniffs from the first
-    // bytes, and shared-mime-info names every file beginning with the
-    // WordPerfect id a WordPerfect document; the filter tells pictures from
-    // documents by the header's file type and refuses the rest.
-    static const gchar* mimeTypes[] = {"application/x-wpg", "image/x-wpg", "application/vnd.wordperfect", nullptr};
+    // bytes, so the module claims only the picture's type: packaging's MIME
+    // description names a file image/x-wpg by the same id and file type, and a
+    // WordPerfect document (application/vnd.wordperfect) never reaches it.
+    static const gchar* mimeTypes[] = {"image/x-wpg", "application/x-wpg", nullptr};
     static const gchar* extensions[] = {"wpg", nullptr};
     info->name = const_cast<gchar*>("wpg");
     info->signature = signature;

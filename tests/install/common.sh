@@ -46,3 +46,53 @@ host_run() {
 expect_eq() { # ACTUAL EXPECTED WHAT
   [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"
 }
+
+# The prefix-relative folder the install put the Python package in, from the
+# manifest of the setup install.
+python_dir() {
+  sed -n "s|^$PREFIX/\(.*\)/wpg/__init__.py\$|\1|p" "$WPG_INSTALL_ROOT/prefix-manifest.txt"
+}
+
+# The build's records of its last install, which a test's own install
+# replaces: kept in SAVED and put back by restore_install_records.
+INSTALL_RECORDS=(install_manifest.txt install_folders.txt)
+save_install_records() { # SAVED
+  mkdir -p "$1"
+  local f
+  for f in "${INSTALL_RECORDS[@]}"; do
+    if [ -f "$WPG_BINARY_DIR/$f" ]; then cp -p "$WPG_BINARY_DIR/$f" "$1/$f"; fi
+  done
+}
+restore_install_records() { # SAVED
+  local f
+  for f in "${INSTALL_RECORDS[@]}"; do
+    if [ -f "$1/$f" ]; then cp -p "$1/$f" "$WPG_BINARY_DIR/$f"; else rm -f "$WPG_BINARY_DIR/$f"; fi
+  done
+}
+
+# Installs the build as `make install PREFIX=P DESTDIR=D` does and keeps
+# that install's records in RECORDS (for uninstall_from), leaving the build's
+# own as they were.
+staged_install() { # DESTDIR PREFIX RECORDS
+  local saved
+  saved=$(mktemp -d)
+  save_install_records "$saved"
+  DESTDIR="$1" cmake --install "$WPG_BINARY_DIR" --prefix "$2" >/dev/null
+  mkdir -p "$3"
+  cp "$WPG_BINARY_DIR/install_manifest.txt" "$WPG_BINARY_DIR/install_folders.txt" "$3/"
+  restore_install_records "$saved"
+  rm -rf "$saved"
+}
+
+# What `make uninstall` runs, on the records of one install (DESTDIR as the
+# caller's environment has it).
+uninstall_from() { # RECORDS
+  cmake -DWPG_BINARY_DIR="$1" -P "$WPG_SOURCE_DIR/packaging/uninstall.cmake"
+}
+
+# The pictures the record builders write (a bitmap-only WPG1, a WordPerfect
+# document...), into FOLDER.
+make_pictures() { # FOLDER
+  mkdir -p "$1"
+  "$WPG_PICTURE_FIXTURES" "$1"
+}

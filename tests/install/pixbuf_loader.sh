@@ -11,20 +11,46 @@ module="$PREFIX/$WPG_PIXBUF_MODULE_DIR/libpixbufloader-wpg.so"
 exported=$(nm -D --defined-only "$module" | awk '{ print $NF }' | sort | tr '\n' ' ')
 expect_eq "$exported" "fill_info fill_vtable " "symbols exported by the module"
 
-host_run "$WPG_PIXBUF_QUERY_LOADERS" "$module" >"$SCRATCH/loaders.cache"
-grep -q '"application/x-wpg"' "$SCRATCH/loaders.cache" || fail "loaders.cache lacks the WPG format"
+# Registered as the README says: the system's loaders and ours in one cache,
+# so every other format still loads.
+system_loaders=("$WPG_PIXBUF_SYSTEM_MODULE_DIR"/*.so)
+host_run "$WPG_PIXBUF_QUERY_LOADERS" "${system_loaders[@]}" "$module" >"$SCRATCH/loaders.cache"
+grep -q '"image/x-wpg"' "$SCRATCH/loaders.cache" || fail "loaders.cache lacks the WPG format"
+grep -q '"image/gif"' "$SCRATCH/loaders.cache" || fail "loaders.cache lost the system's GIF loader"
+! grep -q 'vnd.wordperfect' "$SCRATCH/loaders.cache" || fail "the loader claims WordPerfect documents"
 export GDK_PIXBUF_MODULE_FILE="$SCRATCH/loaders.cache"
+# The MIME description, as update-mime-database installs it beside the
+# system's (GdkPixbuf picks a loader by the type shared-mime-info sniffs).
+mkdir -p "$SCRATCH/share/mime/packages"
+cp "$PREFIX/share/mime/packages/wpg-mime.xml" "$SCRATCH/share/mime/packages/"
+update-mime-database "$SCRATCH/share/mime" 2>/dev/null
+export XDG_DATA_DIRS="$SCRATCH/share:/usr/share"
+make_pictures "$SCRATCH/built"
 
 # first.wpg asked at 100 x 100: red upper-left quarter, empty upper-right.
-out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/first.wpg" 100 100 25,25 75,25) || fail "probe: $out"
+out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/first.wpg" 100 100 25,25 75,25 2>&1) || fail "probe: $out"
 expect_eq "$out" $'100x100\n25,25 255 0 0 255\n75,25 0 0 0 0' "first.wpg through GdkPixbuf"
 # The viewer's size wins over the picture's own, keeping its aspect ratio.
 out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/curves.wpg" 200 200) || fail "probe: $out"
 expect_four_by_three "${out/x/ }" 200 "curves.wpg at 200 x 200"
-# Recognised by its bytes, whatever its name.
+# Recognised by its bytes, whatever its name: the MIME magic at work.
 cp "$EXAMPLES/wpg1_shapes.wpg" "$SCRATCH/picture.bin"
 out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/picture.bin" 64 64) || fail "probe: $out"
 expect_four_by_three "${out/x/ }" 64 "a WPG1 picture without its extension"
+cp "$EXAMPLES/curves.wpg" "$SCRATCH/BUSPIC"
+expect_eq "$("$WPG_PIXBUF_PROBE" --loader "$SCRATCH/BUSPIC")" wpg "loader of a WPG2 picture named BUSPIC"
+# A WordPerfect document, named as one or as a picture, never reaches the
+# loader: GdkPixbuf finds no loader for it.
+cp "$SCRATCH/built/letter.wpd" "$SCRATCH/letter.wpg"
+for document in "$SCRATCH/built/letter.wpd" "$SCRATCH/letter.wpg"; do
+  if out=$("$WPG_PIXBUF_PROBE" "$document" 64 64 2>&1); then fail "a document loaded: $out"; fi
+  grep -q 'gdk-pixbuf-error-quark 3)$' <<<"$out" || fail "$document was handed to a loader: $out"
+  ! grep -q 'FLT_ERR_' <<<"$out" || fail "$document reached the WPG loader: $out"
+done
+# A WPG1 picture of bitmaps alone: its 4 x 3 pixels enlarged to the size asked.
+out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/built/wpg1_bitmap_only.wpg" 40 40 1,1) || fail "probe: $out"
+expect_eq "$(head -1 <<<"$out")" 40x30 "a bitmap-only WPG1 picture through GdkPixbuf"
+[ "$(awk 'NR == 2 { print $5 }' <<<"$out")" = 255 ] || fail "the bitmap is not opaque: $out"
 # A broken file is an error with the filter's result code, not a crash.
 head -c 40 "$EXAMPLES/first.wpg" >"$SCRATCH/short.wpg"
 if out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/short.wpg" 64 64 2>&1); then fail "a cut file loaded: $out"; fi
@@ -32,3 +58,9 @@ grep -q 'FLT_ERR_' <<<"$out" || fail "no result code in: $out"
 
 host_run gdk-pixbuf-thumbnailer -s 128 "$EXAMPLES/wpg1_text.wpg" "$SCRATCH/thumb.png"
 expect_four_by_three "$(png_size "$SCRATCH/thumb.png")" 128 "gdk-pixbuf-thumbnailer"
+# gdk-pixbuf-thumbnailer on the two the issue of desktops is about: a
+# bitmap-only WPG1 and a WPG2 picture named without an extension.
+host_run gdk-pixbuf-thumbnailer -s 64 "$SCRATCH/built/wpg1_bitmap_only.wpg" "$SCRATCH/scan.png"
+expect_eq "$(png_size "$SCRATCH/scan.png")" "64 48" "thumbnail of a bitmap-only WPG1"
+host_run gdk-pixbuf-thumbnailer -s 128 "$SCRATCH/BUSPIC" "$SCRATCH/buspic.png"
+expect_four_by_three "$(png_size "$SCRATCH/buspic.png")" 128 "thumbnail of BUSPIC"

@@ -1,12 +1,21 @@
 /* Opens a picture through GdkPixbuf, as an image viewer does, at a size the
  * viewer asks for, and prints its size and the pixels asked about:
  *   pixbuf_probe FILE WIDTH HEIGHT [X,Y]...
- * prints "WIDTHxHEIGHT" and then "X,Y R G B A" per point. */
+ * prints "WIDTHxHEIGHT" and then "X,Y R G B A" per point; a failure prints
+ * the message, the error's domain and code. Or which loader GdkPixbuf hands
+ * the file to ("none" when no loader takes it):
+ *   pixbuf_probe --loader FILE */
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--loader") == 0) {
+        GdkPixbufFormat* format = gdk_pixbuf_get_file_info(argv[2], NULL, NULL);
+        printf("%s\n", format ? gdk_pixbuf_format_get_name(format) : "none");
+        return 0;
+    }
     if (argc < 4) {
         fprintf(stderr, "usage: %s FILE WIDTH HEIGHT [X,Y]...\n", argv[0]);
         return 2;
@@ -14,7 +23,8 @@ int main(int argc, char** argv) {
     GError* error = NULL;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(argv[1], atoi(argv[2]), atoi(argv[3]), &error);
     if (!pixbuf) {
-        fprintf(stderr, "%s: %s\n", argv[1], error ? error->message : "no picture");
+        fprintf(stderr, "%s: %s (%s %d)\n", argv[1], error ? error->message : "no picture",
+                error ? g_quark_to_string(error->domain) : "", error ? error->code : 0);
         return 1;
     }
     const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);

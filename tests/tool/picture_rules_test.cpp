@@ -5,6 +5,7 @@
 // fltLoad as a host receives it (black paper).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 using wpgtest::Bytes;
 using wpgtest::ByteWriter;
 using wpgtest::Wpg1Builder;
+using wpgtest::Wpg2Builder;
 using wpgtooltest::PngFile;
 using wpgtooltest::quoted;
 using wpgtooltest::runWpg;
@@ -75,6 +77,69 @@ TEST(PictureRules, Wpg1FillWithAnIndexItsColorMapDoesNotSet) {
             EXPECT_EQ(png.atFraction(0.75, 0.5), 0xFFFF7Du);
             EXPECT_EQ(png.atFraction(0.75, 0.9), 0x929292u);
         }
+}
+
+// An open WPG2 Polyline outlined with the current pen, no fill.
+Bytes outlinedPolyline(std::initializer_list<int16_t> xy) {
+    ByteWriter w;
+    w.u16(0x8000).i16(static_cast<int16_t>(xy.size() / 2));
+    for (int16_t v : xy) w.i16(v);
+    return w.bytes;
+}
+
+// A red grid over 0..2560 in both directions: 64 lines each way, 40 units
+// apart, drawn with a pen `penUnits` wide (0: Pen Size 0, the hairline).
+Bytes redGrid(int16_t penUnits) {
+    Wpg2Builder b;
+    b.startWpg().formSettings().penForeColor(0xFF, 0, 0).penSize(penUnits, penUnits);
+    for (int16_t at = 20; at < 2560; at += 40) {
+        b.record(0x15, outlinedPolyline({at, 0, at, 2560}));
+        b.record(0x15, outlinedPolyline({0, at, 2560, at}));
+    }
+    return b.endWpg().finish();
+}
+
+// How much of the red ink covers a pixel, 0 to 1, on white or black paper.
+double redInk(uint32_t rgb, bool blackPaper) {
+    return blackPaper ? (rgb >> 16) / 255.0 : (255 - ((rgb >> 8) & 0xFF)) / 255.0;
+}
+
+// The ink of the 64 vertical lines, per line, along the middle half's
+// cleanest row (one that crosses no horizontal line): a line's width in
+// pixels, times its coverage.
+double inkPerVerticalLine(const PngFile& png, bool blackPaper) {
+    double cleanest = 1e18;
+    for (int y = png.height() / 4; y < png.height() * 3 / 4; ++y) {
+        double row = 0;
+        for (int x = 0; x < png.width(); ++x) row += redInk(png.at(x, y), blackPaper);
+        cleanest = std::min(cleanest, row);
+    }
+    return cleanest / 64;
+}
+
+TEST(PictureRules, PensThinnerThanAPixelKeepTheirInk) {
+    // The grid's extent is 2560 units and the pen's half width at each end:
+    // a 3-unit pen is 0.3 pixels wide at 256 pixels and 2.34 at 2000.
+    const struct {
+        const char* name;
+        int16_t penUnits;
+        double pixelsAt256; // the line's ink across it at 256 pixels
+        double pixelsAt2000;
+    } cases[] = {
+        {"3 units: 0.3 pixels at 256", 3, 3 * 256.0 / 2563, 3 * 2000.0 / 2563},
+        {"Pen Size 0: one whole pixel at any size", 0, 1.0, 1.0},
+    };
+    for (const auto& c : cases)
+        for (int side : kSides)
+            for (const Render& path : kPaths) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << side << " px, " << path.name);
+                wpgtest::TempDir dir;
+                PngFile png(render(dir, redGrid(c.penUnits), side, path.options));
+                ASSERT_TRUE(png.ok());
+                EXPECT_GE(png.width(), side - 1);
+                const double expected = side == 256 ? c.pixelsAt256 : c.pixelsAt2000;
+                EXPECT_NEAR(inkPerVerticalLine(png, path.options[0] != '\0'), expected, 0.2 * expected);
+            }
 }
 
 } // namespace

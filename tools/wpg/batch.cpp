@@ -235,6 +235,9 @@ bool writeIndex(const std::string& dir, const std::vector<BatchItem>& items, con
     const std::filesystem::path base(dir.empty() ? "." : dir);
     for (size_t i = 0; i < items.size(); ++i) {
         const ItemResult& r = results[i];
+        // The pictures of one document sit together under its name.
+        if (!items[i].group.empty() && (i == 0 || items[i - 1].group != items[i].group))
+            html += "<h2>" + htmlText(items[i].group) + "</h2>\n";
         const std::string link = urlPath(std::filesystem::path(items[i].output).lexically_relative(base).string());
         html += "<figure>";
         if (r.code == FLT_SUCCESS) {

@@ -13,8 +13,11 @@
 namespace wpgtool {
 
 struct BatchItem {
-    std::string input;
+    std::string input; // as shown to the person: a file, or a picture of a document
     std::string output; // may be empty for commands that write nothing
+    std::string source; // what to open when not `input` itself (a picture taken out of a document)
+    std::string group; // the document a picture comes from; empty for a loose picture
+    std::string refusal; // why the input cannot be read at all (a broken document), or empty
 };
 
 struct ItemResult {

@@ -14,6 +14,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
 #include "output_file.h"
@@ -80,9 +81,12 @@ int32_t saveToStdout(VectorHandle* drawing, std::string* problem) {
 }
 
 Conversion convertOne(const BatchItem& item, bool verbose) {
+    if (!item.refusal.empty()) return {{FLT_ERR_FILE_FORMAT, {}, item.refusal}, kLoading};
     Input input;
     std::string why;
-    if (!prepareInput(item.input, &input, &why)) return {{FLT_ERR_FILE_OPEN, {}, why}, kLoading};
+    if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))
+        return {{FLT_ERR_FILE_OPEN, {}, why}, kLoading};
+    if (!item.source.empty()) input.shown = item.input;
     LoadedDrawing drawing;
     const int32_t loaded = drawing.load(input.path);
     if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(input.path, verbose)}, kLoading};
@@ -110,7 +114,14 @@ bool hasWpgExtension(const std::string& path) {
 }
 
 void convertPair(const ConvertOptions& options) {
-    const BatchItem item{options.files[0], options.files[1]};
+    // A document of one picture converts to that picture.
+    const std::vector<ExpandedInput> pictures = expandInputs({options.files[0]});
+    if (pictures.size() > 1)
+        return usageError(options.files[0] + " holds " + std::to_string(pictures.size()) +
+                          " pictures: convert them with --out-dir DIR");
+    const ExpandedInput& one = pictures.at(0);
+    const BatchItem item{one.shown == options.files[0] ? options.files[0] : one.shown, options.files[1], one.source,
+                         one.group, one.refusal};
     const bool toStdout = isStandardStream(item.output);
     if (!toStdout && !hasWpgExtension(item.output))
         return usageError(item.output + " does not end in .wpg: convert writes WPG files (wpg render writes " +
@@ -147,12 +158,16 @@ void convert(const ConvertOptions& options) {
     }
     for (const std::string& f : options.files)
         if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; give IN OUT");
+    // A document stands for the pictures it holds, each named after it.
+    const std::vector<ExpandedInput> inputs = expandInputs(options.files);
+    std::vector<std::string> naming;
+    for (const ExpandedInput& input : inputs) naming.push_back(input.naming);
     std::vector<std::string> outputs;
     std::string error;
-    if (!prepareOutputDir(options.files, options.outDir, "wpg", options.keepTree, &outputs, &error))
-        return usageError(error);
+    if (!prepareOutputDir(naming, options.outDir, "wpg", options.keepTree, &outputs, &error)) return usageError(error);
     std::vector<BatchItem> items;
-    for (size_t i = 0; i < options.files.size(); ++i) items.push_back({options.files[i], outputs[i]});
+    for (size_t i = 0; i < inputs.size(); ++i)
+        items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
 
     BatchOptions batch;
     batch.command = "wpg convert";
@@ -193,6 +208,9 @@ void addConvertCommand(CLI::App& app) {
                     "pictures); - as IN reads standard input, - as OUT writes standard output\n"
                     "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
                     "once, a progress bar on a terminal, then a summary of the failures\n\n"
+                    "A WordPerfect document, template or Presentations file stands for the pictures it "
+                    "holds, each converted to DIR/DOCNAME-NN-NAME.wpg (wpg extract keeps their bytes "
+                    "instead).\n\n"
                     "Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
                     "Examples:\n"
                     "  wpg convert old.wpg new.wpg\n"

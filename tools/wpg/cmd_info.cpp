@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
 #include "record_listing.h"
@@ -116,6 +117,62 @@ int headerVersion(ImgFile file) {
     return header[10];
 }
 
+// A document, slide show or OLE file: the pictures it holds, each with
+// its name, caption, version, bytes and size as a loose picture's.
+void infoContainer(const std::string& path, const ContainerFile& container, bool json, bool verbose) {
+    nlohmann::json out;
+    out["file"] = path;
+    out["container"] = wpg::containerKindName(container.kind());
+    out["description"] = container.description();
+    addResult(out, FLT_SUCCESS);
+    nlohmann::json pictures = nlohmann::json::array();
+    if (!json) {
+        std::cout << path << ": " << container.description() << ", " << container.count()
+                  << (container.count() == 1 ? " picture" : " pictures") << "\n";
+    }
+    for (int32_t i = 0; i < container.count(); ++i) {
+        const wpg::ContainedPicture& p = container.picture(i);
+        std::string why;
+        const std::string input = pictureInputPath(p, &why);
+        DrawingSummary drawing;
+        if (input.empty()) drawing.result = FLT_ERR_NO_MEMORY;
+        else drawing = summarize(input);
+        if (json) {
+            nlohmann::json entry;
+            entry["index"] = i + 1;
+            entry["name"] = p.name;
+            entry["caption"] = p.caption;
+            entry["role"] = wpg::pictureRoleName(p.role);
+            entry["where"] = p.where;
+            entry["offset"] = p.offset;
+            entry["bytes"] = p.size;
+            entry["declaredBytes"] = p.declaredSize;
+            entry["version"] = p.version > 0 ? nlohmann::json(p.version) : nlohmann::json(nullptr);
+            addResult(entry, drawing.result);
+            if (drawing.result == FLT_SUCCESS) {
+                entry["objects"] = drawing.objects;
+                entry["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
+                entry["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
+            }
+            pictures.push_back(entry);
+            continue;
+        }
+        std::cout << "  " << i + 1 << ". " << (p.name[0] ? p.name : wpg::pictureRoleName(p.role)) << " (" << p.where
+                  << "): ";
+        if (p.version > 0) std::cout << "WPG version " << p.version << ", ";
+        std::cout << p.size << " bytes";
+        if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
+        else std::cout << ", " << resultMessage("not drawn", drawing.result);
+        if (p.caption[0]) std::cout << ", caption \"" << p.caption << "\"";
+        std::cout << "\n";
+    }
+    if (json) {
+        out["pictures"] = pictures;
+        printJsonLine(out);
+    }
+    (void)verbose;
+}
+
 void infoOne(const std::string& path, bool json, bool verbose) {
     nlohmann::json out;
     out["file"] = path;
@@ -144,6 +201,24 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     data.height = 0;
     const int32_t result = fltInfo(&data);
 
+    uint8_t head[16] = {};
+    const bool sniffed = result == FLT_ERR_FILE_FORMAT && imgSeekFile(file.handle(), 0, IMG_SEEK_SET) == 0 &&
+        imgReadFile(file.handle(), head, static_cast<int32_t>(sizeof head)) == static_cast<int32_t>(sizeof head);
+    if (sniffed && wpg::looksLikeContainer(head, sizeof head)) {
+        // Not a picture: perhaps a document or slide show that holds some,
+        // or a file whose kind can be named.
+        ContainerFile container;
+        const int32_t opened = container.open(input.path);
+        if (opened == FLT_SUCCESS && container.isContainer()) return infoContainer(path, container, json, verbose);
+        if (!container.description().empty() && container.kind() != wpg::kContainerWpgPicture) {
+            out["version"] = nullptr;
+            addResult(out, result);
+            out["reason"] = container.description();
+            if (json) printJsonLine(out);
+            reportLoadFailure(path, result, false, container.description().c_str());
+            return;
+        }
+    }
     if (result != FLT_SUCCESS) {
         out["version"] = nullptr;
         addResult(out, result);

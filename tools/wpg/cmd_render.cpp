@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "container_pictures.h"
 #include "input_file.h"
 #include "input_tree.h"
 #include "output_file.h"
@@ -44,6 +45,7 @@ struct RenderOptions {
     bool verbose = false;
     bool recursive = false;
     std::string report;
+    int picture = 0; // of a document given with -o
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
@@ -124,7 +126,7 @@ void renderFiles(const RenderOptions& options) {
     std::vector<std::string> files;
     std::string expandError;
     bool folders = false;
-    if (!expandInputs(options.files, options.recursive, &files, &expandError, &folders)) {
+    if (!expandFolders(options.files, options.recursive, &files, &expandError, &folders)) {
         std::cerr << "wpg render: " << expandError << '\n';
         exitStatus = kExitFailed;
         return;
@@ -150,23 +152,35 @@ void renderFiles(const RenderOptions& options) {
                               ", or give --format");
         if (sameFile(files[0], options.output))
             return usageError(options.output + " is the input itself; name another output");
+        const std::vector<ExpandedInput> pictures = expandInputs(files, options.picture);
+        if (pictures.size() > 1)
+            return usageError(files[0] + " holds " + std::to_string(pictures.size()) +
+                              " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
+                              "), or draw them all with --out-dir DIR");
         std::string why;
         if (!toStdout && !outputAcceptable(options.output, &why)) {
             std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
             exitStatus = kExitFailed;
             return;
         }
-        items.push_back({files[0], options.output});
+        const ExpandedInput& one = pictures.at(0);
+        items.push_back({one.shown, options.output, one.source, one.group, one.refusal});
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
         for (const std::string& f : files)
             if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
+        if (options.picture > 0) return usageError("--picture N chooses the picture of one document drawn to -o FILE");
+        // A document stands for the pictures it holds, each named after it.
+        const std::vector<ExpandedInput> inputs = expandInputs(files);
+        std::vector<std::string> naming;
+        for (const ExpandedInput& input : inputs) naming.push_back(input.naming);
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(files, options.outDir, formatName(*format), keepTree, &outputs, &error))
+        if (!prepareOutputDir(naming, options.outDir, formatName(*format), keepTree, &outputs, &error))
             return usageError(error);
-        for (size_t i = 0; i < files.size(); ++i) items.push_back({files[i], outputs[i]});
+        for (size_t i = 0; i < inputs.size(); ++i)
+            items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
     }
     base.format = *format;
     if (paper) {
@@ -188,11 +202,13 @@ void renderFiles(const RenderOptions& options) {
         items,
         [base](const BatchItem& item) {
             RenderJob job = base;
+            if (!item.refusal.empty()) return ItemResult{FLT_ERR_FILE_FORMAT, {}, item.refusal};
             Input input;
             std::string why;
-            if (!prepareInput(item.input, &input, &why)) return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
+            if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))
+                return ItemResult{FLT_ERR_FILE_OPEN, {}, why};
             job.input = input.path;
-            job.shownInput = input.shown;
+            job.shownInput = item.source.empty() ? input.shown : item.input;
             job.output = item.output;
             return renderOne(job);
         },
@@ -230,6 +246,9 @@ void addRenderCommand(CLI::App& app) {
                    "With --out-dir, every FILE is drawn to DIR/NAME.FORMAT, up to --jobs files at once; "
                    "a progress bar shows on a terminal and a summary lists every failure. One bad file "
                    "never stops the batch. Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
+                   "A WordPerfect document, template or Presentations file stands for the pictures it holds: "
+                   "with --out-dir each is drawn to DIR/DOCNAME-NN-NAME.FORMAT (NN its number, NAME its "
+                   "original file's); with -o, a document's only picture, or the one --picture N names.\n\n"
                    "Examples:\n"
                    "  wpg render picture.wpg -o picture.png\n"
                    "  wpg render picture.wpg -o picture.svg -w 800\n"
@@ -278,6 +297,10 @@ void addRenderCommand(CLI::App& app) {
                      "are not followed out of it), keeping their folders below --out-dir");
     render->add_option("--report", options->report,
                        "Write FILE.json: one record per input (path, outputs, result, seconds)");
+    render
+        ->add_option("--picture", options->picture,
+                     "Of a document or slide show drawn to -o FILE: the picture to draw (from 1; wpg info lists them)")
+        ->check(CLI::Range(1, 1 << 20));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });

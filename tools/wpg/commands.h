@@ -11,6 +11,7 @@ void addInfoCommand(CLI::App& app);
 void addRenderCommand(CLI::App& app);
 void addDumpCommand(CLI::App& app);
 void addConvertCommand(CLI::App& app);
+void addExtractCommand(CLI::App& app);
 
 // Set by the command that ran: the process's exit status.
 extern int exitStatus;

@@ -64,8 +64,8 @@ bool collect(const std::string& folder, std::vector<std::string>* files, std::st
 
 } // namespace
 
-bool expandInputs(const std::vector<std::string>& inputs, bool recursive, std::vector<std::string>* files,
-                  std::string* error, bool* folders) {
+bool expandFolders(const std::vector<std::string>& inputs, bool recursive, std::vector<std::string>* files,
+                   std::string* error, bool* folders) {
     files->clear();
     if (folders != nullptr) *folders = false;
     for (const std::string& input : inputs) {

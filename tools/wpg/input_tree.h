@@ -15,8 +15,8 @@ namespace wpgtool {
 // without `recursive` or one that cannot be read: a failed input, not a
 // usage error.
 // `folders` (may be null) is set when any input was a folder.
-bool expandInputs(const std::vector<std::string>& inputs, bool recursive, std::vector<std::string>* files,
-                  std::string* error, bool* folders = nullptr);
+bool expandFolders(const std::vector<std::string>& inputs, bool recursive, std::vector<std::string>* files,
+                   std::string* error, bool* folders = nullptr);
 
 } // namespace wpgtool
 

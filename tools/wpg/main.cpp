@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     wpgtool::addRenderCommand(app);
     wpgtool::addDumpCommand(app);
     wpgtool::addConvertCommand(app);
+    wpgtool::addExtractCommand(app);
     app.set_help_flag("--help,-?", "Show this help and exit");
     // --help and --version after any command as before it. -h is help too,
     // except in render, where it is the height as in rsvg-convert.
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
         const std::string first = argv[1];
         if (first != "--help" && first != "-?" && first != "--version") {
-            std::cerr << "wpg: unknown option " << first << "; give a command first: info, render, convert or dump "
+            std::cerr << "wpg: unknown option " << first
+                      << "; give a command first: info, render, convert, dump or extract "
                       << "(wpg --help lists them)\n";
             return wpgtool::kExitUsage;
         }

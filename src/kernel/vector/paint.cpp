@@ -51,10 +51,16 @@ void setRgb(cairo_t* cr, uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
 }
 
+void setRgba(cairo_t* cr, uint32_t color, double alpha) {
+    cairo_set_source_rgba(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0,
+                          alpha);
+}
+
 // The cairo state the painter last set, so that unchanged state is not set
 // again for every object.
 struct CairoState {
     uint32_t color = 0;
+    double alpha = 1.0;
     bool colorSet = false;
     double lineWidth = -1.0;
     int dashStyle = -1; // the Windows style of the dashes set, kWorldDashes or -1
@@ -105,11 +111,13 @@ struct Painter {
 
     double dx(double x) const { return clampCoord(view.offsetX + x * view.scale); }
     double dy(double y) const { return clampCoord(view.offsetY - y * view.scale); }
-    void color(uint32_t c) {
+    void color(uint32_t c, double alpha = 1.0) {
         c &= 0x00FFFFFFu;
-        if (state.colorSet && state.color == c) return;
-        setRgb(cr, c);
+        if (state.colorSet && state.color == c && state.alpha == alpha) return;
+        if (alpha < 1.0) setRgba(cr, c, alpha);
+        else setRgb(cr, c);
         state.color = c;
+        state.alpha = alpha;
         state.colorSet = true;
     }
 
@@ -118,9 +126,8 @@ struct Painter {
         VecResolvedPen rp;
         vecResolvePen(&p, &rp);
         if (!rp.visible) return false;
-        double width = rp.hairline ? 1.0 : rp.width * view.scale;
-        if (!(width >= 1.0)) width = 1.0;
-        width = std::fmin(width, kMaxLineWidth);
+        const DeviceStroke stroke = deviceStroke(rp, view.scale, kMaxLineWidth);
+        const double width = stroke.width;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
         const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
         const int dashKey = strokeUnits ? rp.style : kWorldDashes;
@@ -143,7 +150,7 @@ struct Painter {
             state.join = rp.join;
         }
         state.lineWidth = width;
-        color(p.color);
+        color(p.color, stroke.alpha);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
+#include "kernel/vector/style.h"
 #include "wpg/style.h"
 #include "wpg/vector.h"
 
@@ -98,8 +99,8 @@ double penPixels(const VecPen* pen, double scale) {
     VecResolvedPen rp;
     vecResolvePen(pen, &rp);
     if (!rp.visible) return 0.0;
-    const double width = rp.hairline ? 1.0 : rp.width * scale;
-    return std::isfinite(width) ? std::fmax(width, 1.0) : 1.0;
+    // Thin pens paint a pixel wide with less ink, at the cost of a pixel.
+    return deviceStroke(rp, scale, INFINITY).width;
 }
 
 double fillWork(const VecBrush* brush, const Box& box, const PictureBox& picture, double scale) {

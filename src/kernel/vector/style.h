@@ -56,6 +56,30 @@ int32_t forEachHatchLine(double angleDegrees, double spacing, double originX, do
     return count;
 }
 
+// How a pen's outline goes onto the device at `scale` pixels per world
+// unit: never narrower than one pixel, so that no outline vanishes between
+// pixel centres. A pen thinner than that keeps its ink instead: one pixel
+// wide at the coverage its width would have (a 0.3-pixel grid shows 30% of
+// its colour, not a solid sheet of it). A hairline is one full pixel at any
+// scale.
+struct DeviceStroke {
+    double width = 1.0; // pixels
+    double alpha = 1.0; // coverage, 0 to 1
+};
+
+inline DeviceStroke deviceStroke(const VecResolvedPen& pen, double scale, double maxWidth) {
+    DeviceStroke stroke;
+    if (pen.hairline) return stroke;
+    const double width = pen.width * scale;
+    if (!std::isfinite(width)) return stroke;
+    if (width >= 1.0) {
+        stroke.width = std::fmin(width, maxWidth);
+    } else if (width > 0.0) {
+        stroke.alpha = width;
+    }
+    return stroke;
+}
+
 } // namespace wpg::vec
 
 #endif

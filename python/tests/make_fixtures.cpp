@@ -1,0 +1,31 @@
+// Writes the pictures the Python tests read into the folder named on the
+// command line, from the tests' record builders, so no binary fixture is
+// checked in: make_fixtures FOLDER
+#include <cstdio>
+#include <string>
+
+#include "support/costly_files.h"
+#include "support/wpg_builder.h"
+#include "wpg1/wpg1_fixture.h"
+
+using namespace wpgtest;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    // A WPG1 picture that is one 4 x 3 bitmap of palette colour 4 and nothing
+    // else: every door reads it, though fltInfo and fltLoad refuse it.
+    writeFileBytes(folder + "/wpg1_bitmap_only.wpg",
+                   Wpg1Builder().start(2000, 1500).record(0x0B, wpg1test::bitmap1(4, 3, 8, {0x84, 4, 0x84, 4, 0x84, 4})).end().finish());
+    // A WordPerfect document: the same id, file type 0x0A, then text.
+    ByteWriter document;
+    document.raw({0xFF, 'W', 'P', 'C'}).u32(16).u8(1).u8(0x0A).u8(2).u8(1).fill(4);
+    for (char c : std::string("Dear reader, this is a letter.")) document.u8(static_cast<uint8_t>(c));
+    writeFileBytes(folder + "/letter.wpd", document.bytes);
+    // A few hundred bytes asking for a 16383 x 16383 bitmap over a page.
+    writeFileBytes(folder + "/costly_bitmap.wpg", wpg1RunLengthBitmap());
+    return 0;
+}
