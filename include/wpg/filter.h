@@ -87,12 +87,16 @@ typedef struct FilterLoadData {
 typedef struct FilterSaveData {
     const char* fileName;
     uint8_t host4[0x3C];
-    int32_t format; /**< the only accepted value is FLT_SAVE_FORMAT_WPG2 */
+    int32_t format; /**< FLT_SAVE_FORMAT_WPG2, or a WPG1 format for WordPerfect 5.x */
     uint8_t host44[0x8];
     VectorHandle* drawing;
 } FilterSaveData;
 
 #define FLT_SAVE_FORMAT_WPG2 1
+/** WPG version 1 with a colour table of 256 entries and 8-bit bitmaps. */
+#define FLT_SAVE_FORMAT_WPG1 2
+/** WPG version 1 with 16 colours and 4-bit bitmaps. */
+#define FLT_SAVE_FORMAT_WPG1_16 3
 
 #pragma pack(pop)
 

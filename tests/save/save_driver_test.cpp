@@ -97,7 +97,8 @@ TEST(SaveDriver, RefusesBadRequestsWithoutTouchingTheDisk) {
     const std::string path = dir.file("picture.wpg");
     const Bytes old = {1, 2, 3, 4, 5};
     wpgtest::writeFileBytes(path, old);
-    for (int32_t format : {0, 2}) EXPECT_EQ(save(d.get(), path, format), FLT_ERR_FILE_FORMAT);
+    for (int32_t format : {0, FLT_SAVE_FORMAT_WPG1_16 + 1, -1})
+        EXPECT_EQ(save(d.get(), path, format), FLT_ERR_FILE_FORMAT);
     EXPECT_EQ(save(nullptr, path), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(fltSave(nullptr), FLT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(wpgtest::readFileBytes(path), old);

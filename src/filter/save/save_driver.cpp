@@ -11,6 +11,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/entry_guard.h"
 #include "filter/save/save_internal.h"
+#include "filter/save_wpg1/wpg1_writer.h"
 #include "wpg/filter.h"
 
 namespace wpg {
@@ -174,9 +175,13 @@ extern "C" int32_t fltSave(FilterSaveData* save) {
     wpg::clearSaveFailure();
     return wpg::guardedCall([&]() -> int32_t {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
-        if (save->format != FLT_SAVE_FORMAT_WPG2) return FLT_ERR_FILE_FORMAT;
         if (!save->drawing) return FLT_ERR_INVALID_PARAMETER;
-        return wpg::saveDrawing(save->fileName, save->drawing);
+        switch (save->format) {
+        case FLT_SAVE_FORMAT_WPG2: return wpg::saveDrawing(save->fileName, save->drawing);
+        case FLT_SAVE_FORMAT_WPG1: return wpg::saveWpg1Drawing(save->fileName, save->drawing, 256);
+        case FLT_SAVE_FORMAT_WPG1_16: return wpg::saveWpg1Drawing(save->fileName, save->drawing, 16);
+        default: return FLT_ERR_FILE_FORMAT;
+        }
     });
 }
 

@@ -1,0 +1,661 @@
+// Writes a drawing as WPG version 1, the picture format of WordPerfect 5.x.
+// WPG1 has 16-bit coordinates, one colour table and no transforms, so the
+// picture is moved and scaled into 0..32000, every colour becomes an entry
+// of the table written at the start, each outline goes out as the record
+// that carries its figures (Polyline, Polygon, Curved Polyline, Closed
+// Bezier Figure), text as Graphics Text and rasters as run-length coded
+// Bitmap type 2 records over their box. The reader's own tables say what a
+// fill or line style number draws.
+#include "filter/save_wpg1/wpg1_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "filter/alloc_tag.h"
+#include "filter/save/record_writer.h"
+#include "filter/wpg1/detect.h"
+#include "filter/wpg1/fill_styles.h"
+#include "filter/wpg1/wpg1_records.h"
+#include "kernel/vector/kinds.h"
+#include "wpg/style.h"
+
+namespace wpg {
+
+namespace {
+
+using vec::KindFields;
+using vec::kindFields;
+using vec::kNoField;
+using vec::ObjectKind;
+
+// The largest coordinate written: some room below the signed 16-bit limit
+// for pens that reach past the extent.
+constexpr double kLargestCoordinate = 32000.0;
+constexpr uint8_t kHeader[kWpg1HeaderSize] = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 1, 0, 0, 0, 0, 0};
+// Start WPG: version 1, no flags, then the page's width and height.
+constexpr uint8_t kStartWpgVersion = 1;
+// Graphics Text Attributes: the fields the reader takes, 22 bytes in all.
+constexpr int32_t kTextAttributesLength = 22;
+constexpr uint16_t kTypefaceSerif = 0x1950;
+constexpr uint16_t kTypefaceSans = 0x1150;
+constexpr uint16_t kTypefaceOther = 0x0D50;
+// Bitmap type 2 header bytes before the coded rows.
+constexpr int32_t kBitmap2HeaderLength = 20;
+// Run-length codes: a run of up to 127 copies, or up to 127 bytes copied.
+constexpr int32_t kLongestRun = 127;
+
+// World to file coordinates: moved so the extent starts at 0, scaled so
+// its longer side fits.
+struct Placement {
+    double minX = 0, minY = 0, scale = 1;
+    int16_t x(double v) const { return clamp((v - minX) * scale); }
+    int16_t y(double v) const { return clamp((v - minY) * scale); }
+    uint16_t length(double v) const {
+        const double scaled = std::fabs(v) * scale;
+        return static_cast<uint16_t>(std::min(std::lround(scaled), 32767L));
+    }
+    static int16_t clamp(double v) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+};
+
+void putLength(RecordWriter& w, uint32_t length) {
+    if (length < 0xFF) {
+        putU8(w, static_cast<uint8_t>(length));
+    } else if (length < 0x8000) {
+        putU8(w, 0xFF);
+        putU16(w, static_cast<uint16_t>(length));
+    } else {
+        putU8(w, 0xFF);
+        putU16(w, static_cast<uint16_t>(0x8000 | (length >> 16)));
+        putU16(w, static_cast<uint16_t>(length & 0xFFFF));
+    }
+}
+
+void putRecordStart(RecordWriter& w, Wpg1RecordType type, uint32_t length) {
+    putU8(w, type);
+    putLength(w, length);
+}
+
+void putI16(RecordWriter& w, int16_t v) { putU16(w, static_cast<uint16_t>(v)); }
+
+// The WPG1 line style whose pen style is `style`, the first of the numbers
+// the reader takes for it.
+constexpr uint8_t lineStyleFor(int32_t style) {
+    for (int32_t n = 0; n < 16; ++n)
+        if (wpg1PenStyleFor(static_cast<uint8_t>(n)) == style) return static_cast<uint8_t>(n);
+    return 1;
+}
+static_assert(wpg1PenStyleFor(lineStyleFor(VEC_PEN_DASH_DOT_DOT)) == VEC_PEN_DASH_DOT_DOT);
+
+struct Writer {
+    RecordWriter* out;
+    VectorHandle* drawing;
+    Placement place;
+    Wpg1ColourTable table;
+    // Attributes last written, so runs of alike objects share them.
+    int32_t lineStyle = -1, lineColour = -1, lineWidth = -1;
+    int32_t fillStyle = -1, fillColour = -1;
+};
+
+uint8_t colourIndex(const Writer& w, uint32_t kernelColour) {
+    const uint32_t rgb = ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
+    return nearestWpg1Colour(w.table, rgb);
+}
+
+void writeLineAttributes(Writer& w, const VecPen* pen) {
+    VecResolvedPen resolved;
+    uint8_t style = 0, colour = 0;
+    uint16_t width = 0;
+    if (pen && vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) {
+        style = lineStyleFor(resolved.style);
+        colour = colourIndex(w, resolved.color);
+        width = resolved.hairline ? 0 : w.place.length(resolved.width);
+    }
+    if (style == w.lineStyle && colour == w.lineColour && width == w.lineWidth) return;
+    putRecordStart(*w.out, kWpg1LineAttributes, 4);
+    putU8(*w.out, style);
+    putU8(*w.out, colour);
+    putU16(*w.out, width);
+    w.lineStyle = style;
+    w.lineColour = colour;
+    w.lineWidth = width;
+}
+
+// The hatched fill style nearest the brush's lines: the same angle (modulo
+// 180 degrees) and crossing, then the nearest spacing in file units.
+uint8_t hatchStyleFor(const Writer& w, const VecResolvedBrush& brush) {
+    uint8_t best = kWpg1FillSolid;
+    double bestCost = INFINITY;
+    const double spacing = brush.hatchSpacing * w.place.scale;
+    for (const HatchFill& fill : kHatchFills) {
+        VecBrush candidate;
+        std::memset(&candidate, 0, sizeof candidate);
+        candidate.size = sizeof(VecBrush);
+        applyWpg1FillStyle(candidate, fill.fillStyle, 0);
+        VecResolvedBrush drawn;
+        if (vecResolveBrush(&candidate, &drawn) != FLT_SUCCESS || drawn.fill != VEC_FILL_HATCH) continue;
+        double angle = std::fmod(std::fabs(drawn.hatchAngle - brush.hatchAngle), 180.0);
+        angle = std::min(angle, 180.0 - angle);
+        const double cost = angle * 1000.0 + (drawn.hatchCrossed != brush.hatchCrossed ? 1e6 : 0.0) +
+            std::fabs(std::log((drawn.hatchSpacing + 1e-9) / (spacing + 1e-9)));
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = fill.fillStyle;
+        }
+    }
+    return best;
+}
+
+void writeFillAttributes(Writer& w, const VecBrush* brush) {
+    VecResolvedBrush resolved;
+    uint8_t style = kWpg1FillHollow, colour = 0;
+    if (brush && vecResolveBrush(brush, &resolved) == FLT_SUCCESS) {
+        switch (resolved.fill) {
+        case VEC_FILL_NONE: break;
+        case VEC_FILL_HATCH:
+            style = hatchStyleFor(w, resolved);
+            colour = colourIndex(w, resolved.color);
+            break;
+        case VEC_FILL_GRADIENT: {
+            // WPG1 has no gradients: their mean colour.
+            const uint32_t a = resolved.color, b = resolved.gradientColor;
+            uint32_t mean = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2) << shift;
+            style = kWpg1FillSolid;
+            colour = colourIndex(w, mean);
+            break;
+        }
+        case VEC_FILL_SOLID:
+        case VEC_FILL_PATTERN:
+        default:
+            style = kWpg1FillSolid;
+            colour = colourIndex(w, resolved.color);
+            break;
+        }
+    }
+    if (style == w.fillStyle && colour == w.fillColour) return;
+    putRecordStart(*w.out, kWpg1FillAttributes, 2);
+    putU8(*w.out, style);
+    putU8(*w.out, colour);
+    w.fillStyle = style;
+    w.fillColour = colour;
+}
+
+const void* fieldOf(const void* record, int32_t offset) {
+    return offset == kNoField ? nullptr : static_cast<const uint8_t*>(record) + offset;
+}
+
+// One figure of an outline: points [first, end) of the list, starting
+// with its move.
+struct Figure {
+    int32_t first, end;
+    bool closed, curved;
+};
+
+void writePoints(Writer& w, const VecPointList& list, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+        putI16(*w.out, w.place.x(list.points[i].x));
+        putI16(*w.out, w.place.y(list.points[i].y));
+    }
+}
+
+// Curved figures go out as Bezier points: a start, then control, control,
+// end per segment, straight segments as cubics along themselves.
+int32_t curvePointCount(const VecPointList& list, const Figure& f) {
+    int32_t n = 1;
+    for (int32_t i = f.first + 1; i < f.end;) {
+        if (list.kinds[i] == VEC_PT_BEZIER || list.kinds[i] == VEC_PT_BEZIER_CLOSE) i += 3;
+        else ++i;
+        n += 3;
+    }
+    return n;
+}
+
+void writeCurvePoints(Writer& w, const VecPointList& list, const Figure& f) {
+    const auto put = [&w](const VecPoint& p) {
+        putI16(*w.out, w.place.x(p.x));
+        putI16(*w.out, w.place.y(p.y));
+    };
+    put(list.points[f.first]);
+    VecPoint last = list.points[f.first];
+    for (int32_t i = f.first + 1; i < f.end;) {
+        if ((list.kinds[i] == VEC_PT_BEZIER || list.kinds[i] == VEC_PT_BEZIER_CLOSE) && i + 2 < f.end) {
+            put(list.points[i]);
+            put(list.points[i + 1]);
+            put(list.points[i + 2]);
+            last = list.points[i + 2];
+            i += 3;
+        } else {
+            const VecPoint& to = list.points[i];
+            put(last);
+            put(to);
+            put(to);
+            last = to;
+            ++i;
+        }
+    }
+}
+
+void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool filled) {
+    const int32_t n = f.end - f.first;
+    if (n < 2) return;
+    if (f.curved) {
+        int32_t count = curvePointCount(list, f);
+        const bool closeBack = f.closed;
+        if (closeBack) count += 3;
+        if (f.closed && filled) {
+            putRecordStart(*w.out, kWpg1ClosedBezierFigure, static_cast<uint32_t>(2 + 4 * count));
+            putU16(*w.out, static_cast<uint16_t>(count));
+        } else {
+            putRecordStart(*w.out, kWpg1CurvedPolyline, static_cast<uint32_t>(6 + 4 * count));
+            putU32(*w.out, 0);
+            putU16(*w.out, static_cast<uint16_t>(count));
+        }
+        writeCurvePoints(w, list, f);
+        if (closeBack) {
+            // Back to the start along a straight cubic.
+            const VecPoint& last = list.points[f.end - 1];
+            const VecPoint& start = list.points[f.first];
+            for (const VecPoint* p : {&last, &start, &start}) {
+                putI16(*w.out, w.place.x(p->x));
+                putI16(*w.out, w.place.y(p->y));
+            }
+        }
+        return;
+    }
+    const Wpg1RecordType type = f.closed && filled ? kWpg1Polygon : kWpg1Polyline;
+    const int32_t count = n + (f.closed && !filled ? 1 : 0);
+    putRecordStart(*w.out, type, static_cast<uint32_t>(2 + 4 * count));
+    putU16(*w.out, static_cast<uint16_t>(count));
+    writePoints(w, list, f.first, f.end);
+    if (count > n) writePoints(w, list, f.first, f.first + 1);
+}
+
+// Outlines longer than a record's 16-bit count are cut into records of
+// this many points; the figures stay whole below it.
+constexpr int32_t kMostPointsPerRecord = 16000;
+
+int32_t writeOutline(Writer& w, const void* record, const KindFields& fields, bool filled) {
+    VecPointList list{};
+    int32_t result = vecObjectToPoints(record, &list);
+    if (result != FLT_SUCCESS) return result;
+    writeLineAttributes(w, static_cast<const VecPen*>(fieldOf(record, fields.pen)));
+    writeFillAttributes(w, filled ? static_cast<const VecBrush*>(fieldOf(record, fields.brush)) : nullptr);
+    for (int32_t i = 0; i < list.count;) {
+        Figure f{i, i + 1, false, false};
+        while (f.end < list.count && list.kinds[f.end] != VEC_PT_MOVE) {
+            const uint8_t k = list.kinds[f.end];
+            if (k == VEC_PT_BEZIER || k == VEC_PT_BEZIER_CLOSE) f.curved = true;
+            if (k == VEC_PT_CLOSE || k == VEC_PT_CLOSE_ALT || k == VEC_PT_BEZIER_CLOSE) f.closed = true;
+            ++f.end;
+        }
+        i = f.end;
+        for (int32_t start = f.first; start < f.end; start += kMostPointsPerRecord) {
+            Figure piece = f;
+            piece.first = start;
+            piece.end = std::min(f.end, start + kMostPointsPerRecord + 1);
+            if (piece.end < f.end || start > f.first) piece.closed = false;
+            writeFigure(w, list, piece, filled);
+            if (piece.end >= f.end) break;
+        }
+    }
+    vecFreePoints(&list);
+    return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
+}
+
+uint8_t horizontalCodeFor(int32_t alignment) {
+    if (alignment < 0) return 0;
+    if (alignment & VEC_ALIGN_CENTER) return 1;
+    if (alignment & VEC_ALIGN_RIGHT) return 2;
+    return 0;
+}
+
+uint8_t verticalCodeFor(int32_t alignment) {
+    if (alignment < 0 || (alignment & VEC_ALIGN_BASELINE)) return 0;
+    if (alignment & VEC_ALIGN_MIDDLE) return 2;
+    return 4;
+}
+
+uint16_t typefaceFor(uint8_t pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10: return kTypefaceSerif;
+    case 0x20: return kTypefaceSans;
+    default: return kTypefaceOther;
+    }
+}
+
+void writeText(Writer& w, const VecText& text) {
+    const double height = text.height > 0 ? text.height : std::fabs(static_cast<double>(text.font.lfHeight));
+    const double width = std::fabs(static_cast<double>(text.font.lfWidth));
+    putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kTextAttributesLength);
+    putU16(*w.out, w.place.length(width));
+    putU16(*w.out, w.place.length(height));
+    putZeros(*w.out, 10);
+    putU16(*w.out, typefaceFor(text.font.lfPitchAndFamily));
+    putU8(*w.out, 0);
+    putU8(*w.out, horizontalCodeFor(text.alignment));
+    putU8(*w.out, verticalCodeFor(text.alignment));
+    putU8(*w.out, colourIndex(w, text.pen.color));
+    putU16(*w.out, static_cast<uint16_t>(text.font.lfEscapement / 10));
+
+    int32_t n = 0;
+    while (text.text && text.text[n] && n < 0xFFFF - 8) ++n;
+    putRecordStart(*w.out, kWpg1GraphicsText, static_cast<uint32_t>(6 + n));
+    putU16(*w.out, static_cast<uint16_t>(n));
+    putI16(*w.out, w.place.x(text.position.x));
+    putI16(*w.out, w.place.y(text.position.y));
+    // One byte a character: Latin-1 as it is, anything else a question mark.
+    for (int32_t i = 0; i < n; ++i) putU8(*w.out, text.text[i] < 0x100 ? static_cast<uint8_t>(text.text[i]) : '?');
+}
+
+// A growing block of coded rows, from imgAlloc.
+struct CodedRows {
+    uint8_t* data = nullptr;
+    int64_t used = 0, capacity = 0;
+    ~CodedRows() { FLT_FREE(data); }
+    bool reserve(int64_t more) {
+        if (used + more <= capacity) return true;
+        const int64_t wanted = std::max(capacity * 2, used + more + 4096);
+        if (wanted > INT32_MAX) return false;
+        auto* grown = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(wanted), 1));
+        if (!grown) return false;
+        if (used) std::memcpy(grown, data, static_cast<size_t>(used));
+        FLT_FREE(data);
+        data = grown;
+        capacity = wanted;
+        return true;
+    }
+    void put(uint8_t v) { data[used++] = v; }
+};
+
+// One row in runs and copies; a row never needs more than a byte more per
+// 127 than it holds.
+bool codeRow(CodedRows& out, const uint8_t* row, int32_t bytes) {
+    if (!out.reserve(bytes + bytes / kLongestRun + 2)) return false;
+    int32_t i = 0;
+    while (i < bytes) {
+        int32_t run = 1;
+        while (i + run < bytes && run < kLongestRun && row[i + run] == row[i]) ++run;
+        if (run >= 3) {
+            out.put(static_cast<uint8_t>(0x80 | run));
+            out.put(row[i]);
+            i += run;
+            continue;
+        }
+        // Copy up to the next run of three.
+        int32_t copy = 0;
+        while (i + copy < bytes && copy < kLongestRun) {
+            const int32_t at = i + copy;
+            if (at + 2 < bytes && row[at] == row[at + 1] && row[at] == row[at + 2]) break;
+            ++copy;
+        }
+        out.put(static_cast<uint8_t>(copy));
+        for (int32_t k = 0; k < copy; ++k) out.put(row[i + k]);
+        i += copy;
+    }
+    return true;
+}
+
+struct RowBuffers {
+    uint8_t* row = nullptr; // indices (packed for 4 bits)
+    int32_t* error = nullptr; // diffusion errors of this row and the next, 3 channels each
+    ~RowBuffers() {
+        FLT_FREE(row);
+        FLT_FREE(error);
+    }
+};
+
+// Each pixel to its nearest entry, the error spread to its neighbours
+// (Floyd and Steinberg) unless the table holds every colour exactly.
+int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
+    const ImgBitmap& bitmap = raster.bitmap;
+    if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > 0x7FFF || bitmap.height > 0x7FFF) return FLT_SUCCESS;
+    const int32_t width = bitmap.width, height = bitmap.height;
+    const int32_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
+    RowBuffers buffers;
+    buffers.row = static_cast<uint8_t*>(FLT_ALLOC(rowBytes + 1, 1));
+    buffers.error = static_cast<int32_t*>(FLT_ALLOC(2 * (width + 2) * 3, static_cast<int32_t>(sizeof(int32_t))));
+    if (!buffers.row || !buffers.error) return FLT_ERR_NO_MEMORY;
+    std::memset(buffers.error, 0, sizeof(int32_t) * 2 * (width + 2) * 3);
+    CodedRows coded;
+    for (int32_t y = 0; y < height; ++y) {
+        // Stored rows run top first in the file; the bitmap says how it keeps them.
+        const int32_t stored = bitmap.rowOrder == IMG_ROWS_TOP_DOWN ? y : height - 1 - y;
+        int32_t* now = buffers.error + (y % 2) * (width + 2) * 3;
+        int32_t* next = buffers.error + ((y + 1) % 2) * (width + 2) * 3;
+        std::memset(next, 0, sizeof(int32_t) * (width + 2) * 3);
+        std::memset(buffers.row, 0, static_cast<size_t>(rowBytes) + 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t bgr = imgGetPixel(&bitmap, x, stored);
+            int32_t want[3] = {static_cast<int32_t>(bgr & 0xFF), static_cast<int32_t>((bgr >> 8) & 0xFF),
+                               static_cast<int32_t>((bgr >> 16) & 0xFF)};
+            for (int c = 0; c < 3; ++c) want[c] = std::clamp(want[c] + now[(x + 1) * 3 + c] / 16, 0, 255);
+            const uint32_t rgb = (static_cast<uint32_t>(want[0]) << 16) | (static_cast<uint32_t>(want[1]) << 8) |
+                static_cast<uint32_t>(want[2]);
+            const uint8_t index = nearestWpg1Colour(w.table, rgb);
+            const uint32_t got = w.table.rgb[index];
+            const int32_t have[3] = {static_cast<int32_t>((got >> 16) & 0xFF), static_cast<int32_t>((got >> 8) & 0xFF),
+                                     static_cast<int32_t>(got & 0xFF)};
+            for (int c = 0; c < 3; ++c) {
+                const int32_t e = want[c] - have[c];
+                now[(x + 2) * 3 + c] += e * 7;
+                next[x * 3 + c] += e * 3;
+                next[(x + 1) * 3 + c] += e * 5;
+                next[(x + 2) * 3 + c] += e;
+            }
+            if (depth == 4) buffers.row[x / 2] |= static_cast<uint8_t>(x % 2 ? index : index << 4);
+            else buffers.row[x] = index;
+        }
+        if (!codeRow(coded, buffers.row, rowBytes)) return FLT_ERR_NO_MEMORY;
+    }
+
+    // The raster's box; a turned or skewed one is drawn upright over the
+    // box its placement covers.
+    double x0 = std::min(raster.cornerA.x, raster.cornerB.x), x1 = std::max(raster.cornerA.x, raster.cornerB.x);
+    double y0 = std::min(raster.cornerA.y, raster.cornerB.y), y1 = std::max(raster.cornerA.y, raster.cornerB.y);
+    if (bitmap.placed) {
+        const double* m = bitmap.placement;
+        const double xs[4] = {m[4], m[0] + m[4], m[2] + m[4], m[0] + m[2] + m[4]};
+        const double ys[4] = {m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]};
+        x0 = *std::min_element(xs, xs + 4);
+        x1 = *std::max_element(xs, xs + 4);
+        y0 = *std::min_element(ys, ys + 4);
+        y1 = *std::max_element(ys, ys + 4);
+    }
+    const int64_t length = kBitmap2HeaderLength + coded.used;
+    if (length > 0x7FFFFFFF) return FLT_ERR_NOT_WRITABLE;
+    putRecordStart(*w.out, kWpg1Bitmap2, static_cast<uint32_t>(length));
+    putU16(*w.out, 0);
+    putI16(*w.out, w.place.x(x0));
+    putI16(*w.out, w.place.y(y0));
+    putI16(*w.out, w.place.x(x1));
+    putI16(*w.out, w.place.y(y1));
+    putU16(*w.out, static_cast<uint16_t>(width));
+    putU16(*w.out, static_cast<uint16_t>(height));
+    putU16(*w.out, static_cast<uint16_t>(depth));
+    putU16(*w.out, static_cast<uint16_t>(std::clamp(bitmap.resolutionX, 0, 0xFFFF)));
+    putU16(*w.out, static_cast<uint16_t>(std::clamp(bitmap.resolutionY, 0, 0xFFFF)));
+    putBytes(*w.out, coded.data, static_cast<int32_t>(coded.used));
+    return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
+}
+
+// ---- Walking the drawing ------------------------------------------------------
+
+// What the colour table is made from: every pen, brush and text colour, and
+// every raster.
+struct ColourSurvey {
+    uint32_t* colours = nullptr;
+    int32_t colourCount = 0, colourCapacity = 0;
+    const ImgBitmap** bitmaps = nullptr;
+    int32_t bitmapCount = 0, bitmapCapacity = 0;
+    bool failed = false;
+    ~ColourSurvey() {
+        FLT_FREE(colours);
+        FLT_FREE(bitmaps);
+    }
+    template <typename T>
+    bool grow(T*& items, int32_t count, int32_t& capacity) {
+        if (count < capacity) return true;
+        const int32_t wanted = capacity ? capacity * 2 : 64;
+        auto* grown = static_cast<T*>(FLT_ALLOC(wanted, static_cast<int32_t>(sizeof(T))));
+        if (!grown) return false;
+        if (count) std::memcpy(static_cast<void*>(grown), static_cast<const void*>(items), sizeof(T) * count);
+        FLT_FREE(items);
+        items = grown;
+        capacity = wanted;
+        return true;
+    }
+    void colour(uint32_t c) {
+        c &= 0xFFFFFF;
+        for (int32_t i = colourCount - 1; i >= 0 && i >= colourCount - 8; --i)
+            if (colours[i] == c) return;
+        // Only the distinct colours matter; a long list of them is cut, the
+        // table then being built from the first ones and the rasters.
+        if (colourCount >= 4096) return;
+        if (!grow(colours, colourCount, colourCapacity)) {
+            failed = true;
+            return;
+        }
+        colours[colourCount++] = c;
+    }
+    void bitmap(const ImgBitmap* b) {
+        if (!grow(bitmaps, bitmapCount, bitmapCapacity)) {
+            failed = true;
+            return;
+        }
+        bitmaps[bitmapCount++] = b;
+    }
+};
+
+void surveyObject(ColourSurvey& survey, const VecObjectHeader* object) {
+    const KindFields fields = kindFields(static_cast<ObjectKind>(object->kind));
+    if (fields.recordSize == 0) return;
+    if (const auto* pen = static_cast<const VecPen*>(fieldOf(object, fields.pen))) {
+        VecResolvedPen resolved;
+        if (vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) survey.colour(resolved.color);
+    }
+    if (const auto* brush = static_cast<const VecBrush*>(fieldOf(object, fields.brush))) {
+        VecResolvedBrush resolved;
+        if (vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE) {
+            survey.colour(resolved.color);
+            if (resolved.fill == VEC_FILL_GRADIENT) survey.colour(resolved.gradientColor);
+        }
+    }
+    if (fields.bitmap != kNoField) survey.bitmap(static_cast<const ImgBitmap*>(fieldOf(object, fields.bitmap)));
+}
+
+struct Walk {
+    Writer* writer;
+    ColourSurvey* survey;
+    int32_t depth;
+    int32_t result;
+};
+
+int32_t writeObject(Writer& w, const VecObjectHeader* object, int32_t depth) {
+    const ObjectKind kind = static_cast<ObjectKind>(object->kind);
+    const KindFields fields = kindFields(kind);
+    if (fields.recordSize == 0) return FLT_SUCCESS;
+    switch (kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier: return writeOutline(w, object, fields, false);
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polygon:
+    case ObjectKind::Ellipse:
+    case ObjectKind::Path: return writeOutline(w, object, fields, true);
+    case ObjectKind::Text:
+        writeText(w, *reinterpret_cast<const VecText*>(object));
+        return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
+    case ObjectKind::Raster: return writeRaster(w, *reinterpret_cast<const VecRaster*>(object), depth);
+    }
+    return FLT_SUCCESS;
+}
+
+int32_t visitForSurvey(VectorHandle*, const VecObjectHeader* object, void* user) {
+    surveyObject(*static_cast<ColourSurvey*>(user), object);
+    return 1;
+}
+
+int32_t visitForWriting(VectorHandle*, const VecObjectHeader* object, void* user) {
+    auto* walk = static_cast<Walk*>(user);
+    walk->result = writeObject(*walk->writer, object, walk->depth);
+    return walk->result == FLT_SUCCESS ? 1 : 0;
+}
+
+} // namespace
+
+int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
+    const int32_t depth = colours <= 16 ? 4 : 8;
+    colours = depth == 4 ? 16 : 256;
+    auto* out = static_cast<RecordWriter*>(FLT_ALLOC(1, static_cast<int32_t>(sizeof(RecordWriter))));
+    if (!out) return FLT_ERR_NO_MEMORY;
+    struct Release {
+        RecordWriter* out;
+        ~Release() { FLT_FREE(out); }
+    } release{out};
+    initRecordWriter(*out, file);
+
+    int32_t result = vecUpdateDrawing(drawing);
+    if (result != FLT_SUCCESS) return result;
+    Writer w{out, drawing, {}, {}};
+    const double minX = drawing->extentA.x, minY = drawing->extentA.y;
+    const double spanX = drawing->extentB.x - minX, spanY = drawing->extentB.y - minY;
+    w.place.minX = std::isfinite(minX) ? minX : 0;
+    w.place.minY = std::isfinite(minY) ? minY : 0;
+    const double span = std::max(spanX, spanY);
+    // Pictures that fit keep their units (1200 to the inch); larger ones
+    // are scaled down into the 16-bit range.
+    w.place.scale = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+
+    ColourSurvey survey;
+    vecEnumObjects(drawing, visitForSurvey, &survey, 0);
+    if (survey.failed) return FLT_ERR_NO_MEMORY;
+    result = buildWpg1ColourTable({survey.colours, survey.colourCount, survey.bitmaps, survey.bitmapCount}, colours,
+                                  &w.table);
+    if (result != FLT_SUCCESS) return result;
+
+    putBytes(*out, kHeader, kWpg1HeaderSize);
+    putRecordStart(*out, kWpg1StartWpg, kWpg1StartWpgLength);
+    putU8(*out, kStartWpgVersion);
+    putU8(*out, 0);
+    putU16(*out, w.place.length(std::isfinite(spanX) ? spanX : 0));
+    putU16(*out, w.place.length(std::isfinite(spanY) ? spanY : 0));
+    putRecordStart(*out, kWpg1ColorMap, static_cast<uint32_t>(4 + 3 * w.table.count));
+    putU16(*out, 0);
+    putU16(*out, static_cast<uint16_t>(w.table.count));
+    for (int32_t i = 0; i < w.table.count; ++i) {
+        putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 16));
+        putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 8));
+        putU8(*out, static_cast<uint8_t>(w.table.rgb[i]));
+    }
+
+    Walk walk{&w, &survey, depth, FLT_SUCCESS};
+    vecEnumObjects(drawing, visitForWriting, &walk, 0);
+    if (walk.result != FLT_SUCCESS) return walk.result;
+    putRecordStart(*out, kWpg1EndWpg, 0);
+    flushRecords(*out);
+    return out->result;
+}
+
+} // namespace wpg
+
+namespace wpg {
+
+int32_t saveWpg1Drawing(const char* target, VectorHandle* drawing, int32_t colours) {
+    if (!target || !*target) return FLT_ERR_FILE_CREATE;
+    // The kernel refuses what is not a regular file we may replace, and keeps
+    // the old file until the new one is complete.
+    const ImgFile file = imgBeginReplace(target, nullptr);
+    if (file == -1) return FLT_ERR_FILE_CREATE;
+    int32_t result = writeWpg1File(file, drawing, colours);
+    if (result == FLT_SUCCESS) result = imgFlushFile(file) == FLT_SUCCESS ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+    if (result == FLT_SUCCESS) return imgCommitReplace(file, nullptr);
+    imgAbandonReplace(file);
+    return result;
+}
+
+} // namespace wpg

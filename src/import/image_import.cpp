@@ -1,0 +1,148 @@
+// What every import shares: telling the formats apart, checking a declared
+// size against the budgets, flattening rows over the background into a
+// 24-bit bitmap, and placing that bitmap in the drawing at its real size.
+#include "import/image_import.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "import/import_internal.h"
+#include "wpg/imaging.h"
+#include "wpg/records.h"
+#include "wpg/result.h"
+
+namespace wpg::import {
+
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
+// How far into a file the <svg element is looked for: past an XML
+// declaration, a doctype and comments, never the whole file.
+constexpr size_t kSvgSniffBytes = 4096;
+
+bool startsWith(const uint8_t* bytes, size_t size, const uint8_t* prefix, size_t prefixSize) {
+    return size >= prefixSize && std::memcmp(bytes, prefix, prefixSize) == 0;
+}
+
+bool looksLikeSvg(const uint8_t* bytes, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(bytes), size < kSvgSniffBytes ? size : kSvgSniffBytes);
+    if (text.size() >= 3 && static_cast<uint8_t>(text[0]) == 0xEF && static_cast<uint8_t>(text[1]) == 0xBB &&
+        static_cast<uint8_t>(text[2]) == 0xBF)
+        text.remove_prefix(3);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '<') return false;
+    return text.find("<svg") != std::string_view::npos;
+}
+
+} // namespace
+
+ImageKind sniffImage(const uint8_t* bytes, size_t size) {
+    if (!bytes) return ImageKind::Unknown;
+    if (startsWith(bytes, size, kPngSignature, sizeof kPngSignature)) return ImageKind::Png;
+    if (startsWith(bytes, size, kJpegSignature, sizeof kJpegSignature)) return ImageKind::Jpeg;
+    if (looksLikeSvg(bytes, size)) return ImageKind::Svg;
+    return ImageKind::Unknown;
+}
+
+int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int64_t workingPixels, std::string* problem) {
+    const std::string name = imageKindName(kind);
+    if (width <= 0 || height <= 0) {
+        *problem = "the " + name + " declares an empty picture (" + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels)";
+        return FLT_ERR_FILE_FORMAT;
+    }
+    if (width > kLargestImportSide || height > kLargestImportSide) {
+        *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
+        return FLT_ERR_NO_MEMORY;
+    }
+    const int64_t pixels = width * height;
+    const int64_t left = imgPixelsLeft();
+    if (pixels + workingPixels > left) {
+        *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; reading it needs " + std::to_string(pixels + workingPixels) +
+            " pixels and the pixel budget has " + std::to_string(left) + " left (--max-pixels raises it)";
+        return FLT_ERR_NO_MEMORY;
+    }
+    return FLT_SUCCESS;
+}
+
+int32_t RasterBuilder::begin(int32_t width, int32_t height) {
+    std::memset(&raster_, 0, sizeof raster_);
+    int32_t result = vecInitObject(&raster_, VEC_KIND_RASTER);
+    if (result != FLT_SUCCESS) return result;
+    raster_.header.size = static_cast<int32_t>(sizeof(VecRaster));
+    raster_.header.kind = VEC_KIND_RASTER;
+    raster_.bitmapRecordSize = static_cast<int32_t>(sizeof(int32_t) + sizeof(ImgBitmap));
+    result = imgCreateBitmap(&raster_.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
+                             IMG_ROWS_TOP_DOWN, 0, 0);
+    if (result != FLT_SUCCESS || !raster_.bitmap.pixels) return FLT_ERR_NO_MEMORY;
+    raster_.bitmap.rowOrder = IMG_ROWS_TOP_DOWN;
+    created_ = true;
+    return FLT_SUCCESS;
+}
+
+RasterBuilder::~RasterBuilder() {
+    if (created_ && (raster_.bitmap.pixels || raster_.bitmap.palette)) imgFreeBitmap(&raster_.bitmap);
+}
+
+void RasterBuilder::putRgbaRow(int32_t row, const uint8_t* rgba, const ImportOptions& options) {
+    ImgBitmap& bitmap = raster_.bitmap;
+    uint8_t* out = bitmap.pixels + static_cast<size_t>(row) * static_cast<size_t>(bitmap.bytesPerRow);
+    for (int32_t x = 0; x < bitmap.width; ++x, rgba += 4, out += 3) {
+        const unsigned alpha = rgba[3];
+        const auto over = [alpha](unsigned value, unsigned back) {
+            return static_cast<uint8_t>((value * alpha + back * (255 - alpha) + 127) / 255);
+        };
+        out[0] = over(rgba[2], options.backgroundBlue);
+        out[1] = over(rgba[1], options.backgroundGreen);
+        out[2] = over(rgba[0], options.backgroundRed);
+    }
+}
+
+void RasterBuilder::putRgbRow(int32_t row, const uint8_t* rgb) {
+    ImgBitmap& bitmap = raster_.bitmap;
+    uint8_t* out = bitmap.pixels + static_cast<size_t>(row) * static_cast<size_t>(bitmap.bytesPerRow);
+    for (int32_t x = 0; x < bitmap.width; ++x, rgb += 3, out += 3) {
+        out[0] = rgb[2];
+        out[1] = rgb[1];
+        out[2] = rgb[0];
+    }
+}
+
+int32_t RasterBuilder::place(VectorHandle* drawing, double pixelsPerInchX, double pixelsPerInchY) {
+    if (!(pixelsPerInchX > 0)) pixelsPerInchX = kDefaultPixelsPerInch;
+    if (!(pixelsPerInchY > 0)) pixelsPerInchY = kDefaultPixelsPerInch;
+    ImgBitmap& bitmap = raster_.bitmap;
+    raster_.cornerA.x = 0;
+    raster_.cornerA.y = 0;
+    raster_.cornerB.x = bitmap.width * kImportUnitsPerInch / pixelsPerInchX;
+    raster_.cornerB.y = bitmap.height * kImportUnitsPerInch / pixelsPerInchY;
+    bitmap.resolutionX = static_cast<int32_t>(pixelsPerInchX + 0.5);
+    bitmap.resolutionY = static_cast<int32_t>(pixelsPerInchY + 0.5);
+    const int32_t result = vecAddObject(drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, &raster_, nullptr);
+    // Added, the drawing holds these very pixels.
+    if (result == FLT_SUCCESS) {
+        bitmap.pixels = nullptr;
+        bitmap.palette = nullptr;
+    }
+    return result;
+}
+
+int32_t importImage(const uint8_t* bytes, size_t size, const ImportOptions& options, VectorHandle* drawing,
+                    std::string* problem) {
+    std::string ignored;
+    if (!problem) problem = &ignored;
+    if (!bytes || !drawing) return FLT_ERR_INVALID_PARAMETER;
+    switch (sniffImage(bytes, size)) {
+    case ImageKind::Png: return importPng(bytes, size, options, drawing, problem);
+    case ImageKind::Jpeg: return importJpeg(bytes, size, options, drawing, problem);
+    case ImageKind::Svg: return importSvg(bytes, size, options, drawing, problem);
+    case ImageKind::Unknown: break;
+    }
+    *problem = "not a PNG, JPEG or SVG picture";
+    return FLT_ERR_FILE_FORMAT;
+}
+
+} // namespace wpg::import

@@ -1,0 +1,235 @@
+// Drawings saved as WPG1 and read back by our own WPG1 reader: every vector
+// kind looks the same at two sizes, rasters keep their colours exactly when
+// the colour table holds them all and their mean colour when quantised, the
+// file is a WPG1 picture hosts accept, and every failure frees what it holds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "filter/readers.h"
+#include "save/save_support.h"
+#include "support/alloc_sweep.h"
+#include "wpg/style.h"
+
+using namespace savetest;
+using wpgtest::squarePen;
+using wpgtest::sweepAllocationFailures;
+using wpgtest::TempDir;
+
+namespace {
+
+int channelGap(uint32_t a, uint32_t b) {
+    int gap = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        gap = std::max(gap, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return gap;
+}
+
+// Pixels of a w x h rendering more than 32 levels apart in some channel.
+int64_t farPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
+    Rendering ra(a, w, h), rb(b, w, h);
+    int64_t far = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (channelGap(imgGetPixel(&ra.bitmap, x, y), imgGetPixel(&rb.bitmap, x, y)) > 32) ++far;
+    return far;
+}
+
+struct ReadBack {
+    TempDir dir;
+    Drawing loaded;
+    wpgtest::Bytes bytes;
+    int32_t saved, load;
+    ReadBack(Drawing& original, int32_t format = FLT_SAVE_FORMAT_WPG1) {
+        const std::string path = dir.file("out.wpg");
+        saved = save(original.get(), path, format);
+        bytes = wpgtest::readFileBytes(path);
+        load = saved == FLT_SUCCESS ? wpgtest::loadDrawing(path, loaded.get()) : saved;
+        // A picture of bitmaps alone is one hosts leave to a raster filter;
+        // our own surfaces read it.
+        if (load == FLT_ERR_FILE_FORMAT) load = wpg::loadRasterOnlyWpg1(path.c_str(), loaded.get());
+    }
+};
+
+void everyVectorKind(Drawing& d) {
+    d.rectangle(pt(0, 0), pt(4000, 3000), solidPen(0x0000FF, 20), solidBrush(0x00FF00));
+    d.polyline({pt(100, 200), pt(2000, 400), pt(3900, 2900)}, solidPen(0xFF0000, 30));
+    d.polygon({pt(500, 500), pt(1500, 600), pt(1000, 1500)}, solidPen(0x000000, 10), solidBrush(0x00FFFF));
+    d.polygon({pt(2500, 500), pt(3500, 600), pt(3000, 1500)}, solidPen(0x112233, 10), hollowBrush());
+    d.line(pt(0, 3000), pt(4000, 0), solidPen(0xFFFFFF, 10));
+    d.ellipse(pt(3000, 2200), 600, 400, solidPen(0x000000, 10), solidBrush(0xFF00FF));
+    d.polyBezier({pt(200, 2500), pt(600, 2900), pt(1000, 2100), pt(1400, 2500)}, solidPen(0x00FFFF, 20));
+    d.path({pt(1800, 1800), pt(2300, 1800), pt(2300, 2300), pt(1800, 2300)},
+           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(0, 10), solidBrush(0x808080));
+    // A filled figure of curves: a Closed Bezier Figure.
+    d.path(
+        {pt(2600, 1000), pt(3000, 1400), pt(3400, 1400), pt(3800, 1000), pt(3400, 600), pt(3000, 600), pt(2600, 1000)},
+        {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+        solidPen(0x000080, 10), solidBrush(0x0080FF));
+}
+
+TEST(Wpg1Writer, EveryVectorKindReadsBackAlikeAtTwoSizes) {
+    Drawing original;
+    everyVectorKind(original);
+    ReadBack back(original);
+    ASSERT_EQ(back.saved, FLT_SUCCESS);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    // A WPG1 picture: the version 1 header, file type 0x16.
+    ASSERT_GE(back.bytes.size(), 16u);
+    EXPECT_EQ(back.bytes[0], 0xFF);
+    EXPECT_EQ(back.bytes[9], 0x16);
+    EXPECT_EQ(back.bytes[10], 1);
+    for (const int size : {256, 1024}) {
+        const int w = size, h = size * 3 / 4;
+        const int64_t far = farPixels(original.get(), back.loaded.get(), w, h);
+        EXPECT_LE(far, w * h / 100) << far << " of " << w * h << " pixels differ at " << w;
+    }
+}
+
+TEST(Wpg1Writer, HatchesAndDashesKeepTheirLook) {
+    Drawing original;
+    VecBrush hatch = solidBrush(0);
+    hatch.brushType = VEC_BRUSH_TYPE_HATCHED;
+    hatch.style = VEC_BRUSH_HATCHED;
+    hatch.lineColor = 0x0000C0;
+    hatch.lineSpacing = 20;
+    hatch.lineAngle = 45.0;
+    original.rectangle(pt(0, 0), pt(400, 300), solidPen(0, 1), hatch);
+    original.polyline({pt(20, 150), pt(380, 150)}, squarePen(VEC_PEN_DASH, 4, 0xC00000));
+    ReadBack back(original);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    // The hatch comes back as a hatch at the same angle and spacing.
+    bool sawHatch = false;
+    vecEnumObjects(
+        back.loaded.get(),
+        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+            if (object->kind != VEC_KIND_POLYGON) return 1;
+            VecResolvedBrush resolved;
+            vecResolveBrush(&reinterpret_cast<const VecPolygon*>(object)->brush, &resolved);
+            if (resolved.fill == VEC_FILL_HATCH && resolved.hatchAngle == 45.0) *static_cast<bool*>(user) = true;
+            return 1;
+        },
+        &sawHatch, 0);
+    EXPECT_TRUE(sawHatch);
+    for (const int size : {256, 1024}) {
+        const int w = size, h = size * 3 / 4;
+        EXPECT_LE(farPixels(original.get(), back.loaded.get(), w, h), w * h / 100) << size;
+    }
+}
+
+TEST(Wpg1Writer, RastersKeepAnExactPaletteWhenItFits) {
+    Bitmap bitmap(16, 8);
+    for (int32_t y = 0; y < 8; ++y) {
+        wpgtest::Bytes row;
+        for (int32_t x = 0; x < 16; ++x) {
+            row.push_back(static_cast<uint8_t>(x * 16));
+            row.push_back(static_cast<uint8_t>(y * 30));
+            row.push_back(static_cast<uint8_t>((x + y) % 2 ? 255 : 7));
+        }
+        bitmap.putRow(y, row);
+    }
+    Drawing original;
+    original.raster(pt(0, 0), pt(1600, 800), bitmap.get());
+    original.rectangle(pt(100, 100), pt(300, 300), solidPen(0x123456, 5), solidBrush(0x654321));
+    for (const int32_t format : {FLT_SAVE_FORMAT_WPG1, FLT_SAVE_FORMAT_WPG1_16}) {
+        ReadBack back(original, format);
+        ASSERT_EQ(back.load, FLT_SUCCESS);
+        const VecRaster* raster = nullptr;
+        vecEnumObjects(
+            back.loaded.get(),
+            [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+                if (object->kind == VEC_KIND_RASTER)
+                    *static_cast<const VecRaster**>(user) = reinterpret_cast<const VecRaster*>(object);
+                return 1;
+            },
+            &raster, 0);
+        ASSERT_NE(raster, nullptr);
+        ASSERT_EQ(raster->bitmap.width, 16);
+        ASSERT_EQ(raster->bitmap.height, 8);
+        EXPECT_EQ(raster->bitmap.bitsPerPixel, format == FLT_SAVE_FORMAT_WPG1 ? 8 : 4);
+        if (format != FLT_SAVE_FORMAT_WPG1) continue;
+        // 16 x 8 pixels of at most 128 colours and two vector colours: all exact.
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                const int32_t row = raster->bitmap.rowOrder == IMG_ROWS_TOP_DOWN ? y : 7 - y;
+                EXPECT_EQ(imgGetPixel(&raster->bitmap, x, row) & 0xFFFFFF, imgGetPixel(&bitmap.get(), x, y) & 0xFFFFFF)
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST(Wpg1Writer, AQuantisedPhotoKeepsItsMeanColour) {
+    constexpr int32_t w = 96, h = 64;
+    Bitmap photo(w, h);
+    std::mt19937 random(7);
+    double mean[3] = {0, 0, 0};
+    for (int32_t y = 0; y < h; ++y) {
+        wpgtest::Bytes row;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t noise = static_cast<uint8_t>(random() % 40);
+            const uint8_t bgr[3] = {static_cast<uint8_t>(40 + x + noise), static_cast<uint8_t>(90 + y + noise),
+                                    static_cast<uint8_t>(200 - x - noise)};
+            for (int c = 0; c < 3; ++c) {
+                row.push_back(bgr[c]);
+                mean[c] += bgr[c];
+            }
+        }
+        photo.putRow(y, row);
+    }
+    Drawing original;
+    original.raster(pt(0, 0), pt(w * 10, h * 10), photo.get());
+    ReadBack back(original, FLT_SAVE_FORMAT_WPG1_16);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    const VecRaster* raster = nullptr;
+    vecEnumObjects(
+        back.loaded.get(),
+        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+            if (object->kind == VEC_KIND_RASTER)
+                *static_cast<const VecRaster**>(user) = reinterpret_cast<const VecRaster*>(object);
+            return 1;
+        },
+        &raster, 0);
+    ASSERT_NE(raster, nullptr);
+    double got[3] = {0, 0, 0};
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = imgGetPixel(&raster->bitmap, x, y);
+            got[0] += (c >> 16) & 0xFF; // blue, as the rows above were given
+            got[1] += (c >> 8) & 0xFF;
+            got[2] += c & 0xFF;
+        }
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c] / (w * h), mean[c] / (w * h), 8.0) << "channel " << c;
+}
+
+TEST(Wpg1Writer, LargePicturesAreScaledIntoSixteenBits) {
+    Drawing original;
+    original.rectangle(pt(-500000, -200000), pt(500000, 300000), solidPen(0, 2000), solidBrush(0x00FF00));
+    original.ellipse(pt(0, 0), 200000, 100000, solidPen(0xFF0000, 5000), solidBrush(0x0000FF));
+    ReadBack back(original);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    ASSERT_EQ(vecUpdateDrawing(back.loaded.get()), FLT_SUCCESS);
+    EXPECT_LE(back.loaded.get()->extentB.x, 32767);
+    EXPECT_GE(back.loaded.get()->extentA.x, -32768);
+    EXPECT_LE(farPixels(original.get(), back.loaded.get(), 512, 256), 512 * 256 / 100);
+}
+
+TEST(Wpg1Writer, AllocationFailuresLeaveNoBlockAndNoFile) {
+    Bitmap bitmap(8, 4);
+    Drawing original;
+    everyVectorKind(original);
+    original.raster(pt(0, 0), pt(80, 40), bitmap.get());
+    TempDir dir;
+    const std::string path = dir.file("swept.wpg");
+    sweepAllocationFailures([&] { return save(original.get(), path, FLT_SAVE_FORMAT_WPG1); },
+                            [&](int64_t k, int32_t result) {
+                                if (k == 0) {
+                                    EXPECT_EQ(result, FLT_SUCCESS);
+                                } else if (result != FLT_SUCCESS) {
+                                    EXPECT_TRUE(listDir(dir.path()).empty()) << k;
+                                }
+                                if (result == FLT_SUCCESS) std::remove(path.c_str());
+                            });
+}
+
+} // namespace
