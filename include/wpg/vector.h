@@ -135,8 +135,9 @@ WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
 WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
 
 /** Onto a bitmap context, or a cairo context straight on an image surface,
- * vecPaint paints in bands of 64 rows on several threads; the pixels do not
- * depend on how many. This sets the number of threads for the vecPaint calls
+ * vecPaint paints in bands on several threads; the bands depend only on the
+ * output's size (a picture of at most 512 x 512 pixels is one band), so the
+ * pixels do not depend on how many threads. This sets the number of threads for the vecPaint calls
  * the calling thread makes from now on (load mode 0 included): 1 paints on
  * the calling thread alone, 0 goes back to the default (the WPG_THREADS
  * environment variable when it holds a positive number, otherwise the cores

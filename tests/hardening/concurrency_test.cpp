@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kWidth = 61;
 constexpr int32_t kHeight = 47;
 // The loaded drawing is also painted in bands, on band threads of its own.
-constexpr int32_t kBandedHeight = 3 * wpg::vec::kBandRows + 5;
+constexpr int32_t kBandedHeight = 3 * wpg::vec::kMinBandRows + 5;
 constexpr int32_t kBandThreads = 3;
 constexpr int kThreads = 8;
 
@@ -41,7 +41,7 @@ std::vector<uint8_t> paintInBands(VectorHandle* drawing) {
     cairo_t* cr = cairo_create(surface);
     drawing->viewport = VecRect{0, 0, kWidth, kBandedHeight};
     vecResetView(drawing, 0);
-    wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), kBandThreads, wpg::vec::kBandRows);
+    wpg::vec::paintInBands(cr, drawing, wpg::vec::drawingView(drawing), kBandThreads, wpg::vec::kMinBandRows);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);

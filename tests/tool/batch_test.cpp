@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,38 @@ TEST(WpgBatch, PaintThreadsDoNotChangeTheBytes) {
                 ASSERT_FALSE(a.empty()) << name;
                 EXPECT_TRUE(a == c) << name;
             }
+        }
+    }
+}
+
+// Every gallery picture, in bands at the default size and at 2000 pixels,
+// opaque and transparent: the PNG bytes are the same on 1, 2, 7 and 15
+// threads.
+TEST(WpgBatch, GalleryBytesDoNotDependOnTheThreads) {
+    const char* source = std::getenv("WPG_SOURCE_DIR");
+    std::vector<std::string> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(source ? source : ".") + "/examples"))
+        if (entry.path().extension() == ".wpg") pictures.push_back(entry.path().string());
+    ASSERT_GE(pictures.size(), 8u) << "the gallery is missing";
+    std::string inputs;
+    for (const std::string& p : pictures) inputs += " " + wpgtooltest::quoted(p);
+    TempDir dir;
+    for (const char* settings : {"", "--width 2000 --background none"}) {
+        SCOPED_TRACE(settings);
+        const std::string common = std::string("render -q --jobs 1 ") + settings + inputs;
+        std::vector<std::string> outputs;
+        for (const char* threads : {"1", "2", "7", "15"}) {
+            outputs.push_back(dir.file(std::string("threads") + threads + (*settings ? "-big" : "")));
+            const ToolResult r =
+                runWpg(dir, common + " --threads " + threads + " --out-dir " + wpgtooltest::quoted(outputs.back()));
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        for (const std::string& p : pictures) {
+            const std::string name = std::filesystem::path(p).stem().string() + ".png";
+            const std::string one = slurp(outputs[0] + "/" + name);
+            ASSERT_FALSE(one.empty()) << name;
+            for (size_t i = 1; i < outputs.size(); ++i)
+                EXPECT_TRUE(slurp(outputs[i] + "/" + name) == one) << name << " differs in " << outputs[i];
         }
     }
 }

@@ -32,8 +32,8 @@ using wpgtest::squarePen;
 
 // Not a multiple of the band height, so the last band is a short one.
 constexpr int32_t kWidth = 301;
-constexpr int32_t kHeight = 4 * wpg::vec::kBandRows + 7;
-constexpr int32_t kBand = wpg::vec::kBandRows;
+constexpr int32_t kHeight = 4 * wpg::vec::kMinBandRows + 7;
+constexpr int32_t kBand = wpg::vec::kMinBandRows;
 
 // A drawing whose world is the device flipped: the frame (0,0)-(kWidth,
 // kHeight) makes the view scale 1, so device row y is world y kHeight - y.
@@ -427,25 +427,25 @@ TEST(BandPaint, ACallersTransformedOrClippedContextIsPaintedAtOnce) {
     }
 }
 
-TEST(BandPaint, LightWorkIsOneBandAndHeavyWorkBandsOfSixtyFourRows) {
+TEST(BandPaint, BandHeightComesFromTheOutputSizeAlone) {
     struct Case {
-        int32_t width, height, objects, rasters;
-        bool oneBand;
+        int32_t width, height, rows;
     };
     const Case cases[] = {
-        {256, 192, 150, 0, true}, // a clipart thumbnail
-        {480, 360, 200, 0, true}, // clipart in a batch
-        {480, 360, 1000, 0, false}, // a busy picture at the same size
-        {256, 256, 5000, 0, false}, // a thumbnail of a busy picture
-        {2000, 2000, 0, 0, false}, // a large picture: its pixels alone
-        {1200, 1000, 1, 1, false}, // one raster scaled into a large picture
-        {64, 64, 2, 1, true},       {0, 0, 0, 0, true},
+        {256, 192, 192}, // a clipart thumbnail: one band
+        {480, 360, 360}, // clipart in a batch
+        {512, 512, 512}, // the largest picture of one band
+        {513, 512, 64}, // one pixel more: bands of the least height
+        {1024, 768, 64}, // the default render size
+        {2000, 2000, 64}, // 32 bands, the last a short one
+        {2000, 2400, 75}, // 32 bands of the height over 32
+        {100, 5000, 157}, // 5000 rows over 32, rounded up
+        {10000, 50, 50}, // wide and low: one band of every row
+        {64, 64, 64},     {0, 0, 1},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + ", " + std::to_string(k.objects) +
-                     " objects");
-        const double cost = wpg::vec::paintCostMicros(k.width, k.height, k.objects, k.rasters);
-        EXPECT_EQ(wpg::vec::bandRowsFor(cost, k.height), k.oneBand ? std::max(k.height, 1) : kBand);
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height));
+        EXPECT_EQ(wpg::vec::bandRowsFor(k.width, k.height), k.rows);
     }
 }
 

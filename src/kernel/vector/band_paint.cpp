@@ -281,8 +281,10 @@ double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t r
     return pixels / 500.0 + objects * (8.0 + pixels / 20000.0) + rasters * (pixels / 250.0);
 }
 
-int32_t bandRowsFor(double costMicros, int32_t height) {
-    return costMicros < kOneBandMicros ? std::max(height, 1) : kBandRows;
+int32_t bandRowsFor(int32_t width, int32_t height) {
+    const int32_t rows = std::max(height, 1);
+    if (int64_t{std::max(width, 0)} * rows <= kOneBandPixels) return rows;
+    return std::min(rows, std::max(kMinBandRows, (rows + kMaxBands - 1) / kMaxBands));
 }
 
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
@@ -300,6 +302,17 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.height = cairo_image_surface_get_height(target);
     job.rowBytes = static_cast<size_t>(job.width) * 4;
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
+
+    job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(job.width, job.height);
+    job.bands = (job.height + job.bandRows - 1) / job.bandRows;
+    if (job.bands == 1) {
+        // The whole picture at once, straight onto its surface.
+        cairo_t* whole = cairo_create(target);
+        const int32_t result = paintDrawing(whole, drawing, view, job.picture);
+        cairo_destroy(whole);
+        cairo_surface_mark_dirty(target);
+        return result;
+    }
 
     try {
         for (int32_t i = 0, n = vecLayerCount(drawing); i < n; ++i) {
@@ -331,16 +344,6 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     }
 
     const double cost = paintCostMicros(job.width, job.height, job.objects, job.rasters);
-    job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(cost, job.height);
-    job.bands = (job.height + job.bandRows - 1) / job.bandRows;
-    if (job.bands == 1) {
-        // The whole picture at once, straight onto its surface.
-        cairo_t* whole = cairo_create(target);
-        const int32_t result = paintDrawing(whole, drawing, view, job.picture);
-        cairo_destroy(whole);
-        cairo_surface_mark_dirty(target);
-        return result;
-    }
     // What one replay would charge for converting the rasters, charged once.
     if (job.rasterPixels > 0 && imgChargePixels(job.rasterPixels) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
     const int32_t worthwhile = bandRows > 0

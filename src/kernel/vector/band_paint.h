@@ -14,12 +14,17 @@
 
 namespace wpg::vec {
 
-// Rows of one band.
-constexpr int32_t kBandRows = 64;
-// A picture whose painting is estimated to take less than this is painted
-// as one band: more bands would only add replays, and starting threads
-// costs more than they would save.
-constexpr double kOneBandMicros = 5000.0;
+// The band geometry depends on the output's size alone, so the pixels are
+// the same whatever the thread count, the drawing or the machine. A picture
+// of at most kOneBandPixels (a thumbnail, clipart in a batch) is one band,
+// painted straight onto its surface: every extra band replays each object
+// that crosses into it, and on one thread that is pure cost. A larger one
+// has at most kMaxBands bands of at least kMinBandRows rows: taller bands
+// cost less to replay, and a few more bands than cores keep every core
+// busy to the end.
+constexpr int64_t kOneBandPixels = int64_t{512} * 512;
+constexpr int32_t kMinBandRows = 64;
+constexpr int32_t kMaxBands = 32;
 // Each thread beyond the first is worth this much estimated work.
 constexpr double kMicrosPerThread = 1500.0;
 // Rows painted above and below a band and thrown away: cairo treats shapes
@@ -42,12 +47,12 @@ int32_t availableCores();
 bool paintsOntoWholeImage(cairo_t* cr);
 
 // A rough cost of painting, in microseconds of one core, from what is
-// known before painting: the picture's pixels and each object's kind. Only
-// the drawing and the picture's size go in, never the thread count, so the
-// bands chosen from it do not depend on the threads either.
+// known before painting: the picture's pixels and each object's kind. It
+// decides only how many threads are worth starting, never the bands.
 double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t rasters);
-// The band height for that cost: the whole picture, or kBandRows.
-int32_t bandRowsFor(double costMicros, int32_t height);
+// The band height of a width x height output: the whole picture when it is
+// small, otherwise the height over kMaxBands, kMinBandRows at least.
+int32_t bandRowsFor(int32_t width, int32_t height);
 
 // Paints the drawing onto the image surface that `cr` targets, in bands of
 // `bandRows` (0: bandRowsFor the drawing) on up to `threads` threads (the

@@ -1,0 +1,197 @@
+// The tool as its users run it, one process per call, on the generated
+// clipart: what a file manager's thumbnailer and a batch pay for each file.
+// Each child's CPU time (user + system), page faults and peak memory come
+// from wait4's rusage, so a busy machine disturbs the CPU figures far less
+// than the wall clock; variants run alternately and report medians (best
+// wall time for the batches).
+//
+//   BM_StartUp       wpg --version against hello_libraries, a hello-world
+//                    of the same shared libraries (ratio of CPU medians)
+//   BM_Thumbnail256  wpg render -q --format png -w 256 -h 256, as the
+//                    thumbnailer entry runs it, over 20 pictures
+//   BM_Batch/0       500 pictures at 480 px, --jobs of all cores
+//   BM_Batch/1       the same, --jobs 4 --threads 1
+//   BM_BigRender     a 2000-pixel render of 20,000 shapes on all cores
+//
+// WPG_BENCH_TOOL_DIR names another build's bin folder (its wpg and
+// hello_libraries) to measure that build on the same pictures.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "generated_pictures.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace benchpictures;
+
+struct ChildRun {
+    bool ok = false;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    long faults = 0;
+    double peakMB = 0;
+};
+
+double secondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Runs the program with its output to /dev/null and measures it.
+ChildRun run(const std::vector<std::string>& argv) {
+    ChildRun result;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return result;
+    result.wallSeconds = seconds(std::chrono::steady_clock::now() - t0);
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    result.faults = usage.ru_minflt + usage.ru_majflt;
+    result.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return result;
+}
+
+struct Runs {
+    std::vector<double> wall, cpu, faults, peak;
+    bool failed = false;
+    void add(const ChildRun& r) {
+        failed = failed || !r.ok;
+        wall.push_back(r.wallSeconds);
+        cpu.push_back(r.cpuSeconds);
+        faults.push_back(static_cast<double>(r.faults));
+        peak.push_back(r.peakMB);
+    }
+};
+
+bool haveProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+void BM_StartUp(benchmark::State& state) {
+    const std::string tool = toolPath(), hello = programPath("hello_libraries");
+    if (!haveProgram(tool) || !haveProgram(hello)) {
+        state.SkipWithError("no wpg or hello_libraries beside the benchmark");
+        return;
+    }
+    Runs version, floor;
+    for (auto _ : state) {
+        for (int r = 0; r < 300; ++r) {
+            version.add(run({tool, "--version"}));
+            floor.add(run({hello}));
+        }
+    }
+    if (version.failed || floor.failed) state.SkipWithError("a run failed");
+    state.counters["version_cpu_ms"] = median(version.cpu) * 1e3;
+    state.counters["hello_cpu_ms"] = median(floor.cpu) * 1e3;
+    state.counters["ratio"] = median(version.cpu) / median(floor.cpu);
+    state.counters["version_faults"] = median(version.faults);
+    state.counters["hello_faults"] = median(floor.faults);
+    state.counters["version_peak_MB"] = median(version.peak);
+}
+
+void BM_Thumbnail256(benchmark::State& state) {
+    ClipartFolder folder(20);
+    const std::string tool = toolPath();
+    if (folder.files.size() != 20 || !haveProgram(tool)) {
+        state.SkipWithError("no pictures or no wpg tool");
+        return;
+    }
+    const std::string out = folder.dir + "/thumbnail.png";
+    Runs thumbnails;
+    for (auto _ : state) {
+        for (int r = 0; r < 200; ++r) {
+            std::filesystem::remove(out);
+            thumbnails.add(run({tool, "render", "-q", "--format", "png", "-w", "256", "-h", "256", "-o", out,
+                                folder.files[static_cast<size_t>(r) % folder.files.size()]}));
+        }
+    }
+    if (thumbnails.failed) state.SkipWithError("a render failed");
+    state.counters["cpu_ms"] = median(thumbnails.cpu) * 1e3;
+    state.counters["wall_ms"] = median(thumbnails.wall) * 1e3;
+    state.counters["faults"] = median(thumbnails.faults);
+    state.counters["peak_MB"] = median(thumbnails.peak);
+}
+
+void BM_Batch(benchmark::State& state) {
+    const bool fourJobs = state.range(0) == 1;
+    ClipartFolder folder(500);
+    const std::string tool = toolPath();
+    if (folder.files.size() != 500 || !haveProgram(tool)) {
+        state.SkipWithError("no pictures or no wpg tool");
+        return;
+    }
+    std::vector<std::string> argv{tool, "render", "-q", "--width", "480", "--out-dir", folder.dir + "/png"};
+    if (fourJobs) argv.insert(argv.end(), {"--jobs", "4", "--threads", "1"});
+    argv.insert(argv.end(), folder.files.begin(), folder.files.end());
+    double best = 1e9, cpu = 1e9;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            std::filesystem::remove_all(folder.dir + "/png");
+            const ChildRun batch = run(argv);
+            if (!batch.ok) state.SkipWithError("wpg render failed");
+            best = std::min(best, batch.wallSeconds);
+            cpu = std::min(cpu, batch.cpuSeconds);
+        }
+    }
+    state.counters["files_per_s"] = static_cast<double>(folder.files.size()) / best;
+    state.counters["cpu_ms_per_file"] = cpu * 1e3 / static_cast<double>(folder.files.size());
+}
+
+void BM_BigRender(benchmark::State& state) {
+    const std::string tool = toolPath();
+    char name[] = "/tmp/wpg-bench-big-XXXXXX";
+    if (!haveProgram(tool) || mkdtemp(name) == nullptr) {
+        state.SkipWithError("no wpg tool or no temporary folder");
+        return;
+    }
+    const std::string dir = name, picture = dir + "/shapes.wpg", out = dir + "/shapes.png";
+    {
+        VectorHandle drawing;
+        std::memset(&drawing, 0, sizeof drawing);
+        vecInitDrawing(&drawing);
+        ShapeMaker maker(4242u + 20000u, 2000, 2000, 6.0, 45.0);
+        for (int i = 0; i < 20000; ++i) maker.add(&drawing, i);
+        finishDrawing(&drawing, 2000, 2000);
+        const int32_t saved = wpgtest::saveDrawing(&drawing, picture);
+        vecFreeDrawing(&drawing);
+        if (saved != FLT_SUCCESS) {
+            state.SkipWithError("the picture could not be saved");
+            return;
+        }
+    }
+    Runs renders;
+    for (auto _ : state) {
+        for (int r = 0; r < 9; ++r) {
+            std::filesystem::remove(out);
+            renders.add(run({tool, "render", "-q", "-w", "2000", "-o", out, picture}));
+        }
+    }
+    if (renders.failed) state.SkipWithError("a render failed");
+    state.counters["wall_ms"] = median(renders.wall) * 1e3;
+    state.counters["cpu_ms"] = median(renders.cpu) * 1e3;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Batch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BigRender)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
