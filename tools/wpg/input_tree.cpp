@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "loaded_drawing.h"
+#include "picture_io/picture_load.h"
 #include "wpg/result.h"
 
 namespace wpgtool {
@@ -55,7 +55,7 @@ bool collect(const std::string& folder, std::vector<std::string>* files, std::st
             if (kind || !within(root, target)) continue;
         }
         const std::string path = entry.path().string();
-        if (namedAsPicture(entry.path()) || identify(path) == FLT_SUCCESS) found.push_back(path);
+        if (namedAsPicture(entry.path()) || wpg::io::isExistingPicture(path)) found.push_back(path);
     }
     std::sort(found.begin(), found.end());
     files->insert(files->end(), found.begin(), found.end());
