@@ -14,6 +14,9 @@
 
 namespace wpg::vec {
 
+class WorkMeter;
+struct PaintShared;
+
 // The band geometry depends on the output's size alone, so the pixels are
 // the same whatever the thread count, the drawing or the machine. A picture
 // of at most kOneBandPixels (a thumbnail, clipart in a batch) is one band,
@@ -59,12 +62,15 @@ int32_t bandRowsFor(int32_t width, int32_t height);
 // calling one included). The surface's pixels are composited over, as one
 // paintDrawing on `cr` would. 1 or the first failure of a band.
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
-                     int32_t bandRows = 0) noexcept;
+                     int32_t bandRows = 0, const PaintShared* shared = nullptr) noexcept;
 
 // What vecPaint does with a context's cairo_t: bands on paintThreads()
 // threads onto a whole image surface, one replay onto anything else (SVG,
 // PDF, recording surfaces, a caller's transformed or clipped context).
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
+// The rasters are converted once, before any band, on the calling thread's
+// pixel account; every thread charges `meter` (when given) and stops once it
+// is over.
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter = nullptr) noexcept;
 
 } // namespace wpg::vec
 
