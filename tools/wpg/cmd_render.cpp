@@ -42,6 +42,7 @@ struct RenderOptions {
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
     int64_t maxWork = 0;
+    int64_t maxOutputBytes = wpgtool::kDefaultMaxOutputBytes;
     bool quiet = false;
     bool verbose = false;
     bool recursive = false;
@@ -100,6 +101,7 @@ void renderFiles(const RenderOptions& options) {
     base.verbose = options.verbose;
     base.threads = options.threads;
     base.maxWork = options.maxWork;
+    base.maxOutputBytes = options.maxOutputBytes;
 
     if (!options.size.empty()) {
         if (options.width > 0 || options.height > 0) return usageError("give either --size WxH or -w/-h, not both");
@@ -321,6 +323,11 @@ void addRenderCommand(CLI::App& app) {
                      "are not followed out of it), keeping their folders below --out-dir");
     render->add_option("--report", options->report,
                        "Write FILE.json: one record per input (path, outputs, result, seconds)");
+    render
+        ->add_option("--max-output-bytes", options->maxOutputBytes,
+                     "Bytes an SVG, PDF, PS or EPS output may take (default: 64 MiB); one that would take "
+                     "more is not written")
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     render
         ->add_option("--picture", options->picture,
                      "Of a document or slide show drawn to -o FILE: the picture to draw (from 1; wpg info lists them)")
