@@ -265,12 +265,6 @@ bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const Curv
     return true;
 }
 
-bool anyCurved(const Outline& o);
-
-// Whether a filled outline reads back as a path (several figures, or
-// curves) rather than as a polygon.
-bool readsBackAsPath(const Outline& o) { return o.figureCount >= 2 || anyCurved(o); }
-
 // Whether the figures of an unfilled path go out as Polylines (and read
 // back as polylines): all open, of corners, each within one record, and
 // not one figure that ends where it starts (a closed outline).
@@ -377,13 +371,12 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
-    // A filled path brings its brush whatever the last one was (one of a
-    // single figure of corners reads back as a polygon, and goes out as
-    // one, after the last brush). An unfilled
-    // one brings the white of every unfilled object, unless it reads back as
-    // polylines, which bring no brush.
+    // The brush step as for every object: a path reads back as a path, a
+    // polygon or curves, whose writers compare with the last brush too. An
+    // unfilled one brings the white of every unfilled object, unless it
+    // reads back as polylines, which bring no brush.
     if (brushFills(info) || (o.figureCount > 0 && !readsBackAsPolylines(w, o)))
-        writeBrushStep(context, &path->brush, &info, brushFills(info) && readsBackAsPath(o));
+        writeBrushStep(context, &path->brush, &info);
     const WrittenPrefix placement = gradientPlacement(info);
     nodesToLocal(placement, o.nodes, o.nodeCount);
     if (brushFills(info) && o.figureCount >= 2) {
@@ -433,9 +426,7 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
     // with no outline: the glyphs go out as one filled area of that colour.
     VecResolvedPen info;
     if (vecResolvePen(pen, &info) != FLT_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
-    // As the filled path (or polygon) the glyphs read back as brings its
-    // brush, so that writing that again writes the same records.
-    writeSolidBrush(context, info.color, readsBackAsPath(o));
+    writeSolidBrush(context, info.color, false);
     if (o.figureCount >= 2) {
         writeCompound(context, o, kObjFilled, WrittenPrefix{});
         return FLT_SUCCESS;
