@@ -602,7 +602,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
 
 } // namespace wpg::vec
 
-extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/) {
+namespace {
+
+int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg::vec::RowsPainted* rows) {
     using namespace wpg::vec;
     if (context == nullptr || drawingState(drawing) == nullptr) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
@@ -619,10 +621,24 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
             PictureBox whole;
             cairo_clip_extents(cr, &whole.x1, &whole.y1, &whole.x2, &whole.y2);
             painted = paintDrawing(cr, drawing, drawingView(drawing), whole, nullptr, &text);
+            if (painted == FLT_SUCCESS) painted = tellEveryRow(cr, rows);
         } else if (allowed == FLT_SUCCESS) {
-            painted = paintOnto(cr, drawing, drawingView(drawing));
+            painted = paintOnto(cr, drawing, drawingView(drawing), rows);
         }
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });
+}
+
+} // namespace
+
+extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/) {
+    return paintContext(context, drawing, nullptr);
+}
+
+extern "C" int32_t vecPaintRows(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/,
+                                VecRowsPainted rowsPainted, void* user) {
+    if (rowsPainted == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    const wpg::vec::RowsPainted rows{rowsPainted, user};
+    return paintContext(context, drawing, &rows);
 }
