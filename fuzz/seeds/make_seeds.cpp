@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hardening/sample_files.h"
+#include "import/image_fixtures.h"
 #include "support/costly_files.h"
 
 int main(int argc, char** argv) {
@@ -35,5 +36,23 @@ int main(int argc, char** argv) {
     for (const auto& f : wpgtest::costlyFiles())
         if (f.bytes.size() <= 65536)
             wpgtest::writeFileBytes((costly / ("costly-" + std::to_string(n++) + ".wpg")).string(), f.bytes);
+    // Pictures of the formats that convert to WPG, for the import fuzzer.
+    const fs::path images = out / "fuzz_import";
+    fs::create_directories(images);
+    const auto checker = [](int32_t x, int32_t y) {
+        const uint8_t v = (x + y) % 2 ? 255 : 0;
+        return wpgtest::Rgba{v, static_cast<uint8_t>(x * 30), 90, static_cast<uint8_t>(y * 60)};
+    };
+    using wpgtest::PngKind;
+    const PngKind kinds[] = {PngKind::Palette, PngKind::Grey, PngKind::Rgb, PngKind::Rgba, PngKind::InterlacedRgb};
+    for (const PngKind kind : kinds)
+        wpgtest::writeFileBytes((images / ("png-" + std::to_string(static_cast<int>(kind)) + ".png")).string(),
+                                wpgtest::makePng(kind, 5, 4, checker, 3780));
+    wpgtest::writeFileBytes((images / "photo.jpg").string(), wpgtest::makeJpeg(9, 7, checker, 72));
+    wpgtest::writeFileBytes((images / "shapes.svg").string(),
+                            wpgtest::bytesOf("<svg xmlns='http://www.w3.org/2000/svg' "
+                                             "xmlns:xlink='http://www.w3.org/1999/xlink' width='12' height='8'>"
+                                             "<defs><circle id='c' r='2'/></defs><rect width='6' height='8' "
+                                             "fill='url(#g)'/><use xlink:href='#c' x='8' y='4'/></svg>"));
     return 0;
 }

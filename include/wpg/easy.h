@@ -97,9 +97,17 @@ WPG_EASY_API int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t
 /** wpgConvertFile's flag: an existing WPG picture at the target may be
  * replaced. Without it such a target is refused (WPG_PROBLEM_TARGET_IS_PICTURE). */
 #define WPG_CONVERT_OVERWRITE 1u
+/** Writes WPG version 1 (WordPerfect 5.x) with a colour table of 256 entries
+ * instead of WPG2. */
+#define WPG_CONVERT_WPG1 2u
+/** Writes WPG version 1 with 16 colours (4-bit bitmaps). */
+#define WPG_CONVERT_WPG1_16_COLOURS 4u
 
-/** Loads `source` (WPG1 or WPG2) and saves it as the WPG2 file `target`, by
- * the output rules above; `flags` is 0 or WPG_CONVERT_OVERWRITE. A refusal
+/** Loads `source` (WPG1 or WPG2, or a PNG, JPEG or SVG picture, which becomes
+ * one raster at its real size over white) and saves it as the WPG2 file
+ * `target` (WPG1 with WPG_CONVERT_WPG1 or WPG_CONVERT_WPG1_16_COLOURS), by
+ * the output rules above; `flags` combines those and WPG_CONVERT_OVERWRITE.
+ * A refusal
  * answers FLT_ERR_FILE_CREATE (FLT_ERR_INVALID_PARAMETER for a name without
  * .wpg) before the source is read; wpgLastProblem says which rule. */
 WPG_EASY_API int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags);
@@ -117,6 +125,12 @@ WPG_EASY_API int32_t wpgConvertMemory(const void* bytes, size_t size, const char
  * failure `*output` is null. */
 WPG_EASY_API int32_t wpgConvertToBuffer(const char* source, const void* bytes, size_t size, uint8_t** output,
                                         size_t* outputSize);
+
+/** wpgConvertToBuffer with the format flags of wpgConvertFile
+ * (WPG_CONVERT_WPG1, WPG_CONVERT_WPG1_16_COLOURS; WPG_CONVERT_OVERWRITE has
+ * no meaning here). */
+WPG_EASY_API int32_t wpgConvertToBufferWithFlags(const char* source, const void* bytes, size_t size, uint32_t flags,
+                                                 uint8_t** output, size_t* outputSize);
 
 /** Frees a block of wpgConvertToBuffer; null is ignored. */
 WPG_EASY_API void wpgFreeBuffer(uint8_t* block);

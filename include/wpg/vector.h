@@ -160,11 +160,17 @@ WPG_KERNEL_API int32_t vecPaintRows(ImgPaintContext* context, VectorHandle* draw
  * count. */
 WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
 /** The painting work vecPaint on this thread may take, in units of about a
- * nanosecond of one core, estimated before anything is painted from what
- * each object covers on the output (filled pixels, hatch lines times their
- * length, edges times the rows they cross, stroke width times length, raster
- * pixels), clipped to the output. Over it, vecPaint paints nothing and
- * answers FLT_ERR_WORK_LIMIT. 0 or less restores the default:
+ * nanosecond of one core. Before anything is painted the work is estimated
+ * from what each object covers on the output (edges times the rows they
+ * cross, filled and stroked pixels, hatch lines times their length, raster
+ * pixels, text by its length), clipped to the output; a drawing estimated
+ * at more than one and a half times the limit is refused with
+ * FLT_ERR_WORK_LIMIT and nothing is painted. Whatever the estimate, painting
+ * stops with FLT_ERR_WORK_LIMIT once the CPU time really spent on it, on
+ * every painting thread together, passes twice the limit; costly objects
+ * are painted in strips of rows so that none runs on unmeasured. What was
+ * painted then is no picture: load mode 0 delivers no rows, the tool writes
+ * no file. 0 or less restores the default:
  * VEC_DEFAULT_PAINT_WORK for each 2^20 output pixels, one megapixel at
  * least. vecSetPaintWorkLimit answers the setting before; vecGetPaintWorkLimit
  * answers the setting (0: the default). */
@@ -176,6 +182,12 @@ WPG_KERNEL_API int64_t vecPaintWorkLimitFor(int32_t width, int32_t height);
 /** The work vecPaint would estimate for the drawing on a width x height
  * output under its current view. */
 WPG_KERNEL_API int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height);
+/** After a vecPaint on this thread that answered FLT_ERR_WORK_LIMIT, a work
+ * limit that lets the same painting through: the estimate when it was
+ * refused before painting, or, when it was stopped while painting, the work
+ * spent projected over the objects it had not reached yet, with room to
+ * spare. 0 when the last vecPaint was not refused for its work. */
+WPG_KERNEL_API int64_t vecPaintWorkNeeded(void);
 /** The number of threads vecPaint would use on the calling thread now. */
 WPG_KERNEL_API int32_t vecGetPaintThreads(void);
 

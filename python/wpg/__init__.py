@@ -38,8 +38,11 @@ Colour = Union[str, Sequence[int]]
 #: (WPG_PICTURE_BYTE_LIMIT of wpg/easy.h).
 PICTURE_BYTE_LIMIT = 1 << 28
 
-# wpgConvertFile's flag WPG_CONVERT_OVERWRITE.
+# wpgConvertFile's flags WPG_CONVERT_OVERWRITE, WPG_CONVERT_WPG1 and
+# WPG_CONVERT_WPG1_16_COLOURS.
 _CONVERT_OVERWRITE = 1
+_CONVERT_WPG1 = 2
+_CONVERT_WPG1_16_COLOURS = 4
 # WPG drawings are laid out at 1200 units per inch.
 _WPG_UNITS_PER_INCH = 1200.0
 
@@ -228,18 +231,34 @@ def render_rgba(source: Source, width: Optional[int] = None,
     return _rgba(_Picture(source), width, height, None)
 
 
-def convert(source: Source, target: PathLike, overwrite: bool = False) -> None:
-    """Loads the picture (WPG1 or WPG2) and saves it as the WPG2 file
-    `target`, by the wpg tool's rules: never onto the source, the name must
-    end in .wpg, pipes, devices, folders and read-only files are refused
-    before any work, and an existing WPG picture is replaced only with
-    overwrite=True. The output is renamed over the target only once
-    complete, keeping the replaced file's owner, group and mode."""
+def _format_flags(version: int, colors: int) -> int:
+    if version not in (1, 2):
+        raise ValueError(f"version is 1 or 2, not {version!r}")
+    if colors not in (16, 256):
+        raise ValueError(f"colors is 16 or 256, not {colors!r}")
+    if version == 2:
+        return 0
+    return _CONVERT_WPG1_16_COLOURS if colors == 16 else _CONVERT_WPG1
+
+
+def convert(source: Source, target: PathLike, overwrite: bool = False, version: int = 2,
+            colors: int = 256) -> None:
+    """Loads the picture (WPG1 or WPG2, or a PNG, JPEG or SVG picture, which
+    becomes one raster at its real size over white) and saves it as the WPG
+    file `target`: WPG2, or with version=1 WPG1 for WordPerfect 5.x with a
+    colour table of `colors` (16 or 256) entries. By the wpg tool's rules:
+    never onto the source, the name must end in .wpg, pipes, devices,
+    folders and read-only files are refused before any work, and an existing
+    WPG picture is replaced only with overwrite=True. The output is renamed
+    over the target only once complete, keeping the replaced file's owner,
+    group and mode."""
+    flags = _format_flags(version, colors)
     picture = _Picture(source)
     if not isinstance(target, (str, os.PathLike)):
         raise TypeError(f"the target is a path, not {type(target).__name__}")
     name = os.fsencode(target)
-    flags = _CONVERT_OVERWRITE if overwrite else 0
+    if overwrite:
+        flags |= _CONVERT_OVERWRITE
     if picture.path is not None:
         code = _lib.wpgConvertFile(picture.path, name, flags)
     else:
@@ -248,15 +267,17 @@ def convert(source: Source, target: PathLike, overwrite: bool = False) -> None:
         raise last_error(code, picture.shown or os.fsdecode(target))
 
 
-def convert_to_bytes(source: Source) -> bytes:
-    """The picture converted to a WPG2 file, as bytes."""
+def convert_to_bytes(source: Source, version: int = 2, colors: int = 256) -> bytes:
+    """The picture converted to a WPG file (as convert makes it), as bytes."""
+    flags = _format_flags(version, colors)
     picture = _Picture(source)
     block, size = ctypes.c_void_p(), ctypes.c_size_t()
     if picture.path is not None:
-        code = _lib.wpgConvertToBuffer(picture.path, None, 0, ctypes.byref(block), ctypes.byref(size))
+        code = _lib.wpgConvertToBufferWithFlags(picture.path, None, 0, flags, ctypes.byref(block),
+                                                ctypes.byref(size))
     else:
-        code = _lib.wpgConvertToBuffer(None, picture.data, len(picture.data), ctypes.byref(block),
-                                       ctypes.byref(size))
+        code = _lib.wpgConvertToBufferWithFlags(None, picture.data, len(picture.data), flags,
+                                                ctypes.byref(block), ctypes.byref(size))
     try:
         picture.check(code)
         return ctypes.string_at(block, size.value) if size.value else b""

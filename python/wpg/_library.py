@@ -64,6 +64,8 @@ def _declare(lib: ctypes.CDLL) -> None:
         "wpgConvertFile": ([text, text, u32], i32),
         "wpgConvertMemory": ([text, size, text, u32], i32),
         "wpgConvertToBuffer": ([text, text, size, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(size)], i32),
+        "wpgConvertToBufferWithFlags": ([text, text, size, u32, ctypes.POINTER(ctypes.c_void_p),
+                                         ctypes.POINTER(size)], i32),
         "wpgFreeBuffer": ([ctypes.c_void_p], None),
         "wpgLastProblem": ([ctypes.POINTER(CProblem)], i32),
         "wpgResultName": ([i32], text),

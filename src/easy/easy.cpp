@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
 #include "picture_io/picture_load.h"
@@ -283,9 +284,32 @@ int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t*
     return fail(result, input.shown());
 }
 
+constexpr uint32_t kFormatFlags = WPG_CONVERT_WPG1 | WPG_CONVERT_WPG1_16_COLOURS;
+
+// The fltSave format the flags ask for: WPG2 unless a WPG1 flag is given.
+int32_t saveFormatOf(uint32_t flags) {
+    if (flags & WPG_CONVERT_WPG1_16_COLOURS) return FLT_SAVE_FORMAT_WPG1_16;
+    if (flags & WPG_CONVERT_WPG1) return FLT_SAVE_FORMAT_WPG1;
+    return FLT_SAVE_FORMAT_WPG2;
+}
+
+// The source read for conversion: a WPG picture, or a PNG, JPEG or SVG one.
+int32_t loadForConversion(const PictureInput& input, Drawing* drawing) {
+    if (!drawing->ready()) return fail(FLT_ERR_NO_MEMORY, input.shown());
+    wpg::io::ConvertibleRead read;
+    const int32_t loaded = wpg::io::loadConvertible(input.name(), drawing->get(), {}, &read);
+    if (loaded == FLT_SUCCESS) return loaded;
+    if (!read.problem.empty()) {
+        Problem problem = wpg::io::problemOfResult(loaded, input.shown());
+        problem.words = input.shown() + ": " + read.problem;
+        return finish(std::move(problem));
+    }
+    return fail(loaded, input.shown());
+}
+
 int32_t convertTo(const Source& source, const char* target, uint32_t flags) {
     if (!target) return invalid("no output named");
-    if ((flags & ~WPG_CONVERT_OVERWRITE) != 0) return invalid("unknown conversion flags");
+    if ((flags & ~(WPG_CONVERT_OVERWRITE | kFormatFlags)) != 0) return invalid("unknown conversion flags");
     PictureInput input;
     Problem problem;
     if (!openSource(source, &input, &problem)) return finish(std::move(problem));
@@ -297,24 +321,27 @@ int32_t convertTo(const Source& source, const char* target, uint32_t flags) {
     wpg::io::OutputPlan plan;
     if (!wpg::io::checkOutput(request, &plan, &problem)) return finish(std::move(problem));
     Drawing drawing;
-    if (!drawing.ready()) return fail(FLT_ERR_NO_MEMORY, input.shown());
-    const int32_t loaded = wpg::io::loadPicture(input.name(), drawing.get(), nullptr);
-    if (loaded != FLT_SUCCESS) return fail(loaded, input.shown());
-    if (wpg::io::saveWpg2(drawing.get(), target, plan, &problem) != FLT_SUCCESS) return finish(std::move(problem));
+    const int32_t loaded = loadForConversion(input, &drawing);
+    if (loaded != FLT_SUCCESS) return loaded;
+    if (wpg::io::saveWpg(drawing.get(), saveFormatOf(flags), target, plan, &problem) != FLT_SUCCESS)
+        return finish(std::move(problem));
     return succeed();
 }
 
-int32_t convertToBuffer(const Source& source, uint8_t** output, size_t* outputSize) {
+int32_t convertToBuffer(const Source& source, uint32_t flags, uint8_t** output, size_t* outputSize) {
     if (!output || !outputSize) return invalid("no place for the answer");
     *output = nullptr;
     *outputSize = 0;
+    if ((flags & ~(WPG_CONVERT_OVERWRITE | kFormatFlags)) != 0) return invalid("unknown conversion flags");
     PictureInput input;
-    Drawing drawing;
-    int32_t result = FLT_SUCCESS;
-    if (!loadSource(source, &input, &drawing, nullptr, &result)) return result;
-    std::vector<uint8_t> bytes;
     Problem problem;
-    if (wpg::io::saveWpg2Bytes(drawing.get(), &bytes, &problem) != FLT_SUCCESS) return finish(std::move(problem));
+    if (!openSource(source, &input, &problem)) return finish(std::move(problem));
+    Drawing drawing;
+    const int32_t loaded = loadForConversion(input, &drawing);
+    if (loaded != FLT_SUCCESS) return loaded;
+    std::vector<uint8_t> bytes;
+    if (wpg::io::saveWpgBytes(drawing.get(), saveFormatOf(flags), &bytes, &problem) != FLT_SUCCESS)
+        return finish(std::move(problem));
     // A block the caller frees with wpgFreeBuffer, whatever C++ runtime it has.
     auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!block) return fail(FLT_ERR_NO_MEMORY, input.shown());
@@ -377,8 +404,16 @@ int32_t wpgConvertMemory(const void* bytes, size_t size, const char* target, uin
 }
 
 int32_t wpgConvertToBuffer(const char* source, const void* bytes, size_t size, uint8_t** output, size_t* outputSize) {
-    return guarded(
-        [&] { return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), output, outputSize); });
+    return guarded([&] {
+        return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), 0, output, outputSize);
+    });
+}
+
+int32_t wpgConvertToBufferWithFlags(const char* source, const void* bytes, size_t size, uint32_t flags,
+                                    uint8_t** output, size_t* outputSize) {
+    return guarded([&] {
+        return convertToBuffer(source ? pathSource(source) : memorySource(bytes, size), flags, output, outputSize);
+    });
 }
 
 void wpgFreeBuffer(uint8_t* block) { std::free(block); }

@@ -8,7 +8,7 @@
 
 namespace wpg {
 
-int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch) {
+int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch, bool bitmapsAlone) {
     const int32_t version = isWpg1File(file);
     // Out of memory says nothing about the version; guessing WPG2 would
     // report a sound WPG1 file as broken.
@@ -18,7 +18,7 @@ int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, Rec
             watch->version = 1;
             watch->firstRecord = kWpg1HeaderSize;
         }
-        if (isWpg1RasterOnly(file)) {
+        if (!bitmapsAlone && isWpg1RasterOnly(file)) {
             if (watch) watch->cause = RecordStop::RasterOnly;
             return FLT_ERR_FILE_FORMAT;
         }
@@ -57,7 +57,7 @@ int32_t loadRasterOnlyWpg1(const char* fileName, VectorHandle* drawing) {
     return result;
 }
 
-int32_t watchLoad(const char* fileName, RecordWatch* watch) {
+int32_t watchLoad(const char* fileName, RecordWatch* watch, bool bitmapsAlone) {
     const ImgFile file = imgOpenFile(fileName, IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
     if (file == -1) return FLT_ERR_FILE_OPEN;
     VectorHandle drawing{};
@@ -65,7 +65,7 @@ int32_t watchLoad(const char* fileName, RecordWatch* watch) {
     if (result == FLT_SUCCESS) {
         drawing.flags = kLoadingDrawingFlags;
         LayerTable layers{};
-        result = guardedCall([&] { return readPicture(file, &drawing, &layers, watch); });
+        result = guardedCall([&] { return readPicture(file, &drawing, &layers, watch, bitmapsAlone); });
         vecFreeDrawing(&drawing);
     }
     imgCloseFile(file);

@@ -80,9 +80,11 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
 // buffers, never closes the file or touches the drawing's flags.
 int32_t readWpg1File(ImgFile file, VectorHandle* drawing, LayerEntry* defaultLayer, RecordWatch* watch = nullptr);
 
-// Reads the file with the reader of its WPG version (a WPG1 file holding
-// only bitmaps is refused with FLT_ERR_FILE_FORMAT). 1 or a result code.
-int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch = nullptr);
+// Reads the file with the reader of its WPG version. A WPG1 file holding
+// only bitmaps is refused with FLT_ERR_FILE_FORMAT, as fltLoad refuses it,
+// unless `bitmapsAlone` asks for it to be read. 1 or a result code.
+int32_t readPicture(ImgFile file, VectorHandle* drawing, LayerTable* layers, RecordWatch* watch = nullptr,
+                    bool bitmapsAlone = false);
 
 // The operations that finish a drawing once its records are read.
 int32_t finishLoadedDrawing(VectorHandle* drawing);
@@ -94,9 +96,10 @@ int32_t finishLoadedDrawing(VectorHandle* drawing);
 int32_t loadRasterOnlyWpg1(const char* fileName, VectorHandle* drawing);
 
 // Reads the named file into a drawing of its own, as fltLoad does in load
-// mode 1, showing `watch` every record; frees everything before it answers
-// fltLoad's answer. What `wpg dump --records` lists.
-int32_t watchLoad(const char* fileName, RecordWatch* watch);
+// mode 1 (and, with `bitmapsAlone`, a WPG1 file of bitmaps alone as
+// loadRasterOnlyWpg1 does), showing `watch` every record; frees everything
+// before it answers the load's answer. What `wpg dump --records` lists.
+int32_t watchLoad(const char* fileName, RecordWatch* watch, bool bitmapsAlone = false);
 
 // Hands the rendering bitmap to the host's callback one row per call, last
 // stored row first.

@@ -45,7 +45,7 @@ ImageKind sniffImage(const uint8_t* bytes, size_t size) {
     return ImageKind::Unknown;
 }
 
-int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int64_t workingPixels, std::string* problem) {
+int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t workingCopies, std::string* problem) {
     const std::string name = imageKindName(kind);
     if (width <= 0 || height <= 0) {
         *problem = "the " + name + " declares an empty picture (" + std::to_string(width) + " x " +
@@ -57,12 +57,13 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int64_t
             " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
         return FLT_ERR_NO_MEMORY;
     }
-    const int64_t pixels = width * height;
+    // Both sides are at most 32767 here, so the products fit.
+    const int64_t needed = width * height * (1 + workingCopies);
     const int64_t left = imgPixelsLeft();
-    if (pixels + workingPixels > left) {
+    if (needed > left) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels; reading it needs " + std::to_string(pixels + workingPixels) +
-            " pixels and the pixel budget has " + std::to_string(left) + " left (--max-pixels raises it)";
+            " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
+            std::to_string(left) + " left (--max-pixels raises it)";
         return FLT_ERR_NO_MEMORY;
     }
     return FLT_SUCCESS;

@@ -12,11 +12,11 @@
 
 namespace wpg::import {
 
-// FLT_SUCCESS when a width x height picture, plus `workingPixels` the
-// decoder holds besides the raster, fits the sizes a raster may have and
-// the pixels this thread's account has left; otherwise the refusal, in
-// words.
-int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int64_t workingPixels, std::string* problem);
+// FLT_SUCCESS when a width x height picture, plus `workingCopies` buffers
+// of its size the decoder holds besides the raster, fits the sides a raster
+// may have and the pixels this thread's account has left; otherwise the
+// refusal, in words.
+int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t workingCopies, std::string* problem);
 
 // The one raster an import makes: a 24-bit bitmap, top row first, freed
 // unless the drawing took it.

@@ -84,9 +84,9 @@ int32_t decode(PngSession& session, MemoryReader& reader, const ImportOptions& o
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     const bool interlaced = interlace != PNG_INTERLACE_NONE;
     // An interlaced picture is decoded whole before it is flattened.
-    const int64_t working = interlaced ? static_cast<int64_t>(width) * height : 0;
-    int32_t result = checkDeclaredSize(ImageKind::Png, width, height, working, problem);
+    int32_t result = checkDeclaredSize(ImageKind::Png, width, height, interlaced ? 1 : 0, problem);
     if (result != FLT_SUCCESS) return result;
+    const int64_t working = interlaced ? int64_t{width} * height : 0;
 
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -151,8 +151,7 @@ int32_t importPng(const uint8_t* bytes, size_t size, const ImportOptions& option
         const int64_t width = bigEndian32(bytes + kIhdrTypeAt + 4);
         const int64_t height = bigEndian32(bytes + kIhdrTypeAt + 8);
         const bool interlaced = bytes[kIhdrTypeAt + 16] != 0;
-        const int32_t declared =
-            checkDeclaredSize(ImageKind::Png, width, height, interlaced ? width * height : 0, problem);
+        const int32_t declared = checkDeclaredSize(ImageKind::Png, width, height, interlaced ? 1 : 0, problem);
         if (declared != FLT_SUCCESS) return declared;
     }
     ErrorState errors;

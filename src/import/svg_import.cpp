@@ -199,7 +199,7 @@ int32_t importSvg(const uint8_t* bytes, size_t size, const ImportOptions& option
         return FLT_ERR_FILE_FORMAT;
     }
     // The cairo surface the SVG is drawn on is held beside the raster.
-    result = checkDeclaredSize(ImageKind::Svg, width, height, width * height, problem);
+    result = checkDeclaredSize(ImageKind::Svg, width, height, 1, problem);
     if (result != FLT_SUCCESS) return result;
     result =
         checkEmbeddedImages(std::string_view(reinterpret_cast<const char*>(bytes), size), 2 * width * height, problem);

@@ -24,6 +24,16 @@ std::string lowerExtensionOf(const std::string& path) {
     return ext;
 }
 
+// Extensions that say a file holds a picture of some format.
+constexpr const char* kPictureExtensions[] = {"wpg", "png",  "svg", "svgz", "pdf", "ps",   "eps",
+                                              "jpg", "jpeg", "gif", "bmp",  "tif", "tiff", "webp"};
+
+bool isPictureExtension(const std::string& ext) {
+    for (const char* e : kPictureExtensions)
+        if (ext == e) return true;
+    return false;
+}
+
 std::string extensionList(const OutputFormatNames& format) {
     std::string list;
     for (size_t i = 0; i < std::size(format.extensions) && format.extensions[i]; ++i) {
@@ -79,18 +89,19 @@ bool checkOutput(const OutputRequest& request, OutputPlan* plan, Problem* proble
         *problem = makeProblem(ProblemKind::Failed, "no output named");
         return false;
     }
-    if (request.format && !hasExtensionOf(target, *request.format)) {
-        *problem = makeProblem(ProblemKind::WrongExtension,
-                               target + " does not end in " + extensionList(*request.format) + ": it would hold a " +
-                                   request.format->name + " file under another format's name");
-        return false;
-    }
     const FileIdentity targetIdentity = identityOfPath(target);
     for (const FileIdentity& input : request.inputs) {
         if (targetIdentity.sameAs(input)) {
             *problem = makeProblem(ProblemKind::TargetIsInput, target + " is the input itself; name another output");
             return false;
         }
+    }
+    if (request.format && !hasExtensionOf(target, *request.format) &&
+        (!request.formatGivenApart || isPictureExtension(lowerExtensionOf(target)))) {
+        *problem = makeProblem(ProblemKind::WrongExtension,
+                               target + " does not end in " + extensionList(*request.format) + ": it would hold a " +
+                                   request.format->name + " file under another format's name");
+        return false;
     }
     ImgReplaceProblem refused{};
     if (imgCheckReplace(target.c_str(), &refused) != FLT_SUCCESS) {

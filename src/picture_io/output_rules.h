@@ -32,6 +32,10 @@ struct OutputFormatNames {
 struct OutputRequest {
     std::string target;
     const OutputFormatNames* format = nullptr; // null: any extension
+    // The format was chosen apart from the name (wpg render --format): a
+    // name without a picture format's extension (a viewer's temporary) is
+    // accepted, one with another picture format's is still refused.
+    bool formatGivenApart = false;
     bool mayReplacePicture = false;
     std::vector<FileIdentity> inputs;
 };

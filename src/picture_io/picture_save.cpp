@@ -13,11 +13,11 @@ namespace wpg::io {
 
 namespace {
 
-int32_t callSave(VectorHandle* drawing, const char* fileName) {
+int32_t callSave(VectorHandle* drawing, int32_t format, const char* fileName) {
     FilterSaveData save;
     std::memset(&save, 0, sizeof save);
     save.fileName = fileName;
-    save.format = FLT_SAVE_FORMAT_WPG2;
+    save.format = format;
     save.drawing = drawing;
     return fltSave(&save);
 }
@@ -33,10 +33,19 @@ Problem saveProblem(int32_t code, const std::string& target) {
 } // namespace
 
 int32_t saveWpg2(VectorHandle* drawing, const std::string& target, const OutputPlan& plan, Problem* problem) {
+    return saveWpg(drawing, FLT_SAVE_FORMAT_WPG2, target, plan, problem);
+}
+
+int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Problem* problem) {
+    return saveWpgBytes(drawing, FLT_SAVE_FORMAT_WPG2, bytes, problem);
+}
+
+int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target, const OutputPlan& plan,
+                Problem* problem) {
     int32_t result;
     {
         NewTargetGuard newOnly(plan.targetIsNew);
-        result = callSave(drawing, target.c_str());
+        result = callSave(drawing, format, target.c_str());
     }
     if (result == FLT_SUCCESS) return result;
     struct stat st;
@@ -50,7 +59,7 @@ int32_t saveWpg2(VectorHandle* drawing, const std::string& target, const OutputP
     return result;
 }
 
-int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Problem* problem) {
+int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/wpg-save-XXXXXX";
     if (!::mkdtemp(folder.data())) {
@@ -62,7 +71,7 @@ int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Proble
         return problem->code;
     }
     const std::string file = folder + "/picture.wpg";
-    int32_t result = callSave(drawing, file.c_str());
+    int32_t result = callSave(drawing, format, file.c_str());
     if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture");
     if (result == FLT_SUCCESS) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -15,6 +15,13 @@ namespace wpg::io {
 // The WPG files our surfaces write.
 constexpr OutputFormatNames kWpgOutput = {"WPG", {"wpg", nullptr, nullptr}};
 
+// fltSave in `format` (FLT_SAVE_FORMAT_*) to `target`, which checkOutput
+// accepted with `plan`. 1, or the failure's code with `problem` in words.
+int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target, const OutputPlan& plan,
+                Problem* problem);
+// The file fltSave writes in `format`, as bytes (as saveWpg2Bytes).
+int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem);
+
 // fltSave to `target`, which checkOutput accepted with `plan`. 1, or the
 // failure's code with `problem` in words.
 int32_t saveWpg2(VectorHandle* drawing, const std::string& target, const OutputPlan& plan, Problem* problem);

@@ -176,7 +176,7 @@ TEST(EasyOutputRules, AnExistingPictureIsReplacedOnlyWhenAsked) {
     // A file of that name that is no picture is the caller's to replace.
     writeFileBytes(target, kOld);
     EXPECT_EQ(wpgConvert(in.c_str(), target.c_str()), FLT_SUCCESS);
-    EXPECT_EQ(wpgConvertFile(in.c_str(), target.c_str(), 2), FLT_ERR_INVALID_PARAMETER) << "an unknown flag";
+    EXPECT_EQ(wpgConvertFile(in.c_str(), target.c_str(), 64), FLT_ERR_INVALID_PARAMETER) << "an unknown flag";
 }
 
 // Two writers racing for one new name: in every round exactly one makes it,

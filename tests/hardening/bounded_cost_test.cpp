@@ -3,6 +3,7 @@
 // child process (its own getrusage, less what it held before the load); a
 // budget per load, not per bitmap, on every thread of its own; and the
 // painting estimate clamped to what the output can show.
+#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,15 +16,20 @@
 
 #include "hardening/load_helpers.h"
 #include "hardening/sample_files.h"
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/paint_budget.h"
+#include "kernel/vector/view.h"
+#include "support/alloc_sweep.h"
 #include "support/costly_files.h"
 #include "support/kernel_records.h"
+#include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
 
 namespace wpgtest {
 namespace {
 
 constexpr long kPeakBoundKb = 256 * 1024;
+constexpr double kCpuBoundSeconds = 12.0;
 
 long residentKb() {
     long pages = 0, resident = 0;
@@ -34,9 +40,18 @@ long residentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// CPU seconds of the whole process, every thread.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 struct ChildRun {
     int32_t result = 0;
     long peakGrowthKb = -1;
+    double cpuSeconds = -1.0;
 };
 
 // Runs `work` in a forked child: its answer and how far its peak resident
@@ -48,8 +63,10 @@ ChildRun inChild(const std::function<int32_t()>& work) {
     if (pid == 0) {
         close(fds[0]);
         const long before = residentKb();
+        const double cpuBefore = processCpuSeconds();
         ChildRun run;
         run.result = work();
+        run.cpuSeconds = processCpuSeconds() - cpuBefore;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         run.peakGrowthKb = usage.ru_maxrss - before;
@@ -70,6 +87,7 @@ ChildRun inChild(const std::function<int32_t()>& work) {
 constexpr int32_t kRendersOrWorkLimit = -100;
 int32_t expectedAt1024(const std::string& name) {
     if (name.find("bitmap") != std::string::npos) return FLT_ERR_NO_MEMORY;
+    if (name.find("raster") != std::string::npos) return FLT_SUCCESS; // converted once, reduced to the output
     if (name.find("rectangles") != std::string::npos) return FLT_ERR_WORK_LIMIT;
     if (name.find("empty records") != std::string::npos) return FLT_SUCCESS;
     return kRendersOrWorkLimit;
@@ -82,6 +100,9 @@ TEST(BoundedCost, EveryCostlyFileRendersOrFailsWithinItsMemoryBound) {
         const ChildRun run = inChild([&] { return render(on.path(), 1024, 768).result; });
         ASSERT_GE(run.peakGrowthKb, 0) << "the child did not report";
         EXPECT_LT(run.peakGrowthKb, kPeakBoundKb);
+        // The default limit at 1024 x 768 is about two seconds of one core
+        // and painting stops at twice that, whatever the estimate said.
+        EXPECT_LT(run.cpuSeconds, kCpuBoundSeconds);
         const int32_t expected = expectedAt1024(file.name);
         if (expected == kRendersOrWorkLimit) {
             EXPECT_TRUE(run.result == FLT_SUCCESS || run.result == FLT_ERR_WORK_LIMIT) << run.result;
@@ -168,8 +189,167 @@ TEST(BoundedCost, EstimateIsClampedToWhatTheOutputShows) {
     const int64_t wide = workOf(&line.header, VEC_KIND_POLYLINE, 512);
     line.pen = solidPen(0, 30000000);
     EXPECT_EQ(workOf(&line.header, VEC_KIND_POLYLINE, 512), wide);
+    // Measured, a pen wider than the picture costs about what a thin one
+    // does (cairo clips its sides away); only its pixels come on top.
     line.pen = solidPen(0, 10);
-    EXPECT_LT(workOf(&line.header, VEC_KIND_POLYLINE, 512), wide / 4);
+    EXPECT_LT(workOf(&line.header, VEC_KIND_POLYLINE, 512), wide);
+}
+
+// A long outline crossing itself everywhere costs with the square of its
+// length; the estimate follows it.
+TEST(BoundedCost, EstimateGrowsWithTheCrossingsOfLongOutlines) {
+    auto work = [](int points) {
+        TempFile file(randomOutlines(1, points, false, 3));
+        VectorHandle drawing{};
+        vecInitDrawing(&drawing);
+        EXPECT_EQ(loadDrawing(file.path(), &drawing), FLT_SUCCESS);
+        drawing.viewport = VecRect{0, 0, 1024, 768};
+        vecResetView(&drawing, 0);
+        const int64_t w = vecEstimatePaintWork(&drawing, 1024, 768);
+        vecFreeDrawing(&drawing);
+        return static_cast<double>(w);
+    };
+    const double small = work(2000), large = work(32000);
+    EXPECT_GT(large, 20.0 * small) << "sixteen times the points, more than sixteen times the work";
+    EXPECT_GT(large, 1.5 * static_cast<double>(vecPaintWorkLimitFor(1024, 768))) << "refused before painting";
+}
+
+struct LoadedDrawing {
+    VectorHandle handle{};
+    explicit LoadedDrawing(const Bytes& bytes) {
+        vecInitDrawing(&handle);
+        TempFile file(bytes);
+        loaded = loadDrawing(file.path(), &handle);
+    }
+    ~LoadedDrawing() { vecFreeDrawing(&handle); }
+    int32_t loaded = 0;
+};
+
+// Whatever the estimate said, painting stops once the CPU time really spent
+// on it passes the meter's bound: on one thread and on several (each band
+// sees the others' work), on an image and on a PDF surface. Long outlines
+// are painted in strips, so the one object does not run on past the bound.
+TEST(BoundedCost, PaintingStopsOnceTheWorkSpentPassesTheBound) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool pdf;
+        int32_t threads;
+    };
+    // Each would take seconds to paint in full.
+    const Case cases[] = {
+        {"16000 random points, one thread", randomOutlines(1, 16000, false, 3), false, 1},
+        {"16000 random points, four threads", randomOutlines(1, 16000, false, 3), false, 4},
+        {"1000 hatched pages as PDF", hatchedRectangles(1000), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveBlockGuard blocks;
+        LoadedDrawing drawing(c.file);
+        ASSERT_EQ(drawing.loaded, FLT_SUCCESS);
+        drawing.handle.viewport = VecRect{0, 0, 1024, 768};
+        vecResetView(&drawing.handle, 0);
+        cairo_surface_t* surface = c.pdf ? cairo_pdf_surface_create(nullptr, 1024, 768)
+                                         : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
+        cairo_t* cr = cairo_create(surface);
+        vecSetPaintThreads(c.threads);
+        wpg::vec::WorkMeter meter(1.0e7); // 10 ms
+        const double before = processCpuSeconds();
+        const int32_t result = wpg::vec::paintOnto(cr, &drawing.handle, wpg::vec::drawingView(&drawing.handle), &meter);
+        const double spent = processCpuSeconds() - before;
+        vecSetPaintThreads(0);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        EXPECT_EQ(result, FLT_ERR_WORK_LIMIT);
+        EXPECT_GE(meter.spent(), 1.0e7);
+        EXPECT_LT(spent, 1.0) << "stopped within a wide margin of 10 ms";
+    }
+}
+
+// A limit the refusal suggests lets the same picture through.
+TEST(BoundedCost, TheWorkARefusalSuggestsIsEnough) {
+    TempFile hatched(hatchedRectangles(20));
+    const int64_t previous = vecSetPaintWorkLimit(1000);
+    EXPECT_EQ(render(hatched.path(), 256, 256).result, FLT_ERR_WORK_LIMIT);
+    const int64_t needed = vecPaintWorkNeeded();
+    EXPECT_GT(needed, 1000);
+    vecSetPaintWorkLimit(needed);
+    EXPECT_EQ(render(hatched.path(), 256, 256).result, FLT_SUCCESS);
+    EXPECT_EQ(vecPaintWorkNeeded(), 0) << "not refused";
+    vecSetPaintWorkLimit(previous);
+}
+
+// Pictures like the two real clipart ones with pens 18 inches wide are
+// cheap to paint and are painted at the default size and limit.
+TEST(BoundedCost, WidePenClipartPaintsAtTheDefaultSize) {
+    TempFile file(widePenClipart());
+    const Rendering r = render(file.path(), 1024, 768);
+    EXPECT_EQ(r.result, FLT_SUCCESS);
+    EXPECT_EQ(r.calls, 768);
+}
+
+// A raster much larger than it shows is converted once, reduced to about
+// twice its device size, for every band and thread: it is charged once, the
+// same whatever the threads, and it still shows where and in the colours it
+// should.
+TEST(BoundedCost, RastersAreConvertedOnceAndReducedToTheOutput) {
+    constexpr int32_t kSide = 2000, kOut = 256;
+    VectorHandle drawing{};
+    vecInitDrawing(&drawing);
+    ImgBitmap bitmap;
+    ASSERT_EQ(imgInitBitmap(&bitmap, sizeof bitmap, kSide, kSide, 24), FLT_SUCCESS);
+    ASSERT_EQ(imgAllocBitmapData(&bitmap, 1), FLT_SUCCESS);
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            uint8_t* p = bitmap.pixels + static_cast<size_t>(y) * bitmap.bytesPerRow + 3 * x;
+            // Stored blue, green, red: the left half red, the right half grey.
+            const bool left = x < kSide / 2;
+            p[0] = left ? 0 : 77;
+            p[1] = left ? 0 : 150;
+            p[2] = left ? 255 : 200;
+        }
+    auto raster = kernelRecord<VecRaster>(VEC_KIND_RASTER);
+    raster.cornerA = point(0, 0);
+    raster.cornerB = point(1000, 1000);
+    raster.bitmap = bitmap;
+    ASSERT_EQ(vecAddObject(&drawing, 0, VEC_KIND_RASTER, &raster.header, nullptr), FLT_SUCCESS);
+    imgFreeBitmap(&bitmap);
+    drawing.viewport = VecRect{0, 0, kOut, kOut};
+    vecResetView(&drawing, 0);
+    std::vector<int64_t> charged;
+    for (int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        LiveBlockGuard blocks;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kOut, kOut);
+        cairo_t* cr = cairo_create(surface);
+        ImgPixelAccount account{INT64_MAX, 0};
+        ImgPixelAccount* previous = imgUsePixelAccount(&account);
+        vecSetPaintThreads(threads);
+        // Bands of 16 rows: sixteen of them, each meeting the raster.
+        const int32_t painted = wpg::vec::paintInBands(cr, &drawing, wpg::vec::drawingView(&drawing), threads, 16);
+        vecSetPaintThreads(0);
+        imgUsePixelAccount(previous);
+        EXPECT_EQ(painted, FLT_SUCCESS);
+        charged.push_back(account.used);
+        EXPECT_LT(account.used, int64_t{kSide} * kSide / 8) << "reduced before it is converted";
+        cairo_surface_flush(surface);
+        const uint8_t* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = data + y * stride + 4 * x;
+            return std::vector<int>{p[2], p[1], p[0]};
+        };
+        EXPECT_EQ(pixel(kOut / 4, kOut / 2), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(pixel(3 * kOut / 4, kOut / 2), (std::vector<int>{200, 150, 77}));
+        // The edge between the halves stays in the middle.
+        EXPECT_EQ(pixel(kOut / 2 - 3, kOut / 2), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ(pixel(kOut / 2 + 2, kOut / 2), (std::vector<int>{200, 150, 77}));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    EXPECT_EQ(charged[0], charged[1]) << "one conversion, whatever the threads";
+    EXPECT_GT(charged[0], 0);
+    vecFreeDrawing(&drawing);
 }
 
 TEST(BoundedCost, OverTheWorkLimitNothingIsPaintedAndTheLoadSaysSo) {

@@ -1,11 +1,14 @@
-// `wpg dump --records` against fltLoad over the whole hostile-file table:
-// the listing gives the load's result, and stops at a record it listed (a
-// fault inside that record) or right after the last one it listed (a header
-// cut short or a type refused), never somewhere else.
+// `wpg dump --records` against the tool's load over the whole hostile-file
+// table (fltLoad, and for a WPG1 file of bitmaps alone, which fltLoad
+// refuses, the filter's own reader of them): the listing gives the load's
+// result, and stops at a record it listed (a fault inside that record) or
+// right after the last one it listed (a header cut short or a type
+// refused), never somewhere else.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "filter/readers.h"
 #include "hardening/hostile_cases.h"
 #include "hardening/load_helpers.h"
 #include "record_listing.h"
@@ -21,7 +24,16 @@ TEST(RecordListing, StopsWhereTheLoadStopsOnEveryHostileFile) {
         SCOPED_TRACE(c.name);
         TempFile file(c.file);
         LiveBlockGuard blocks;
-        const int32_t loaded = loadAndFree(file.path());
+        const int32_t hostLoaded = loadAndFree(file.path());
+        EXPECT_EQ(hostLoaded, c.expected);
+        int32_t loaded = hostLoaded;
+        if (hostLoaded == FLT_ERR_FILE_FORMAT) {
+            VectorHandle drawing{};
+            ASSERT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
+            const int32_t bitmaps = wpg::loadRasterOnlyWpg1(file.path().c_str(), &drawing);
+            vecFreeDrawing(&drawing);
+            if (bitmaps != FLT_ERR_FILE_FORMAT) loaded = bitmaps;
+        }
         struct Listed {
             uint64_t offset, end;
         };
@@ -30,7 +42,6 @@ TEST(RecordListing, StopsWhereTheLoadStopsOnEveryHostileFile) {
             listed.push_back({r.offset, r.offset + r.headerSize + r.length});
         });
         EXPECT_EQ(listing.result, loaded);
-        EXPECT_EQ(listing.result, c.expected);
         if (loaded == FLT_SUCCESS) {
             EXPECT_FALSE(listing.malformed && listing.infoResult == FLT_SUCCESS) << listing.problem;
             continue;

@@ -288,6 +288,9 @@ TEST(ImageImport, HostilePicturesAreRefusedInWordsAndSmall) {
         const char* words; // part of the refusal
     } cases[] = {
         {"PNG declaring 100000 x 100000", pngHeaderOnly(100000, 100000), FLT_ERR_NO_MEMORY, "100000 x 100000"},
+        // Sides whose product overflows 64 bits.
+        {"PNG declaring 3911516160 x 3674537984", pngHeaderOnly(3911516160u, 3674537984u), FLT_ERR_NO_MEMORY,
+         "pixels a side"},
         {"PNG declaring 20000 x 20000 (within a side, past the budget)", pngHeaderOnly(20000, 20000), FLT_ERR_NO_MEMORY,
          "pixel budget"},
         {"PNG cut inside its header", firstBytes(pngHeaderOnly(10, 10), 20), FLT_ERR_FILE_FORMAT, "PNG"},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "save/pinned_drawing.h"
 #include "save/save_support.h"
 #include "support/alloc_sweep.h"
 #include "wpg/style.h"
@@ -560,6 +561,71 @@ TEST(RoundTrip, WindowsDashStylesReadBackWhereThePainterDrawsThem) {
         const int w = 1024, h = 768;
         const int64_t differing = pixelsChangedBySaving(original, w, h);
         EXPECT_LE(differing, w * h / 200) << differing << " pixels differ";
+    }
+}
+
+// What a saved file reads back as is saved with the same bytes again: the
+// shapes whose read-back form differs from what was handed over (a
+// rectangle comes back as a polygon, a polyline that returns to its start
+// as a hollow polygon, an unfilled object with a white brush).
+TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
+    const struct {
+        const char* name;
+        void (*build)(Drawing&);
+    } cases[] = {
+        {"hollow rectangle",
+         [](Drawing& d) { d.rectangle(pt(100, 100), pt(900, 600), solidPen(0x204060, 30), hollowBrush()); }},
+        {"filled rectangle",
+         [](Drawing& d) { d.rectangle(pt(100, 100), pt(900, 600), solidPen(0x204060, 30), solidBrush(0x80C0E0)); }},
+        {"polygon whose last point is its first",
+         [](Drawing& d) {
+             d.polygon({pt(0, 0), pt(500, 0), pt(250, 400), pt(0, 0)}, solidPen(0, 10), solidBrush(0xFF0000));
+         }},
+        {"polygon left open",
+         [](Drawing& d) {
+             d.polygon({pt(0, 0), pt(500, 0), pt(250, 400)}, solidPen(0, 10), solidBrush(0xFF0000));
+         }},
+        {"hollow polygon",
+         [](Drawing& d) {
+             d.polygon({pt(0, 0), pt(500, 0), pt(250, 400)}, solidPen(0, 10), hollowBrush());
+         }},
+        {"polyline that comes back to its start",
+         [](Drawing& d) {
+             d.polyline({pt(10, 10), pt(600, 10), pt(600, 500), pt(10.4, 10.8)}, solidPen(0x0000FF, 40));
+         }},
+        {"closed straight path ending on its first point",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 0)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(0, 10), solidBrush(0x00FF00));
+         }},
+        {"hollow objects between filled ones of other colours",
+         [](Drawing& d) {
+             d.rectangle(pt(0, 0), pt(300, 300), solidPen(0, 10), solidBrush(0x0000FF));
+             d.ellipse(pt(500, 500), 200, 100, solidPen(0, 10), hollowBrush(0x00FF00));
+             d.polygon({pt(0, 0), pt(500, 0), pt(250, 400)}, solidPen(0, 10), hollowBrush(0x123456));
+             d.rectangle(pt(600, 0), pt(900, 300), solidPen(0, 10), solidBrush(0x00FF00));
+         }},
+        {"raster with a resolution",
+         [](Drawing& d) {
+             Bitmap bitmap(3, 2);
+             bitmap.putRow(0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+             bitmap.get().resolutionX = 75;
+             bitmap.get().resolutionY = 150;
+             d.raster(pt(0, 0), pt(300, 200), bitmap.get());
+         }},
+        {"the pinned straight shapes",
+         [](Drawing& d) {
+             Bitmap bitmap(4, 2);
+             pinnedDrawing(d, bitmap);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        c.build(d);
+        const Bytes first = savedBytes(d.get());
+        ASSERT_GT(first.size(), 100u) << "the object was written";
+        EXPECT_EQ(resavedBytes(first), first);
     }
 }
 

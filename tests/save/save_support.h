@@ -292,6 +292,25 @@ inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
     return differingPixels(original.get(), loaded.get(), w, h);
 }
 
+// The bytes `drawing` saves as.
+inline Bytes savedBytes(VectorHandle* drawing) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("saved.wpg");
+    EXPECT_EQ(save(drawing, path), FLT_SUCCESS) << fltLastSaveFailure();
+    return wpgtest::readFileBytes(path);
+}
+
+// The bytes a saved file saves as once loaded again: the second of two
+// conversions.
+inline Bytes resavedBytes(const Bytes& file) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("first.wpg");
+    wpgtest::writeFileBytes(path, file);
+    Drawing loaded;
+    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    return savedBytes(loaded.get());
+}
+
 } // namespace savetest
 
 #endif

@@ -76,7 +76,8 @@ TEST(ShapeWriters, RectangleAndPolygonFlagsFollowPenAndBrush) {
         VecBrush brush;
         uint16_t flags;
     } cases[] = {
-        {"hollow rectangle", true, solidPen(), hollowBrush(), 0x8000},
+        {"hollow rectangle: closed, unfilled", true, solidPen(), hollowBrush(), 0xC000},
+        {"hollow rectangle, no pen", true, noPen(), hollowBrush(), 0x4000},
         {"filled rectangle", true, solidPen(), solidBrush(0x123456), 0xA000},
         {"filled rectangle, no pen", true, noPen(), solidBrush(0x123456), 0x2000},
         {"filled triangle", false, solidPen(), solidBrush(0x123456), 0xA000},
@@ -439,13 +440,22 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
         Drawing d;
         d.path(c.points, c.kinds, solidPen(), hollowBrush());
         const auto records = saveObjects(d);
-        std::vector<Record> curves;
+        // An open figure of corners goes out as the Polyline it reads back
+        // as: its points are the anchors of corner nodes.
+        std::vector<Record> figures;
         for (const Record& r : records)
-            if (r.type == 0x17) curves.push_back(r);
-        ASSERT_EQ(curves.size(), c.figures.size());
-        for (size_t i = 0; i < curves.size(); ++i) {
-            EXPECT_EQ(nodes(curves[i]), c.figures[i]) << "figure " << i;
-            EXPECT_EQ(u16At(curves[i].data, 0), c.flags[i]) << "figure " << i;
+            if (r.type == 0x17 || r.type == 0x15) figures.push_back(r);
+        ASSERT_EQ(figures.size(), c.figures.size());
+        for (size_t i = 0; i < figures.size(); ++i) {
+            N got;
+            if (figures[i].type == 0x17) {
+                got = nodes(figures[i]);
+            } else {
+                for (const auto& [x, y] : polylinePoints(figures[i])) got.push_back({{x, y}, {x, y}, {x, y}});
+                for (const Node& n : c.figures[i]) EXPECT_TRUE(n.in == n.anchor && n.out == n.anchor) << "corners only";
+            }
+            EXPECT_EQ(got, c.figures[i]) << "figure " << i;
+            EXPECT_EQ(u16At(figures[i].data, 0), c.flags[i]) << "figure " << i;
         }
     }
 }

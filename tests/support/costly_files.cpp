@@ -1,5 +1,8 @@
 #include "support/costly_files.h"
 
+#include <cmath>
+#include <random>
+
 namespace wpgtest {
 
 namespace {
@@ -42,13 +45,12 @@ Bytes manyRunLengthBitmaps(int count) {
     return b.endWpg().finish();
 }
 
-Bytes wpg1RunLengthBitmap() {
+Bytes wpg1RunLengthBitmap(int16_t side) {
     ByteWriter coded;
-    // One row: 64 runs of 255 bytes and one of 63 (0x80 n: n bytes of 0xFF).
-    for (int i = 0; i < 64; ++i) coded.u8(0x80).u8(255);
-    coded.u8(0x80).u8(63);
+    // One row: runs of 255 bytes and one of the rest (0x80 n: n bytes of 0xFF).
+    for (int left = side; left > 0; left -= 255) coded.u8(0x80).u8(static_cast<uint8_t>(left > 255 ? 255 : left));
     // Then repeats of it: 0x00 n gives the row again and n more.
-    int rows = kHuge - 1;
+    int rows = side - 1;
     while (rows > 0) {
         const int times = rows > 256 ? 256 : rows;
         coded.u8(0x00).u8(static_cast<uint8_t>(times - 1));
@@ -57,7 +59,7 @@ Bytes wpg1RunLengthBitmap() {
     Wpg1Builder b;
     b.start(30000, 30000);
     b.record(0x05, ByteWriter().u16(0).u16(0).u16(10).u16(10).bytes); // not raster-only
-    b.record(0x0B, ByteWriter().u16(kHuge).u16(kHuge).u16(8).u16(75).u16(75).raw(coded.bytes).bytes);
+    b.record(0x0B, ByteWriter().u16(side).u16(side).u16(8).u16(75).u16(75).raw(coded.bytes).bytes);
     return b.end().finish();
 }
 
@@ -93,6 +95,42 @@ Bytes widePenPolylines() {
     return b.endWpg().finish();
 }
 
+Bytes randomOutlines(int records, int points, bool curves, int16_t pen) {
+    std::mt19937 rng(20270102u + static_cast<uint32_t>(points));
+    std::uniform_int_distribution<int> coordinate(0, 30000);
+    Wpg2Builder b;
+    b.startWpg().formSettings().penForeColor(0, 0, 0).penSize(pen, pen);
+    for (int r = 0; r < records; ++r) {
+        ByteWriter w;
+        w.u16(0x8000).u16(static_cast<uint16_t>(points));
+        // A Polycurve has three points per anchor: control, anchor, control.
+        for (int i = 0; i < (curves ? 3 : 1) * points; ++i)
+            w.i16(static_cast<int16_t>(coordinate(rng))).i16(static_cast<int16_t>(coordinate(rng)));
+        b.record(curves ? 0x17 : 0x15, w.bytes);
+    }
+    return b.endWpg().finish();
+}
+
+Bytes widePenClipart() {
+    // A page of eight inches at 1200 units an inch; the pen is 18 inches.
+    Wpg2Builder b;
+    b.startWpg().formSettings().penForeColor(30, 60, 20).penSize(21600, 21600).brushForeColor(200, 180, 40);
+    for (int shape = 0; shape < 10; ++shape) {
+        ByteWriter w;
+        constexpr int kAnchors = 300;
+        w.u16(0xA000).u16(kAnchors); // closed and filled
+        const double cx = 2000 + 600 * shape, cy = 3000 + 400 * (shape % 4);
+        for (int i = 0; i < kAnchors; ++i) {
+            const double a = 6.283185307 * i / kAnchors;
+            const double r = 900 + 300 * std::sin(7 * a + shape);
+            for (int k = 0; k < 3; ++k) // three equal points: a straight piece
+                w.i16(static_cast<int16_t>(cx + r * std::cos(a))).i16(static_cast<int16_t>(cy + r * std::sin(a)));
+        }
+        b.record(0x17, w.bytes);
+    }
+    return b.endWpg().finish();
+}
+
 Bytes solidRectangles(int count) {
     Wpg1Builder b;
     b.start(30000, 30000);
@@ -112,11 +150,15 @@ std::vector<CostlyFile> costlyFiles() {
         {"one 16383 x 16383 run-length bitmap", manyRunLengthBitmaps(1)},
         {"three 16383 x 16383 run-length bitmaps", manyRunLengthBitmaps(3)},
         {"thirty 16383 x 16383 run-length bitmaps", manyRunLengthBitmaps(30)},
-        {"WPG1 8-bit 16383 x 16383 bitmap", wpg1RunLengthBitmap()},
+        {"WPG1 8-bit 16383 x 16383 bitmap", wpg1RunLengthBitmap(kHuge)},
+        {"WPG1 8-bit 6000 x 6000 raster", wpg1RunLengthBitmap(6000)},
         {"1000 full-page hatched rectangles", hatchedRectangles(1000)},
         {"99000 full-page hatched rectangles", hatchedRectangles(99000)},
         {"compound of 40000 triangles", triangleCompound(40000)},
         {"four polylines under a 30000-unit pen", widePenPolylines()},
+        {"one polyline of 32000 random points", randomOutlines(1, 32000, false, 3)},
+        {"three polylines of 32000 random points", randomOutlines(3, 32000, false, 3)},
+        {"one Polycurve of 16000 random anchors", randomOutlines(1, 16000, true, 3)},
         {"99000 solid rectangles", solidRectangles(99000)},
         {"1 MB of empty records", emptyRecords(1 << 20)},
     };

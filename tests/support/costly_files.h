@@ -19,14 +19,22 @@ struct CostlyFile {
 // `count` WPG2 Bitmap Data records whose run-length codes fill a 16383 x
 // 16383 24-bit bitmap each (about 150 bytes per bitmap).
 Bytes manyRunLengthBitmaps(int count);
-// The WPG1 form: an 8-bit type 1 bitmap of 16383 x 16383 from repeated runs.
-Bytes wpg1RunLengthBitmap();
+// The WPG1 form: an 8-bit type 1 bitmap of side x side from repeated runs.
+Bytes wpg1RunLengthBitmap(int16_t side = 16383);
 // `count` full-page crossed-hatch WPG1 rectangles on a 30000-unit page.
 Bytes hatchedRectangles(int count);
 // One WPG2 Compound Polygon of `count` filled triangles over the page.
 Bytes triangleCompound(int count);
 // Four WPG2 polylines of 8000 points each under a pen of 30000 units.
 Bytes widePenPolylines();
+// `records` WPG2 Polylines (or Polycurves, `curves`) of `points` random
+// points (anchors) each over a 30000-unit page, under a `pen`-unit pen:
+// long outlines crossing themselves everywhere.
+Bytes randomOutlines(int records, int points, bool curves, int16_t pen);
+// Ten closed, filled curved shapes of 300 anchors each under a pen 18
+// inches wide on an eight-inch page, as two real clipart pictures have
+// them: cheap to paint (the pen's sides fall outside the picture).
+Bytes widePenClipart();
 // `count` full-page solid WPG1 rectangles.
 Bytes solidRectangles(int count);
 // A WPG2 file of empty records (class 0, type 0, no data) about `size`

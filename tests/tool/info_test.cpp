@@ -66,7 +66,7 @@ struct Files {
         missing = dir.file("missing.wpg");
         wpgtest::writeFileBytes(v1, Wpg1Builder().start().record(0x05, lineData()).end().finish());
         wpgtest::writeFileBytes(v2, Wpg2Builder().startWpg().formSettings().endWpg().finish());
-        wpgtest::writeFileBytes(rasterOnly, Wpg1Builder().start().record(0x0B, Bytes(20, 0)).end().finish());
+        wpgtest::writeFileBytes(rasterOnly, wpgtest::wpg1BitmapOnly());
         wpgtest::writeFileBytes(empty, {});
         wpgtest::writeFileBytes(text, Bytes(64, 'a'));
     }
@@ -91,8 +91,13 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
              ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
              "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
          ""},
-        {"WPG1 raster only", f.rasterOnly, 1, "",
-         f.rasterOnly + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
+        // fltInfo refuses it for hosts; the tool reads it and says what it is.
+        {"WPG1 of bitmaps alone", f.rasterOnly, 0,
+         f.rasterOnly +
+             ": WPG version 1 picture of bitmaps alone (which fltInfo leaves to a host's raster filter), 0.00 x "
+             "0.00 in, 4 x 1 px at the default size\n"
+             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n",
+         ""},
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},
         {"not WPG", f.text, 1, "",
          f.text + ": FLT_ERR_FILE_FORMAT: not a WPG file this filter reads, or a malformed record\n"},
@@ -138,17 +143,19 @@ TEST(WpgInfo, JsonGivesOneObjectPerFile) {
     EXPECT_FALSE(objects[0].contains("meaning"));
 
     EXPECT_EQ(objects[1]["file"], f.rasterOnly);
-    EXPECT_TRUE(objects[1]["version"].is_null());
-    EXPECT_EQ(objects[1]["result"], "FLT_ERR_FILE_FORMAT");
-    EXPECT_EQ(objects[1]["code"], FLT_ERR_FILE_FORMAT);
-    EXPECT_EQ(objects[1]["meaning"], "not a WPG file this filter reads, or a malformed record");
+    EXPECT_EQ(objects[1]["version"], 1);
+    EXPECT_EQ(objects[1]["result"], "FLT_SUCCESS");
+    EXPECT_EQ(objects[1]["bitmapOnly"], true);
+    EXPECT_FALSE(objects[1].contains("format")) << "fltInfo tells a host nothing of it";
+    EXPECT_EQ(objects[1]["pixels"], nlohmann::json::array({4, 1}));
+    EXPECT_EQ(objects[0]["bitmapOnly"], false);
 
     EXPECT_EQ(objects[2]["version"], 1);
     EXPECT_EQ(objects[2]["result"], "FLT_SUCCESS");
 
     EXPECT_EQ(objects[3]["result"], "FLT_ERR_FILE_OPEN");
     // The refused files are still reported for a person on stderr.
-    EXPECT_NE(r.err.find(f.rasterOnly + ": FLT_ERR_FILE_FORMAT"), std::string::npos);
+    EXPECT_EQ(r.err.find(f.rasterOnly), std::string::npos);
     EXPECT_NE(r.err.find(f.missing + ": FLT_ERR_FILE_OPEN"), std::string::npos);
 }
 

@@ -127,18 +127,24 @@ TEST(WpgRenderVector, PdfAndFormatOverride) {
     TempDir dir;
     const std::string in = dir.file("in.wpg");
     wpgtest::writeFileBytes(in, wpg2Picture());
+    // --format names the format of a name without a picture format's
+    // extension; a name with another format's extension is refused, so no
+    // file holds one format under another's name.
     const struct {
         std::string output, option, magic;
     } cases[] = {
-        {"a.pdf", "", "%PDF-"},
-        {"b.png", "--format pdf", "%PDF-"},
-        {"c.out", "--format svg", "<?xml"},
-        {"d.svg", "--format png", "\x89PNG"},
-        {"e.PDF", "", "%PDF-"},
+        {"a.pdf", "", "%PDF-"},        {"b.png", "--format pdf", ""}, {"c.out", "--format svg", "<?xml"},
+        {"d.svg", "--format png", ""}, {"e.PDF", "", "%PDF-"},        {"f", "--format png", "\x89PNG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output + " " + c.option);
         const ToolResult r = runWpg(dir, "render " + quoted(in) + " -o " + quoted(dir.file(c.output)) + " " + c.option);
+        if (c.magic.empty()) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find("does not end in"), std::string::npos) << r.err;
+            EXPECT_FALSE(std::ifstream(dir.file(c.output)).good()) << "nothing written";
+            continue;
+        }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(slurp(dir.file(c.output)).substr(0, c.magic.size()), c.magic);
     }

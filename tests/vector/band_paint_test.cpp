@@ -482,9 +482,9 @@ TEST(BandPaint, RowsAreToldInOrderOnceFinished) {
         seen.pixels = cairo_image_surface_get_data(surface);
         seen.stride = cairo_image_surface_get_stride(surface);
         const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
-        EXPECT_EQ(
-            wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand, &rows),
-            FLT_SUCCESS);
+        EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
+                                         nullptr, &rows),
+                  FLT_SUCCESS);
         cairo_destroy(cr);
         int32_t next = 0;
         for (const auto& [first, count] : seen.runs) {
@@ -513,9 +513,9 @@ TEST(BandPaint, ACallbackThatFailsStopsThePainting) {
         seen.stride = cairo_image_surface_get_stride(surface);
         seen.stopAfter = 0;
         const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
-        EXPECT_EQ(
-            wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand, &rows),
-            FLT_ERR_FILE_WRITE);
+        EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
+                                         nullptr, &rows),
+                  FLT_ERR_FILE_WRITE);
         EXPECT_EQ(seen.runs.size(), 1u) << "nothing is told after the refusal";
         cairo_destroy(cr);
         cairo_surface_destroy(surface);

@@ -18,6 +18,8 @@
 #include "input_file.h"
 #include "loaded_drawing.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
+#include "picture_io/picture_save.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -46,41 +48,36 @@ struct Conversion {
     const char* step = nullptr;
 };
 
-int32_t saveTo(const std::string& path, VectorHandle* drawing) {
-    FilterSaveData save;
-    std::memset(&save, 0, sizeof save);
-    save.fileName = path.c_str();
-    save.format = FLT_SAVE_FORMAT_WPG2;
-    save.drawing = drawing;
-    return fltSave(&save);
+// The output rules of every surface (picture_io), with what the tool adds:
+// the usage errors exit with 2 and say how to ask for what was meant.
+bool acceptOutput(const BatchItem& item, bool mayReplacePicture, wpg::io::OutputPlan* plan, wpg::io::Problem* problem) {
+    wpg::io::OutputRequest request;
+    request.target = item.output;
+    request.format = &wpg::io::kWpgOutput;
+    request.mayReplacePicture = mayReplacePicture;
+    request.inputs = inputIdentities(item.input, item.source, item.group);
+    return wpg::io::checkOutput(request, plan, problem);
 }
 
-// fltSave writes files by name: for standard output it writes one in a
-// private folder, which is then copied out and removed.
+// fltSave writes files by name: for standard output the picture is saved
+// in a private folder and copied out.
 int32_t saveToStdout(VectorHandle* drawing, std::string* problem) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/wpg-convert-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        *problem = std::string("cannot make a temporary folder: ") + std::strerror(errno);
-        return FLT_ERR_FILE_CREATE;
+    std::vector<uint8_t> bytes;
+    wpg::io::Problem saved;
+    const int32_t result = wpg::io::saveWpg2Bytes(drawing, &bytes, &saved);
+    if (result != FLT_SUCCESS) {
+        *problem = saved.words;
+        return result;
     }
-    const std::string file = folder + "/out.wpg";
-    int32_t result = saveTo(file, drawing);
-    if (result == FLT_SUCCESS) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        OutputFile out;
-        if (!out.open("-") || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
-            *problem = "cannot write standard output: " + out.error();
-            result = FLT_ERR_FILE_WRITE;
-        }
+    OutputFile out;
+    if (!out.open("-") || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
+        *problem = "cannot write standard output: " + out.error();
+        return FLT_ERR_FILE_WRITE;
     }
-    ::unlink(file.c_str());
-    ::rmdir(folder.c_str());
-    return result;
+    return FLT_SUCCESS;
 }
 
-Conversion convertOne(const BatchItem& item, bool verbose) {
+Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, bool verbose) {
     if (!item.refusal.empty()) return {{FLT_ERR_FILE_FORMAT, {}, item.refusal}, kLoading};
     Input input;
     std::string why;
@@ -91,27 +88,20 @@ Conversion convertOne(const BatchItem& item, bool verbose) {
     const int32_t loaded = drawing.load(input.path);
     if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(input.path, verbose)}, kLoading};
     std::string problem;
-    const int32_t saved =
-        isStandardStream(item.output) ? saveToStdout(drawing.get(), &problem) : saveTo(item.output, drawing.get());
-    if (saved != FLT_SUCCESS) {
-        const char* refused = fltLastSaveFailure();
-        if (problem.empty() && refused && *refused) problem = refused;
-        return {{saved, {}, problem}, kSaving};
+    int32_t saved;
+    if (isStandardStream(item.output)) {
+        saved = saveToStdout(drawing.get(), &problem);
+    } else {
+        wpg::io::Problem refused;
+        saved = wpg::io::saveWpg2(drawing.get(), item.output, plan, &refused);
+        problem = refused.words;
     }
+    if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
     const std::string shownOutput = isStandardStream(item.output) ? "standard output" : item.output;
     return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
 }
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg convert", message); }
-
-bool hasWpgExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.size() < 5) return false;
-    std::string ext = base.substr(base.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".wpg";
-}
 
 void convertPair(const ConvertOptions& options) {
     // A document of one picture converts to that picture.
@@ -123,22 +113,26 @@ void convertPair(const ConvertOptions& options) {
     const BatchItem item{one.shown == options.files[0] ? options.files[0] : one.shown, options.files[1], one.source,
                          one.group, one.refusal};
     const bool toStdout = isStandardStream(item.output);
-    if (!toStdout && !hasWpgExtension(item.output))
-        return usageError(item.output + " does not end in .wpg: convert writes WPG files (wpg render writes " +
-                          "PNG, SVG, PDF, PS and EPS)");
-    if (sameFile(item.input, item.output)) return usageError(item.output + " is the input itself; name another output");
-    // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
-    if (!toStdout && !options.force && identify(item.output) == FLT_SUCCESS)
-        return usageError(item.output +
-                          " is an existing WPG picture and would be replaced; to convert both "
-                          "files give --out-dir DIR, to replace it give --force");
-    std::string why;
-    if (!toStdout && !outputAcceptable(item.output, &why)) {
-        std::cerr << "wpg convert: cannot write " << item.output << ": " << why << '\n';
+    wpg::io::OutputPlan plan;
+    wpg::io::Problem problem;
+    if (!toStdout && !acceptOutput(item, options.force, &plan, &problem)) {
+        // `wpg convert *.wpg` in a folder of two pictures reads as IN OUT.
+        if (problem.kind == wpg::io::ProblemKind::TargetIsPicture)
+            return usageError(item.output +
+                              " is an existing WPG picture and would be replaced; to convert both "
+                              "files give --out-dir DIR, to replace it give --force");
+        if (problem.kind == wpg::io::ProblemKind::WrongExtension)
+            return usageError(problem.words +
+                              " (convert writes WPG files; wpg render writes PNG, SVG, PDF, PS "
+                              "and EPS)");
+        if (wpg::io::traitsOf(problem.kind).callersMistake) return usageError(problem.words);
+        std::cerr << "wpg convert: " << problem.words;
+        if (problem.kind == wpg::io::ProblemKind::TargetIsSpecial) std::cerr << " (- as OUT writes to standard output)";
+        std::cerr << '\n';
         exitStatus = kExitFailed;
         return;
     }
-    const Conversion c = convertOne(item, options.verbose);
+    const Conversion c = convertOne(item, plan, options.verbose);
     if (c.result.code == FLT_SUCCESS) {
         if (!options.quiet) (toStdout ? std::cerr : std::cout) << c.result.report << '\n';
         return;
@@ -179,7 +173,11 @@ void convert(const ConvertOptions& options) {
     const size_t failed = runBatch(
         items,
         [verbose](const BatchItem& item) {
-            Conversion c = convertOne(item, verbose);
+            // A batch's outputs are its own: running it again replaces them.
+            wpg::io::OutputPlan plan;
+            wpg::io::Problem refused;
+            if (!acceptOutput(item, true, &plan, &refused)) return ItemResult{refused.code, {}, refused.words};
+            Conversion c = convertOne(item, plan, verbose);
             const std::string detail = c.result.detail;
             if (c.step == kSaving) c.result.detail = "saving " + item.output + " failed";
             else if (c.step == kLoading) c.result.detail = "loading failed";

@@ -344,7 +344,7 @@ void dumpFile(const DumpOptions& options) {
     if (!prepareInput(options.file, &input, &why))
         return reportLoadFailure(options.file, FLT_ERR_FILE_OPEN, false, why.c_str());
     if (options.records) {
-        if (!printRecordListing(input.path, options.json, std::cout, std::cerr)) exitStatus = 1;
+        if (!printRecordListing(input.path, input.shown, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
     }
     auto drawing = std::make_unique<VectorHandle>();

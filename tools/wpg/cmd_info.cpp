@@ -13,6 +13,7 @@
 #include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
+#include "picture_io/picture_load.h"
 #include "record_listing.h"
 #include "render_job.h"
 #include "render_options.h"
@@ -199,7 +200,13 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     data.fileInfo = fileInfo.get();
     data.width = 0;
     data.height = 0;
-    const int32_t result = fltInfo(&data);
+    int32_t result = fltInfo(&data);
+    // A WPG1 file of bitmaps alone: fltInfo leaves it to a host's raster
+    // filter, the tool reads it itself.
+    wpg::io::PictureRead read;
+    const bool bitmapsAlone = result == FLT_ERR_FILE_FORMAT &&
+        wpg::io::identifyPicture(input.path, &read) == FLT_SUCCESS && read.bitmapOnlyWpg1;
+    if (bitmapsAlone) result = FLT_SUCCESS;
 
     uint8_t head[16] = {};
     const bool sniffed = result == FLT_ERR_FILE_FORMAT && imgSeekFile(file.handle(), 0, IMG_SEEK_SET) == 0 &&
@@ -231,10 +238,13 @@ void infoOne(const std::string& path, bool json, bool verbose) {
     if (json) {
         out["version"] = version;
         addResult(out, result);
-        out["format"] = fileInfo->format;
-        out["width"] = fileInfo->width;
-        out["height"] = fileInfo->height;
-        out["bitsPerPixel"] = fileInfo->bitsPerPixel;
+        out["bitmapOnly"] = bitmapsAlone;
+        if (!bitmapsAlone) {
+            out["format"] = fileInfo->format;
+            out["width"] = fileInfo->width;
+            out["height"] = fileInfo->height;
+            out["bitsPerPixel"] = fileInfo->bitsPerPixel;
+        }
         if (drawing.result == FLT_SUCCESS) {
             out["extent"] = nlohmann::json::array({nlohmann::json::array({drawing.extentA.x, drawing.extentA.y}),
                                                    nlohmann::json::array({drawing.extentB.x, drawing.extentB.y})});
@@ -255,6 +265,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         printJsonLine(out);
     } else {
         std::cout << path << ": WPG version " << version << " picture";
+        if (bitmapsAlone) std::cout << " of bitmaps alone (which fltInfo leaves to a host's raster filter)";
         if (drawing.result == FLT_SUCCESS) std::cout << ", " << sizeText(drawing);
         std::cout << "\n";
         if (drawing.result == FLT_SUCCESS) {
@@ -267,7 +278,9 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         }
     }
     if (drawing.result != FLT_SUCCESS) {
-        reportLoadFailure(path, drawing.result, verbose, "fltInfo accepts the file, but loading it fails");
+        reportLoadFailure(path, drawing.result, verbose,
+                          bitmapsAlone ? "a WPG1 file of bitmaps alone, but reading them fails"
+                                       : "fltInfo accepts the file, but loading it fails");
     }
 }
 
@@ -285,7 +298,9 @@ void addInfoCommand(CLI::App& app) {
                  "the exit status is then 1. - reads standard input.\n\n"
                  "--json prints one object per file, with the fields: file; version (1, 2, or null when "
                  "refused); result (FLT_SUCCESS or the code's name); code, meaning and reason (on failure); "
-                 "format, width, height, bitsPerPixel (what fltInfo tells a host); extent ([[x0, y0], [x1, "
+                 "bitmapOnly (true for a WPG1 file of bitmaps alone, which fltInfo refuses so that a host "
+                 "gives it to a raster filter; the tool reads it); format, width, height, bitsPerPixel "
+                 "(what fltInfo tells a host; not for bitmaps alone); extent ([[x0, y0], [x1, "
                  "y1]] in WPG units); layers; objects; objectsByKind (count per kind); inches ([width, "
                  "height]); pixels ([width, height] at the default render size); load (result, code and "
                  "meaning when the file is recognised but reading it fails).\n\n"

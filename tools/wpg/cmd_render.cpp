@@ -10,6 +10,7 @@
 #include "container_pictures.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
 #include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
@@ -43,6 +44,20 @@ struct RenderOptions {
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
+
+// The output rules of every surface (picture_io) for one render's target:
+// the format's extension (or, with --format, none of another picture
+// format's), never an input, never an existing WPG picture.
+bool acceptOutput(const BatchItem& item, OutputFormat format, bool formatGivenApart, wpg::io::OutputPlan* plan,
+                  wpg::io::Problem* problem) {
+    const wpg::io::OutputFormatNames names = {formatName(format), {formatName(format), nullptr, nullptr}};
+    wpg::io::OutputRequest request;
+    request.target = item.output;
+    request.format = &names;
+    request.formatGivenApart = formatGivenApart;
+    request.inputs = inputIdentities(item.input, item.source, item.group);
+    return wpg::io::checkOutput(request, plan, problem);
+}
 
 void renderFiles(const RenderOptions& options) {
     RenderJob base;
@@ -102,21 +117,23 @@ void renderFiles(const RenderOptions& options) {
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
-        if (sameFile(options.files[0], options.output))
-            return usageError(options.output + " is the input itself; name another output");
         const std::vector<ExpandedInput> pictures = expandInputs(options.files, options.picture);
         if (pictures.size() > 1)
             return usageError(options.files[0] + " holds " + std::to_string(pictures.size()) +
                               " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
                               "), or draw them all with --out-dir DIR");
-        std::string why;
-        if (!toStdout && !outputAcceptable(options.output, &why)) {
-            std::cerr << "wpg render: cannot write " << options.output << ": " << why << '\n';
+        const ExpandedInput& one = pictures.at(0);
+        const BatchItem item{one.shown, options.output, one.source, one.group, one.refusal};
+        wpg::io::Problem problem;
+        if (!toStdout && !acceptOutput(item, *format, !options.format.empty(), nullptr, &problem)) {
+            if (wpg::io::traitsOf(problem.kind).callersMistake) return usageError(problem.words);
+            std::cerr << "wpg render: " << problem.words;
+            if (problem.kind == wpg::io::ProblemKind::TargetIsSpecial) std::cerr << " (-o - writes to standard output)";
+            std::cerr << '\n';
             exitStatus = kExitFailed;
             return;
         }
-        const ExpandedInput& one = pictures.at(0);
-        items.push_back({one.shown, options.output, one.source, one.group, one.refusal});
+        items.push_back(item);
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
@@ -152,9 +169,16 @@ void renderFiles(const RenderOptions& options) {
     std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
-        [base](const BatchItem& item) {
+        [base, formatApart = !options.format.empty()](const BatchItem& item) {
             RenderJob job = base;
             if (!item.refusal.empty()) return ItemResult{FLT_ERR_FILE_FORMAT, {}, item.refusal};
+            // Checked again at the start of each item: the plan is this
+            // moment's, and a batch's items were not checked before.
+            wpg::io::OutputPlan plan;
+            wpg::io::Problem refused;
+            if (!isStandardStream(item.output) && !acceptOutput(item, base.format, formatApart, &plan, &refused))
+                return ItemResult{refused.code, {}, refused.words};
+            job.outputIsNew = plan.targetIsNew;
             Input input;
             std::string why;
             if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))

@@ -130,9 +130,12 @@ std::vector<ExpandedInput> expandInputs(const std::vector<std::string>& files, i
     for (const std::string& file : files) {
         ExpandedInput loose{file, file, file, {}, {}};
         uint8_t head[16] = {};
-        const int fd = file == "-" ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        ssize_t got = 0;
+        // Only a regular file is looked into: opening a named pipe would wait
+        // for its writer and take the first bytes from the reader after.
         struct stat st;
+        const bool named = file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        const int fd = named ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ssize_t got = 0;
         const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (regular) got = ::read(fd, head, sizeof head);
         if (fd >= 0) ::close(fd);

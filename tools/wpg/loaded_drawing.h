@@ -1,5 +1,6 @@
-// A drawing loaded from a file through fltLoad in load mode 1, as a host
-// that keeps the vector picture does.
+// A drawing loaded from a file as every surface of ours loads one
+// (wpg::io::loadPicture): fltInfo, then fltLoad in load mode 1, and a WPG1
+// file of bitmaps alone read by the filter's own reader.
 #ifndef WPG_TOOL_LOADED_DRAWING_H
 #define WPG_TOOL_LOADED_DRAWING_H
 
@@ -13,9 +14,6 @@ namespace wpgtool {
 
 // The handle is a zero-filled host record; the drawing is freed with the
 // object.
-// fltInfo's answer for the file, opened as a host opens it.
-int32_t identify(const std::string& path);
-
 class LoadedDrawing {
 public:
     LoadedDrawing();
@@ -23,22 +21,24 @@ public:
     LoadedDrawing(const LoadedDrawing&) = delete;
     LoadedDrawing& operator=(const LoadedDrawing&) = delete;
 
-    // As a host does: fltInfo on the open file first (a file it refuses is
-    // not loaded, so a text file is reported as not WPG rather than as
-    // short), then fltLoad in load mode 1. The first failure's code;
+    // A file fltInfo refuses is not loaded, so a text file is reported as
+    // not WPG rather than as short. The first failure's code;
     // FLT_ERR_NO_MEMORY when the drawing could not be set up. What was read
     // before a failure stays in the drawing.
     int32_t load(const std::string& path);
     VectorHandle* get() { return handle_.get(); }
-    // True for a WPG1 file of bitmaps alone, which fltLoad refuses and the
-    // tool reads itself: it cannot be rendered through fltLoad either.
-    bool rasterOnly() const { return rasterOnly_; }
     const VectorHandle* get() const { return handle_.get(); }
+    // True for a WPG1 file of bitmaps alone, which fltLoad refuses: it
+    // cannot be rendered through fltLoad either.
+    bool rasterOnly() const { return rasterOnly_; }
+    // The header's major version, once loaded.
+    int32_t version() const { return version_; }
 
 private:
     std::unique_ptr<VectorHandle> handle_;
     bool ready_ = false;
     bool rasterOnly_ = false;
+    int32_t version_ = 0;
 };
 
 } // namespace wpgtool

@@ -83,5 +83,5 @@ int main(int argc, char** argv) {
         std::cerr << command << ": " << what << " (" << command << " --help lists the options)\n";
         return wpgtool::kExitUsage;
     }
-    return wpgtool::exitStatus;
+    return wpgtool::finishStandardOutput();
 }

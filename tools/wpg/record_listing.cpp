@@ -11,6 +11,7 @@
 #include "filter/readers.h"
 #include "filter/wpg1/wpg1_records.h"
 #include "filter/wpg2_format/record_types.h"
+#include "picture_io/picture_load.h"
 #include "wpg/filter.h"
 #include "wpg/result.h"
 
@@ -65,17 +66,9 @@ std::string lengthNote(int version, uint8_t type, uint64_t length) {
     return "";
 }
 
-int32_t infoResult(const std::string& path) {
-    const ImgFile file = imgOpenFile(path.c_str(), IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
-    if (file == -1) return FLT_ERR_FILE_OPEN;
-    FileInfo fileInfo{};
-    FilterInfoData info{};
-    info.file = file;
-    info.fileInfo = &fileInfo;
-    const int32_t result = fltInfo(&info);
-    imgCloseFile(file);
-    return result;
-}
+// fltInfo's answer, a WPG1 file of bitmaps alone counted as a picture, as
+// the tool reads it.
+int32_t infoResult(const std::string& path) { return wpg::io::identifyPicture(path, nullptr); }
 
 struct Watcher {
     RecordListing& listing;
@@ -146,17 +139,25 @@ const char* wpg2RecordName(uint8_t type) { return wpg::wpg2RecordKind(type).name
 
 RecordListing listRecords(const std::string& path, const std::function<void(const RecordInfo&)>& visit) {
     RecordListing listing;
+    // Only a regular file is opened (a pipe would wait); a name the kernel
+    // lends memory under (standard input) has no file behind it.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool named = ::stat(path.c_str(), &st) == 0;
+    const ImgFile file =
+        named && !S_ISREG(st.st_mode) ? -1 : imgOpenFile(path.c_str(), IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
+    const int32_t size = file == -1 ? -1 : imgSeekFile(file, 0, IMG_SEEK_END);
+    if (file != -1) imgCloseFile(file);
+    if (size < 0) {
         listing.unreadable = true;
         listing.result = FLT_ERR_FILE_OPEN;
         return listing;
     }
-    listing.fileSize = static_cast<uint64_t>(st.st_size);
+    listing.fileSize = static_cast<uint64_t>(size);
     Watcher watcher{listing, visit, {}, {}};
     watcher.watch.seen = Watcher::seen;
     watcher.watch.context = &watcher;
-    listing.result = wpg::watchLoad(path.c_str(), &watcher.watch);
+    // The tool reads a WPG1 file of bitmaps alone, so its listing does.
+    listing.result = wpg::watchLoad(path.c_str(), &watcher.watch, true);
     if (listing.result == FLT_ERR_FILE_OPEN) {
         listing.unreadable = true;
         return listing;
@@ -188,14 +189,15 @@ std::string whereReadingStopped(const std::string& path) {
     return "reading stopped at byte " + std::to_string(listing.stopOffset) + ": " + listing.problem;
 }
 
-bool printRecordListing(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+bool printRecordListing(const std::string& path, const std::string& shown, bool json, std::ostream& out,
+                        std::ostream& err) {
     // Every record is written as the load reads it; nothing of the listing
     // is held, so a file of millions of records lists in constant memory.
     const auto dumpJson = [](const nlohmann::json& value) {
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     bool firstRecord = true;
-    if (json) out << "{\n  \"file\": " << dumpJson(path) << ",\n  \"records\": [";
+    if (json) out << "{\n  \"file\": " << dumpJson(shown) << ",\n  \"records\": [";
     auto visit = [&](const RecordInfo& r) {
         const bool v2Columns = r.version == 2;
         if (json) {
@@ -231,7 +233,7 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
 
     if (listing.unreadable) {
         if (json) out << "\n  ]\n}\n";
-        err << path << ": cannot be opened for reading (FLT_ERR_FILE_OPEN)\n";
+        err << shown << ": cannot be opened for reading (FLT_ERR_FILE_OPEN)\n";
         return false;
     }
     if (json) {
@@ -250,7 +252,7 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
         out << rest.substr(2);
         out << "\n";
     } else {
-        out << path << ": ";
+        out << shown << ": ";
         if (listing.version == 0) out << "no WPG records";
         else
             out << "WPG version " << listing.version << ", " << listing.records << " records from byte "
@@ -258,10 +260,10 @@ bool printRecordListing(const std::string& path, bool json, std::ostream& out, s
         if (listing.hasLengthField) out << " (header gives " << listing.lengthField << ")";
         out << "\n";
         if (listing.trailingBytes > 0)
-            out << path << ": " << bytesText(listing.trailingBytes) << " after the end of the picture are not read\n";
+            out << shown << ": " << bytesText(listing.trailingBytes) << " after the end of the picture are not read\n";
     }
     if (listing.malformed) {
-        err << path << ": reading stops at byte " << listing.stopOffset << ": " << listing.problem << "\n";
+        err << shown << ": reading stops at byte " << listing.stopOffset << ": " << listing.problem << "\n";
         return false;
     }
     return true;

@@ -61,7 +61,9 @@ std::string whereReadingStopped(const std::string& path);
 // or as one JSON document, in constant memory. Answers false when the file
 // cannot be read, the load stops short or fltInfo refuses the file (the
 // listing up to there is printed all the same).
-bool printRecordListing(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+// `shown` names the file in what is printed (the path, or "standard input").
+bool printRecordListing(const std::string& path, const std::string& shown, bool json, std::ostream& out,
+                        std::ostream& err);
 
 } // namespace wpgtool
 

@@ -7,6 +7,7 @@
 
 #include "loaded_drawing.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
 #include "picture_io/render_budget.h"
 #include "record_listing.h"
 #include "tool_common.h"
@@ -171,7 +172,12 @@ ItemResult renderOne(const RenderJob& job) {
         return {FLT_ERR_NO_MEMORY, {}, overBudget(settings.size.width, settings.size.height, pixels.limit())};
 
     OutputFile out;
-    if (!out.open(job.output)) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
+    bool opened;
+    {
+        wpg::io::NewTargetGuard newOnly(job.outputIsNew);
+        opened = out.open(job.output);
+    }
+    if (!opened) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
     ItemResult result;
     // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
     // drawing the tool read itself.

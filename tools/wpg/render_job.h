@@ -15,6 +15,7 @@ struct RenderJob {
     std::string input; // a file name the filter opens (stdin already spilled)
     std::string shownInput; // how messages name the input
     std::string output; // "-" for standard output
+    bool outputIsNew = false; // the output rules found no file of that name: one appearing since is kept
     OutputFormat format = OutputFormat::Png;
     SizeRequest size;
     Paper paper;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -60,6 +61,18 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int finishStandardOutput() {
+    errno = 0;
+    std::cout.flush();
+    const bool streamFailed = !std::cout.good();
+    const bool fileFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (!streamFailed && !fileFailed) return exitStatus;
+    const int error = errno;
+    std::cerr << "wpg: cannot write standard output" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+              << "; what it holds is incomplete\n";
+    return exitStatus == 0 ? kExitFailed : exitStatus;
 }
 
 void usageError(const char* command, const std::string& message) {

@@ -44,6 +44,12 @@ bool sameFile(const std::string& a, const std::string& b);
 constexpr int kExitFailed = 1; // some file failed
 constexpr int kExitUsage = 2; // the command line is wrong
 
+// The exit status once the command is done: standard output is flushed, and
+// when any of it could not be written (a full disk, /dev/full, a closed
+// pipe) that is said on stderr and the status is at least 1, so a cut
+// listing is never taken for a whole one.
+int finishStandardOutput();
+
 // "COMMAND: message" on stderr; the process exits with status 2.
 void usageError(const char* command, const std::string& message);
 

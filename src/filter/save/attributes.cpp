@@ -220,6 +220,14 @@ void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolve
         context->lastBrushColor = resolved->color;
         return;
     }
+    case VEC_FILL_NONE:
+        // Nothing draws the colour of a hollow brush, and the reader gives
+        // every unfilled object a white one whatever was written: records
+        // for it would only change when the picture is read and saved again.
+        // Without a brush at all the object goes out with white ones.
+        if (brush) return;
+        writeSolidBrush(context, resolved->color, always);
+        return;
     default: writeSolidBrush(context, resolved->color, always); return;
     }
 }

@@ -3,6 +3,8 @@
 // Polycurve nodes (incoming control, anchor, outgoing control); a figure of
 // straight segments is written as corners, closed by repeating its first
 // point.
+#include <cmath>
+
 #include "filter/alloc_tag.h"
 #include "filter/save/save_internal.h"
 
@@ -51,14 +53,16 @@ struct OutlineBuilder {
     CurveNode& firstNode() { return o.nodes[figure().first]; }
 
     // A straight figure goes back to its first point with a corner of its
-    // own; a curved one is closed by the closed flag, whose closing segment
-    // runs from the last node to the first.
+    // own, unless its last corner is already there (as in a figure read
+    // back from such a record); a curved one is closed by the closed flag,
+    // whose closing segment runs from the last node to the first.
     void endFigure() {
         pending = 0;
         if (!figureOpen) return;
         figureOpen = false;
         FigureSpan& f = figure();
-        if (f.closed && !f.curved) {
+        const bool atStart = f.count > 1 && lastNode().x == firstNode().x && lastNode().y == firstNode().y;
+        if (f.closed && !f.curved && !atStart) {
             const CurveNode start = cornerNode(firstNode().x, firstNode().y);
             addNode(start);
         }
@@ -236,6 +240,31 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
     }
 }
 
+// An open figure of straight segments goes out as the Polyline it reads
+// back as (a Polycurve of corners would come back as that polyline, and
+// be written differently the next time); one that ends on its first point
+// reads back as a closed outline and goes out as one.
+bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const CurveNode* nodes, uint16_t outline) {
+    RecordWriter& w = *context->out;
+    if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
+    const CurveNode& first = nodes[0];
+    const CurveNode& last = nodes[f.count - 1];
+    if (f.count > 2 && std::trunc(first.x) == std::trunc(last.x) && std::trunc(first.y) == std::trunc(last.y)) {
+        WrittenPrefix prefix;
+        prefix.flags = static_cast<uint16_t>(outline | kObjClosed);
+        writeFigure(context, prefix, nodes, f.count, false);
+        return true;
+    }
+    putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes + 2 * w.coordBytes * f.count));
+    putU16(w, outline);
+    putCoordCount(w, f.count);
+    for (int64_t i = 0; i < f.count && recordsOk(w); ++i) {
+        putCoord(w, nodes[i].x);
+        putCoord(w, nodes[i].y);
+    }
+    return true;
+}
+
 uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kObjFilled : 0; }
 
 // The hatch of the brush over the outline's figures, before the shape.
@@ -306,6 +335,8 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
         const bool last = i + 1 == o.figureCount;
         uint16_t flags = outline;
         if (brushFills(info) && (last || f.count >= 3)) flags |= kObjFilled;
+        if (!(flags & kObjFilled) && !placement.placed && writeOpenCorners(context, f, o.nodes + f.first, outline))
+            continue;
         WrittenPrefix prefix = placement;
         prefix.flags = figureFlags(f, flags);
         writeFigure(context, prefix, o.nodes + f.first, f.count, false);

@@ -1,5 +1,7 @@
 // Lines and polylines as Polyline records, rectangles and polygons as
 // Polycurve records of straight segments.
+#include <cmath>
+
 #include "filter/alloc_tag.h"
 #include "filter/save/save_internal.h"
 
@@ -19,14 +21,19 @@ void putPolylineRecord(RecordWriter& w, uint16_t flags, const VecPoint* points, 
     }
 }
 
-// Straight segments through `count` points as corner nodes, in a working
-// block of the context; null when memory runs out.
-CurveNode* cornerNodes(Wpg2WriteContext* context, const VecPoint* points, int64_t count, bool closeIt) {
-    const int64_t n = count + (closeIt ? 1 : 0);
+// The closed figure through `count` points as corner nodes, in a working
+// block of the context (null when memory runs out), and their number in
+// *nodeCount. The first point is repeated at the end unless the points
+// already come back to it: a polygon read back from such a record holds
+// that closing point, and writing it again must not add another.
+CurveNode* closedCornerNodes(Wpg2WriteContext* context, const VecPoint* points, int64_t count, int64_t* nodeCount) {
+    const bool closed = points[count - 1].x == points[0].x && points[count - 1].y == points[0].y;
+    const int64_t n = count + (closed ? 0 : 1);
     auto* nodes = static_cast<CurveNode*>(contextScratch(context, n * static_cast<int64_t>(sizeof(CurveNode))));
     if (!nodes) return nullptr;
     for (int64_t i = 0; i < count; ++i) nodes[i] = cornerNode(points[i].x, points[i].y);
-    if (closeIt) nodes[count] = nodes[0];
+    if (!closed) nodes[count] = nodes[0];
+    *nodeCount = n;
     return nodes;
 }
 
@@ -36,6 +43,33 @@ int32_t hatchShape(Wpg2WriteContext* context, const VecBrush* brush, const Curve
     if (resolved.fill != VEC_FILL_HATCH) return FLT_SUCCESS;
     const NodeFigure figure{nodes, count};
     return writeHatch(context, resolved, &figure, 1);
+}
+
+// A polygon's corners as one closed Polycurve, hollow ones with the closed
+// flag.
+int32_t writeClosedFigure(Wpg2WriteContext* context, const VecPoint* points, int64_t pointCount, const VecPen* pen,
+                          const VecBrush* brush) {
+    int64_t count = 0;
+    CurveNode* nodes = closedCornerNodes(context, points, pointCount, &count);
+    if (!nodes) return FLT_ERR_NO_MEMORY;
+    const int32_t hatched = hatchShape(context, brush, nodes, count);
+    if (hatched != FLT_SUCCESS) return hatched;
+    const bool drawn = writePenStep(context, pen, false);
+    VecResolvedBrush resolved;
+    writeBrushStep(context, brush, &resolved);
+    const bool hollow = !brushFills(resolved);
+    WrittenPrefix prefix = gradientPlacement(resolved);
+    nodesToLocal(prefix, nodes, count);
+    prefix.flags = static_cast<uint16_t>(outlineFlag(drawn) | (hollow ? kObjClosed : kObjFilled));
+    writeFigure(context, prefix, nodes, count, false);
+    return FLT_SUCCESS;
+}
+
+// Whether a Polyline of these points reads back as a closed outline: more
+// than two points, the last written where the first is.
+bool comesBackToStart(const VecPoint* points, int64_t count) {
+    return count > 2 && std::trunc(points[0].x) == std::trunc(points[count - 1].x) &&
+        std::trunc(points[0].y) == std::trunc(points[count - 1].y);
 }
 
 } // namespace
@@ -48,6 +82,15 @@ int32_t writeLine(Wpg2WriteContext* context, const VecLine* line) {
 }
 
 int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
+    // Read back, such a polyline is the hollow polygon of its points; it is
+    // written as that polygon is, so that saving what was read writes the
+    // same bytes again.
+    if (polyline->points && comesBackToStart(polyline->points, polyline->pointCount)) {
+        VecBrush hollow{};
+        hollow.size = static_cast<int32_t>(sizeof hollow);
+        hollow.style = VEC_BRUSH_HOLLOW;
+        return writeClosedFigure(context, polyline->points, polyline->pointCount, &polyline->pen, &hollow);
+    }
     const bool pen = writePenStep(context, &polyline->pen, false);
     RecordWriter& w = *context->out;
     const int64_t count = polyline->points && polyline->pointCount > 0 ? polyline->pointCount : 0;
@@ -73,7 +116,8 @@ int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle)
     writeBrushStep(context, &rectangle->brush, &brush);
     WrittenPrefix prefix = gradientPlacement(brush);
     nodesToLocal(prefix, nodes, 5);
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kObjFilled : 0));
+    // A hollow rectangle is a closed outline, joined at its first corner.
+    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kObjFilled : kObjClosed));
     writeFigure(context, prefix, nodes, 5, false);
     return FLT_SUCCESS;
 }
@@ -81,22 +125,7 @@ int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle)
 int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
     // Without points there is no figure to draw.
     if (!polygon->points || polygon->pointCount <= 0) return FLT_SUCCESS;
-    const int64_t count = polygon->pointCount;
-    CurveNode* nodes = cornerNodes(context, polygon->points, count, true);
-    if (!nodes) return FLT_ERR_NO_MEMORY;
-    const int32_t hatched = hatchShape(context, &polygon->brush, nodes, count + 1);
-    if (hatched != FLT_SUCCESS) return hatched;
-
-    const bool pen = writePenStep(context, &polygon->pen, false);
-    VecResolvedBrush brush;
-    writeBrushStep(context, &polygon->brush, &brush);
-    const bool hollow = !brushFills(brush);
-    // A hollow polygon is a closed outline.
-    WrittenPrefix prefix = gradientPlacement(brush);
-    nodesToLocal(prefix, nodes, count + 1);
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (hollow ? kObjClosed : kObjFilled));
-    writeFigure(context, prefix, nodes, count + 1, false);
-    return FLT_SUCCESS;
+    return writeClosedFigure(context, polygon->points, polygon->pointCount, &polygon->pen, &polygon->brush);
 }
 
 } // namespace wpg

@@ -184,8 +184,9 @@ int32_t readBitmap(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& prefi
     const int32_t y1 = readCoordinate(cursor, valueBytes);
     const int32_t x2 = readCoordinate(cursor, valueBytes);
     const int32_t y2 = readCoordinate(cursor, valueBytes);
-    // The horizontal and vertical resolution: part of the record, not used.
-    cursor.skip(2u * static_cast<uint32_t>(valueBytes));
+    // The horizontal and vertical resolution: not used for drawing.
+    scratch->resolutionX = readCoordinate(cursor, valueBytes);
+    scratch->resolutionY = readCoordinate(cursor, valueBytes);
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
     const Wpg2Transform& t = prefix.transform;
     const bool mirrors = t.m11 < 0.0 || t.m22 < 0.0;
@@ -276,7 +277,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
     // Over the pixel budget, or no storage: out of memory either way. The
     // storage starts black, which is what rows a short stream misses show.
     if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
-                        IMG_ROWS_TOP_DOWN, 0, 0) != FLT_SUCCESS)
+                        IMG_ROWS_TOP_DOWN, scratch->resolutionX, scratch->resolutionY) != FLT_SUCCESS)
         return FLT_ERR_NO_MEMORY;
     if (scratch->placed) {
         raster.bitmap.placed = 1;

@@ -36,6 +36,10 @@ struct Wpg2TextLineScratch {
 struct Wpg2BitmapScratch {
     VecPoint first; // (x1, y1), placed by the Bitmap record's transform
     VecPoint second; // (x2, y2)
+    // The record's horizontal and vertical resolution, kept with the
+    // raster so that saving it again writes them back.
+    int32_t resolutionX;
+    int32_t resolutionY;
     // A turned, skewed or mirrored raster: image space (u from the left, v
     // from the top, 0..1) to world points, as ImgBitmap::placement; the
     // corners are then its world bounding box.

@@ -22,7 +22,9 @@
 
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/paint_budget.h"
 #include "kernel/vector/paint_internal.h"
+#include "kernel/vector/paint_rasters.h"
 #include "kernel/vector/stroke_reach.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
@@ -138,9 +140,8 @@ struct BandJob {
     size_t rowBytes;
     int32_t objects = 0;
     int32_t rasters = 0;
-    int64_t rasterPixels = 0; // of rasters on visible layers
-    std::vector<uint8_t> hiddenLayers;
     std::vector<RowSpan> spans; // by object, in drawing order
+    PaintShared shared;
 
     std::atomic<int32_t> nextBand{0};
     std::atomic<int32_t> paintedBands{0};
@@ -155,6 +156,7 @@ struct BandJob {
     std::vector<uint8_t> finished; // by band
     int32_t delivered = 0; // the bands before this one are told
     bool delivering = false; // a thread is telling the rows
+    bool refused = false; // the callback stopped the painting: tell no more
 
     void fail(int32_t band, int32_t code) {
         std::lock_guard<std::mutex> lock(failureMutex);
@@ -172,7 +174,7 @@ struct BandJob {
         if (rowsPainted == nullptr) return;
         std::unique_lock<std::mutex> lock(deliveryMutex);
         finished[static_cast<size_t>(band)] = 1;
-        if (delivering) return; // the thread telling rows takes these too
+        if (delivering || refused) return; // the thread telling rows takes these too
         delivering = true;
         while (delivered < bands && finished[static_cast<size_t>(delivered)]) {
             int32_t end = delivered;
@@ -184,6 +186,7 @@ struct BandJob {
             lock.lock();
             delivered = end;
             if (told != FLT_SUCCESS) {
+                refused = true;
                 fail(from, told);
                 break;
             }
@@ -230,7 +233,7 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
                               &rows};
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, 0.0, -static_cast<double>(top));
-    const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture, &filter);
+    const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture, &filter, &job.shared);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
@@ -243,17 +246,16 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
 // One thread's share: bands taken one at a time until none is left. A
 // thread without a scratch surface takes none.
 void paintBands(BandJob* job) noexcept {
-    // The rasters were charged to the load's pixel account once, before the
-    // bands: each band converts the ones it meets again, on whichever
-    // thread, and must neither charge them twice nor share the account.
-    ImgPixelAccount charged{INT64_MAX, 0};
-    ImgPixelAccount* const account = imgUsePixelAccount(&charged);
     const int32_t scratchRows = std::min(job->height, job->bandRows + 2 * kBandGuardRows);
     cairo_surface_t* scratch = cairo_image_surface_create(job->format, job->width, scratchRows);
     if (cairo_surface_status(scratch) == CAIRO_STATUS_SUCCESS) {
         for (;;) {
             const int32_t band = job->nextBand.fetch_add(1, std::memory_order_relaxed);
             if (band >= job->bands) break;
+            if (job->shared.meter != nullptr && job->shared.meter->stopped()) {
+                job->fail(band, FLT_ERR_WORK_LIMIT);
+                continue;
+            }
             const int32_t result = paintBand(*job, scratch, band);
             if (result != FLT_SUCCESS) job->fail(band, result);
             else job->bandFinished(band);
@@ -261,7 +263,6 @@ void paintBands(BandJob* job) noexcept {
         }
     }
     cairo_surface_destroy(scratch);
-    imgUsePixelAccount(account);
 }
 
 } // namespace
@@ -324,13 +325,15 @@ int32_t bandRowsFor(int32_t width, int32_t height) {
 }
 
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads, int32_t bandRows,
-                     const RowsPainted* rows) noexcept {
+                     const PaintShared* shared, const RowsPainted* rows) noexcept {
     if (!paintsOntoWholeImage(cr)) return FLT_ERR_INVALID_PARAMETER;
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
     BandJob job;
     job.drawing = drawing;
     job.view = view;
+    if (shared != nullptr) job.shared = *shared;
+    WorkMeter* const meter = job.shared.meter;
     job.pixels = cairo_image_surface_get_data(target);
     job.stride = cairo_image_surface_get_stride(target);
     job.format = cairo_image_surface_get_format(target);
@@ -341,10 +344,11 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
 
     job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(job.width, job.height);
     job.bands = (job.height + job.bandRows - 1) / job.bandRows;
+    if (meter != nullptr) meter->setPasses(job.bands);
     if (job.bands == 1) {
         // The whole picture at once, straight onto its surface.
         cairo_t* whole = cairo_create(target);
-        int32_t result = paintDrawing(whole, drawing, view, job.picture);
+        int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
         cairo_destroy(whole);
         cairo_surface_flush(target);
         if (result == FLT_SUCCESS && rows != nullptr && rows->call != nullptr)
@@ -362,26 +366,13 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     }
 
     try {
-        for (int32_t i = 0, n = vecLayerCount(drawing); i < n; ++i) {
-            VecLayerDesc desc;
-            job.hiddenLayers.push_back(vecGetLayerDesc(drawing, i, &desc) == FLT_SUCCESS && desc.visible == 0);
-        }
         const int32_t measured = vecEnumObjects(
             drawing,
             [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
                 auto* j = static_cast<BandJob*>(user);
                 j->spans.push_back(rowSpanOf(object, j->view));
                 ++j->objects;
-                if (object->kind == VEC_KIND_RASTER) {
-                    ++j->rasters;
-                    const ImgBitmap& b = reinterpret_cast<const VecRaster*>(object)->bitmap;
-                    const int32_t layer = vecGetObjectLayer(j->drawing, object);
-                    const bool hidden = layer >= 0 && static_cast<size_t>(layer) < j->hiddenLayers.size() &&
-                        j->hiddenLayers[static_cast<size_t>(layer)];
-                    if (!hidden && b.pixels != nullptr && b.width > 0 && b.height > 0)
-                        j->rasterPixels =
-                            std::min<int64_t>(j->rasterPixels + int64_t{b.width} * b.height, INT64_MAX / 2);
-                }
+                if (object->kind == VEC_KIND_RASTER) ++j->rasters;
                 return FLT_SUCCESS;
             },
             &job, 0);
@@ -391,8 +382,14 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     }
 
     const double cost = paintCostMicros(job.width, job.height, job.objects, job.rasters);
-    // What one replay would charge for converting the rasters, charged once.
-    if (job.rasterPixels > 0 && imgChargePixels(job.rasterPixels) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
+    // Every band paints the rasters from one conversion, made here on the
+    // calling thread's account unless the caller made it.
+    PaintRasters rasters;
+    if (job.shared.rasters == nullptr && job.rasters > 0) {
+        const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
+        if (prepared != FLT_SUCCESS) return prepared;
+        job.shared.rasters = &rasters;
+    }
     const int32_t worthwhile = bandRows > 0
         ? kMaxPaintThreads
         : static_cast<int32_t>(std::clamp(cost / kMicrosPerThread, 1.0, 1.0 * kMaxPaintThreads));
@@ -418,9 +415,21 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     return job.paintedBands.load() == job.bands ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
 }
 
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const RowsPainted* rows) noexcept {
-    if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, rows);
-    const int32_t result = paintDrawing(cr, drawing, view);
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter,
+                  const RowsPainted* rows) noexcept {
+    if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
+    PaintRasters rasters;
+    try {
+        const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
+        if (prepared != FLT_SUCCESS) return prepared;
+    } catch (...) {
+        return FLT_ERR_NO_MEMORY;
+    }
+    const PaintShared shared{meter, &rasters};
+    if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, &shared, rows);
+    PictureBox picture;
+    cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
+    const int32_t result = paintDrawing(cr, drawing, view, picture, nullptr, &shared);
     return result == FLT_SUCCESS ? tellEveryRow(cr, rows) : result;
 }
 

@@ -15,6 +15,9 @@
 
 namespace wpg::vec {
 
+class WorkMeter;
+struct PaintShared;
+
 // The band geometry depends on the output's size alone, so the pixels are
 // the same whatever the thread count, the drawing or the machine. A picture
 // of at most kOneBandPixels (a thumbnail, clipart in a batch) is one band,
@@ -70,13 +73,17 @@ struct RowsPainted {
 // finished bands. The surface's pixels are composited over, as one
 // paintDrawing on `cr` would. 1 or the first failure of a band.
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
-                     int32_t bandRows = 0, const RowsPainted* rows = nullptr) noexcept;
+                     int32_t bandRows = 0, const PaintShared* shared = nullptr,
+                     const RowsPainted* rows = nullptr) noexcept;
 
 // What vecPaint does with a context's cairo_t: bands on paintThreads()
 // threads onto a whole image surface, one replay onto anything else (SVG,
-// PDF, recording surfaces, a caller's transformed or clipped context), after
-// which `rows` hears of every row of an image surface at once.
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
+// PDF, recording surfaces, a caller's transformed or clipped context),
+// after which `rows` hears of every row of an image surface at once.
+// The rasters are converted once, before any band, on the calling thread's
+// pixel account; every thread charges `meter` (when given) and stops once it
+// is over.
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter = nullptr,
                   const RowsPainted* rows = nullptr) noexcept;
 // After painting at once: tells `rows` (when given) of every row of the
 // image surface `cr` targets in one call; nothing of any other target.

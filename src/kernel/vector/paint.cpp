@@ -25,6 +25,7 @@
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
 #include "kernel/vector/paint_gradient.h"
+#include "kernel/vector/paint_rasters.h"
 #include "kernel/vector/stroke_reach.h"
 #include "kernel/vector/style.h"
 #include "kernel/vector/text_outline.h"
@@ -41,7 +42,16 @@ constexpr double kCoordLimit = 4.0e6;
 constexpr double kMaxLineWidth = 1.0e5;
 constexpr double kMinHatchSpacing = kMinHatchSpacingPixels;
 constexpr int kMaxHatchLines = 20000;
-constexpr int32_t kMaxCairoImageSide = 32767;
+
+// An object estimated to cost more than this is painted in strips of rows,
+// each clipped to its rows, with the work charged after each: cairo leaves
+// out what lies outside a strip cheaply, the pixels are those of one pass
+// (the clips fall on pixel edges), and no one long outline or huge fill can
+// run far past the work limit before the meter sees it.
+constexpr double kStripWork = 2.0e7;
+constexpr int32_t kMinStripRows = 8;
+// Objects with fewer points than this are never that costly.
+constexpr int32_t kStripCheckPoints = 64;
 
 double clampCoord(double v) {
     return std::fmin(std::fmax(v, -kCoordLimit), kCoordLimit); // NaN -> -limit
@@ -93,8 +103,10 @@ struct Painter {
     PictureBox picture;
     bool antialias = true;
     CairoState state;
-    std::vector<uint32_t> rasterPixels; // reused by every raster of the paint
+    const PaintRasters* rasters = nullptr; // converted for this paint
     int32_t result = FLT_SUCCESS;
+    MeterClock* clock = nullptr;
+    bool strips = false; // the target is an image, rows on pixel edges
     const imaging::TextShowing* textShowing = nullptr; // null: outlines
     std::map<std::string, cairo_font_face_t*> fontFaces; // by face file and index, for glyph mode
     GlyphRun run; // reused by every text shown as glyphs
@@ -413,12 +425,10 @@ struct Painter {
 
     void raster(const VecRaster& r) {
         const ImgBitmap& b = r.bitmap;
-        const int32_t w = b.width, h = b.height, bpp = b.bitsPerPixel;
-        if (b.pixels == nullptr || w <= 0 || h <= 0) return;
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return;
-        if (w > kMaxCairoImageSide || h > kMaxCairoImageSide) return;
-        const int64_t minRow = (static_cast<int64_t>(w) * bpp + 7) / 8;
-        if (b.bytesPerRow < minRow) return;
+        const int32_t w = b.width, h = b.height;
+        // What cannot be painted was left unconverted.
+        const PaintRaster* converted = rasters != nullptr ? rasters->find(&r.header) : nullptr;
+        if (converted == nullptr || w <= 0 || h <= 0) return;
 
         // Image pixels to device: the placement matrix of a turned, skewed
         // or mirrored image, otherwise the upright corner box.
@@ -435,30 +445,13 @@ struct Painter {
             cairo_matrix_init(&toDevice, sx, 0.0, 0.0, sy, left, top);
         }
 
-        if (imgChargePixels(static_cast<int64_t>(w) * h) != FLT_SUCCESS) {
-            result = FLT_ERR_NO_MEMORY;
-            return;
-        }
-        try {
-            rasterPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-        } catch (const std::bad_alloc&) {
-            result = FLT_ERR_NO_MEMORY;
-            return;
-        }
-        imaging::RowColors colors;
-        imaging::bitmapColors(b.palette, bpp, colors);
-        for (int32_t y = 0; y < h; ++y) {
-            // Stored row 0 is the top of a top-down bitmap, the bottom of a
-            // bottom-up one.
-            const int32_t stored = b.rowOrder == IMG_ROWS_BOTTOM_UP ? h - 1 - y : y;
-            const uint8_t* src = b.pixels + static_cast<size_t>(stored) * static_cast<size_t>(b.bytesPerRow);
-            uint32_t* dst = rasterPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            imaging::unpackRow(src, w, bpp, colors, [dst](int32_t x, uint8_t red, uint8_t green, uint8_t blue) {
-                dst[x] = (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
-            });
-        }
-        cairo_surface_t* image = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(rasterPixels.data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
+        const double k = converted->reduce;
+        cairo_matrix_scale(&toDevice, k, k);
+        // The converted pixels are shared by every band: each wraps them in
+        // a surface of its own and only reads them.
+        cairo_surface_t* image =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(converted->pixels), CAIRO_FORMAT_RGB24,
+                                                converted->width, converted->height, converted->width * 4);
         if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(image);
             return;
@@ -475,11 +468,59 @@ struct Painter {
         else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
             filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);
-        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_rectangle(cr, 0, 0, w / k, h / k);
         cairo_fill(cr);
         cairo_restore(cr);
         cairo_surface_finish(image); // the recording of a vector surface copies now
         cairo_surface_destroy(image);
+    }
+
+    // Whether `o` may be costly enough to paint in strips: only many points
+    // or a long text make it so.
+    static bool mayBeCostly(const VecObjectHeader* o, const KindFields& fields) {
+        if (fields.points != kNoField) return fieldAt<int32_t>(o, fields.pointCount) >= kStripCheckPoints;
+        return fields.kind == ObjectKind::Text;
+    }
+
+    // Paints `o`, in strips of rows when it is costly, then charges the
+    // work; false once painting must stop.
+    void meteredObject(const VecObjectHeader* o) {
+        const KindFields* fields = fieldsOf(o);
+        if (fields == nullptr) return;
+        if (strips && clock != nullptr && mayBeCostly(o, *fields)) {
+            const double work = objectPaintWork(o, view, picture);
+            if (work > kStripWork) {
+                objectInStrips(o, work);
+                return;
+            }
+        }
+        object(o);
+        if (clock != nullptr && !clock->tick() && result == FLT_SUCCESS) result = FLT_ERR_WORK_LIMIT;
+    }
+
+    void objectInStrips(const VecObjectHeader* o, double work) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        x1 = std::floor(x1);
+        y1 = std::floor(y1);
+        x2 = std::ceil(x2);
+        y2 = std::ceil(y2);
+        const double rows = y2 - y1;
+        const double share = work * std::fmin(rows / std::fmax(picture.y2 - picture.y1, 1.0), 1.0);
+        const double most = std::fmax(1.0, std::floor(rows / kMinStripRows));
+        const int32_t count = static_cast<int32_t>(std::clamp(std::ceil(share / kStripWork), 1.0, most));
+        const CairoState saved = state;
+        for (int32_t i = 0; i < count && result == FLT_SUCCESS; ++i) {
+            const double top = std::floor(y1 + rows * i / count);
+            const double bottom = i + 1 == count ? y2 : std::floor(y1 + rows * (i + 1) / count);
+            cairo_save(cr);
+            cairo_rectangle(cr, x1, top, x2 - x1, bottom - top);
+            cairo_clip(cr);
+            object(o);
+            cairo_restore(cr);
+            state = saved;
+            if (!clock->charge() && result == FLT_SUCCESS) result = FLT_ERR_WORK_LIMIT;
+        }
     }
 
     void object(const VecObjectHeader* o) {
@@ -525,7 +566,7 @@ int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* use
         const int32_t layer = vecGetObjectLayer(drawing, object);
         if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
     }
-    walk->painter->object(object);
+    walk->painter->meteredObject(object);
     return walk->painter->result;
 }
 
@@ -538,8 +579,17 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     return paintDrawing(cr, drawing, view, picture);
 }
 
+// Whether strips of rows clipped on `cr` fall on pixel edges of an image.
+bool rowsOnPixelEdges(cairo_t* cr) {
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0 && m.x0 == std::floor(m.x0) &&
+        m.y0 == std::floor(m.y0);
+}
+
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
-                     const ObjectFilter* filter, const imaging::TextShowing* text) noexcept {
+                     const ObjectFilter* filter, const PaintShared* shared) noexcept {
     if (cr == nullptr || drawing == nullptr) return FLT_ERR_INVALID_PARAMETER;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     if (!std::isfinite(view.scale) || !(view.scale > 0.0) || !std::isfinite(view.offsetX) ||
@@ -553,6 +603,21 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         painter.view = view;
         painter.picture = picture;
         painter.antialias = drawing->paintOption != 1;
+        WorkMeter* const meter = shared != nullptr ? shared->meter : nullptr;
+        MeterClock clock(meter);
+        if (meter != nullptr) painter.clock = &clock;
+        PaintRasters own;
+        painter.rasters = shared != nullptr ? shared->rasters : nullptr;
+        if (painter.rasters == nullptr) {
+            result = own.prepare(drawing, view, painter.antialias);
+            if (result != FLT_SUCCESS) {
+                cairo_restore(cr);
+                return result;
+            }
+            painter.rasters = &own;
+        }
+        painter.strips = rowsOnPixelEdges(cr);
+        const imaging::TextShowing* const text = shared != nullptr ? shared->text : nullptr;
         painter.textShowing = text;
         if (text != nullptr && text->mode == IMG_TEXT_GLYPHS) {
             // Glyphs placed by the layout's own unhinted advances, drawn
@@ -612,18 +677,27 @@ int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg:
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
         PictureBox picture;
         cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
-        const int32_t allowed = checkPaintWork(drawing, drawingView(drawing), picture);
-        const wpg::imaging::TextShowing text = wpg::imaging::textShowing(context);
-        int32_t painted = allowed;
-        if (allowed == FLT_SUCCESS && text.mode == IMG_TEXT_GLYPHS) {
-            // A vector surface (the only kind that asks for glyphs) is never
-            // painted in bands.
-            PictureBox whole;
-            cairo_clip_extents(cr, &whole.x1, &whole.y1, &whole.x2, &whole.y2);
-            painted = paintDrawing(cr, drawing, drawingView(drawing), whole, nullptr, &text);
-            if (painted == FLT_SUCCESS) painted = tellEveryRow(cr, rows);
-        } else if (allowed == FLT_SUCCESS) {
-            painted = paintOnto(cr, drawing, drawingView(drawing), rows);
+        int32_t painted = checkPaintWork(drawing, drawingView(drawing), picture);
+        if (painted == FLT_SUCCESS) {
+            PaintWorkRecord& record = lastPaintWork();
+            WorkMeter meter(kSpentBackstop * record.limit);
+            const wpg::imaging::TextShowing text = wpg::imaging::textShowing(context);
+            if (text.mode == IMG_TEXT_GLYPHS) {
+                // A vector surface (the only kind that asks for glyphs) is
+                // never painted in bands.
+                const PaintShared shared{&meter, nullptr, &text};
+                painted = paintDrawing(cr, drawing, drawingView(drawing), picture, nullptr, &shared);
+                if (painted == FLT_SUCCESS) painted = tellEveryRow(cr, rows);
+            } else {
+                painted = paintOnto(cr, drawing, drawingView(drawing), &meter, rows);
+            }
+            record.spent = meter.spent();
+            if (painted == FLT_ERR_WORK_LIMIT) {
+                record.refused = true;
+                record.stoppedWhilePainting = true;
+                const double looks = std::fmax(record.objects, 1.0) * meter.passes();
+                record.doneFraction = static_cast<double>(meter.objects()) / looks;
+            }
         }
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;

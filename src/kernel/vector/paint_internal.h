@@ -13,6 +13,18 @@
 
 namespace wpg::vec {
 
+class WorkMeter;
+class PaintRasters;
+
+// What every part of one paint shares, read-only: the meter its work is
+// charged to (or none), the rasters converted for it (or none: the paint
+// converts its own) and how texts are shown.
+struct PaintShared {
+    WorkMeter* meter = nullptr;
+    const PaintRasters* rasters = nullptr;
+    const imaging::TextShowing* text = nullptr; // how texts are shown (null: as outlines)
+};
+
 // Paints every object of the drawing on visible layers, in drawing order,
 // onto `cr`, whose user space is the device (y down): `view` maps world
 // coordinates into it. The drawing's paintOption 1 turns antialiasing off
@@ -36,9 +48,10 @@ struct ObjectFilter {
 // laid out across the picture (hatch lines) is laid out over `picture`, so
 // that every part paints it alike, and objects `filter` does not want are
 // left out. The form above takes the clip's extents and paints every object.
-// `text` chooses how texts are shown (null: as outlines).
+// With a meter in `shared`, the work is charged to it as it is spent, and
+// painting stops with FLT_ERR_WORK_LIMIT once it is over its bound.
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
-                     const ObjectFilter* filter = nullptr, const imaging::TextShowing* text = nullptr) noexcept;
+                     const ObjectFilter* filter = nullptr, const PaintShared* shared = nullptr) noexcept;
 
 } // namespace wpg::vec
 

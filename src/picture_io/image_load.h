@@ -1,0 +1,28 @@
+// What a conversion reads: a WPG picture as loadPicture reads it, or else a
+// PNG, JPEG or SVG picture made into a drawing of one raster (src/import).
+#ifndef WPG_PICTURE_IO_IMAGE_LOAD_H
+#define WPG_PICTURE_IO_IMAGE_LOAD_H
+
+#include <cstdint>
+#include <string>
+
+#include "import/image_import.h"
+#include "picture_io/picture_load.h"
+
+namespace wpg::io {
+
+struct ConvertibleRead {
+    PictureRead picture; // version 0 when the input was another format
+    import::ImageKind imported = import::ImageKind::Unknown;
+    std::string problem; // in words, when an import refused the input
+};
+
+// loadPicture, then, for a file that is no WPG picture, the image import with
+// `options`. FLT_ERR_FILE_FORMAT when the input is neither; an import's
+// refusal keeps its words in `read->problem`.
+int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const import::ImportOptions& options,
+                        ConvertibleRead* read);
+
+} // namespace wpg::io
+
+#endif
