@@ -4,6 +4,8 @@
 // the child's own, from wait4.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,50 @@ TEST(WpgBoundedCost, WorkLimitNamesItselfAndHowToRaiseIt) {
     EXPECT_NE(small.err.find("--max-work"), std::string::npos) << small.err;
     const MeasuredRun enough = runMeasured(dir, {"render", "-q", path, "-o", dir.file("b.png")});
     EXPECT_EQ(enough.status, 0) << enough.err;
+}
+
+// The limit a refusal suggests, passed back, lets the same render through,
+// in every output format.
+TEST(WpgBoundedCost, TheSuggestedWorkLimitWorksWhenPassedBack) {
+    TempDir dir;
+    const std::string path = dir.file("hatched.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::hatchedRectangles(20));
+    for (const char* format : {"png", "svg", "pdf", "eps"}) {
+        SCOPED_TRACE(format);
+        const std::string out = dir.file(std::string("out.") + format);
+        const MeasuredRun refused = runMeasured(dir, {"render", "--max-work", "1000", path, "-o", out});
+        EXPECT_EQ(refused.status, 1);
+        const size_t at = refused.err.find("--max-work ");
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const std::string suggested =
+            refused.err.substr(at + 11, refused.err.find_first_not_of("0123456789", at + 11) - at - 11);
+        ASSERT_FALSE(suggested.empty()) << refused.err;
+        EXPECT_GT(std::stoll(suggested), 1000);
+        EXPECT_NE(refused.err.find("over the limit of 1000"), std::string::npos) << refused.err;
+        const MeasuredRun passed = runMeasured(dir, {"render", "-q", "--max-work", suggested, path, "-o", out});
+        EXPECT_EQ(passed.status, 0) << passed.err;
+    }
+}
+
+// SVG, PDF, PS and EPS outputs are held to a byte limit the user can
+// raise: over it nothing is written and the message names the limit.
+TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {
+    TempDir dir;
+    const std::string path = dir.file("hatched.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::hatchedRectangles(2));
+    for (const char* format : {"svg", "pdf", "ps", "eps"}) {
+        SCOPED_TRACE(format);
+        const std::string out = dir.file(std::string("out.") + format);
+        const MeasuredRun over = runMeasured(dir, {"render", "--max-output-bytes", "2000", path, "-o", out});
+        EXPECT_EQ(over.status, 1);
+        EXPECT_NE(over.err.find("more than 2000 bytes"), std::string::npos) << over.err;
+        EXPECT_NE(over.err.find("--max-output-bytes"), std::string::npos) << over.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a refused output is not written";
+        const MeasuredRun within = runMeasured(dir, {"render", "-q", path, "-o", out});
+        EXPECT_EQ(within.status, 0) << within.err;
+        EXPECT_GT(std::filesystem::file_size(out), 2000u) << "the limit was below the output";
+        std::filesystem::remove(out);
+    }
 }
 
 TEST(WpgBoundedCost, RecordListingsStreamInConstantMemory) {

@@ -38,6 +38,7 @@ struct RenderOptions {
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
     int64_t maxWork = 0;
+    int64_t maxOutputBytes = wpgtool::kDefaultMaxOutputBytes;
     bool quiet = false;
     bool verbose = false;
     int picture = 0; // of a document given with -o
@@ -64,6 +65,7 @@ void renderFiles(const RenderOptions& options) {
     base.verbose = options.verbose;
     base.threads = options.threads;
     base.maxWork = options.maxWork;
+    base.maxOutputBytes = options.maxOutputBytes;
 
     if (!options.size.empty()) {
         if (options.width > 0 || options.height > 0) return usageError("give either --size WxH or -w/-h, not both");
@@ -260,6 +262,11 @@ void addRenderCommand(CLI::App& app) {
         ->add_option("--max-work", options->maxWork,
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
                      "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    render
+        ->add_option("--max-output-bytes", options->maxOutputBytes,
+                     "Bytes an SVG, PDF, PS or EPS output may take (default: 64 MiB); one that would take "
+                     "more is not written")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
     render
         ->add_option("--picture", options->picture,

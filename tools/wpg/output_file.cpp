@@ -33,8 +33,18 @@ bool OutputFile::open(const std::string& path) {
     return true;
 }
 
+std::string OutputFile::overLimitText(int64_t limit) {
+    return "the output would take more than " + std::to_string(limit) +
+        " bytes, the limit; raise it with --max-output-bytes";
+}
+
 bool OutputFile::write(const void* data, size_t length) {
     if (failed_) return false;
+    if (limit_ > 0 && static_cast<int64_t>(length) > limit_ - written_) {
+        fail(overLimitText(limit_));
+        return false;
+    }
+    written_ += static_cast<int64_t>(length);
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (length > 0) {
         const size_t chunk = length < (1u << 30) ? length : (1u << 30);

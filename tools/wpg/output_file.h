@@ -29,6 +29,12 @@ public:
     // with `error()` in words.
     bool open(const std::string& path);
     bool write(const void* data, size_t length);
+    // Bytes this output may take in all (0: no limit); a write that would
+    // pass it fails, in words that name the limit.
+    void limitBytes(int64_t limit) { limit_ = limit; }
+    int64_t byteLimit() const { return limit_; }
+    // The words of a refusal for passing `limit` bytes.
+    static std::string overLimitText(int64_t limit);
     // The last step: syncs and renames (or flushes standard output). False
     // with `error()` when anything on the way failed; the old file stays.
     bool commit();
@@ -48,6 +54,8 @@ private:
     ImgFile file_ = -1;
     bool toStdout_ = false;
     bool failed_ = false;
+    int64_t limit_ = 0;
+    int64_t written_ = 0;
     std::string error_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 
@@ -137,13 +139,17 @@ struct PaintWorkSetting {
     ~PaintWorkSetting() { vecSetPaintWorkLimit(previous); }
 };
 
+// Called on the thread that painted: the kernel's last paint there says
+// what a limit that lets it through would be.
 std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
     const int64_t limit = vecPaintWorkLimitFor(width, height);
-    const int64_t needed = vecEstimatePaintWork(drawing, width, height);
-    std::string text = "painting it at " + std::to_string(width) + "x" + std::to_string(height);
-    if (needed > limit) text += " needs about " + std::to_string(needed) + " units of work,";
-    return text + " over the limit of " + std::to_string(limit) + "; raise it with --max-work" +
-        (needed > limit ? " " + std::to_string(needed) : std::string(" N"));
+    const int64_t estimate = vecEstimatePaintWork(drawing, width, height);
+    int64_t suggested = vecPaintWorkNeeded();
+    if (suggested <= limit) suggested = std::max(estimate + estimate / 2, 2 * limit);
+    return "painting it at " + std::to_string(width) + "x" + std::to_string(height) + " needs about " +
+        std::to_string(std::max(estimate, limit + 1)) +
+        " units of work (a unit is about a nanosecond of one core), over the limit of " + std::to_string(limit) +
+        "; raise it with --max-work " + std::to_string(suggested);
 }
 
 ItemResult renderOne(const RenderJob& job) {
@@ -178,6 +184,7 @@ ItemResult renderOne(const RenderJob& job) {
         opened = out.open(job.output);
     }
     if (!opened) return {FLT_ERR_FILE_CREATE, {}, "cannot write " + job.output + ": " + out.error()};
+    if (job.format != OutputFormat::Png) out.limitBytes(job.maxOutputBytes);
     ItemResult result;
     // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
     // drawing the tool read itself.

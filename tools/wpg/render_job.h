@@ -11,6 +11,11 @@
 
 namespace wpgtool {
 
+// What an SVG, PDF, PS or EPS output may take by default: far more than any
+// real picture's, far less than a few kilobytes of records can ask for (an
+// SVG is held whole, and copied, before it is written).
+constexpr int64_t kDefaultMaxOutputBytes = int64_t{64} << 20;
+
 struct RenderJob {
     std::string input; // a file name the filter opens (stdin already spilled)
     std::string shownInput; // how messages name the input
@@ -21,6 +26,7 @@ struct RenderJob {
     Paper paper;
     int threads = 0; // band-painting threads of one render; 0 = all cores
     int64_t maxWork = 0; // painting work limit (vecSetPaintWorkLimit); 0 = the kernel's default
+    int64_t maxOutputBytes = kDefaultMaxOutputBytes; // SVG, PDF, PS, EPS; 0: no limit
     bool verbose = false;
     bool textAsPaths = false; // vector outputs: texts as outlines
 };

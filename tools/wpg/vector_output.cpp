@@ -25,9 +25,21 @@ namespace wpgtool {
 
 namespace {
 
+// The SVG as cairo writes it, held to the output's byte limit.
+struct SvgBuffer {
+    std::string* text;
+    int64_t limit; // 0: none
+    bool over = false;
+};
+
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    auto* buffer = static_cast<SvgBuffer*>(closure);
+    if (buffer->limit > 0 && static_cast<int64_t>(buffer->text->size()) + length > buffer->limit) {
+        buffer->over = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
     try {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        buffer->text->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
     } catch (const std::bad_alloc&) {
         return CAIRO_STATUS_NO_MEMORY;
@@ -260,8 +272,9 @@ int32_t paintAndFinish(cairo_surface_t* surface, VectorHandle* drawing, const Re
 // when `texts` is given (each then also described in it, in painting order).
 int32_t paintSvg(VectorHandle* drawing, const RenderSettings& settings, const OutputFile& out, std::string* problem,
                  std::vector<std::string>* texts, std::string* svg) {
+    SvgBuffer buffer{svg, out.byteLimit()};
     cairo_surface_t* surface =
-        cairo_svg_surface_create_for_stream(appendToString, svg, settings.size.width, settings.size.height);
+        cairo_svg_surface_create_for_stream(appendToString, &buffer, settings.size.width, settings.size.height);
     // Pixels with a viewBox of the same numbers; the root's size in real
     // units is set afterwards.
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
@@ -272,6 +285,10 @@ int32_t paintSvg(VectorHandle* drawing, const RenderSettings& settings, const Ou
         SvgTextSink sink{texts};
         const TextShown shown{collectSvgText, &sink};
         result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem, texts ? &shown : nullptr);
+        if (buffer.over) {
+            result = FLT_ERR_FILE_WRITE;
+            *problem = OutputFile::overLimitText(out.byteLimit());
+        }
         if (result == FLT_SUCCESS && sink.failed) result = FLT_ERR_NO_MEMORY;
     }
     cairo_surface_destroy(surface);
