@@ -55,10 +55,25 @@ typedef struct WpgPictureInfo {
     double extentTop;
     /** Default rendering size: a picture that is one upright bitmap and
      * nothing else at the bitmap's own pixel size; any other 1024 pixels on
-     * the longer side of the extent, the other side by its aspect ratio. */
+     * the longer side of the frame, the other side by its aspect ratio. */
     int32_t width;
     int32_t height;
+    /** The frame renders fit by default (WPG_FRAME_DECLARED), in WPG units,
+     * y up: the page the file declares (WPG1 Start WPG's page, WPG2 Start
+     * WPG's viewport) when it is sane, else the extent. */
+    double frameLeft;
+    double frameBottom;
+    double frameRight;
+    double frameTop;
+    int32_t frameDeclared; /**< 1: the frame is the declared page; 0: it is the extent */
+    int32_t reserved; /**< 0 */
 } WpgPictureInfo;
+
+/** Which box a rendering fits: the page the picture declares (clipped to
+ * it; the extent when it declares none that is sane) or the drawn extent,
+ * pens' reach included. */
+#define WPG_FRAME_DECLARED 0
+#define WPG_FRAME_DRAWING 1
 
 /** The most bytes a picture may have, as a file or in memory (256 MiB). */
 #define WPG_PICTURE_BYTE_LIMIT (INT64_C(1) << 28)
@@ -74,10 +89,12 @@ WPG_EASY_API int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info);
 WPG_EASY_API int32_t wpgPictureInfoMemory(const void* bytes, size_t size, WpgPictureInfo* info);
 
 /** The rendering size that fits the picture of `info` into a box of
- * boxWidth x boxHeight pixels keeping its aspect ratio; a side given as 0
- * follows from the other one. Both 0 give info's width and height when it
- * has them (wpgPictureInfo fills them), else 1024 pixels on the longer side of
- * the extent. Each side is at
+ * boxWidth x boxHeight pixels keeping its aspect ratio (that of its frame;
+ * of its extent when the frame fields are all 0; copy the extent into them
+ * for a WPG_FRAME_DRAWING rendering); a side given as 0 follows from the
+ * other one. Both 0 give info's width and height when it has them
+ * (wpgPictureInfo fills them), else 1024 pixels on the longer side. Each
+ * side is at
  * least 1 pixel. FLT_ERR_INVALID_PARAMETER for a negative side or a result
  * beyond 32767 pixels. */
 WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width,
@@ -93,6 +110,13 @@ WPG_EASY_API int32_t wpgRenderRgba(const char* path, int32_t width, int32_t heig
 /** wpgRenderRgba for the `size` bytes of a WPG file at `bytes`. */
 WPG_EASY_API int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
                                          int32_t stride);
+
+/** wpgRenderRgba of the picture at `path` or, when `path` is null, of the
+ * `size` bytes at `bytes`, fitting the box `frame` names (WPG_FRAME_DECLARED,
+ * as wpgRenderRgba does, or WPG_FRAME_DRAWING). FLT_ERR_INVALID_PARAMETER for
+ * another value. */
+WPG_EASY_API int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, int32_t frame, int32_t width,
+                                         int32_t height, uint8_t* pixels, int32_t stride);
 
 /** wpgConvertFile's flag: an existing WPG picture at the target may be
  * replaced. Without it such a target is refused (WPG_PROBLEM_TARGET_IS_PICTURE). */

@@ -152,8 +152,9 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
             raise ValueError("give dpi or width/height, not both")
         if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not 0 < dpi < math.inf:
             raise ValueError(f"dpi must be a number above 0, not {dpi!r}")
-        span_x = abs(c_info.extentRight - c_info.extentLeft)
-        span_y = abs(c_info.extentTop - c_info.extentBottom)
+        # Renders fit the frame: the page the picture declares, or its extent.
+        span_x = abs(c_info.frameRight - c_info.frameLeft)
+        span_y = abs(c_info.frameTop - c_info.frameBottom)
         if span_x <= 0 or span_y <= 0:
             raise ValueError("the picture has no extent to measure at a dpi")
         # Each side from the extent on its own, as the tool does: fitting

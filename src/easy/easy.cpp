@@ -241,7 +241,18 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->extentBottom = handle->extentA.y;
     info->extentRight = handle->extentB.x;
     info->extentTop = handle->extentB.y;
-    if (survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0) {
+    const bool oneBitmap =
+        survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0;
+    // One upright bitmap and nothing else is framed by itself (a WPG1
+    // bitmap's page is not in its pixels' units).
+    if (oneBitmap) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
+    VecPoint frameA{}, frameB{};
+    info->frameDeclared = vecGetRenderFrame(handle, &frameA, &frameB) == VEC_FRAME_DECLARED ? 1 : 0;
+    info->frameLeft = frameA.x;
+    info->frameBottom = frameA.y;
+    info->frameRight = frameB.x;
+    info->frameTop = frameB.y;
+    if (oneBitmap) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;
         return succeed();
@@ -255,7 +266,9 @@ std::string overPixelBudget(int32_t width, int32_t height, int64_t limit) {
         " rendering with what the picture holds is over the " + std::to_string(limit) + " pixels one load may create";
 }
 
-int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
+int32_t renderRgba(const Source& source, int32_t frame, int32_t width, int32_t height, uint8_t* pixels,
+                   int32_t stride) {
+    if (frame != WPG_FRAME_DECLARED && frame != WPG_FRAME_DRAWING) return invalid("no such frame");
     if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || stride / 4 < width)
         return invalid("the size or the stride does not fit");
     // The output's own pixels are held first, so that the picture's
@@ -273,6 +286,13 @@ int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t*
     }
     if (!budget.settle(outputPixels))
         return finish(makeProblem(ProblemKind::OverBudget, overPixelBudget(width, height, budget.limit())));
+    ObjectSurvey survey;
+    result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
+    if (result != FLT_SUCCESS) return fail(result, input.shown());
+    const bool oneBitmap = survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0;
+    result = vecSetFrameChoice(drawing.get(),
+                               frame == WPG_FRAME_DRAWING || oneBitmap ? VEC_FRAME_DRAWING : VEC_FRAME_DECLARED);
+    if (result != FLT_SUCCESS) return fail(result, input.shown());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -370,8 +390,9 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
         *height = info->height;
         return FLT_SUCCESS;
     }
-    double spanX = span(info->extentLeft, info->extentRight);
-    double spanY = span(info->extentBottom, info->extentTop);
+    const bool framed = info->frameLeft != 0 || info->frameBottom != 0 || info->frameRight != 0 || info->frameTop != 0;
+    double spanX = framed ? span(info->frameLeft, info->frameRight) : span(info->extentLeft, info->extentRight);
+    double spanY = framed ? span(info->frameBottom, info->frameTop) : span(info->extentBottom, info->extentTop);
     // An empty drawing renders as a square; a line along one axis keeps a
     // side of one pixel.
     if (spanX <= 0 && spanY <= 0) spanX = spanY = 1;
@@ -385,12 +406,20 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
 }
 
 int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
-    return guarded([&] { return renderRgba(pathSource(path), width, height, pixels, stride); });
+    return guarded([&] { return renderRgba(pathSource(path), WPG_FRAME_DECLARED, width, height, pixels, stride); });
 }
 
 int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
                             int32_t stride) {
-    return guarded([&] { return renderRgba(memorySource(bytes, size), width, height, pixels, stride); });
+    return guarded(
+        [&] { return renderRgba(memorySource(bytes, size), WPG_FRAME_DECLARED, width, height, pixels, stride); });
+}
+
+int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, int32_t frame, int32_t width,
+                            int32_t height, uint8_t* pixels, int32_t stride) {
+    return guarded([&] {
+        return renderRgba(path ? pathSource(path) : memorySource(bytes, size), frame, width, height, pixels, stride);
+    });
 }
 
 int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags) {

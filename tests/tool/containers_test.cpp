@@ -82,8 +82,9 @@ TEST(WpgContainers, InfoListsThePicturesOfADocument) {
     EXPECT_EQ(first["version"], 2);
     EXPECT_EQ(first["bytes"], f.blue.size());
     EXPECT_EQ(first["result"], "FLT_SUCCESS");
-    // 1000 units at 1200 to the inch.
-    EXPECT_NEAR(first["inches"][0].get<double>(), 1000.0 / 1200.0, 0.02);
+    // The picture's viewport, 1200 units at 1200 to the inch (its square
+    // is 1000 units wide).
+    EXPECT_NEAR(first["inches"][0].get<double>(), 1200.0 / 1200.0, 0.02);
     EXPECT_EQ(doc["pictures"][1]["bytes"], f.red.size()) << "a length field of 0 runs to the packet's end";
 }
 

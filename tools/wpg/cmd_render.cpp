@@ -35,6 +35,7 @@ struct RenderOptions {
     double dpi = 0;
     std::string background; // empty: white paper under a PNG, none under a vector output
     std::string textAs = "text";
+    std::string frame = "declared";
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
     int64_t maxWork = 0;
@@ -97,6 +98,9 @@ void renderFiles(const RenderOptions& options) {
     if (options.textAs != "text" && options.textAs != "paths")
         return usageError("--text-as must be text or paths, not \"" + options.textAs + "\"");
     base.textAsPaths = options.textAs == "paths";
+    if (options.frame != "declared" && options.frame != "drawing")
+        return usageError("--frame must be declared or drawing, not \"" + options.frame + "\"");
+    base.drawnFrame = options.frame == "drawing";
 
     std::optional<OutputFormat> format;
     if (!options.format.empty()) {
@@ -248,6 +252,10 @@ void addRenderCommand(CLI::App& app) {
     render->add_option("-b,--background", options->background,
                        "Paper: a CSS colour (white, navy, #RGB, #RRGGBB, #RRGGBBAA, rgb(R, G, B)) or none; "
                        "default white under a PNG, none under SVG, PDF, PS and EPS");
+    render->add_option("--frame", options->frame,
+                       "declared (default): the page the file declares (WPG1 Start WPG's page, WPG2 Start WPG's "
+                       "viewport), clipped to it; the drawn extent when it declares none that holds the drawing. "
+                       "drawing: the drawn extent, pens' reach included");
     render->add_option("--text-as", options->textAs,
                        "SVG, PDF, PS, EPS: text (default: words in the picture's faces, which a reader can "
                        "select and search) or paths (filled outlines)");
