@@ -192,6 +192,42 @@ typedef struct WpgProblem {
  * FLT_ERR_INVALID_PARAMETER for a null pointer. */
 WPG_EASY_API int32_t wpgLastProblem(WpgProblem* problem);
 
+/** What a picture inside a document, template or slide show is. */
+typedef struct WpgContainedPicture {
+    int32_t index; /**< its number in the container, from 1 */
+    int32_t role; /**< 0 a document's picture, 1 a slide show's background, 2 a layout, 3 a slide, 4 an OLE stream */
+    int32_t version; /**< the WPG major version of its header, 1 or 2 (0: not a WPG header) */
+    uint32_t size; /**< its bytes */
+    char name[256]; /**< UTF-8: its original file name, a layout's name or a stream's ("" when none) */
+    char caption[512]; /**< UTF-8: the caption of the box that shows it, or "" */
+    char where[96]; /**< where it sits: "packet 23", "section 2 item 1", a stream's path */
+} WpgContainedPicture;
+
+/** The pictures of one container, from wpgOpenContainer; freed by
+ * wpgCloseContainer. May be read from several threads at once. */
+typedef struct WpgContainer WpgContainer;
+
+/** Opens the WordPerfect 6+ document or template, Presentations slide show or
+ * master, or OLE compound file at `path` and lists the pictures it holds
+ * (reading at most WPG_PICTURE_BYTE_LIMIT bytes). FLT_ERR_FILE_OPEN,
+ * FLT_ERR_FILE_READ, FLT_ERR_NO_MEMORY, or FLT_ERR_FILE_FORMAT for a file that
+ * is no container (a loose WPG picture included) or one that lies about its
+ * layout; wpgLastProblem then says which in words. */
+WPG_EASY_API int32_t wpgOpenContainer(const char* path, WpgContainer** container);
+/** wpgOpenContainer for `size` bytes in memory (copied where they are kept). */
+WPG_EASY_API int32_t wpgOpenContainerMemory(const void* bytes, size_t size, WpgContainer** container);
+/** What the container is, in words ("a WordPerfect 6 or later document (format 2.1)"). */
+WPG_EASY_API const char* wpgContainerDescription(const WpgContainer* container);
+/** The number of pictures, 0 or more. */
+WPG_EASY_API int32_t wpgContainerCount(const WpgContainer* container);
+/** Fills `picture` for picture `index` (from 1) and points `bytes` (when not
+ * null) at its exact bytes, valid until wpgCloseContainer; hand them to
+ * wpgRenderRgbaMemory or wpgPictureInfoMemory. FLT_ERR_INVALID_PARAMETER for
+ * an index out of range. */
+WPG_EASY_API int32_t wpgContainerPicture(const WpgContainer* container, int32_t index, WpgContainedPicture* picture,
+                                         const uint8_t** bytes);
+WPG_EASY_API void wpgCloseContainer(WpgContainer* container);
+
 /** The result code's name ("FLT_ERR_FILE_FORMAT") and what it means in a
  * sentence a person reads; static strings, never null. */
 WPG_EASY_API const char* wpgResultName(int32_t code);

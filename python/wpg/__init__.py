@@ -20,6 +20,7 @@ from ._errors import (PROBLEM_KINDS, BudgetError, InputIsDirectoryError, Invalid
                       TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
                       last_error, make_error)
 from ._image import Image
+from ._pictures import ContainedPicture, pictures
 from ._library import SUCCESS as _SUCCESS
 from ._library import CPictureInfo as _CPictureInfo
 from ._library import lib as _lib
@@ -29,7 +30,7 @@ __all__ = [
     "__version__", "Image", "PictureInfo", "info", "render", "render_rgba", "convert", "convert_to_bytes",
     "WpgError", "NotAPictureError", "PictureNotFoundError", "InputIsDirectoryError", "TargetIsDirectoryError",
     "TargetExistsError", "SameFileError", "WrongExtensionError", "SpecialFileError", "WpgPermissionError",
-    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT",
+    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT", "pictures", "ContainedPicture",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]

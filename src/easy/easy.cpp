@@ -9,12 +9,15 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "container/container.h"
 #include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
@@ -23,6 +26,10 @@
 #include "picture_io/render_budget.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/filter.h"
+
+struct WpgContainer {
+    wpg::ContainerListing listing;
+};
 
 namespace {
 
@@ -371,6 +378,28 @@ int32_t convertToBuffer(const Source& source, uint32_t flags, uint8_t** output, 
     return succeed();
 }
 
+// A container's bytes read into a listing; the problem in words when it is
+// none the readers take.
+int32_t openContainerBytes(const uint8_t* bytes, size_t size, const std::string& shown, WpgContainer** out) {
+    if (size > static_cast<size_t>(WPG_PICTURE_BYTE_LIMIT))
+        return finish(makeProblem(ProblemKind::InputTooLarge, shown + ": more bytes than a container may have"));
+    auto* container = new (std::nothrow) WpgContainer();
+    if (!container) return fail(FLT_ERR_NO_MEMORY, shown);
+    wpg::ContainerBudget budget;
+    budget.maxBytes = static_cast<uint64_t>(WPG_PICTURE_BYTE_LIMIT);
+    const int32_t result = wpg::readContainer(bytes, size, budget, &container->listing);
+    const bool known = container->listing.kind == wpg::kContainerWp6Document ||
+        container->listing.kind == wpg::kContainerPresentations || container->listing.kind == wpg::kContainerOleFile;
+    if (result != FLT_SUCCESS || !known) {
+        const std::string words = shown + ": " + container->listing.description;
+        wpgCloseContainer(container);
+        if (result == FLT_ERR_NO_MEMORY) return fail(FLT_ERR_NO_MEMORY, shown);
+        return finish(makeProblem(ProblemKind::NotAPicture, words));
+    }
+    *out = container;
+    return succeed();
+}
+
 } // namespace
 
 extern "C" {
@@ -457,6 +486,74 @@ int32_t wpgLastProblem(WpgProblem* problem) {
     std::memcpy(problem->text, t_lastProblem.words.data(), n);
     problem->text[n] = '\0';
     return FLT_SUCCESS;
+}
+
+int32_t wpgOpenContainer(const char* path, WpgContainer** container) {
+    return guarded([&] {
+        if (!path || !container) return invalid("no container or no place for it");
+        *container = nullptr;
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file)
+            return finish(makeProblem(errno == ENOENT ? ProblemKind::InputMissing : ProblemKind::InputUnreadable,
+                                      std::string(path) + ": " + std::strerror(errno), errno));
+        std::vector<uint8_t> bytes;
+        uint8_t buffer[1 << 16];
+        bool tooLarge = false;
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            if (bytes.size() + n > static_cast<size_t>(WPG_PICTURE_BYTE_LIMIT)) {
+                tooLarge = true;
+                break;
+            }
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        const bool readFailed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (tooLarge)
+            return finish(
+                makeProblem(ProblemKind::InputTooLarge, std::string(path) + ": more bytes than a container may have"));
+        if (readFailed)
+            return finish(makeProblem(ProblemKind::InputUnreadable, std::string(path) + ": cannot be read"));
+        return openContainerBytes(bytes.data(), bytes.size(), path, container);
+    });
+}
+
+int32_t wpgOpenContainerMemory(const void* bytes, size_t size, WpgContainer** container) {
+    return guarded([&] {
+        if ((!bytes && size > 0) || !container) return invalid("no bytes or no place for the container");
+        *container = nullptr;
+        return openContainerBytes(static_cast<const uint8_t*>(bytes), size, "the container in memory", container);
+    });
+}
+
+const char* wpgContainerDescription(const WpgContainer* container) {
+    return container ? container->listing.description : "";
+}
+
+int32_t wpgContainerCount(const WpgContainer* container) { return container ? container->listing.count : 0; }
+
+int32_t wpgContainerPicture(const WpgContainer* container, int32_t index, WpgContainedPicture* picture,
+                            const uint8_t** bytes) {
+    return guarded([&] {
+        if (!container || !picture || index < 1 || index > container->listing.count)
+            return invalid("no picture " + std::to_string(index) + " in the container");
+        const wpg::ContainedPicture& p = container->listing.pictures[index - 1];
+        std::memset(picture, 0, sizeof *picture);
+        picture->index = index;
+        picture->role = p.role;
+        picture->version = p.version;
+        picture->size = p.size;
+        std::snprintf(picture->name, sizeof picture->name, "%s", p.name);
+        std::snprintf(picture->caption, sizeof picture->caption, "%s", p.caption);
+        std::snprintf(picture->where, sizeof picture->where, "%s", p.where);
+        if (bytes) *bytes = p.data;
+        return succeed();
+    });
+}
+
+void wpgCloseContainer(WpgContainer* container) {
+    if (!container) return;
+    wpg::releaseContainer(&container->listing);
+    delete container;
 }
 
 const char* wpgResultName(int32_t code) { return wpg::describeResult(code).name; }

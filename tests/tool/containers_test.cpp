@@ -99,6 +99,25 @@ TEST(WpgContainers, InfoNamesWhatItCannotRead) {
     EXPECT_NE(r.err.find("a WordPerfect 5.1 document: its pictures are not read yet"), std::string::npos) << r.err;
 }
 
+// dump reads WPG records; a document or a wrapped picture is named instead
+// of listed as records from a made-up first record.
+TEST(WpgContainers, DumpNamesADocumentInsteadOfListingItsBytes) {
+    TempDir dir;
+    const Fixtures f;
+    wpgtest::writeFileBytes(dir.file("guide.wpd"), f.document());
+    wpgtest::writeFileBytes(dir.file("wrapped.wpg"), wpgtest::oleFile({{"CONTENTS", f.blue}}));
+    for (const char* name : {"guide.wpd", "wrapped.wpg"}) {
+        for (const char* how : {"dump --records ", "dump "}) {
+            SCOPED_TRACE(std::string(how) + name);
+            const ToolResult r = runWpg(dir, how + quoted(dir.file(name)));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("wpg extract takes them out"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("records from byte"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(WpgContainers, ExtractWritesEachPictureByteForByte) {
     TempDir dir;
     const Fixtures f;
