@@ -40,9 +40,8 @@ const Bytes& jpegPhoto() {
 Bytes svgChart() {
     std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='750'>";
     for (int i = 0; i < 200; ++i)
-        svg += "<rect x='" + std::to_string(i * 5) + "' y='" + std::to_string(750 - i * 3) +
-               "' width='4' height='" + std::to_string(i * 3) + "' fill='#" +
-               (i % 2 ? std::string("1f77b4") : std::string("ff7f0e")) + "'/>";
+        svg += "<rect x='" + std::to_string(i * 5) + "' y='" + std::to_string(750 - i * 3) + "' width='4' height='" +
+            std::to_string(i * 3) + "' fill='#" + (i % 2 ? std::string("1f77b4") : std::string("ff7f0e")) + "'/>";
     return wpgtest::bytesOf(svg + "<text x='20' y='40' font-size='30'>Sales</text></svg>");
 }
 
@@ -110,7 +109,7 @@ void saveWpg1(benchmark::State& state, int32_t format) {
         return;
     }
     const std::string path = (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-                             "/bench-wpg1-" + std::to_string(getpid()) + ".wpg";
+        "/bench-wpg1-" + std::to_string(getpid()) + ".wpg";
     for (auto _ : state) {
         FilterSaveData save;
         std::memset(&save, 0, sizeof save);
