@@ -130,6 +130,13 @@ def test_overwrite_replaces_an_existing_picture_keeping_its_mode_and_owner(examp
     assert sorted(p.name for p in tmp_path.iterdir()) == ["old.wpg"]
 
 
+def test_the_refusal_of_an_existing_picture_names_the_way_to_replace_it(examples, tmp_path):
+    target = tmp_path / "old.wpg"
+    shutil.copy(examples / "first.wpg", target)
+    with pytest.raises(wpg.TargetExistsError, match="overwrite=True"):
+        wpg.convert(examples / "curves.wpg", target)
+
+
 def test_overwrite_never_allows_writing_onto_the_source(examples, tmp_path):
     source = tmp_path / "only.wpg"
     shutil.copy(examples / "wpg1_shapes.wpg", source)

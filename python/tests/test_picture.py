@@ -65,9 +65,10 @@ def test_render_sizes(examples, options, size):
 
 
 @pytest.mark.parametrize("options", [
-    {"width": 0}, {"height": -3}, {"width": "10"}, {"width": 2.5}, {"width": True},
-    {"dpi": 0}, {"dpi": -1}, {"dpi": 96, "width": 10}, {"background": "mauve-ish"}, {"background": (1, 2)},
-    {"background": (0, 0, 256)}, {"width": 40000},
+    {"width": 0}, {"height": -3}, {"width": "10"}, {"width": 2.5}, {"width": True}, {"width": 40000},
+    {"dpi": 0}, {"dpi": -1}, {"dpi": float("inf")}, {"dpi": float("nan")}, {"dpi": 1e9},
+    {"dpi": 96, "width": 10},
+    {"background": "mauve-ish"}, {"background": (1, 2)}, {"background": (0, 0, 256)},
 ])
 def test_render_refuses_bad_options(examples, options):
     with pytest.raises(ValueError):
@@ -128,3 +129,18 @@ def test_render_rgba_gives_the_same_pixels(examples):
 def test_version_is_the_projects():
     import os
     assert wpg.__version__ == os.environ["WPG_PROJECT_VERSION"]
+
+
+def png_size(path):
+    header = path.read_bytes()[:24]
+    assert header[12:16] == b"IHDR"
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+@pytest.mark.parametrize("name", ["curves.wpg", "first.wpg", "wpg1_bitmap.wpg", "text.wpg"])
+@pytest.mark.parametrize("dpi", [7.3, 96, 150.5, 300])
+def test_a_dpi_gives_the_tools_size(examples, tool, tmp_path, name, dpi):
+    import subprocess
+    out = tmp_path / "out.png"
+    subprocess.run([tool, "render", "-q", str(examples / name), "--dpi", str(dpi), "-o", str(out)], check=True)
+    assert wpg.render(examples / name, dpi=dpi).size == png_size(out)

@@ -100,3 +100,12 @@ def test_the_file_object_is_read_from_where_it_stands(examples):
     stream = io.BytesIO(b"junk" + data)
     stream.seek(4)
     assert wpg.info(stream) == wpg.info(data)
+
+
+def test_a_file_name_given_as_bytes_is_read_as_the_picture_and_says_so(examples, monkeypatch):
+    monkeypatch.chdir(examples)
+    with pytest.raises(wpg.NotAPictureError, match="give its name as a str or a pathlib.Path"):
+        wpg.render(b"first.wpg")
+    with pytest.raises(wpg.NotAPictureError) as caught:
+        wpg.render(b"no such file.wpg")
+    assert "pathlib" not in str(caught.value)

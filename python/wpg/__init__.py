@@ -10,10 +10,12 @@ works, so threads and processes may call them at once.
 """
 
 import ctypes
+import io
+import math
 import os
 from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
-from ._errors import (BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
+from ._errors import (PROBLEM_KINDS, BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
                       PictureNotFoundError, SameFileError, SpecialFileError, TargetExistsError,
                       TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
                       last_error, make_error)
@@ -43,6 +45,10 @@ PICTURE_BYTE_LIMIT = 1 << 28
 _CONVERT_OVERWRITE = 1
 _CONVERT_WPG1 = 2
 _CONVERT_WPG1_16_COLOURS = 4
+# FLT_ERR_NO_MEMORY of wpg/result.h.
+_NO_MEMORY = -1
+# The longest side of a rendering, as wpgFitSize allows it.
+_MAX_SIDE = 32767
 # WPG drawings are laid out at 1200 units per inch.
 _WPG_UNITS_PER_INCH = 1200.0
 
@@ -74,6 +80,8 @@ class _Picture:
         elif isinstance(source, (bytes, bytearray, memoryview)):
             self.data = bytes(source)
             self.shown = None
+        elif isinstance(source, io.TextIOBase):
+            raise TypeError("the file object gives text, not bytes: open it in binary mode ('rb')")
         elif hasattr(source, "read"):
             self.data = _read_all(source)
             self.shown = getattr(source, "name", None) if isinstance(getattr(source, "name", None), str) else None
@@ -82,7 +90,18 @@ class _Picture:
 
     def check(self, code: int) -> None:
         if code != _SUCCESS:
-            raise last_error(code, self.shown)
+            error = last_error(code, self.shown)
+            # bytes are a picture's contents; a file's name is a str or a Path.
+            data = self.data
+            if data is not None and len(data) < 4096 and not data.startswith(b"\xffWPC"):
+                try:
+                    named = os.path.exists(data)
+                except (ValueError, OSError):
+                    named = False
+                if named:
+                    error.text += f" (bytes are the picture itself: to read the file {os.fsdecode(data)!r}, " \
+                                  "give its name as a str or a pathlib.Path)"
+            raise error
 
 
 def _read_all(stream: BinaryIO) -> bytes:
@@ -120,8 +139,8 @@ def info(source: Source) -> PictureInfo:
 def _side(value: Optional[int], what: str) -> int:
     if value is None:
         return 0
-    if isinstance(value, bool) or not isinstance(value, int) or value < 1:
-        raise ValueError(f"{what} must be a whole number of pixels from 1, not {value!r}")
+    if isinstance(value, bool) or not isinstance(value, int) or not 1 <= value <= _MAX_SIDE:
+        raise ValueError(f"{what} must be a whole number of pixels from 1 to {_MAX_SIDE}, not {value!r}")
     return value
 
 
@@ -131,14 +150,20 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
     if dpi is not None:
         if box_w or box_h:
             raise ValueError("give dpi or width/height, not both")
-        if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not dpi > 0:
+        if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not 0 < dpi < math.inf:
             raise ValueError(f"dpi must be a number above 0, not {dpi!r}")
         span_x = abs(c_info.extentRight - c_info.extentLeft)
         span_y = abs(c_info.extentTop - c_info.extentBottom)
         if span_x <= 0 or span_y <= 0:
             raise ValueError("the picture has no extent to measure at a dpi")
-        box_w = max(1, round(span_x * dpi / _WPG_UNITS_PER_INCH))
-        box_h = max(1, round(span_y * dpi / _WPG_UNITS_PER_INCH))
+        # Each side from the extent on its own, as the tool does: fitting
+        # the pair again could take a pixel off one side.
+        # Halves round up, not to even.
+        sides = [max(1, math.floor(span * dpi / _WPG_UNITS_PER_INCH + 0.5)) for span in (span_x, span_y)]
+        if max(sides) > _MAX_SIDE:
+            raise ValueError(f"at {dpi} dpi the picture is {sides[0]} x {sides[1]} pixels, "
+                             f"more than {_MAX_SIDE} on a side")
+        return sides[0], sides[1]
     out_w, out_h = ctypes.c_int32(), ctypes.c_int32()
     picture.check(_lib.wpgFitSize(ctypes.byref(c_info), box_w, box_h, ctypes.byref(out_w), ctypes.byref(out_h)))
     return out_w.value, out_h.value
@@ -152,7 +177,8 @@ def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
     # keeps Python from taking the memory for it.
     budget = _kernel.imgGetPixelBudget()
     if w * h > budget:
-        raise make_error(-1, 15, 0, f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
+        raise make_error(_NO_MEMORY, PROBLEM_KINDS["OVER_BUDGET"], 0,
+                         f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
     stride = w * 4
     buffer = ctypes.create_string_buffer(stride * h)
     if picture.path is not None:
@@ -264,7 +290,10 @@ def convert(source: Source, target: PathLike, overwrite: bool = False, version: 
     else:
         code = _lib.wpgConvertMemory(picture.data, len(picture.data), name, flags)
     if code != _SUCCESS:
-        raise last_error(code, picture.shown or os.fsdecode(target))
+        error = last_error(code, picture.shown or os.fsdecode(target))
+        if isinstance(error, TargetExistsError) and not overwrite:
+            error.text += ": overwrite=True"
+        raise error
 
 
 def convert_to_bytes(source: Source, version: int = 2, colors: int = 256) -> bytes:

@@ -1,6 +1,7 @@
 // SVG through librsvg, drawn into a raster: the drawing model has no SVG
-// objects, so a conversion keeps the picture as pixels at the size asked for
-// (or the SVG's own at 96 pixels to the inch). librsvg loads nothing from
+// objects, so a conversion keeps the picture as pixels, as many as asked for
+// (or the SVG's own size at 96 pixels to the inch), placed at the SVG's own
+// size in inches. librsvg loads nothing from
 // outside a document given as bytes; images embedded in it as data: URIs
 // are checked against the pixel budget before librsvg decodes them.
 #include <cairo.h>
@@ -145,7 +146,8 @@ struct SvgSession {
 
 // The raster's size: the SVG's own, or fitted to the sides asked for (a
 // missing side by the SVG's aspect ratio).
-bool rasterSize(RsvgHandle* handle, const ImportOptions& options, int64_t* width, int64_t* height) {
+bool rasterSize(RsvgHandle* handle, const ImportOptions& options, int64_t* width, int64_t* height,
+                double* pixelsPerInch) {
     double ownWidth = 0, ownHeight = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &ownWidth, &ownHeight)) {
         gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
@@ -176,6 +178,8 @@ bool rasterSize(RsvgHandle* handle, const ImportOptions& options, int64_t* width
     // turned into nonsense here.
     *width = static_cast<int64_t>(std::min(std::ceil(w), 1e9));
     *height = static_cast<int64_t>(std::min(std::ceil(h), 1e9));
+    // The picture keeps its own size in inches: more pixels are more detail.
+    *pixelsPerInch = kDefaultPixelsPerInch * w / ownWidth;
     return true;
 }
 
@@ -194,7 +198,8 @@ int32_t importSvg(const uint8_t* bytes, size_t size, const ImportOptions& option
     }
     rsvg_handle_set_dpi(session.handle, kDefaultPixelsPerInch);
     int64_t width = 0, height = 0;
-    if (!rasterSize(session.handle, options, &width, &height)) {
+    double pixelsPerInch = kDefaultPixelsPerInch;
+    if (!rasterSize(session.handle, options, &width, &height, &pixelsPerInch)) {
         *problem = "the SVG gives no size (neither width and height nor a viewBox); give one with --width";
         return FLT_ERR_FILE_FORMAT;
     }
@@ -253,7 +258,7 @@ int32_t importSvg(const uint8_t* bytes, size_t size, const ImportOptions& option
         }
         raster.putRgbaRow(y, session.row, options);
     }
-    return raster.place(drawing, kDefaultPixelsPerInch, kDefaultPixelsPerInch);
+    return raster.place(drawing, pixelsPerInch, pixelsPerInch);
 }
 
 } // namespace wpg::import

@@ -1,17 +1,15 @@
 // GdkPixbuf loader module for WPG pictures. The viewer hands the file's
-// bytes in pieces; the filter reads files by name, so the bytes are kept in
-// an anonymous memory file and passed as /proc/self/fd/N. The picture is
-// rendered once, at the size the viewer's size callback settles on.
+// bytes in pieces; they are gathered (never more than a picture may have)
+// and read from memory through the easy interface, which reads them as the
+// wpg tool does and under the same budgets. The picture is rendered once, at
+// the size the viewer's size callback settles on, within the pixel budget.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
-#include <glib/gstdio.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <string>
+#include <cstdint>
 
 #include "wpg/easy.h"
+#include "wpg/imaging.h"
 
 namespace {
 
@@ -21,55 +19,45 @@ struct LoadContext {
     GdkPixbufModuleUpdatedFunc updatedFunc;
     gpointer userData;
     GByteArray* bytes;
+    gboolean refused; // an increment was refused: nothing is rendered
 };
 
 GdkPixbufError pixbufError(int32_t code) {
     switch (code) {
     case FLT_ERR_NO_MEMORY: return GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
+    case FLT_ERR_WORK_LIMIT: return GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
     case FLT_ERR_UNSUPPORTED_BITMAP: return GDK_PIXBUF_ERROR_UNSUPPORTED_OPERATION;
     default: return GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
     }
 }
 
+// The code's name and the easy interface's words for what failed.
 void setResultError(GError** error, int32_t code) {
+    WpgProblem problem;
+    const bool worded = wpgLastProblem(&problem) == FLT_SUCCESS && problem.code == code && problem.text[0] != '\0';
     g_set_error(error, GDK_PIXBUF_ERROR, pixbufError(code), "WPG picture: %s: %s", wpgResultName(code),
-                wpgResultMeaning(code));
+                worded ? problem.text : wpgResultMeaning(code));
 }
 
-bool writeAll(int fd, const guint8* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+// A viewer may ask for any size of a scalable picture. The pixbuf and the
+// rendering surface behind it each hold width x height pixels of four
+// bytes; a size beyond an eighth of the kernel's pixel budget (2^25 pixels,
+// 128 MiB each, by default) is refused in words, as the tool refuses a
+// render over the budget. (Handing back a smaller picture would not help:
+// GdkPixbuf scales it up to the size asked.)
+bool withinPixelBudget(int width, int height, GError** error) {
+    const int64_t room = imgGetPixelBudget() / 8;
+    if (int64_t{width} * height <= room) return true;
+    g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                "WPG picture: %dx%d pixels are over the %lld a viewer's picture may have; ask for a smaller size",
+                width, height, static_cast<long long>(room));
+    return false;
 }
 
-// The bytes as a file the filter can open by name: a memory file where the
-// kernel has them, else a temporary file removed once it is open.
-int bytesAsFile(const GByteArray* bytes, GError** error) {
-    int fd = memfd_create("wpg-pixbuf", MFD_CLOEXEC);
-    if (fd < 0) {
-        gchar* name = nullptr;
-        fd = g_file_open_tmp("wpg-pixbuf-XXXXXX", &name, error);
-        if (fd < 0) return -1;
-        g_unlink(name);
-        g_free(name);
-    }
-    if (!writeAll(fd, bytes->data, bytes->len)) {
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, "WPG picture: cannot buffer the file: %s",
-                    g_strerror(errno));
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-gboolean renderPicture(LoadContext* context, const char* path, GError** error) {
+gboolean renderPicture(LoadContext* context, GError** error) {
+    const GByteArray* bytes = context->bytes;
     WpgPictureInfo info;
-    int32_t result = wpgPictureInfo(path, &info);
+    int32_t result = wpgPictureInfoMemory(bytes->data, bytes->len, &info);
     if (result != FLT_SUCCESS) {
         setResultError(error, result);
         return FALSE;
@@ -78,13 +66,16 @@ gboolean renderPicture(LoadContext* context, const char* path, GError** error) {
     if (context->sizeFunc) context->sizeFunc(&width, &height, context->userData);
     // A size callback that answers no size asks for the format alone.
     if (width <= 0 || height <= 0) return TRUE;
+    if (!withinPixelBudget(width, height, error)) return FALSE;
 
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
     if (!pixbuf) {
-        setResultError(error, FLT_ERR_NO_MEMORY);
+        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                    "WPG picture: no memory for a %dx%d picture", width, height);
         return FALSE;
     }
-    result = wpgRenderRgba(path, width, height, gdk_pixbuf_get_pixels(pixbuf), gdk_pixbuf_get_rowstride(pixbuf));
+    result = wpgRenderRgbaMemory(bytes->data, bytes->len, width, height, gdk_pixbuf_get_pixels(pixbuf),
+                                 gdk_pixbuf_get_rowstride(pixbuf));
     if (result != FLT_SUCCESS) {
         g_object_unref(pixbuf);
         setResultError(error, result);
@@ -107,21 +98,24 @@ gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc
     return context;
 }
 
-gboolean loadIncrement(gpointer data, const guchar* buffer, guint size, GError** /*error*/) {
+gboolean loadIncrement(gpointer data, const guchar* buffer, guint size, GError** error) {
     auto* context = static_cast<LoadContext*>(data);
+    // Nothing beyond what a picture may have is gathered: a stream that
+    // goes on is refused as soon as it passes the limit.
+    if (static_cast<int64_t>(context->bytes->len) + size > WPG_PICTURE_BYTE_LIMIT) {
+        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                    "WPG picture: more than %lld bytes, more than one picture may have",
+                    static_cast<long long>(WPG_PICTURE_BYTE_LIMIT));
+        context->refused = TRUE;
+        return FALSE;
+    }
     g_byte_array_append(context->bytes, buffer, size);
     return TRUE;
 }
 
 gboolean stopLoad(gpointer data, GError** error) {
     auto* context = static_cast<LoadContext*>(data);
-    gboolean done = FALSE;
-    const int fd = bytesAsFile(context->bytes, error);
-    if (fd >= 0) {
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        done = renderPicture(context, path.c_str(), error);
-        close(fd);
-    }
+    const gboolean done = !context->refused && renderPicture(context, error);
     g_byte_array_unref(context->bytes);
     g_free(context);
     return done;

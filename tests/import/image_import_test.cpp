@@ -164,6 +164,7 @@ TEST(ImageImport, TheRasterHasThePicturesRealSize) {
         const char* what;
         Bytes bytes;
         double inchesWide, inchesHigh;
+        int32_t svgWidth = 0;
     } cases[] = {
         // 11811 pixels a metre is 300 to the inch.
         {"PNG at 300 per inch", makePng(PngKind::Rgb, 600, 300, white, 11811), 2.0, 1.0},
@@ -172,14 +173,21 @@ TEST(ImageImport, TheRasterHasThePicturesRealSize) {
         {"JPEG without density at 96", makeJpeg(192, 96, white), 2.0, 1.0},
         {"SVG of 2 x 1 inches", bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='2in' height='1in'/>"), 2.0,
          1.0},
+        {"SVG of 2 x 1 inches drawn 600 pixels wide",
+         bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='2in' height='1in'/>"), 2.0, 1.0, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Drawing drawing;
         std::string problem;
-        ASSERT_EQ(import(c.bytes, drawing, &problem), FLT_SUCCESS) << problem;
+        ImportOptions options;
+        options.svgWidth = c.svgWidth;
+        ASSERT_EQ(import(c.bytes, drawing, &problem, options), FLT_SUCCESS) << problem;
         const VecRaster* raster = drawing.raster();
         ASSERT_NE(raster, nullptr);
+        if (c.svgWidth) {
+            EXPECT_EQ(raster->bitmap.width, c.svgWidth);
+        }
         EXPECT_NEAR(std::fabs(raster->cornerB.x - raster->cornerA.x), c.inchesWide * 1200, 1.0);
         EXPECT_NEAR(std::fabs(raster->cornerB.y - raster->cornerA.y), c.inchesHigh * 1200, 1.0);
     }

@@ -96,3 +96,19 @@ make_pictures() { # FOLDER
   mkdir -p "$1"
   "$WPG_PICTURE_FIXTURES" "$1"
 }
+
+# A thumbnailer entry's Exec line with %i, %s and %o filled as a file manager
+# fills them, word by word, into the array THUMBNAILER_ARGV.
+thumbnailer_argv() { # EXEC-LINE INPUT SIZE OUTPUT
+  local words=() word
+  read -r -a words <<<"$1"
+  THUMBNAILER_ARGV=()
+  for word in "${words[@]}"; do
+    case $word in
+    %i) THUMBNAILER_ARGV+=("$2") ;;
+    %s) THUMBNAILER_ARGV+=("$3") ;;
+    %o) THUMBNAILER_ARGV+=("$4") ;;
+    *) THUMBNAILER_ARGV+=("$word") ;;
+    esac
+  done
+}

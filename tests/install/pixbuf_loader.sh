@@ -51,6 +51,14 @@ done
 out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/built/wpg1_bitmap_only.wpg" 40 40 1,1) || fail "probe: $out"
 expect_eq "$(head -1 <<<"$out")" 40x30 "a bitmap-only WPG1 picture through GdkPixbuf"
 [ "$(awk 'NR == 2 { print $5 }' <<<"$out")" = 255 ] || fail "the bitmap is not opaque: $out"
+# A viewer zoomed far in asks for 20000 x 15000 pixels (1.2 GB as RGBA):
+# refused in words, as over the loader's share of the pixel budget (2^25
+# pixels), before anything that size is made; a size within it renders.
+if out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/curves.wpg" 20000 15000 2>&1); then fail "a huge size loaded: $out"; fi
+grep -q 'over the 33554432 a viewer' <<<"$out" || fail "no words for a huge size: $out"
+grep -q 'gdk-pixbuf-error-quark 1)$' <<<"$out" || fail "a huge size is not an out-of-memory error: $out"
+out=$("$WPG_PIXBUF_PROBE" "$EXAMPLES/curves.wpg" 4000 3000) || fail "probe: $out"
+expect_eq "$out" 4000x3000 "a large size within the budget"
 # A broken file is an error with the filter's result code, not a crash.
 head -c 40 "$EXAMPLES/first.wpg" >"$SCRATCH/short.wpg"
 if out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/short.wpg" 64 64 2>&1); then fail "a cut file loaded: $out"; fi

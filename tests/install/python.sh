@@ -30,7 +30,8 @@ rm -rf "$SCRATCH/package/tests"
 
 # The wheel: the libraries inside the package, found through its folder.
 [ -f "$WPG_WHEEL" ] || fail "no wheel at $WPG_WHEEL"
-unzip -l "$WPG_WHEEL" | grep -q 'wpg/_libs/libwpgeasy.so.0$' || fail "the wheel holds no libwpgeasy"
+members=$("$WPG_TEST_PYTHON" -m zipfile -l "$WPG_WHEEL")
+grep -q '^wpg/_libs/libwpgeasy.so.0 ' <<<"$members" || fail "the wheel holds no libwpgeasy"
 "$WPG_TEST_PYTHON" -m venv "$SCRATCH/venv"
 "${clean_env[@]}" "$SCRATCH/venv/bin/pip" install --quiet "$WPG_WHEEL" || fail "pip install of the wheel"
 cp "$EXAMPLES/curves.wpg" "$SCRATCH/x.wpg"

@@ -57,17 +57,8 @@ sandboxed() { # INPUT NAME-INSIDE COMMAND...
 # The entry's own command line, %i %o %s filled as a file manager fills them.
 exec_line=$(sed -n 's/^Exec=//p' "$stage/usr/share/thumbnailers/wpg.thumbnailer")
 entry_thumbnail() { # INPUT NAME-INSIDE SIZE OUTPUT-NAME
-  local words=() word argv=()
-  read -r -a words <<<"$exec_line"
-  for word in "${words[@]}"; do
-    case $word in
-    %i) argv+=("/tmp/$2") ;;
-    %s) argv+=("$3") ;;
-    %o) argv+=("/tmp/out/$4") ;;
-    *) argv+=("$word") ;;
-    esac
-  done
-  sandboxed "$1" "$2" "${argv[@]}"
+  thumbnailer_argv "$exec_line" "/tmp/$2" "$3" "/tmp/out/$4"
+  sandboxed "$1" "$2" "${THUMBNAILER_ARGV[@]}"
 }
 entry_thumbnail "$SCRATCH/in/BUSPIC" gnome-desktop-file-to-thumbnail 128 buspic.png ||
   fail "the thumbnailer entry in the sandbox"

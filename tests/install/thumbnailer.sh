@@ -10,18 +10,8 @@ try_exec=$(sed -n 's/^TryExec=//p' "$entry")
 [ -x "$try_exec" ] || fail "TryExec $try_exec is not an installed program"
 
 thumbnail() { # INPUT SIZE OUTPUT
-  local words=() word
-  read -r -a words <<<"$exec_line"
-  local argv=()
-  for word in "${words[@]}"; do
-    case $word in
-    %i) argv+=("$1") ;;
-    %s) argv+=("$2") ;;
-    %o) argv+=("$3") ;;
-    *) argv+=("$word") ;;
-    esac
-  done
-  (cd / && env -i PATH=/usr/bin:/bin "${argv[@]}")
+  thumbnailer_argv "$exec_line" "$1" "$2" "$3"
+  (cd / && env -i PATH=/usr/bin:/bin "${THUMBNAILER_ARGV[@]}")
 }
 # A picture about 4:3 wide, in a file name with a space in it.
 cp "$EXAMPLES/curves.wpg" "$SCRATCH/wide picture.wpg"

@@ -1,5 +1,7 @@
-// wpg convert: loads WPG1 or WPG2 pictures into drawings and saves them as
-// WPG2, through fltLoad and fltSave as a host does; one file or a batch.
+// wpg convert: loads WPG1 or WPG2 pictures (or PNG, JPEG and SVG ones, made
+// into a drawing of one raster) and saves them as WPG2, or WPG1 for
+// WordPerfect 5.x, through fltLoad and fltSave as a host does; one file or a
+// batch.
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "output_file.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_save.h"
+#include "render_options.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
 
@@ -35,6 +39,19 @@ struct ConvertOptions {
     int jobs = 0;
     bool force = false;
     bool quiet = false;
+    bool verbose = false;
+    bool wpg1 = false;
+    int colors = 256;
+    std::string background = "white";
+    int width = 0;
+    int height = 0;
+};
+
+// What every conversion of a run shares: the fltSave format and how
+// pictures of other formats become drawings.
+struct ConversionSettings {
+    int32_t format = FLT_SAVE_FORMAT_WPG2;
+    wpg::import::ImportOptions import;
     bool verbose = false;
 };
 
@@ -61,10 +78,10 @@ bool acceptOutput(const BatchItem& item, bool mayReplacePicture, wpg::io::Output
 
 // fltSave writes files by name: for standard output the picture is saved
 // in a private folder and copied out.
-int32_t saveToStdout(VectorHandle* drawing, std::string* problem) {
+int32_t saveToStdout(VectorHandle* drawing, int32_t format, std::string* problem) {
     std::vector<uint8_t> bytes;
     wpg::io::Problem saved;
-    const int32_t result = wpg::io::saveWpg2Bytes(drawing, &bytes, &saved);
+    const int32_t result = wpg::io::saveWpgBytes(drawing, format, &bytes, &saved);
     if (result != FLT_SUCCESS) {
         *problem = saved.words;
         return result;
@@ -77,7 +94,7 @@ int32_t saveToStdout(VectorHandle* drawing, std::string* problem) {
     return FLT_SUCCESS;
 }
 
-Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, bool verbose) {
+Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, const ConversionSettings& settings) {
     if (!item.refusal.empty()) return {{FLT_ERR_FILE_FORMAT, {}, item.refusal}, kLoading};
     Input input;
     std::string why;
@@ -85,15 +102,16 @@ Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, bo
         return {{FLT_ERR_FILE_OPEN, {}, why}, kLoading};
     if (!item.source.empty()) input.shown = item.input;
     LoadedDrawing drawing;
-    const int32_t loaded = drawing.load(input.path);
-    if (loaded != FLT_SUCCESS) return {{loaded, {}, failureDetail(input.path, verbose)}, kLoading};
     std::string problem;
+    const int32_t loaded = drawing.loadConvertible(input.path, settings.import, &problem);
+    if (loaded != FLT_SUCCESS)
+        return {{loaded, {}, problem.empty() ? failureDetail(input.path, settings.verbose) : problem}, kLoading};
     int32_t saved;
     if (isStandardStream(item.output)) {
-        saved = saveToStdout(drawing.get(), &problem);
+        saved = saveToStdout(drawing.get(), settings.format, &problem);
     } else {
         wpg::io::Problem refused;
-        saved = wpg::io::saveWpg2(drawing.get(), item.output, plan, &refused);
+        saved = wpg::io::saveWpg(drawing.get(), settings.format, item.output, plan, &refused);
         problem = refused.words;
     }
     if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
@@ -103,7 +121,7 @@ Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, bo
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg convert", message); }
 
-void convertPair(const ConvertOptions& options) {
+void convertPair(const ConvertOptions& options, const ConversionSettings& settings) {
     // A document of one picture converts to that picture.
     const std::vector<ExpandedInput> pictures = expandInputs({options.files[0]});
     if (pictures.size() > 1)
@@ -132,7 +150,7 @@ void convertPair(const ConvertOptions& options) {
         exitStatus = kExitFailed;
         return;
     }
-    const Conversion c = convertOne(item, plan, options.verbose);
+    const Conversion c = convertOne(item, plan, settings);
     if (c.result.code == FLT_SUCCESS) {
         if (!options.quiet) (toStdout ? std::cerr : std::cout) << c.result.report << '\n';
         return;
@@ -144,11 +162,44 @@ void convertPair(const ConvertOptions& options) {
     exitStatus = kExitFailed;
 }
 
+// The settings the options ask for; false after a usage error.
+bool settingsOf(const ConvertOptions& options, ConversionSettings* settings) {
+    if (!options.wpg1 && options.colors != 256) {
+        usageError("--colors chooses the colour table of a WPG1 file: give --wpg1 too");
+        return false;
+    }
+    settings->format = !options.wpg1 ? FLT_SAVE_FORMAT_WPG2
+        : options.colors == 16       ? FLT_SAVE_FORMAT_WPG1_16
+                                     : FLT_SAVE_FORMAT_WPG1;
+    const std::optional<Paper> paper = parsePaper(options.background);
+    if (!paper) {
+        usageError("--background " + options.background + " is not a CSS colour");
+        return false;
+    }
+    if (paper->transparent) {
+        usageError("a WPG raster has no transparency: --background takes a colour, not " + options.background);
+        return false;
+    }
+    // A translucent colour is taken over white, as it would show on paper.
+    const auto overWhite = [&paper](uint8_t c) {
+        return static_cast<uint8_t>((c * paper->a + 255 * (255 - paper->a) + 127) / 255);
+    };
+    settings->import.backgroundRed = overWhite(paper->r);
+    settings->import.backgroundGreen = overWhite(paper->g);
+    settings->import.backgroundBlue = overWhite(paper->b);
+    settings->import.svgWidth = options.width;
+    settings->import.svgHeight = options.height;
+    settings->verbose = options.verbose;
+    return true;
+}
+
 void convert(const ConvertOptions& options) {
+    ConversionSettings settings;
+    if (!settingsOf(options, &settings)) return;
     if (options.outDir.empty()) {
         if (options.keepTree || options.index) return usageError("--keep-tree and --index need --out-dir DIR");
         if (options.files.size() != 2) return usageError("give IN OUT, or several files with --out-dir DIR");
-        return convertPair(options);
+        return convertPair(options, settings);
     }
     for (const std::string& f : options.files)
         if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; give IN OUT");
@@ -168,16 +219,15 @@ void convert(const ConvertOptions& options) {
     batch.verb = "converted";
     batch.jobs = options.jobs;
     batch.quiet = options.quiet;
-    const bool verbose = options.verbose;
     std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
-        [verbose](const BatchItem& item) {
+        [&settings](const BatchItem& item) {
             // A batch's outputs are its own: running it again replaces them.
             wpg::io::OutputPlan plan;
             wpg::io::Problem refused;
             if (!acceptOutput(item, true, &plan, &refused)) return ItemResult{refused.code, {}, refused.words};
-            Conversion c = convertOne(item, plan, verbose);
+            Conversion c = convertOne(item, plan, settings);
             const std::string detail = c.result.detail;
             if (c.step == kSaving) c.result.detail = "saving " + item.output + " failed";
             else if (c.step == kLoading) c.result.detail = "loading failed";
@@ -196,9 +246,11 @@ void convert(const ConvertOptions& options) {
 
 void addConvertCommand(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
-    CLI::App* command = app.add_subcommand("convert", "Convert WPG1 or WPG2 pictures to WPG2 files");
+    CLI::App* command =
+        app.add_subcommand("convert", "Convert WPG, PNG, JPEG and SVG pictures to WPG2 (or WPG1) files");
     command->set_help_flag("--help,-?", "Show this help and exit");
-    command->footer("Each picture is read and written again as a WPG2 file. An existing output is replaced "
+    command->footer("Each picture is read and written again as a WPG2 file, or with --wpg1 as a WPG1 file for "
+                    "WordPerfect 5.x. An existing output is replaced "
                     "only once the new file is completely written, and keeps its permissions; special files "
                     "(pipes, devices, folders) and read-only files are refused before anything is read.\n\n"
                     "  wpg convert IN OUT                    one file; OUT must end in .wpg, and an existing "
@@ -206,12 +258,21 @@ void addConvertCommand(CLI::App& app) {
                     "pictures); - as IN reads standard input, - as OUT writes standard output\n"
                     "  wpg convert FILE... --out-dir DIR     a batch: DIR/NAME.wpg for each, up to --jobs at "
                     "once, a progress bar on a terminal, then a summary of the failures\n\n"
+                    "Inputs: WPG1 and WPG2 pictures; PNG, JPEG and SVG pictures, which become one raster at "
+                    "their real size (their resolution, 96 pixels to the inch without one), transparency over "
+                    "--background. An SVG is rasterised: drawn into pixels at --width/--height or its own "
+                    "size, its shapes and text not kept as such.\n\n"
+                    "WPG1 (--wpg1) holds 16-bit coordinates and one colour table: the picture is scaled into "
+                    "them, its colours share 256 entries (--colors 16 for 16, with 4-bit bitmaps), photos are "
+                    "quantised with error diffusion, gradients become their mean colour.\n\n"
                     "A WordPerfect document, template or Presentations file stands for the pictures it "
                     "holds, each converted to DIR/DOCNAME-NN-NAME.wpg (wpg extract keeps their bytes "
                     "instead).\n\n"
                     "Exit status: 0 all done, 1 some file failed, 2 a usage error.\n\n"
                     "Examples:\n"
                     "  wpg convert old.wpg new.wpg\n"
+                    "  wpg convert logo.png logo.wpg --wpg1             a picture for WordPerfect 5.1\n"
+                    "  wpg convert chart.svg chart.wpg --width 1200     an SVG drawn 1200 pixels wide\n"
                     "  wpg convert cd/*/*.wpg --out-dir converted/ --keep-tree");
     command->add_option("FILES", options->files, "IN OUT, or the inputs of a batch")->required();
     command->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
@@ -223,6 +284,16 @@ void addConvertCommand(CLI::App& app) {
     command->add_flag("--force", options->force, "Replace OUT even when it is an existing WPG picture (IN OUT form)");
     command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     command->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
+    command->add_flag("--wpg1", options->wpg1, "Write WPG version 1 (WordPerfect 5.x) instead of WPG2");
+    command->add_option("--colors", options->colors, "With --wpg1: colours in the file's table, 16 or 256")
+        ->check(CLI::IsMember({16, 256}));
+    command->add_option("-b,--background", options->background,
+                        "PNG, JPEG and SVG inputs: the colour transparency is flattened over (a CSS colour; "
+                        "default white)");
+    command->add_option("-w,--width", options->width, "SVG inputs: raster width in pixels (default: its own size)")
+        ->check(CLI::Range(1, 32767));
+    command->add_option("--height", options->height, "SVG inputs: raster height in pixels (default: its own size)")
+        ->check(CLI::Range(1, 32767));
     command->callback([options] { convert(*options); });
 }
 

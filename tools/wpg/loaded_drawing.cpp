@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "picture_io/image_load.h"
 #include "picture_io/picture_load.h"
 
 namespace wpgtool {
@@ -21,6 +22,17 @@ int32_t LoadedDrawing::load(const std::string& path) {
     const int32_t result = wpg::io::loadPicture(path, handle_.get(), &read);
     rasterOnly_ = read.bitmapOnlyWpg1;
     version_ = read.version;
+    return result;
+}
+
+int32_t LoadedDrawing::loadConvertible(const std::string& path, const wpg::import::ImportOptions& options,
+                                       std::string* problem) {
+    if (!ready_) return FLT_ERR_NO_MEMORY;
+    wpg::io::ConvertibleRead read;
+    const int32_t result = wpg::io::loadConvertible(path, handle_.get(), options, &read);
+    rasterOnly_ = read.picture.bitmapOnlyWpg1;
+    version_ = read.picture.version;
+    if (problem) *problem = read.problem;
     return result;
 }
 

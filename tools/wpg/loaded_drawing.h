@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "import/image_import.h"
 #include "wpg/filter.h"
 
 namespace wpgtool {
@@ -26,6 +27,10 @@ public:
     // FLT_ERR_NO_MEMORY when the drawing could not be set up. What was read
     // before a failure stays in the drawing.
     int32_t load(const std::string& path);
+    // load, then for a file that is no WPG picture the PNG, JPEG or SVG
+    // import with `options`; an import's refusal leaves its words in
+    // `problem`.
+    int32_t loadConvertible(const std::string& path, const wpg::import::ImportOptions& options, std::string* problem);
     VectorHandle* get() { return handle_.get(); }
     const VectorHandle* get() const { return handle_.get(); }
     // True for a WPG1 file of bitmaps alone, which fltLoad refuses: it

@@ -100,9 +100,28 @@ struct Writer {
     int32_t fillStyle = -1, fillColour = -1;
 };
 
+// The channel mean of two colours, as a gradient between them averages.
+uint32_t meanColour(uint32_t a, uint32_t b) {
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2) << shift;
+    return mean;
+}
+
 uint8_t colourIndex(const Writer& w, uint32_t kernelColour) {
     const uint32_t rgb = ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
     return nearestWpg1Colour(w.table, rgb);
+}
+
+// A pen's dashes as the WPG1 line style nearest them: its Windows style, or
+// for lengths of its own the style with as many pieces (a dot when the dash
+// is no longer than twice the line's width).
+int32_t dashStyleOf(const VecResolvedPen& pen) {
+    if (pen.dashCount <= 0 || pen.style != VEC_PEN_SOLID) return pen.style;
+    if (pen.dashCount >= 6) return VEC_PEN_DASH_DOT_DOT;
+    if (pen.dashCount >= 4) return VEC_PEN_DASH_DOT;
+    const double on = pen.dashUnit == VEC_DASH_WORLD ? pen.dash[0] : pen.dash[0] * std::max(pen.width, 1.0);
+    return on <= 2 * std::max(pen.width, 1.0) ? VEC_PEN_DOT : VEC_PEN_DASH;
 }
 
 void writeLineAttributes(Writer& w, const VecPen* pen) {
@@ -110,7 +129,7 @@ void writeLineAttributes(Writer& w, const VecPen* pen) {
     uint8_t style = 0, colour = 0;
     uint16_t width = 0;
     if (pen && vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) {
-        style = lineStyleFor(resolved.style);
+        style = lineStyleFor(dashStyleOf(resolved));
         colour = colourIndex(w, resolved.color);
         width = resolved.hairline ? 0 : w.place.length(resolved.width);
     }
@@ -159,16 +178,11 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
             style = hatchStyleFor(w, resolved);
             colour = colourIndex(w, resolved.color);
             break;
-        case VEC_FILL_GRADIENT: {
+        case VEC_FILL_GRADIENT:
             // WPG1 has no gradients: their mean colour.
-            const uint32_t a = resolved.color, b = resolved.gradientColor;
-            uint32_t mean = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2) << shift;
             style = kWpg1FillSolid;
-            colour = colourIndex(w, mean);
+            colour = colourIndex(w, meanColour(resolved.color, resolved.gradientColor));
             break;
-        }
         case VEC_FILL_SOLID:
         case VEC_FILL_PATTERN:
         default:
@@ -541,8 +555,8 @@ void surveyObject(ColourSurvey& survey, const VecObjectHeader* object) {
     if (const auto* brush = static_cast<const VecBrush*>(fieldOf(object, fields.brush))) {
         VecResolvedBrush resolved;
         if (vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE) {
-            survey.colour(resolved.color);
-            if (resolved.fill == VEC_FILL_GRADIENT) survey.colour(resolved.gradientColor);
+            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? meanColour(resolved.color, resolved.gradientColor)
+                                                             : resolved.color);
         }
     }
     if (fields.bitmap != kNoField) survey.bitmap(static_cast<const ImgBitmap*>(fieldOf(object, fields.bitmap)));
@@ -612,6 +626,13 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     w.place.scale = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
 
     ColourSurvey survey;
+    VecBrush pageBrush;
+    if (vecGetPageBrush(drawing, &pageBrush, nullptr, nullptr) == 1) {
+        VecResolvedBrush resolved;
+        if (vecResolveBrush(&pageBrush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE)
+            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? meanColour(resolved.color, resolved.gradientColor)
+                                                             : resolved.color);
+    }
     vecEnumObjects(drawing, visitForSurvey, &survey, 0);
     if (survey.failed) return FLT_ERR_NO_MEMORY;
     result = buildWpg1ColourTable({survey.colours, survey.colourCount, survey.bitmaps, survey.bitmapCount}, colours,
@@ -631,6 +652,20 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
         putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 16));
         putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 8));
         putU8(*out, static_cast<uint8_t>(w.table.rgb[i]));
+    }
+
+    // The page colour: a filled rectangle under everything, as it is painted.
+    VecBrush page;
+    VecPoint pageA, pageB;
+    if (vecGetPageBrush(drawing, &page, &pageA, &pageB) == 1) {
+        writeLineAttributes(w, nullptr);
+        writeFillAttributes(w, &page);
+        putRecordStart(*out, kWpg1Polygon, 2 + 4 * 4);
+        putU16(*out, 4);
+        for (const VecPoint& p : {pageA, VecPoint{pageB.x, pageA.y, 0, {}}, pageB, VecPoint{pageA.x, pageB.y, 0, {}}}) {
+            putI16(*out, w.place.x(p.x));
+            putI16(*out, w.place.y(p.y));
+        }
     }
 
     Walk walk{&w, &survey, depth, FLT_SUCCESS};
