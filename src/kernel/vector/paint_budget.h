@@ -60,14 +60,14 @@ constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
     {WorkTerm::FillPixels, 0.3, "fill pixels"},
     {WorkTerm::FillCrossings, 17.5, "fill crossings"},
     {WorkTerm::StrokePixels, 0.4, "stroke pixels"},
-    {WorkTerm::StrokeEdgeRows, 115.0, "stroke edge rows"},
-    {WorkTerm::StrokeCrossings, 88.0, "stroke crossings"},
+    {WorkTerm::StrokeEdgeRows, 100.0, "stroke edge rows"},
+    {WorkTerm::StrokeCrossings, 98.0, "stroke crossings"},
     {WorkTerm::Dashes, 930.0, "dashes"},
     {WorkTerm::HatchPixels, 59.0, "hatch pixels"},
     {WorkTerm::GradientPixels, 32.0, "gradient pixels"},
     {WorkTerm::RasterSource, 8.9, "raster source pixels"},
     {WorkTerm::RasterPixels, 4.3, "raster device pixels"},
-    {WorkTerm::Glyphs, 1070.0, "glyphs"},
+    {WorkTerm::Glyphs, 750.0, "glyphs"},
     {WorkTerm::PicturePixels, 0.05, "picture pixels"},
 };
 static_assert([] {
