@@ -7,6 +7,7 @@
 
 #include "hardening/sample_files.h"
 #include "import/image_fixtures.h"
+#include "support/container_builder.h"
 #include "support/costly_files.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,40 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) {
             const fs::path extra = argv[i];
             fs::copy_file(extra, dir / ("example-" + extra.filename().string()), fs::copy_options::overwrite_existing);
+        }
+    }
+    // The container fuzzers start from small containers laid out as
+    // WordPerfect writes them.
+    {
+        using namespace wpgtest;
+        wpgtest::Wp6DocumentBuilder doc;
+        const uint16_t picture = doc.picture(squarePicture(10, 20, 30));
+        const uint16_t box = doc.boxContent({picture}, "C:\\ART\\WINDMILL.WPG");
+        const uint16_t zero = doc.picture(squarePicture(30, 20, 10, false, true));
+        doc.boxContent({zero}, "CITY.WPG");
+        ByteWriter caption;
+        for (char c : std::string("Figure 1 Choose Setup")) caption.u8(static_cast<uint8_t>(c));
+        doc.box({box, doc.textPacket(caption.bytes)});
+        PresentationsStream show;
+        show.layoutNames = {"Background", "Title"};
+        show.backgroundAndLayouts = {squarePicture(1, 2, 3, true), squarePicture(4, 5, 6, true)};
+        show.slides = {squarePicture(7, 8, 9, true)};
+        const Bytes picture16 = squarePicture(9, 9, 9);
+        const struct {
+            const char* fuzzer;
+            const char* name;
+            Bytes bytes;
+        } seeds[] = {
+            {"fuzz_wp6_document", "two-pictures.wpd", doc.finish()},
+            {"fuzz_presentations_stream", "main-stream.bin", show.finish()},
+            {"fuzz_ole_container", "slide-show.shw", presentationsFile(show)},
+            {"fuzz_ole_container", "wrapped-picture.ole", oleFile({{"CONTENTS", picture16}})},
+            {"fuzz_ole_container", "nested.ole", oleFile({{"Package", oleFile({{"Pictures/CONTENTS", picture16}})}})},
+        };
+        for (const auto& seed : seeds) {
+            const fs::path dir = out / seed.fuzzer;
+            fs::create_directories(dir);
+            wpgtest::writeFileBytes((dir / seed.name).string(), seed.bytes);
         }
     }
     // The costly files that fit the fuzzers' input size start the search

@@ -55,10 +55,25 @@ typedef struct WpgPictureInfo {
     double extentTop;
     /** Default rendering size: a picture that is one upright bitmap and
      * nothing else at the bitmap's own pixel size; any other 1024 pixels on
-     * the longer side of the extent, the other side by its aspect ratio. */
+     * the longer side of the frame, the other side by its aspect ratio. */
     int32_t width;
     int32_t height;
+    /** The frame renders fit by default (WPG_FRAME_DECLARED), in WPG units,
+     * y up: the page the file declares (WPG1 Start WPG's page, WPG2 Start
+     * WPG's viewport) when it is sane, else the extent. */
+    double frameLeft;
+    double frameBottom;
+    double frameRight;
+    double frameTop;
+    int32_t frameDeclared; /**< 1: the frame is the declared page; 0: it is the extent */
+    int32_t reserved; /**< 0 */
 } WpgPictureInfo;
+
+/** Which box a rendering fits: the page the picture declares (clipped to
+ * it; the extent when it declares none that is sane) or the drawn extent,
+ * pens' reach included. */
+#define WPG_FRAME_DECLARED 0
+#define WPG_FRAME_DRAWING 1
 
 /** The most bytes a picture may have, as a file or in memory (256 MiB). */
 #define WPG_PICTURE_BYTE_LIMIT (INT64_C(1) << 28)
@@ -74,10 +89,12 @@ WPG_EASY_API int32_t wpgPictureInfo(const char* path, WpgPictureInfo* info);
 WPG_EASY_API int32_t wpgPictureInfoMemory(const void* bytes, size_t size, WpgPictureInfo* info);
 
 /** The rendering size that fits the picture of `info` into a box of
- * boxWidth x boxHeight pixels keeping its aspect ratio; a side given as 0
- * follows from the other one. Both 0 give info's width and height when it
- * has them (wpgPictureInfo fills them), else 1024 pixels on the longer side of
- * the extent. Each side is at
+ * boxWidth x boxHeight pixels keeping its aspect ratio (that of its frame;
+ * of its extent when the frame fields are all 0; copy the extent into them
+ * for a WPG_FRAME_DRAWING rendering); a side given as 0 follows from the
+ * other one. Both 0 give info's width and height when it has them
+ * (wpgPictureInfo fills them), else 1024 pixels on the longer side. Each
+ * side is at
  * least 1 pixel. FLT_ERR_INVALID_PARAMETER for a negative side or a result
  * beyond 32767 pixels. */
 WPG_EASY_API int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width,
@@ -93,6 +110,13 @@ WPG_EASY_API int32_t wpgRenderRgba(const char* path, int32_t width, int32_t heig
 /** wpgRenderRgba for the `size` bytes of a WPG file at `bytes`. */
 WPG_EASY_API int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
                                          int32_t stride);
+
+/** wpgRenderRgba of the picture at `path` or, when `path` is null, of the
+ * `size` bytes at `bytes`, fitting the box `frame` names (WPG_FRAME_DECLARED,
+ * as wpgRenderRgba does, or WPG_FRAME_DRAWING). FLT_ERR_INVALID_PARAMETER for
+ * another value. */
+WPG_EASY_API int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, int32_t frame, int32_t width,
+                                         int32_t height, uint8_t* pixels, int32_t stride);
 
 /** wpgConvertFile's flag: an existing WPG picture at the target may be
  * replaced. Without it such a target is refused (WPG_PROBLEM_TARGET_IS_PICTURE). */
@@ -167,6 +191,42 @@ typedef struct WpgProblem {
  * WPG_PROBLEM_NONE after a call that succeeded). 1, or
  * FLT_ERR_INVALID_PARAMETER for a null pointer. */
 WPG_EASY_API int32_t wpgLastProblem(WpgProblem* problem);
+
+/** What a picture inside a document, template or slide show is. */
+typedef struct WpgContainedPicture {
+    int32_t index; /**< its number in the container, from 1 */
+    int32_t role; /**< 0 a document's picture, 1 a slide show's background, 2 a layout, 3 a slide, 4 an OLE stream */
+    int32_t version; /**< the WPG major version of its header, 1 or 2 (0: not a WPG header) */
+    uint32_t size; /**< its bytes */
+    char name[256]; /**< UTF-8: its original file name, a layout's name or a stream's ("" when none) */
+    char caption[512]; /**< UTF-8: the caption of the box that shows it, or "" */
+    char where[96]; /**< where it sits: "packet 23", "section 2 item 1", a stream's path */
+} WpgContainedPicture;
+
+/** The pictures of one container, from wpgOpenContainer; freed by
+ * wpgCloseContainer. May be read from several threads at once. */
+typedef struct WpgContainer WpgContainer;
+
+/** Opens the WordPerfect 6+ document or template, Presentations slide show or
+ * master, or OLE compound file at `path` and lists the pictures it holds
+ * (reading at most WPG_PICTURE_BYTE_LIMIT bytes). FLT_ERR_FILE_OPEN,
+ * FLT_ERR_FILE_READ, FLT_ERR_NO_MEMORY, or FLT_ERR_FILE_FORMAT for a file that
+ * is no container (a loose WPG picture included) or one that lies about its
+ * layout; wpgLastProblem then says which in words. */
+WPG_EASY_API int32_t wpgOpenContainer(const char* path, WpgContainer** container);
+/** wpgOpenContainer for `size` bytes in memory (copied where they are kept). */
+WPG_EASY_API int32_t wpgOpenContainerMemory(const void* bytes, size_t size, WpgContainer** container);
+/** What the container is, in words ("a WordPerfect 6 or later document (format 2.1)"). */
+WPG_EASY_API const char* wpgContainerDescription(const WpgContainer* container);
+/** The number of pictures, 0 or more. */
+WPG_EASY_API int32_t wpgContainerCount(const WpgContainer* container);
+/** Fills `picture` for picture `index` (from 1) and points `bytes` (when not
+ * null) at its exact bytes, valid until wpgCloseContainer; hand them to
+ * wpgRenderRgbaMemory or wpgPictureInfoMemory. FLT_ERR_INVALID_PARAMETER for
+ * an index out of range. */
+WPG_EASY_API int32_t wpgContainerPicture(const WpgContainer* container, int32_t index, WpgContainedPicture* picture,
+                                         const uint8_t** bytes);
+WPG_EASY_API void wpgCloseContainer(WpgContainer* container);
 
 /** The result code's name ("FLT_ERR_FILE_FORMAT") and what it means in a
  * sentence a person reads; static strings, never null. */

@@ -73,6 +73,30 @@ WPG_KERNEL_API int32_t vecSetPageBrush(VectorHandle* drawing, const VecBrush* br
  * the drawing has none. */
 WPG_KERNEL_API int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush, VecPoint* cornerA,
                                        VecPoint* cornerB);
+/** The page the picture declares (a WPG Start WPG's page or viewport), in
+ * world units. While it is sane (positive area, and holding some of the
+ * drawing's objects, or the drawing has none) and the drawing's frame choice
+ * is VEC_FRAME_DECLARED, every view fits it instead of the extent and
+ * painting clips to it; the extent stays the drawn one. Null corners remove
+ * it; FLT_ERR_INVALID_PARAMETER for a corner that is not finite. */
+WPG_KERNEL_API int32_t vecSetDeclaredFrame(VectorHandle* drawing, const VecPoint* cornerA, const VecPoint* cornerB);
+/** 1 with the declared frame's corners, (min x, min y) and (max x, max y)
+ * (either may be null); 0 when the drawing declares none. */
+WPG_KERNEL_API int32_t vecGetDeclaredFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB);
+
+/** Which box renders of a drawing fit: the page it declares (the default) or
+ * its drawn extent, pens' reach included. */
+#define VEC_FRAME_DRAWING 0
+#define VEC_FRAME_DECLARED 1
+/** Sets the drawing's frame choice; FLT_ERR_INVALID_PARAMETER for another
+ * value. */
+WPG_KERNEL_API int32_t vecSetFrameChoice(VectorHandle* drawing, int32_t choice);
+/** The box renders of the drawing fit now, (min x, min y) and (max x, max y)
+ * (either may be null): VEC_FRAME_DECLARED when it is the declared frame,
+ * VEC_FRAME_DRAWING when it is the extent (no sane frame declared, or the
+ * choice says so); a negative code for a drawing that is not initialised. */
+WPG_KERNEL_API int32_t vecGetRenderFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB);
+
 /** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 
@@ -119,8 +143,8 @@ WPG_KERNEL_API int32_t vecGetBrushInfo(const VecBrush* brush, VecBrushInfo* info
 
 /* ---- View --------------------------------------------------------------- */
 
-/** Each brings the view to a fit of the extent into the viewport: aspect ratio
- * kept, picture centred, y up on screen. */
+/** Each brings the view to a fit of the render frame (vecGetRenderFrame) into
+ * the viewport: aspect ratio kept, picture centred, y up on screen. */
 WPG_KERNEL_API int32_t vecResetTransform(VectorHandle* drawing, int32_t a, int32_t b);
 WPG_KERNEL_API int32_t vecResetCamera(VectorHandle* drawing, int32_t a);
 WPG_KERNEL_API int32_t vecResetView(VectorHandle* drawing, int32_t a);
@@ -129,9 +153,9 @@ WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
 
 /* ---- Painting ----------------------------------------------------------- */
 
-/** Paints the drawing, fitted into its viewport, onto the context. Objects in
- * drawing order, fill before outline; drawing paintOption 1 turns
- * antialiasing off. */
+/** Paints the drawing, its render frame fitted into its viewport, onto the
+ * context; a declared frame also clips what is painted. Objects in drawing
+ * order, fill before outline; drawing paintOption 1 turns antialiasing off. */
 WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
 
 /** Onto a bitmap context, or a cairo context straight on an image surface,

@@ -20,6 +20,7 @@ from ._errors import (PROBLEM_KINDS, BudgetError, InputIsDirectoryError, Invalid
                       TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
                       last_error, make_error)
 from ._image import Image
+from ._pictures import ContainedPicture, pictures
 from ._library import SUCCESS as _SUCCESS
 from ._library import CPictureInfo as _CPictureInfo
 from ._library import lib as _lib
@@ -29,7 +30,7 @@ __all__ = [
     "__version__", "Image", "PictureInfo", "info", "render", "render_rgba", "convert", "convert_to_bytes",
     "WpgError", "NotAPictureError", "PictureNotFoundError", "InputIsDirectoryError", "TargetIsDirectoryError",
     "TargetExistsError", "SameFileError", "WrongExtensionError", "SpecialFileError", "WpgPermissionError",
-    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT",
+    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT", "pictures", "ContainedPicture",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -152,8 +153,9 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
             raise ValueError("give dpi or width/height, not both")
         if isinstance(dpi, bool) or not isinstance(dpi, (int, float)) or not 0 < dpi < math.inf:
             raise ValueError(f"dpi must be a number above 0, not {dpi!r}")
-        span_x = abs(c_info.extentRight - c_info.extentLeft)
-        span_y = abs(c_info.extentTop - c_info.extentBottom)
+        # Renders fit the frame: the page the picture declares, or its extent.
+        span_x = abs(c_info.frameRight - c_info.frameLeft)
+        span_y = abs(c_info.frameTop - c_info.frameBottom)
         if span_x <= 0 or span_y <= 0:
             raise ValueError("the picture has no extent to measure at a dpi")
         # Each side from the extent on its own, as the tool does: fitting

@@ -21,6 +21,12 @@ class CPictureInfo(ctypes.Structure):
         ("extentTop", ctypes.c_double),
         ("width", ctypes.c_int32),
         ("height", ctypes.c_int32),
+        ("frameLeft", ctypes.c_double),
+        ("frameBottom", ctypes.c_double),
+        ("frameRight", ctypes.c_double),
+        ("frameTop", ctypes.c_double),
+        ("frameDeclared", ctypes.c_int32),
+        ("reserved", ctypes.c_int32),
     ]
 
 

@@ -9,12 +9,15 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "container/container.h"
 #include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
@@ -23,6 +26,10 @@
 #include "picture_io/render_budget.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/filter.h"
+
+struct WpgContainer {
+    wpg::ContainerListing listing;
+};
 
 namespace {
 
@@ -241,7 +248,18 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->extentBottom = handle->extentA.y;
     info->extentRight = handle->extentB.x;
     info->extentTop = handle->extentB.y;
-    if (survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0) {
+    const bool oneBitmap =
+        survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0;
+    // One upright bitmap and nothing else is framed by itself (a WPG1
+    // bitmap's page is not in its pixels' units).
+    if (oneBitmap) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
+    VecPoint frameA{}, frameB{};
+    info->frameDeclared = vecGetRenderFrame(handle, &frameA, &frameB) == VEC_FRAME_DECLARED ? 1 : 0;
+    info->frameLeft = frameA.x;
+    info->frameBottom = frameA.y;
+    info->frameRight = frameB.x;
+    info->frameTop = frameB.y;
+    if (oneBitmap) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;
         return succeed();
@@ -255,7 +273,9 @@ std::string overPixelBudget(int32_t width, int32_t height, int64_t limit) {
         " rendering with what the picture holds is over the " + std::to_string(limit) + " pixels one load may create";
 }
 
-int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
+int32_t renderRgba(const Source& source, int32_t frame, int32_t width, int32_t height, uint8_t* pixels,
+                   int32_t stride) {
+    if (frame != WPG_FRAME_DECLARED && frame != WPG_FRAME_DRAWING) return invalid("no such frame");
     if (!pixels || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || stride / 4 < width)
         return invalid("the size or the stride does not fit");
     // The output's own pixels are held first, so that the picture's
@@ -273,6 +293,13 @@ int32_t renderRgba(const Source& source, int32_t width, int32_t height, uint8_t*
     }
     if (!budget.settle(outputPixels))
         return finish(makeProblem(ProblemKind::OverBudget, overPixelBudget(width, height, budget.limit())));
+    ObjectSurvey survey;
+    result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
+    if (result != FLT_SUCCESS) return fail(result, input.shown());
+    const bool oneBitmap = survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0;
+    result = vecSetFrameChoice(drawing.get(),
+                               frame == WPG_FRAME_DRAWING || oneBitmap ? VEC_FRAME_DRAWING : VEC_FRAME_DECLARED);
+    if (result != FLT_SUCCESS) return fail(result, input.shown());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -351,6 +378,28 @@ int32_t convertToBuffer(const Source& source, uint32_t flags, uint8_t** output, 
     return succeed();
 }
 
+// A container's bytes read into a listing; the problem in words when it is
+// none the readers take.
+int32_t openContainerBytes(const uint8_t* bytes, size_t size, const std::string& shown, WpgContainer** out) {
+    if (size > static_cast<size_t>(WPG_PICTURE_BYTE_LIMIT))
+        return finish(makeProblem(ProblemKind::InputTooLarge, shown + ": more bytes than a container may have"));
+    auto* container = new (std::nothrow) WpgContainer();
+    if (!container) return fail(FLT_ERR_NO_MEMORY, shown);
+    wpg::ContainerBudget budget;
+    budget.maxBytes = static_cast<uint64_t>(WPG_PICTURE_BYTE_LIMIT);
+    const int32_t result = wpg::readContainer(bytes, size, budget, &container->listing);
+    const bool known = container->listing.kind == wpg::kContainerWp6Document ||
+        container->listing.kind == wpg::kContainerPresentations || container->listing.kind == wpg::kContainerOleFile;
+    if (result != FLT_SUCCESS || !known) {
+        const std::string words = shown + ": " + container->listing.description;
+        wpgCloseContainer(container);
+        if (result == FLT_ERR_NO_MEMORY) return fail(FLT_ERR_NO_MEMORY, shown);
+        return finish(makeProblem(ProblemKind::NotAPicture, words));
+    }
+    *out = container;
+    return succeed();
+}
+
 } // namespace
 
 extern "C" {
@@ -370,8 +419,9 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
         *height = info->height;
         return FLT_SUCCESS;
     }
-    double spanX = span(info->extentLeft, info->extentRight);
-    double spanY = span(info->extentBottom, info->extentTop);
+    const bool framed = info->frameLeft != 0 || info->frameBottom != 0 || info->frameRight != 0 || info->frameTop != 0;
+    double spanX = framed ? span(info->frameLeft, info->frameRight) : span(info->extentLeft, info->extentRight);
+    double spanY = framed ? span(info->frameBottom, info->frameTop) : span(info->extentBottom, info->extentTop);
     // An empty drawing renders as a square; a line along one axis keeps a
     // side of one pixel.
     if (spanX <= 0 && spanY <= 0) spanX = spanY = 1;
@@ -385,12 +435,20 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
 }
 
 int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {
-    return guarded([&] { return renderRgba(pathSource(path), width, height, pixels, stride); });
+    return guarded([&] { return renderRgba(pathSource(path), WPG_FRAME_DECLARED, width, height, pixels, stride); });
 }
 
 int32_t wpgRenderRgbaMemory(const void* bytes, size_t size, int32_t width, int32_t height, uint8_t* pixels,
                             int32_t stride) {
-    return guarded([&] { return renderRgba(memorySource(bytes, size), width, height, pixels, stride); });
+    return guarded(
+        [&] { return renderRgba(memorySource(bytes, size), WPG_FRAME_DECLARED, width, height, pixels, stride); });
+}
+
+int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, int32_t frame, int32_t width,
+                            int32_t height, uint8_t* pixels, int32_t stride) {
+    return guarded([&] {
+        return renderRgba(path ? pathSource(path) : memorySource(bytes, size), frame, width, height, pixels, stride);
+    });
 }
 
 int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags) {
@@ -428,6 +486,74 @@ int32_t wpgLastProblem(WpgProblem* problem) {
     std::memcpy(problem->text, t_lastProblem.words.data(), n);
     problem->text[n] = '\0';
     return FLT_SUCCESS;
+}
+
+int32_t wpgOpenContainer(const char* path, WpgContainer** container) {
+    return guarded([&] {
+        if (!path || !container) return invalid("no container or no place for it");
+        *container = nullptr;
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file)
+            return finish(makeProblem(errno == ENOENT ? ProblemKind::InputMissing : ProblemKind::InputUnreadable,
+                                      std::string(path) + ": " + std::strerror(errno), errno));
+        std::vector<uint8_t> bytes;
+        uint8_t buffer[1 << 16];
+        bool tooLarge = false;
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            if (bytes.size() + n > static_cast<size_t>(WPG_PICTURE_BYTE_LIMIT)) {
+                tooLarge = true;
+                break;
+            }
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        const bool readFailed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (tooLarge)
+            return finish(
+                makeProblem(ProblemKind::InputTooLarge, std::string(path) + ": more bytes than a container may have"));
+        if (readFailed)
+            return finish(makeProblem(ProblemKind::InputUnreadable, std::string(path) + ": cannot be read"));
+        return openContainerBytes(bytes.data(), bytes.size(), path, container);
+    });
+}
+
+int32_t wpgOpenContainerMemory(const void* bytes, size_t size, WpgContainer** container) {
+    return guarded([&] {
+        if ((!bytes && size > 0) || !container) return invalid("no bytes or no place for the container");
+        *container = nullptr;
+        return openContainerBytes(static_cast<const uint8_t*>(bytes), size, "the container in memory", container);
+    });
+}
+
+const char* wpgContainerDescription(const WpgContainer* container) {
+    return container ? container->listing.description : "";
+}
+
+int32_t wpgContainerCount(const WpgContainer* container) { return container ? container->listing.count : 0; }
+
+int32_t wpgContainerPicture(const WpgContainer* container, int32_t index, WpgContainedPicture* picture,
+                            const uint8_t** bytes) {
+    return guarded([&] {
+        if (!container || !picture || index < 1 || index > container->listing.count)
+            return invalid("no picture " + std::to_string(index) + " in the container");
+        const wpg::ContainedPicture& p = container->listing.pictures[index - 1];
+        std::memset(picture, 0, sizeof *picture);
+        picture->index = index;
+        picture->role = p.role;
+        picture->version = p.version;
+        picture->size = p.size;
+        std::snprintf(picture->name, sizeof picture->name, "%s", p.name);
+        std::snprintf(picture->caption, sizeof picture->caption, "%s", p.caption);
+        std::snprintf(picture->where, sizeof picture->where, "%s", p.where);
+        if (bytes) *bytes = p.data;
+        return succeed();
+    });
+}
+
+void wpgCloseContainer(WpgContainer* container) {
+    if (!container) return;
+    wpg::releaseContainer(&container->listing);
+    delete container;
 }
 
 const char* wpgResultName(int32_t code) { return wpg::describeResult(code).name; }

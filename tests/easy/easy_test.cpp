@@ -173,3 +173,62 @@ TEST(EasyResults, NameAndMeaningOfEveryCode) {
 }
 
 } // namespace
+
+namespace {
+
+// The green left half on a page twice the drawing's width, declared by
+// Start WPG's viewport: (0, 0) - (4000, 1000).
+Bytes greenOnAWidePage() {
+    wpgtest::Wpg2Builder b;
+    b.startWpgWithViewport(0, 0, 4000, 1000).formSettings();
+    b.brushForeColor(0, 255, 0).brushPattern();
+    b.record(kRectangle, ByteWriter().u16(kFilled).i16(0).i16(0).i16(1025).i16(1000).bytes);
+    b.record(kRectangle, ByteWriter().u16(0).i16(1999).i16(0).i16(2000).i16(1000).bytes);
+    b.endWpg();
+    return b.finish();
+}
+
+TEST(EasyFrame, InfoGivesBothBoxesAndRenderingsFitTheChosenOne) {
+    wpgtest::TempFile file(greenOnAWidePage());
+    WpgPictureInfo info;
+    ASSERT_EQ(wpgPictureInfo(file.c_str(), &info), FLT_SUCCESS);
+    EXPECT_DOUBLE_EQ(info.extentRight, 2000);
+    EXPECT_EQ(info.frameDeclared, 1);
+    EXPECT_DOUBLE_EQ(info.frameLeft, 0);
+    EXPECT_DOUBLE_EQ(info.frameRight, 4000);
+    EXPECT_DOUBLE_EQ(info.frameTop, 1000);
+    EXPECT_EQ(info.width, 1024);
+    EXPECT_EQ(info.height, 256) << "the default size follows the frame";
+
+    const struct {
+        const char* name;
+        int32_t frame;
+        int32_t greenUpTo; // the last wholly green column at mid height
+    } cases[] = {
+        // 4000 units over 200 pixels: green to x 51.25.
+        {"declared page", WPG_FRAME_DECLARED, 50},
+        // 2000 units over 100 pixels, centred from x 50: green to x 101.25.
+        {"drawn extent", WPG_FRAME_DRAWING, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 200, h = 50, stride = 4 * w;
+        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h);
+        ASSERT_EQ(wpgRenderRgbaFramed(file.c_str(), nullptr, 0, c.frame, w, h, pixels.data(), stride), FLT_SUCCESS);
+        int lastGreen = -1;
+        for (int x = 0; x < w; ++x)
+            if (pixelAt(pixels, stride, x, h / 2).g == 255 && pixelAt(pixels, stride, x, h / 2).a == 255) lastGreen = x;
+        EXPECT_NEAR(lastGreen, c.greenUpTo, 1);
+    }
+    // From memory alike; the default rendering is the declared page's.
+    const Bytes bytes = greenOnAWidePage();
+    const int w = 200, h = 50, stride = 4 * w;
+    std::vector<uint8_t> framed(static_cast<size_t>(stride) * h), plain(framed.size());
+    ASSERT_EQ(wpgRenderRgbaFramed(nullptr, bytes.data(), bytes.size(), WPG_FRAME_DECLARED, w, h, framed.data(), stride),
+              FLT_SUCCESS);
+    ASSERT_EQ(wpgRenderRgba(file.c_str(), w, h, plain.data(), stride), FLT_SUCCESS);
+    EXPECT_EQ(framed, plain);
+    EXPECT_EQ(wpgRenderRgbaFramed(file.c_str(), nullptr, 0, 7, w, h, plain.data(), stride), FLT_ERR_INVALID_PARAMETER);
+}
+
+} // namespace

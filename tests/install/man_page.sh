@@ -2,7 +2,10 @@
 source "$(dirname "$0")/common.sh"
 export MAN_DISABLE_SECCOMP=1 MANWIDTH=100
 page=$(man -l "$PREFIX/share/man/man1/wpg.1" 2>&1) || fail "man -l: $page"
-grep -q '^NAME' <<<"$page" || fail "no NAME section"
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+  grep -q "^$section\$" <<<"$page" || fail "no $section section"
+done
+grep -q 'wpg render picture.wpg -o picture.svg' <<<"$page" || fail "the examples are not on the page"
 commands=$("$PREFIX/bin/wpg" --help | awk '/^[A-Za-z]+:$/ { s = $1; next } s == "Subcommands:" && /^  [a-z]/ { print $1 }')
 [ -n "$commands" ] || fail "no subcommands in wpg --help"
 for command in $commands; do

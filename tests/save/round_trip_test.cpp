@@ -564,6 +564,60 @@ TEST(RoundTrip, WindowsDashStylesReadBackWhereThePainterDrawsThem) {
     }
 }
 
+// The page a drawing declares goes out as Start WPG's viewport and comes
+// back as the page renders fit, margin and cut-off included; a page colour
+// over another box than that goes out as the first object.
+TEST(RoundTrip, TheDeclaredFrameGoesOutAsTheViewport) {
+    const struct {
+        const char* name;
+        double frame[4]; // all 0: none declared
+        double page[4]; // the page colour's box; all 0: none
+        double expected[4]; // the frame the saved picture renders with
+        bool declared;
+    } cases[] = {
+        {"a page with a margin", {0, 0, 12000, 9000}, {0, 0, 0, 0}, {0, 0, 12000, 9000}, true},
+        {"a slide cutting its outline",
+         {1000, 1000, 5000, 4000},
+         {1000, 1000, 5000, 4000},
+         {1000, 1000, 5000, 4000},
+         true},
+        {"no page: the extent", {0, 0, 0, 0}, {0, 0, 0, 0}, {495, 795, 6005, 4005}, false},
+        {"a page colour over part of the drawing",
+         {0, 0, 0, 0},
+         {2000, 2000, 3000, 3000},
+         {495, 795, 6005, 4005},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original;
+        original.rectangle(pt(500, 800), pt(6000, 4000), solidPen(0x000080, 10), solidBrush(0x40C040));
+        original.polygon({pt(700, 1000), pt(5800, 1200), pt(3000, 3800)}, noPen(), solidBrush(0xC04040));
+        if (c.frame[2] != 0) {
+            const VecPoint a = pt(c.frame[0], c.frame[1]), b = pt(c.frame[2], c.frame[3]);
+            ASSERT_EQ(vecSetDeclaredFrame(original.get(), &a, &b), FLT_SUCCESS);
+        }
+        if (c.page[2] != 0) {
+            const VecBrush page = solidBrush(0x204080);
+            const VecPoint a = pt(c.page[0], c.page[1]), b = pt(c.page[2], c.page[3]);
+            ASSERT_EQ(vecSetPageBrush(original.get(), &page, &a, &b), FLT_SUCCESS);
+        }
+        TempDir dir;
+        const std::string path = dir.file("framed.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        VecPoint a, b;
+        EXPECT_EQ(vecGetRenderFrame(loaded.get(), &a, &b), c.declared ? VEC_FRAME_DECLARED : VEC_FRAME_DRAWING);
+        EXPECT_EQ(a.x, c.expected[0]);
+        EXPECT_EQ(a.y, c.expected[1]);
+        EXPECT_EQ(b.x, c.expected[2]);
+        EXPECT_EQ(b.y, c.expected[3]);
+        const int64_t differing = differingPixels(original.get(), loaded.get(), 400, 300);
+        EXPECT_LE(differing, 400 * 300 / 500) << differing << " pixels differ";
+    }
+}
+
 // What a saved file reads back as is saved with the same bytes again: the
 // shapes whose read-back form differs from what was handed over (a
 // rectangle comes back as a polygon, a polyline that returns to its start

@@ -26,8 +26,9 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
         0xFF, 0x57, 0x50, 0x43, 0x1A, 0x00, 0x00, 0x00, 0x01, 0x16, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
         0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
         // Start WPG, extension 2: the two settings records after it
-        0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
-        0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
+        // (data: units, precision, the viewport of the empty frame, the image box truncated plus one)
+        0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
         // Brush Pattern
         0x03, 0x35, 0x00, 0xFF, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00,
         // Form Settings
@@ -60,13 +61,26 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     EXPECT_EQ(written, expected);
 }
 
-TEST(SaveDriver, ExtentCornersAreTruncatedPlusOneInSixteenBits) {
+TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {
+    // The viewport is the frame renders fit, grown to whole units (min x,
+    // min y, max x, max y); the image box keeps each corner value as it
+    // was, truncated plus one.
     const struct {
         double value;
-        uint16_t written;
-    } cases[] = {{0.0, 1}, {99.9, 100}, {-0.5, 1}, {-3.7, 0xFFFE}, {32766.0, 32767}, {-32769.0, 0x8000}, {-1.0, 0}};
+        uint16_t viewport[4];
+        uint16_t imageBox;
+    } cases[] = {
+        {0.0, {0, 10, 20, 30}, 1},
+        {99.9, {20, 10, 100, 30}, 100},
+        {-0.5, {0xFFFF, 10, 20, 30}, 1},
+        {-3.7, {0xFFFC, 10, 20, 30}, 0xFFFE},
+        {32766.0, {20, 10, 32766, 30}, 32767},
+        {-32769.0, {0x8000, 10, 20, 30}, 0x8000}, // a unit past 16 bits keeps the file in 16 bits
+        {-1.0, {0xFFFF, 10, 20, 30}, 0},
+    };
     TempDir dir;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         Drawing d;
         // Each corner value in turn; the others stay distinct so that the
         // order of the four fields shows.
@@ -81,13 +95,11 @@ TEST(SaveDriver, ExtentCornersAreTruncatedPlusOneInSixteenBits) {
         const Bytes& start = records[0].data;
         ASSERT_EQ(start.size(), 23u);
         EXPECT_EQ(start[4], 0) << "16-bit precision";
-        for (size_t box = 0; box < 2; ++box) {
-            const size_t at = 5 + 8 * box;
-            EXPECT_EQ(u16At(start, at), c.written) << c.value;
-            EXPECT_EQ(u16At(start, at + 2), 11);
-            EXPECT_EQ(u16At(start, at + 4), 21);
-            EXPECT_EQ(u16At(start, at + 6), 31);
-        }
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u16At(start, 5 + 2 * i), c.viewport[i]) << "viewport field " << i;
+        EXPECT_EQ(u16At(start, 13), c.imageBox);
+        EXPECT_EQ(u16At(start, 15), 11);
+        EXPECT_EQ(u16At(start, 17), 21);
+        EXPECT_EQ(u16At(start, 19), 31);
     }
 }
 

@@ -82,8 +82,9 @@ TEST(WpgContainers, InfoListsThePicturesOfADocument) {
     EXPECT_EQ(first["version"], 2);
     EXPECT_EQ(first["bytes"], f.blue.size());
     EXPECT_EQ(first["result"], "FLT_SUCCESS");
-    // 1000 units at 1200 to the inch.
-    EXPECT_NEAR(first["inches"][0].get<double>(), 1000.0 / 1200.0, 0.02);
+    // The picture's viewport, 1200 units at 1200 to the inch (its square
+    // is 1000 units wide).
+    EXPECT_NEAR(first["inches"][0].get<double>(), 1200.0 / 1200.0, 0.02);
     EXPECT_EQ(doc["pictures"][1]["bytes"], f.red.size()) << "a length field of 0 runs to the packet's end";
 }
 
@@ -96,6 +97,25 @@ TEST(WpgContainers, InfoNamesWhatItCannotRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("FLT_ERR_FILE_FORMAT"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("a WordPerfect 5.1 document: its pictures are not read yet"), std::string::npos) << r.err;
+}
+
+// dump reads WPG records; a document or a wrapped picture is named instead
+// of listed as records from a made-up first record.
+TEST(WpgContainers, DumpNamesADocumentInsteadOfListingItsBytes) {
+    TempDir dir;
+    const Fixtures f;
+    wpgtest::writeFileBytes(dir.file("guide.wpd"), f.document());
+    wpgtest::writeFileBytes(dir.file("wrapped.wpg"), wpgtest::oleFile({{"CONTENTS", f.blue}}));
+    for (const char* name : {"guide.wpd", "wrapped.wpg"}) {
+        for (const char* how : {"dump --records ", "dump "}) {
+            SCOPED_TRACE(std::string(how) + name);
+            const ToolResult r = runWpg(dir, how + quoted(dir.file(name)));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("wpg extract takes them out"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("records from byte"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(WpgContainers, ExtractWritesEachPictureByteForByte) {

@@ -83,20 +83,24 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
     } cases[] = {
         {"WPG1", f.v1, 0,
          f.v1 +
-             ": WPG version 1 picture, 0.01 x 0.01 in, 1024 x 1024 px at the default size\n"
-             "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n",
+             ": WPG version 1 picture, 0.83 x 0.83 in, 1024 x 1024 px at the default size\n"
+             "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n"
+             "  frame (0, 0) - (1000, 1000), the page the file declares\n",
          ""},
         {"WPG2", f.v2, 0,
          f.v2 +
              ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
-             "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n",
+             "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n"
+             "  frame (0, 0) - (0, 0), the extent: the page the file declares, (0, 0) - (0, 0), has no area or "
+             "holds nothing drawn\n",
          ""},
         // fltInfo refuses it for hosts; the tool reads it and says what it is.
         {"WPG1 of bitmaps alone", f.rasterOnly, 0,
          f.rasterOnly +
              ": WPG version 1 picture of bitmaps alone (which fltInfo leaves to a host's raster filter), 0.00 x "
              "0.00 in, 4 x 1 px at the default size\n"
-             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n",
+             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n"
+             "  frame (0, 0) - (4, 1), the extent: one bitmap alone is framed by itself\n",
          ""},
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},
         {"not WPG", f.text, 1, "",
@@ -152,6 +156,12 @@ TEST(WpgInfo, JsonGivesOneObjectPerFile) {
 
     EXPECT_EQ(objects[2]["version"], 1);
     EXPECT_EQ(objects[2]["result"], "FLT_SUCCESS");
+    // Both boxes: what is drawn, and the page the file declares that renders fit.
+    EXPECT_EQ(objects[2]["extent"], nlohmann::json::parse("[[0, 0], [10, 10]]"));
+    EXPECT_EQ(objects[2]["declaredFrame"], nlohmann::json::parse("[[0, 0], [1000, 1000]]"));
+    EXPECT_EQ(objects[2]["frame"], nlohmann::json::parse("[[0, 0], [1000, 1000]]"));
+    EXPECT_EQ(objects[2]["frameIs"], "declared");
+    EXPECT_EQ(objects[0]["frameIs"], "drawing") << "a viewport of no area frames nothing";
 
     EXPECT_EQ(objects[3]["result"], "FLT_ERR_FILE_OPEN");
     // The refused files are still reported for a person on stderr.

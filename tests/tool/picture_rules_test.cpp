@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "png_file.h"
 #include "support/wpg_builder.h"
@@ -76,6 +79,95 @@ TEST(PictureRules, Wpg1FillWithAnIndexItsColorMapDoesNotSet) {
             EXPECT_EQ(png.atFraction(0.25, 0.5), 0xFF0000u);
             EXPECT_EQ(png.atFraction(0.75, 0.5), 0xFFFF7Du);
             EXPECT_EQ(png.atFraction(0.75, 0.9), 0x929292u);
+        }
+}
+
+// A corner of the picture, inset by a pixel from its edges.
+struct Spot {
+    const char* name;
+    double fx, fy; // fractions of width and height from the top left
+    uint32_t rgb;
+};
+
+void expectSpots(const PngFile& png, const Spot* spots, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const int x = std::min(png.width() - 1, static_cast<int>(spots[i].fx * png.width()));
+        const int y = std::min(png.height() - 1, static_cast<int>(spots[i].fy * png.height()));
+        EXPECT_EQ(png.at(x, y), spots[i].rgb) << spots[i].name << " at " << x << "," << y;
+    }
+}
+
+TEST(PictureRules, Wpg1BarIsDrawnOnThePageItsStartWpgDeclares) {
+    // A 7.5 x 10 inch page with a red bar along its left edge, as border
+    // clipart draws it: the render is the page, not the bar.
+    const Bytes picture = Wpg1Builder()
+                              .start(9000, 12000)
+                              .record(0x02, {0, 0, 0, 0})
+                              .record(0x01, {1, 12})
+                              .record(0x07, u16s({300, 200, 2500, 11500}))
+                              .end()
+                              .finish();
+    for (int side : kSides)
+        for (const Render& path : kPaths) {
+            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
+            const uint32_t paper = path.options[0] ? 0x000000u : 0xFFFFFFu;
+            wpgtest::TempDir dir;
+            PngFile png(render(dir, picture, side, path.options));
+            ASSERT_TRUE(png.ok());
+            EXPECT_EQ(png.height(), side);
+            EXPECT_EQ(png.width(), side * 3 / 4);
+            const Spot spots[] = {
+                {"the bar", 0.15, 0.5, 0xFF5555},
+                {"the page right of it", 0.6, 0.5, paper},
+                {"the margin left of it", 0.01, 0.5, paper},
+                {"the margin above it", 0.15, 0.005, paper},
+            };
+            expectSpots(png, spots, std::size(spots));
+        }
+    // --frame drawing shows the bar alone.
+    wpgtest::TempDir dir;
+    PngFile drawn(render(dir, picture, 256, "--frame drawing"));
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_LT(drawn.width(), 256 * 3 / 8);
+    EXPECT_EQ(drawn.atFraction(0.6, 0.5), 0xFF5555u);
+    // Converted to WPG2, the page is the viewport and frames it alike.
+    const std::string converted = dir.file("converted.wpg");
+    ASSERT_EQ(runWpg(dir, "convert " + quoted(dir.file("picture.wpg")) + " " + quoted(converted)).status, 0);
+    const auto info = runWpg(dir, "info --json " + quoted(converted));
+    ASSERT_EQ(info.status, 0) << info.err;
+    const auto json = nlohmann::json::parse(info.out);
+    EXPECT_EQ(json["frame"], nlohmann::json::parse("[[0, 0], [9000, 12000]]"));
+    EXPECT_EQ(json["frameIs"], "declared");
+}
+
+TEST(PictureRules, SlideIsCutAtItsViewportWithThePageColourToTheEdges) {
+    // A 10 x 7.5 inch slide: green page colour over the viewport, and a blue
+    // bar whose outline runs 6% past the viewport's left edge.
+    Wpg2Builder b;
+    b.startWpgWithViewport(0, 0, 12000, 9000, 1).record(0x31, {0, 0x00, 0x80, 0x00, 0}).formSettings();
+    b.brushForeColor(0x00, 0x00, 0xFF).penForeColor(0x00, 0x00, 0xFF).penSize(400, 400);
+    ByteWriter bar;
+    bar.u16(0xE000).i16(5);
+    for (int16_t v : {-520, 3000, 3000, 3000, 3000, 6000, -520, 6000, -520, 3000}) bar.i16(v);
+    b.record(0x15, bar.bytes);
+    const Bytes picture = b.endWpg().finish();
+    for (int side : kSides)
+        for (const Render& path : kPaths) {
+            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
+            wpgtest::TempDir dir;
+            PngFile png(render(dir, picture, side, path.options));
+            ASSERT_TRUE(png.ok());
+            EXPECT_EQ(png.width(), side);
+            EXPECT_EQ(png.height(), side * 3 / 4);
+            const Spot spots[] = {
+                {"top left corner", 0, 0, 0x008000},
+                {"bottom left corner", 0, 0.999, 0x008000},
+                {"top right corner", 0.999, 0, 0x008000},
+                {"bottom right corner", 0.999, 0.999, 0x008000},
+                {"the bar at the slide's left edge", 0, 0.5, 0x0000FF},
+                {"the bar inside", 0.1, 0.5, 0x0000FF},
+            };
+            expectSpots(png, spots, std::size(spots));
         }
 }
 

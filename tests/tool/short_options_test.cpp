@@ -151,3 +151,63 @@ TEST(ShortOptions, HelpAndVersionAfterAnyCommand) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder given with -r: pictures by name and by content below it, a link
+// to a picture inside the tree, none to one outside it or to a folder, and
+// one record per input in the report.
+TEST(ShortOptions, RecursiveFoldersAndTheReport) {
+    TempDir dir;
+    const std::string tree = dir.file("tree"), outside = dir.file("outside");
+    ASSERT_EQ(
+        std::system(("mkdir -p " + quoted(tree + "/a") + " " + quoted(tree + "/b/c") + " " + quoted(outside)).c_str()),
+        0);
+    wpgtest::writeFileBytes(tree + "/a/one.wpg", twoByOne());
+    wpgtest::writeFileBytes(tree + "/b/c/no-extension", twoByOne());
+    wpgtest::writeFileBytes(tree + "/b/broken.WPG", {'n', 'o', 't'});
+    wpgtest::writeFileBytes(tree + "/b/notes.txt", {'t', 'e', 'x', 't'});
+    wpgtest::writeFileBytes(outside + "/far.wpg", twoByOne());
+    ASSERT_EQ(std::system(("ln -s ../a/one.wpg " + quoted(tree + "/b/near.wpg") + " && ln -s " +
+                           quoted(outside + "/far.wpg") + " " + quoted(tree + "/b/far.wpg") + " && ln -s " +
+                           quoted(outside) + " " + quoted(tree + "/linked"))
+                              .c_str()),
+              0);
+    const std::string out = dir.file("out"), report = dir.file("report.json");
+    const ToolResult r =
+        runWpg(dir, "render -r " + quoted(tree) + " --out-dir " + quoted(out) + " --report " + quoted(report));
+    EXPECT_EQ(r.status, 1) << "the broken picture fails: " << r.err;
+    const std::string json = slurp(report);
+    const struct {
+        std::string path, output;
+        bool ok;
+    } expected[] = {
+        {tree + "/a/one.wpg", out + "/a/one.png", true},
+        {tree + "/b/broken.WPG", "", false},
+        {tree + "/b/c/no-extension", out + "/b/c/no-extension.png", true},
+        {tree + "/b/near.wpg", out + "/b/near.png", true},
+    };
+    size_t at = 0;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.path);
+        const size_t record = json.find("\"path\": \"" + e.path + "\"");
+        ASSERT_NE(record, std::string::npos) << json;
+        EXPECT_GT(record, at) << "input order";
+        at = record;
+        if (e.ok) {
+            EXPECT_NE(json.find("\"" + e.output + "\""), std::string::npos) << json;
+            EXPECT_EQ(readCorner(e.output).width, 1024);
+        }
+    }
+    EXPECT_EQ(json.find("far.wpg"), std::string::npos) << "a link out of the tree is not followed";
+    EXPECT_EQ(json.find("linked"), std::string::npos) << "a link to a folder is not entered";
+    EXPECT_EQ(json.find("notes.txt"), std::string::npos);
+    EXPECT_NE(json.find("\"result\": \"FLT_ERR_FILE_"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"seconds\": "), std::string::npos);
+
+    const ToolResult folder = runWpg(dir, "render " + quoted(tree) + " --out-dir " + quoted(out));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("give -r"), std::string::npos) << folder.err;
+}
+
+} // namespace

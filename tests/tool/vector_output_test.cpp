@@ -44,7 +44,7 @@ Bytes wpg1TextPicture() {
     text.u16(5).u16(100).u16(100).raw({'H', 'e', 'l', 'l', 'o'});
     ellipse.u16(1500).u16(600).u16(400).u16(300);
     return Wpg1Builder()
-        .start()
+        .start(2000, 1000)
         .record(0x0D, attributes.bytes)
         .record(0x0C, text.bytes)
         .record(0x01, {1, 4})

@@ -92,7 +92,7 @@ TEST(Wpg1Render, FirstBitmapRowIsTheTop) {
     bitmap.u16(8).u16(8).u16(8).u16(75).u16(75);
     bitmap.raw({0x88, 15, 0x88, 0, 0x00, 6});
     const Bytes picture = Wpg1Builder()
-                              .start()
+                              .start(8, 8)
                               .record(0x02, {0, 0, 0, 0})
                               .record(0x05, u16s({0, 0, 8, 8}))
                               .record(0x0B, bitmap.bytes)
@@ -114,7 +114,7 @@ TEST(Wpg1Render, PictureOfOnlyABitmapIsRenderedByTheTool) {
     wpgtest::TempDir dir;
     // Colour 0 white, colour 1 red; one row of four pixels: white, red, red, white.
     const Bytes picture = Wpg1Builder()
-                              .start()
+                              .start(4, 1)
                               .record(0x0E, {0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})
                               .record(0x0B, u16s({4, 1, 8, 75, 75}) + Bytes{0x04, 0, 1, 1, 0})
                               .end()

@@ -289,6 +289,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
         vecSetPaintThreads(paintThreads);
         for (size_t i = next++; i < items.size(); i = next++) {
             progress.started(items[i].input);
+            const auto began = std::chrono::steady_clock::now();
             try {
                 results[i] = work(items[i]);
             } catch (const std::bad_alloc&) {
@@ -296,6 +297,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
             } catch (const std::exception& e) {
                 results[i] = ItemResult{FLT_ERR_INVALID_PARAMETER, {}, e.what()};
             }
+            results[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             progress.finished();
         }
     };

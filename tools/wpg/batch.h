@@ -24,6 +24,7 @@ struct ItemResult {
     int32_t code = 1; // FLT_SUCCESS or the result code that failed the file
     std::string report; // success: a line for stdout (may be empty)
     std::string detail; // failure: what else the person should know (may be empty)
+    double seconds = 0; // the item's time, set by runBatch
 };
 
 // Must be safe to call from several threads at once on different items.

@@ -1,5 +1,8 @@
 // wpg dump: loads a picture through fltLoad in load mode 1 and prints every
 // layer and object of the drawing, one per line, or as one JSON document.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "container_pictures.h"
 #include "filter/readers.h"
 #include "input_file.h"
 #include "record_listing.h"
@@ -338,11 +342,33 @@ int32_t countObject(VectorHandle*, const VecObjectHeader*, void* user) {
     return FLT_SUCCESS;
 }
 
+// What a file whose first bytes are an OLE or WordPerfect file's (other than
+// a WPG picture's) is, in words; empty for any other file.
+std::string containerWords(const std::string& path) {
+    uint8_t head[16] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got <= 0 || !wpg::looksLikeContainer(head, static_cast<uint64_t>(got))) return {};
+    ContainerFile container;
+    const int32_t opened = container.open(path);
+    if (opened != FLT_SUCCESS || !container.isContainer()) return container.description();
+    return container.description() + " holding " + std::to_string(container.count()) +
+        (container.count() == 1 ? " picture" : " pictures") + "; wpg info lists them, wpg extract takes them out";
+}
+
 void dumpFile(const DumpOptions& options) {
     Input input; // "-" and pipes: a copy the filter can seek in
     std::string why;
     if (!prepareInput(options.file, &input, &why))
         return reportLoadFailure(options.file, FLT_ERR_FILE_OPEN, false, why.c_str());
+    // A document or slide show is no record stream: say what it is and where
+    // its pictures are, rather than list its bytes as WPG2 records.
+    if (const std::string container = containerWords(input.path); !container.empty()) {
+        reportLoadFailure(options.file, FLT_ERR_FILE_FORMAT, false, container.c_str());
+        return;
+    }
     if (options.records) {
         if (!printRecordListing(input.path, input.shown, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;

@@ -42,6 +42,11 @@ int32_t kindCount() {
 struct DrawingSummary {
     int32_t result = FLT_SUCCESS;
     VecPoint extentA{}, extentB{};
+    bool declaresFrame = false; // the file declares a page
+    VecPoint declaredA{}, declaredB{};
+    bool frameDeclared = false; // renders fit that page (it is sane)
+    bool oneBitmap = false; // one upright bitmap alone, framed by itself
+    VecPoint frameA{}, frameB{}; // the box renders fit
     int32_t layers = 0;
     int64_t objects = 0;
     int64_t byKind[kMaxKinds] = {};
@@ -73,8 +78,14 @@ DrawingSummary summarize(const std::string& path) {
     summary.extentB = drawing.get()->extentB;
     summary.layers = vecLayerCount(drawing.get());
     summary.result = vecEnumObjects(drawing.get(), countObject, &summary, 0);
+    summary.declaresFrame = vecGetDeclaredFrame(drawing.get(), &summary.declaredA, &summary.declaredB) == 1;
     std::string unused;
-    resolveSize(SizeRequest{}, shapeOf(drawing.get()), &summary.size, &unused);
+    const PictureShape shape = shapeOf(drawing.get());
+    summary.oneBitmap = shape.nativeWidth > 0;
+    summary.frameA = shape.frameA;
+    summary.frameB = shape.frameB;
+    summary.frameDeclared = vecGetRenderFrame(drawing.get(), nullptr, nullptr) == VEC_FRAME_DECLARED;
+    resolveSize(SizeRequest{}, shape, &summary.size, &unused);
     return summary;
 }
 
@@ -248,6 +259,12 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         if (drawing.result == FLT_SUCCESS) {
             out["extent"] = nlohmann::json::array({nlohmann::json::array({drawing.extentA.x, drawing.extentA.y}),
                                                    nlohmann::json::array({drawing.extentB.x, drawing.extentB.y})});
+            const auto box = [](const VecPoint& a, const VecPoint& b) {
+                return nlohmann::json::array({nlohmann::json::array({a.x, a.y}), nlohmann::json::array({b.x, b.y})});
+            };
+            out["declaredFrame"] = drawing.declaresFrame ? box(drawing.declaredA, drawing.declaredB) : nlohmann::json();
+            out["frame"] = box(drawing.frameA, drawing.frameB);
+            out["frameIs"] = drawing.frameDeclared ? "declared" : "drawing";
             out["layers"] = drawing.layers;
             out["objects"] = drawing.objects;
             nlohmann::json kinds = nlohmann::json::object();
@@ -275,6 +292,20 @@ void infoOne(const std::string& path, bool json, bool verbose) {
                       << (drawing.objects == 1 ? " object" : " objects");
             if (drawing.objects > 0) std::cout << ": " << countsText(drawing);
             std::cout << "\n";
+            std::cout << "  frame (" << number(drawing.frameA.x) << ", " << number(drawing.frameA.y) << ") - ("
+                      << number(drawing.frameB.x) << ", " << number(drawing.frameB.y) << "), ";
+            if (drawing.frameDeclared) {
+                std::cout << "the page the file declares";
+            } else if (drawing.oneBitmap) {
+                std::cout << "the extent: one bitmap alone is framed by itself";
+            } else if (drawing.declaresFrame) {
+                std::cout << "the extent: the page the file declares, (" << number(drawing.declaredA.x) << ", "
+                          << number(drawing.declaredA.y) << ") - (" << number(drawing.declaredB.x) << ", "
+                          << number(drawing.declaredB.y) << "), has no area or holds nothing drawn";
+            } else {
+                std::cout << "the extent: the file declares no page";
+            }
+            std::cout << "\n";
         }
     }
     if (drawing.result != FLT_SUCCESS) {
@@ -293,7 +324,9 @@ void addInfoCommand(CLI::App& app) {
     info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
                  "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
-                 "default size, then its extent in WPG units, its layers and its objects by kind. A file "
+                 "default size (of its frame), then its extent in WPG units, its layers and its objects by "
+                 "kind, and its frame: the page the file declares, or the extent when it declares none "
+                 "that holds the drawing (wpg render --frame). A file "
                  "that cannot be read is reported on stderr as 'FILE: RESULT_CODE: meaning (reason)', and "
                  "the exit status is then 1. - reads standard input.\n\n"
                  "--json prints one object per file, with the fields: file; version (1, 2, or null when "
@@ -301,9 +334,10 @@ void addInfoCommand(CLI::App& app) {
                  "bitmapOnly (true for a WPG1 file of bitmaps alone, which fltInfo refuses so that a host "
                  "gives it to a raster filter; the tool reads it); format, width, height, bitsPerPixel "
                  "(what fltInfo tells a host; not for bitmaps alone); extent ([[x0, y0], [x1, "
-                 "y1]] in WPG units); layers; objects; objectsByKind (count per kind); inches ([width, "
-                 "height]); pixels ([width, height] at the default render size); load (result, code and "
-                 "meaning when the file is recognised but reading it fails).\n\n"
+                 "y1]] in WPG units); declaredFrame (the page the file declares, or null); frame (the box "
+                 "renders fit); frameIs (declared or drawing); layers; objects; objectsByKind (count per "
+                 "kind); inches ([width, height]); pixels ([width, height] at the default render size); load "
+                 "(result, code and meaning when the file is recognised but reading it fails).\n\n"
                  "Example:\n  wpg info --json clipart/*.wpg");
     info->add_option("FILE", options->files, "Pictures to describe; - reads standard input")->required();
     info->add_flag("--json", options->json, "One JSON object per file instead of text (fields below)");

@@ -1,7 +1,9 @@
 // wpg render: renders pictures to PNG, SVG, PDF, PS or EPS; one file (to a
 // file or to standard output) or a batch.
+#include <cmath>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,13 @@
 #include "commands.h"
 #include "container_pictures.h"
 #include "input_file.h"
+#include "input_tree.h"
 #include "output_file.h"
 #include "picture_io/output_rules.h"
 #include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
+#include "wpg/result.h"
 
 namespace wpgtool {
 
@@ -35,16 +39,49 @@ struct RenderOptions {
     double dpi = 0;
     std::string background; // empty: white paper under a PNG, none under a vector output
     std::string textAs = "text";
+    std::string frame = "declared";
     int jobs = 0;
     int threads = -1; // -1: the cores shared between the files at work
     int64_t maxWork = 0;
     int64_t maxOutputBytes = wpgtool::kDefaultMaxOutputBytes;
     bool quiet = false;
     bool verbose = false;
+    bool recursive = false;
+    std::string report;
     int picture = 0; // of a document given with -o
 };
 
 void usageError(const std::string& message) { wpgtool::usageError("wpg render", message); }
+
+// One JSON record per input, in input order: its path, the outputs written
+// for it, the result and the time it took.
+bool writeReport(const std::string& path, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
+                 std::string* error) {
+    nlohmann::json records = nlohmann::json::array();
+    for (size_t i = 0; i < items.size() && i < results.size(); ++i) {
+        const ItemResult& r = results[i];
+        const wpg::ResultDescription d = wpg::describeResult(r.code);
+        nlohmann::json outputs = nlohmann::json::array();
+        if (r.code == FLT_SUCCESS && !items[i].output.empty()) outputs.push_back(items[i].output);
+        nlohmann::json record = {{"path", items[i].input},
+                                 {"outputs", outputs},
+                                 {"result", d.name},
+                                 {"ok", r.code == FLT_SUCCESS},
+                                 {"seconds", std::round(r.seconds * 1e6) / 1e6}};
+        if (r.code != FLT_SUCCESS) {
+            record["meaning"] = d.meaning;
+            if (!r.detail.empty()) record["detail"] = r.detail;
+        }
+        records.push_back(std::move(record));
+    }
+    const std::string text = records.dump(2) + "\n";
+    OutputFile out;
+    if (!out.open(path) || !out.write(text.data(), text.size()) || !out.commit()) {
+        *error = "cannot write the report " + path + ": " + out.error();
+        return false;
+    }
+    return true;
+}
 
 // The output rules of every surface (picture_io) for one render's target:
 // the format's extension (or, with --format, none of another picture
@@ -97,6 +134,9 @@ void renderFiles(const RenderOptions& options) {
     if (options.textAs != "text" && options.textAs != "paths")
         return usageError("--text-as must be text or paths, not \"" + options.textAs + "\"");
     base.textAsPaths = options.textAs == "paths";
+    if (options.frame != "declared" && options.frame != "drawing")
+        return usageError("--frame must be declared or drawing, not \"" + options.frame + "\"");
+    base.drawnFrame = options.frame == "drawing";
 
     std::optional<OutputFormat> format;
     if (!options.format.empty()) {
@@ -104,24 +144,36 @@ void renderFiles(const RenderOptions& options) {
         if (!format) return usageError("--format must be " + knownFormats() + ", not \"" + options.format + "\"");
     }
 
+    std::vector<std::string> files;
+    std::string expandError;
+    bool folders = false;
+    if (!expandFolders(options.files, options.recursive, &files, &expandError, &folders)) {
+        std::cerr << "wpg render: " << expandError << '\n';
+        exitStatus = kExitFailed;
+        return;
+    }
+    if (files.empty()) return usageError("no WPG pictures in the folders given");
+    if (!options.report.empty() && isStandardStream(options.report)) return usageError("--report needs a file name");
+    // Pictures found in folders keep their folders below the outputs.
+    const bool keepTree = options.keepTree || folders;
+
     std::vector<BatchItem> items;
     const bool toStdout = isStandardStream(options.output);
     if (options.outDir.empty()) {
         if (options.keepTree || options.index) return usageError("--keep-tree and --index need --out-dir DIR");
-        if (options.files.size() != 1 || options.output.empty())
-            return usageError(options.files.size() == 1
-                                  ? "name the output with -o FILE (or -o - for standard output), or a "
-                                    "directory with --out-dir DIR"
-                                  : "several files need --out-dir DIR (-o names the output of one file)");
+        if (files.size() != 1 || options.output.empty())
+            return usageError(files.size() == 1 ? "name the output with -o FILE (or -o - for standard output), or a "
+                                                  "directory with --out-dir DIR"
+                                                : "several files need --out-dir DIR (-o names the output of one file)");
         if (!format && toStdout) format = OutputFormat::Png;
         if (!format) format = formatOfPath(options.output);
         if (!format)
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
-        const std::vector<ExpandedInput> pictures = expandInputs(options.files, options.picture);
+        const std::vector<ExpandedInput> pictures = expandInputs(files, options.picture);
         if (pictures.size() > 1)
-            return usageError(options.files[0] + " holds " + std::to_string(pictures.size()) +
+            return usageError(files[0] + " holds " + std::to_string(pictures.size()) +
                               " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
                               "), or draw them all with --out-dir DIR");
         const ExpandedInput& one = pictures.at(0);
@@ -139,16 +191,16 @@ void renderFiles(const RenderOptions& options) {
     } else {
         if (!options.output.empty()) return usageError("give either -o FILE or --out-dir DIR, not both");
         if (!format) format = OutputFormat::Png;
-        for (const std::string& f : options.files)
+        for (const std::string& f : files)
             if (isStandardStream(f)) return usageError("standard input (-) cannot be part of a batch; use -o");
         if (options.picture > 0) return usageError("--picture N chooses the picture of one document drawn to -o FILE");
         // A document stands for the pictures it holds, each named after it.
-        const std::vector<ExpandedInput> inputs = expandInputs(options.files);
+        const std::vector<ExpandedInput> inputs = expandInputs(files);
         std::vector<std::string> naming;
         for (const ExpandedInput& input : inputs) naming.push_back(input.naming);
         std::vector<std::string> outputs;
         std::string error;
-        if (!prepareOutputDir(naming, options.outDir, formatName(*format), options.keepTree, &outputs, &error))
+        if (!prepareOutputDir(naming, options.outDir, formatName(*format), keepTree, &outputs, &error))
             return usageError(error);
         for (size_t i = 0; i < inputs.size(); ++i)
             items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
@@ -192,6 +244,13 @@ void renderFiles(const RenderOptions& options) {
         },
         batch, toStdout ? std::cerr : std::cout, std::cerr, &results);
     if (failed > 0) exitStatus = kExitFailed;
+    if (!options.report.empty()) {
+        std::string error;
+        if (!writeReport(options.report, items, results, &error)) {
+            std::cerr << "wpg render: " << error << '\n';
+            exitStatus = kExitFailed;
+        }
+    }
     if (options.index) {
         std::string error;
         const bool images = *format == OutputFormat::Png || *format == OutputFormat::Svg;
@@ -248,6 +307,10 @@ void addRenderCommand(CLI::App& app) {
     render->add_option("-b,--background", options->background,
                        "Paper: a CSS colour (white, navy, #RGB, #RRGGBB, #RRGGBBAA, rgb(R, G, B)) or none; "
                        "default white under a PNG, none under SVG, PDF, PS and EPS");
+    render->add_option("--frame", options->frame,
+                       "declared (default): the page the file declares (WPG1 Start WPG's page, WPG2 Start WPG's "
+                       "viewport), clipped to it; the drawn extent when it declares none that holds the drawing. "
+                       "drawing: the drawn extent, pens' reach included");
     render->add_option("--text-as", options->textAs,
                        "SVG, PDF, PS, EPS: text (default: words in the picture's faces, which a reader can "
                        "select and search) or paths (filled outlines)");
@@ -263,6 +326,11 @@ void addRenderCommand(CLI::App& app) {
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
                      "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    render->add_flag("-r,--recursive", options->recursive,
+                     "FILE may be a folder: draw the WPG pictures below it (by name or content; symbolic links "
+                     "are not followed out of it), keeping their folders below --out-dir");
+    render->add_option("--report", options->report,
+                       "Write FILE.json: one record per input (path, outputs, result, seconds)");
     render
         ->add_option("--max-output-bytes", options->maxOutputBytes,
                      "Bytes an SVG, PDF, PS or EPS output may take (default: 64 MiB); one that would take "

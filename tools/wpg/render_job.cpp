@@ -124,10 +124,13 @@ std::string overBudget(int width, int height, int64_t limit) {
 
 PictureShape shapeOf(VectorHandle* drawing) {
     PictureShape shape;
-    shape.extentA = drawing->extentA;
-    shape.extentB = drawing->extentB;
     vecEnumObjects(drawing, noteRaster, &shape, 0);
     if (shape.nativeWidth <= 0 || shape.nativeHeight <= 0) shape.nativeWidth = shape.nativeHeight = 0;
+    // One upright bitmap and nothing else is shown at its own pixels, framed
+    // by itself (a WPG1 bitmap's page is not in its pixels' units); any
+    // other picture fits its frame, the page it declares or its extent.
+    if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
+    vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
     return shape;
 }
 
@@ -170,6 +173,7 @@ ItemResult renderOne(const RenderJob& job) {
     // --dpi sets the pixels, not the page: PDF and PS keep the real size.
     settings.sizeAsked = job.size.width > 0 || job.size.height > 0 || job.size.zoom > 0;
     std::string problem;
+    if (job.drawnFrame) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
     const PictureShape shape = shapeOf(drawing.get());
     if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
@@ -188,7 +192,9 @@ ItemResult renderOne(const RenderJob& job) {
     ItemResult result;
     // A raster-only WPG1 file is one fltLoad refuses: it is drawn from the
     // drawing the tool read itself.
-    if (job.format == OutputFormat::Png && job.paper.isBlack() && !drawing.rasterOnly()) {
+    // fltLoad renders the frame a host gets: the declared one.
+    if (job.format == OutputFormat::Png && job.paper.isBlack() && !drawing.rasterOnly() && shape.nativeWidth == 0 &&
+        !job.drawnFrame) {
         result = renderAsHost(job, settings, out);
     } else {
         result.code = writeDrawing(drawing.get(), settings, out, &problem);

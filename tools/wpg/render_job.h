@@ -29,6 +29,7 @@ struct RenderJob {
     int64_t maxOutputBytes = kDefaultMaxOutputBytes; // SVG, PDF, PS, EPS; 0: no limit
     bool verbose = false;
     bool textAsPaths = false; // vector outputs: texts as outlines
+    bool drawnFrame = false; // fit the drawn extent, not the page the file declares
 };
 
 // PNG on black paper goes through fltLoad in load mode 0 exactly as a host

@@ -162,7 +162,7 @@ bool parseSize(const std::string& text, int* width, int* height) {
 }
 
 bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message) {
-    double spanX = shape.extentB.x - shape.extentA.x, spanY = shape.extentB.y - shape.extentA.y;
+    double spanX = shape.frameB.x - shape.frameA.x, spanY = shape.frameB.y - shape.frameA.y;
     if (!std::isfinite(spanX) || spanX < 0) spanX = 0;
     if (!std::isfinite(spanY) || spanY < 0) spanY = 0;
     const bool empty = spanX <= 0 && spanY <= 0;

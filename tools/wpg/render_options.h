@@ -73,7 +73,9 @@ bool parseSize(const std::string& text, int* width, int* height);
 
 // What sizing needs to know of a picture.
 struct PictureShape {
-    VecPoint extentA{}, extentB{};
+    // The box renders fit (vecGetRenderFrame): the page the picture
+    // declares, or its extent.
+    VecPoint frameA{}, frameB{};
     // A picture that is one upright raster and nothing else: its pixels.
     int nativeWidth = 0, nativeHeight = 0;
     // Holds a raster: photographs and scans compress better (and faster)

@@ -286,7 +286,7 @@ void releaseContextScratch(Wpg2WriteContext* context) {
     context->hatchScratchBytes = 0;
 }
 
-int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
+int32_t writeObjects(VectorHandle* drawing, RecordWriter* out, const VecRectangle* first) {
     Wpg2WriteContext context;
     imgFillMemory(&context, 0, static_cast<int32_t>(sizeof context));
     context.file = out->file;
@@ -301,7 +301,12 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out) {
     context.dashReferenceScale = longer > 0.0 && std::isfinite(longer) ? kHatchReferencePixels / longer : 0.0;
     context.layersWritten = anyHiddenLayer(drawing);
     context.lastLayer = -1;
-    const int32_t result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
+    int32_t result = FLT_SUCCESS;
+    if (first) {
+        result = writeRectangle(&context, first);
+        if (result == FLT_SUCCESS) result = out->result;
+    }
+    if (result == FLT_SUCCESS) result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);
     releaseContextScratch(&context);
     return result;
 }

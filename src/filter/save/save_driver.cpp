@@ -57,7 +57,32 @@ PageBrush pageBrushOf(const VectorHandle* drawing) {
     return page;
 }
 
-void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page) {
+// The viewport Start WPG declares: the frame the drawing renders with (the
+// page it declares, or its extent), grown to whole units so that nothing
+// it holds falls outside.
+struct Viewport {
+    double box[4] = {0, 0, 0, 0};
+};
+
+Viewport viewportOf(const VectorHandle* drawing) {
+    Viewport v;
+    VecPoint a{}, b{};
+    if (vecGetRenderFrame(drawing, &a, &b) < 0) return v;
+    const double grown[4] = {std::floor(a.x), std::floor(a.y), std::ceil(b.x), std::ceil(b.y)};
+    for (int i = 0; i < 4; ++i) v.box[i] = std::isfinite(grown[i]) ? grown[i] : 0.0;
+    return v;
+}
+
+// Start WPG's page colour covers its viewport; a page colour over another
+// box goes out as the first object instead.
+bool pageFillsViewport(const PageBrush& page, const Viewport& viewport) {
+    const double box[4] = {page.a.x, page.a.y, page.b.x, page.b.y};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(box[i]) || std::nearbyint(box[i]) != viewport.box[i]) return false;
+    return true;
+}
+
+void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page, const Viewport& viewport) {
     // Extension: the settings records that follow (Brush Pattern, Form
     // Settings, and the page colour's brush records); readers take them as
     // the picture's defaults.
@@ -67,27 +92,31 @@ void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page
     putU16(w, 100);
     putU16(w, 100);
     putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
+    // A value 32 bits cannot hold names the object that reaches it.
+    const auto refuseFar = [&](double written, double reached) {
+        int32_t fits;
+        if (!wide || toCoord32(written, &fits) || !recordsOk(w)) return;
+        char object[96];
+        describeFarObject(drawing, object, sizeof object);
+        setSaveFailure("the drawing reaches %g%s%s, beyond the 32-bit coordinates of a WPG2 file "
+                       "(-2147483648 to 2147483647); move or scale the drawing into that range",
+                       reached, *object ? " at " : "", object);
+        failRecords(w, FLT_ERR_NOT_WRITABLE);
+    };
+    for (double v : viewport.box) {
+        // Grown by less than a unit past the 16-bit range, the page keeps
+        // the file in 16 bits: it loses less than a unit.
+        if (!wide && v < -32768.0 && v >= -32769.0) v = -32768.0;
+        if (!wide && v > 32767.0 && v <= 32768.0) v = 32767.0;
+        refuseFar(v, v);
+        putCoord(w, v);
+    }
     const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
-    for (int pass = 0; pass < 2; ++pass) { // viewport, then image box
-        // The page colour covers the viewport: then it is the page's box.
-        if (pass == 0 && page.set) {
-            const double box[4] = {page.a.x, page.a.y, page.b.x, page.b.y};
-            for (double v : box) putCoord(w, std::isfinite(v) ? std::nearbyint(v) : 0.0);
-            continue;
-        }
-        for (double v : extent) {
-            int32_t fits;
-            if (wide && !toCoord32(startWpgValue(v), &fits) && recordsOk(w)) {
-                char object[96];
-                describeFarObject(drawing, object, sizeof object);
-                setSaveFailure("the drawing reaches %g%s%s, beyond the 32-bit coordinates of a WPG2 file "
-                               "(-2147483648 to 2147483647); move or scale the drawing into that range",
-                               v, *object ? " at " : "", object);
-                failRecords(w, FLT_ERR_NOT_WRITABLE);
-            }
-            if (wide) putCoord(w, startWpgValue(v));
-            else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
-        }
+    // The image box: the extent, truncated plus one as it always was.
+    for (double v : extent) {
+        refuseFar(startWpgValue(v), v);
+        if (wide) putCoord(w, startWpgValue(v));
+        else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
     }
     putU16(w, 0);
 }
@@ -113,13 +142,26 @@ int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t 
     initRecordWriter(w, file);
     w.coordBytes = coordBytes;
     writeWpg2Header(w);
-    const PageBrush page = pageBrushOf(drawing);
-    writeStartWpg(w, drawing, page);
+    PageBrush page = pageBrushOf(drawing);
+    const Viewport viewport = viewportOf(drawing);
+    VecRectangle pageObject{};
+    const bool pageAsObject = page.set && !pageFillsViewport(page, viewport);
+    if (pageAsObject) {
+        pageObject.header.size = static_cast<int32_t>(sizeof pageObject);
+        pageObject.header.kind = VEC_KIND_RECTANGLE;
+        pageObject.cornerA = page.a;
+        pageObject.cornerB = page.b;
+        pageObject.pen.size = static_cast<int32_t>(sizeof pageObject.pen);
+        pageObject.pen.style = VEC_PEN_NONE;
+        pageObject.brush = page.brush;
+        page.set = false;
+    }
+    writeStartWpg(w, drawing, page, viewport);
     writeBrushPattern(w);
     writeFormSettings(w);
     if (page.set) writePageBrush(w, page.brush);
     if (!recordsOk(w)) return w.result;
-    const int32_t objects = writeObjects(drawing, &w);
+    const int32_t objects = writeObjects(drawing, &w, pageAsObject ? &pageObject : nullptr);
     if (objects != FLT_SUCCESS) return objects;
     if (!recordsOk(w)) return w.result;
     writeEndWpg(w);

@@ -190,7 +190,9 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
 int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster);
 
 // Writes every object of the drawing: the result of the enumeration.
-int32_t writeObjects(VectorHandle* drawing, RecordWriter* out);
+// `first`, when given, goes out before the drawing's objects (a page colour
+// Start WPG cannot carry).
+int32_t writeObjects(VectorHandle* drawing, RecordWriter* out, const VecRectangle* first = nullptr);
 
 } // namespace wpg
 

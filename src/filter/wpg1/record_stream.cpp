@@ -6,6 +6,7 @@
 #include "filter/readers.h"
 #include "filter/wpg1/detect.h"
 #include "filter/wpg1/wpg1_state.h"
+#include "kernel/vector/world_point.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -24,14 +25,31 @@ int32_t skipRecord(Wpg1State& state) {
     return FLT_SUCCESS;
 }
 
-// The data is not used; a length other than 6 means the stream is not
-// framed the way this reader expects.
+// Version, flags, then the page's width and height: the picture is drawn
+// on that page, origin at its lower left. A length other than 6 means the
+// stream is not framed the way this reader expects. A later picture of the
+// file (after End WPG) keeps the first one's page.
 int32_t handleStartWpg(Wpg1State& state) {
     int32_t length = readWpg1Length(state.file);
     if (length < 0) return length;
     if (length != kWpg1StartWpgLength) return FLT_ERR_FILE_FORMAT;
-    skipWpg1Data(state.file, length);
-    return FLT_SUCCESS;
+    uint8_t data[kWpg1StartWpgLength];
+    if (imgReadFile(state.file, data, length) != length) {
+        // Cut short: the next type read ends the run.
+        imgSeekFile(state.file, 0, IMG_SEEK_END);
+        return FLT_SUCCESS;
+    }
+    if (state.pageDeclared) return FLT_SUCCESS;
+    RecordCursor cursor(data, sizeof data);
+    cursor.skip(2);
+    const uint16_t width = cursor.u16();
+    const uint16_t height = cursor.u16();
+    const int32_t result = cursor.result();
+    if (result != FLT_SUCCESS) return result;
+    state.pageDeclared = true;
+    const VecPoint origin = worldPoint(0.0, 0.0);
+    const VecPoint corner = worldPoint(width, height);
+    return vecSetDeclaredFrame(state.drawing, &origin, &corner);
 }
 
 using Wpg1Handler = int32_t (*)(Wpg1State&);

@@ -28,6 +28,7 @@ struct Wpg1State {
     int32_t horizontalAlign = -1;
     int32_t verticalAlign = -1;
     bool templateBuilt = false;
+    bool pageDeclared = false; // the first Start WPG gave the drawing its page
     VecText textTemplate;
     int64_t fileEnd = 0; // set only for a watched load
 };

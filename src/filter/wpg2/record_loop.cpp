@@ -258,6 +258,12 @@ int32_t handleRecord(LoopState& s) {
             const int32_t y1 = readCoordinate(data, valueBytes);
             s.viewport.add(x0, y0);
             s.viewport.add(x1, y1);
+            // The viewport is the page the picture is framed on; the kernel
+            // passes over one of no area or beside the drawing.
+            const VecPoint a = makePoint(s.viewport.x0, s.viewport.y0);
+            const VecPoint b = makePoint(s.viewport.x1, s.viewport.y1);
+            const int32_t framed = vecSetDeclaredFrame(s.drawing, &a, &b);
+            if (framed != FLT_SUCCESS) return framed;
         }
         s.settingsLeft = h.extension > 0 ? h.extension : 0;
         s.pageBrush = s.brush;

@@ -90,6 +90,30 @@ void publishExtent(VectorHandle* drawing, const VecDrawingState* state) {
     std::memcpy(b + offsetof(VecPoint, z) + sizeof(double), &unused, sizeof unused);
 }
 
+bool renderFrame(const VectorHandle* drawing, const VecDrawingState* state, Box* frame) {
+    Box extent;
+    extent.add(drawing->extentA.x, drawing->extentA.y);
+    extent.add(drawing->extentB.x, drawing->extentB.y);
+    if (!extent.valid) extent.add(0.0, 0.0);
+    *frame = extent;
+    if (!state || !state->hasDeclaredFrame || state->frameChoice != VEC_FRAME_DECLARED) return false;
+    const Box& page = state->declaredFrame;
+    const Box& drawn = state->extent;
+    // A page of no area, or one beside everything drawn, frames nothing.
+    const bool hasArea = page.maxX > page.minX && page.maxY > page.minY;
+    const bool holdsDrawing = !drawn.valid ||
+        (page.minX <= drawn.maxX && drawn.minX <= page.maxX && page.minY <= drawn.maxY && drawn.minY <= page.maxY);
+    if (!hasArea || !holdsDrawing) return false;
+    // Files hold whole units: a page within a unit of the extent on every
+    // side only rounds it (a picture saved without a page of its own), and
+    // is the extent.
+    const bool roundsExtent = std::fabs(page.minX - extent.minX) < 1.0 && std::fabs(page.minY - extent.minY) < 1.0 &&
+        std::fabs(page.maxX - extent.maxX) < 1.0 && std::fabs(page.maxY - extent.maxY) < 1.0;
+    if (roundsExtent && drawn.valid) return false;
+    *frame = page;
+    return true;
+}
+
 void recomputeExtent(VectorHandle* drawing, VecDrawingState* state) {
     Box all;
     for (const Layer& layer : state->layers)
@@ -239,6 +263,50 @@ int32_t vecGetPageBrush(const VectorHandle* drawing, VecBrush* brush, VecPoint* 
     if (cornerA) *cornerA = worldPoint(state->pageBox.minX, state->pageBox.minY);
     if (cornerB) *cornerB = worldPoint(state->pageBox.maxX, state->pageBox.maxY);
     return FLT_SUCCESS;
+}
+
+int32_t vecSetDeclaredFrame(VectorHandle* drawing, const VecPoint* cornerA, const VecPoint* cornerB) {
+    VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    if (!cornerA || !cornerB) {
+        state->hasDeclaredFrame = false;
+        return FLT_SUCCESS;
+    }
+    Box box;
+    box.add(cornerA->x, cornerA->y);
+    Box other;
+    other.add(cornerB->x, cornerB->y);
+    if (!box.valid || !other.valid) return FLT_ERR_INVALID_PARAMETER;
+    box.add(other);
+    state->declaredFrame = box;
+    state->hasDeclaredFrame = true;
+    return FLT_SUCCESS;
+}
+
+int32_t vecGetDeclaredFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB) {
+    const VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    if (!state->hasDeclaredFrame) return 0;
+    if (cornerA) *cornerA = worldPoint(state->declaredFrame.minX, state->declaredFrame.minY);
+    if (cornerB) *cornerB = worldPoint(state->declaredFrame.maxX, state->declaredFrame.maxY);
+    return FLT_SUCCESS;
+}
+
+int32_t vecSetFrameChoice(VectorHandle* drawing, int32_t choice) {
+    VecDrawingState* state = drawingState(drawing);
+    if (!state || (choice != VEC_FRAME_DECLARED && choice != VEC_FRAME_DRAWING)) return FLT_ERR_INVALID_PARAMETER;
+    state->frameChoice = choice;
+    return FLT_SUCCESS;
+}
+
+int32_t vecGetRenderFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB) {
+    const VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    Box frame;
+    const bool declared = renderFrame(drawing, state, &frame);
+    if (cornerA) *cornerA = worldPoint(frame.minX, frame.minY);
+    if (cornerB) *cornerB = worldPoint(frame.maxX, frame.maxY);
+    return declared ? VEC_FRAME_DECLARED : VEC_FRAME_DRAWING;
 }
 
 } // extern "C"

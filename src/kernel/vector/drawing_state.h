@@ -129,6 +129,11 @@ struct VecDrawingState {
     VecBrush pageBrush{};
     wpg::vec::Box pageBox;
     uint32_t lastIndex = 0;
+    // The page the picture declares (vecSetDeclaredFrame) and whether views
+    // fit it or the extent.
+    bool hasDeclaredFrame = false;
+    wpg::vec::Box declaredFrame;
+    int32_t frameChoice = VEC_FRAME_DECLARED;
 };
 
 namespace wpg::vec {
@@ -196,6 +201,10 @@ Box storedBox(const VecObjectHeader* record);
 // Recomputes the extent from the objects' boxes and writes it to the handle;
 // only a move of an object on the extent's edge needs it.
 void recomputeExtent(VectorHandle* drawing, VecDrawingState* state);
+// The box views fit: the declared frame while it is sane and chosen (true),
+// otherwise the extent the handle publishes (false).
+bool renderFrame(const VectorHandle* drawing, const VecDrawingState* state, Box* frame);
+
 // Writes state->extent to extentA/extentB ((0,0)-(0,0) when empty).
 void publishExtent(VectorHandle* drawing, const VecDrawingState* state);
 

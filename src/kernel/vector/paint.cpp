@@ -573,6 +573,21 @@ struct Walk {
     uint32_t index = 0;
 };
 
+// Objects reaching past the page the picture declares (a slide's outlines
+// over its edge) are cut off there. The edges go to whole device pixels, so
+// that a frame fitted to the output leaves no half-painted row of paper.
+void clipToDeclaredFrame(cairo_t* cr, const VectorHandle* drawing, const Painter& painter) {
+    Box frame;
+    if (!renderFrame(drawing, drawingState(drawing), &frame)) return;
+    double x1 = std::nearbyint(painter.dx(frame.minX)), x2 = std::nearbyint(painter.dx(frame.maxX));
+    double y1 = std::nearbyint(painter.dy(frame.maxY)), y2 = std::nearbyint(painter.dy(frame.minY));
+    // A page smaller than a pixel still shows its pixel.
+    if (x2 <= x1) x2 = x1 + 1.0;
+    if (y2 <= y1) y2 = y1 + 1.0;
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    cairo_clip(cr);
+}
+
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
     const uint32_t index = walk->index++;
@@ -655,6 +670,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         if (!anyHidden) walk.visible.clear();
 
         cairo_new_path(cr);
+        clipToDeclaredFrame(cr, drawing, painter);
         cairo_set_antialias(cr, painter.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

@@ -1,4 +1,5 @@
-// The view of a drawing: its extent fitted into its viewport.
+// The view of a drawing: its render frame (the declared page, or the extent)
+// fitted into its viewport.
 #include "kernel/vector/view.h"
 
 #include <cmath>
@@ -16,8 +17,10 @@ ViewTransform drawingView(const VectorHandle* drawing) {
     const double vw = static_cast<double>(static_cast<int64_t>(vp.right) - vp.left);
     const double vh = static_cast<double>(static_cast<int64_t>(vp.bottom) - vp.top);
 
-    double ax = drawing->extentA.x, ay = drawing->extentA.y;
-    double bx = drawing->extentB.x, by = drawing->extentB.y;
+    Box frame;
+    renderFrame(drawing, state, &frame);
+    double ax = frame.minX, ay = frame.minY;
+    double bx = frame.maxX, by = frame.maxY;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) ax = ay = bx = by = 0.0;
     const double ew = bx - ax, eh = by - ay;
 

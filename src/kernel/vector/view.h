@@ -14,8 +14,8 @@ struct ViewTransform {
     double offsetY = 0.0;
 };
 
-// The drawing's current view: its extent fitted into its viewport, aspect
-// ratio kept, centred, shifted by the pan.
+// The drawing's current view: its render frame (renderFrame) fitted into
+// its viewport, aspect ratio kept, centred, shifted by the pan.
 ViewTransform drawingView(const VectorHandle* drawing);
 
 } // namespace wpg::vec
