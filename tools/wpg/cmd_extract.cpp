@@ -90,14 +90,7 @@ void extract(const ExtractOptions& options) {
             const std::string& target = outputs[doc.firstOutput + static_cast<size_t>(i)];
             OutputFile file;
             const bool ok = file.open(target) && file.write(p.data, p.size) && file.commit();
-            nlohmann::json entry;
-            entry["index"] = i + 1;
-            entry["name"] = p.name;
-            entry["caption"] = p.caption;
-            entry["role"] = wpg::pictureRoleName(p.role);
-            entry["where"] = p.where;
-            entry["bytes"] = p.size;
-            entry["version"] = p.version > 0 ? nlohmann::json(p.version) : nlohmann::json(nullptr);
+            nlohmann::json entry = pictureJson(p, i + 1);
             entry["output"] = target;
             addResult(entry, ok ? FLT_SUCCESS : FLT_ERR_FILE_WRITE);
             if (!ok) {

@@ -150,16 +150,7 @@ void infoContainer(const std::string& path, const ContainerFile& container, bool
         if (input.empty()) drawing.result = FLT_ERR_NO_MEMORY;
         else drawing = summarize(input);
         if (json) {
-            nlohmann::json entry;
-            entry["index"] = i + 1;
-            entry["name"] = p.name;
-            entry["caption"] = p.caption;
-            entry["role"] = wpg::pictureRoleName(p.role);
-            entry["where"] = p.where;
-            entry["offset"] = p.offset;
-            entry["bytes"] = p.size;
-            entry["declaredBytes"] = p.declaredSize;
-            entry["version"] = p.version > 0 ? nlohmann::json(p.version) : nlohmann::json(nullptr);
+            nlohmann::json entry = pictureJson(p, i + 1);
             addResult(entry, drawing.result);
             if (drawing.result == FLT_SUCCESS) {
                 entry["objects"] = drawing.objects;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 #include "wpg/result.h"
 
@@ -179,21 +178,18 @@ std::vector<ExpandedInput> expandInputs(const std::vector<std::string>& files, i
     return out;
 }
 
-void makeUnique(std::vector<std::string>* paths) {
-    std::set<std::string> seen;
-    for (std::string& path : *paths) {
-        if (seen.insert(path).second) continue;
-        const std::filesystem::path p(path);
-        const std::string stem = (p.parent_path() / p.stem()).string();
-        const std::string extension = p.extension().string();
-        for (int n = 2;; ++n) {
-            std::string candidate = stem + "-" + std::to_string(n) + extension;
-            if (seen.insert(candidate).second) {
-                path = candidate;
-                break;
-            }
-        }
-    }
+nlohmann::json pictureJson(const wpg::ContainedPicture& p, int32_t index) {
+    nlohmann::json entry;
+    entry["index"] = index;
+    entry["name"] = p.name;
+    entry["caption"] = p.caption;
+    entry["role"] = wpg::pictureRoleName(p.role);
+    entry["where"] = p.where;
+    entry["offset"] = p.offset;
+    entry["bytes"] = p.size;
+    entry["declaredBytes"] = p.declaredSize;
+    entry["version"] = p.version > 0 ? nlohmann::json(p.version) : nlohmann::json(nullptr);
+    return entry;
 }
 
 } // namespace wpgtool

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "container/container.h"
 
 namespace wpgtool {
@@ -66,9 +68,9 @@ struct ExpandedInput {
 // they are. `only` > 0 keeps just that picture of each document.
 std::vector<ExpandedInput> expandInputs(const std::vector<std::string>& files, int32_t only = 0);
 
-// Makes names unique within a batch: a name met before gets "-2", "-3"...
-// before its extension.
-void makeUnique(std::vector<std::string>* paths);
+// What info --json and extract --json say of a picture: index, name,
+// caption, role, where, offset, bytes, declaredBytes, version.
+nlohmann::json pictureJson(const wpg::ContainedPicture& picture, int32_t index);
 
 } // namespace wpgtool
 

@@ -23,13 +23,30 @@ int32_t cellOf(uint32_t rgb) {
     return static_cast<int32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-bool addDistinct(Wpg1ColourTable* table, uint32_t rgb, int32_t most) {
-    for (int32_t i = 0; i < table->count; ++i)
-        if (table->rgb[i] == rgb) return true;
-    if (table->count >= most) return false;
-    table->rgb[table->count++] = rgb;
-    return true;
+constexpr uint32_t slotOf(uint32_t rgb, int32_t slots) {
+    return (rgb * 2654435761u) >> 7 & static_cast<uint32_t>(slots - 1);
 }
+
+// The distinct colours met so far, hashed so that a bitmap's pixels are
+// each looked at once.
+struct DistinctColours {
+    static constexpr int32_t kSlots = 1024;
+    uint32_t keys[kSlots];
+    bool used[kSlots] = {};
+    // False when the colour is new and the table already holds `most`.
+    bool add(Wpg1ColourTable* table, uint32_t rgb, int32_t most) {
+        uint32_t at = slotOf(rgb, kSlots);
+        while (used[at]) {
+            if (keys[at] == rgb) return true;
+            at = (at + 1) & (kSlots - 1);
+        }
+        if (table->count >= most) return false;
+        used[at] = true;
+        keys[at] = rgb;
+        table->rgb[table->count++] = rgb;
+        return true;
+    }
+};
 
 struct Box {
     int32_t lo[3], hi[3]; // cell coordinates, inclusive
@@ -133,18 +150,47 @@ uint8_t nearestWpg1Colour(const Wpg1ColourTable& table, uint32_t rgb) {
     return static_cast<uint8_t>(best);
 }
 
+Wpg1ColourLookup::Wpg1ColourLookup(const Wpg1ColourTable& table) : table_(table) {
+    for (int32_t i = 0; i < kSlots; ++i) values_[i] = -1;
+    for (int32_t i = 0; i < table.count; ++i) {
+        uint32_t at = slotOf(table.rgb[i], kSlots);
+        while (values_[at] >= 0 && keys_[at] != table.rgb[i]) at = (at + 1) & (kSlots - 1);
+        if (values_[at] < 0) {
+            keys_[at] = table.rgb[i];
+            values_[at] = static_cast<int16_t>(i);
+        }
+    }
+    cache_ = static_cast<uint16_t*>(FLT_ALLOC(1 << 18, static_cast<int32_t>(sizeof(uint16_t))));
+    if (cache_) std::memset(cache_, 0, sizeof(uint16_t) << 18);
+}
+
+Wpg1ColourLookup::~Wpg1ColourLookup() { FLT_FREE(cache_); }
+
+uint8_t Wpg1ColourLookup::nearest(uint32_t rgb) {
+    for (uint32_t at = slotOf(rgb, kSlots); values_[at] >= 0; at = (at + 1) & (kSlots - 1))
+        if (keys_[at] == rgb) return static_cast<uint8_t>(values_[at]);
+    const uint32_t r = (rgb >> 18) & 63, g = (rgb >> 10) & 63, b = (rgb >> 2) & 63;
+    const uint32_t cell = (r << 12) | (g << 6) | b;
+    if (!cache_[cell]) {
+        const uint32_t centre = ((r << 2 | 2) << 16) | ((g << 2 | 2) << 8) | (b << 2 | 2);
+        cache_[cell] = static_cast<uint16_t>(nearestWpg1Colour(table_, centre) + 1);
+    }
+    return static_cast<uint8_t>(cache_[cell] - 1);
+}
+
 int32_t buildWpg1ColourTable(const Wpg1ColourSources& sources, int32_t most, Wpg1ColourTable* table) {
     *table = Wpg1ColourTable{};
     most = std::clamp(most, 2, 256);
     // Exact, when every colour finds an entry.
     bool exact = true;
+    DistinctColours distinct;
     for (int32_t i = 0; i < sources.vectorCount && exact; ++i)
-        exact = addDistinct(table, rgbOfKernel(sources.vectorColours[i]), most);
+        exact = distinct.add(table, rgbOfKernel(sources.vectorColours[i]), most);
     for (int32_t k = 0; k < sources.bitmapCount && exact; ++k) {
         const ImgBitmap* bitmap = sources.bitmaps[k];
         for (int32_t y = 0; y < bitmap->height && exact; ++y)
             for (int32_t x = 0; x < bitmap->width && exact; ++x)
-                exact = addDistinct(table, rgbOfKernel(imgGetPixel(bitmap, x, y) & 0xFFFFFF), most);
+                exact = distinct.add(table, rgbOfKernel(imgGetPixel(bitmap, x, y) & 0xFFFFFF), most);
     }
     if (exact) {
         if (table->count == 0) table->rgb[table->count++] = 0;
@@ -154,8 +200,9 @@ int32_t buildWpg1ColourTable(const Wpg1ColourSources& sources, int32_t most, Wpg
     // The vector colours keep entries of their own, up to a quarter of the
     // table; the bitmaps share the rest by a median cut.
     *table = Wpg1ColourTable{};
+    DistinctColours vectorColours;
     for (int32_t i = 0; i < sources.vectorCount && table->count < most / 4; ++i)
-        addDistinct(table, rgbOfKernel(sources.vectorColours[i]), most / 4);
+        vectorColours.add(table, rgbOfKernel(sources.vectorColours[i]), most / 4);
     Histogram histogram;
     histogram.counts = static_cast<uint32_t*>(FLT_ALLOC(kCells, static_cast<int32_t>(sizeof(uint32_t))));
     histogram.sums = static_cast<uint64_t(*)[3]>(FLT_ALLOC(kCells, static_cast<int32_t>(3 * sizeof(uint64_t))));

@@ -424,12 +424,15 @@ struct RowBuffers {
 };
 
 // Each pixel to its nearest entry, the error spread to its neighbours
-// (Floyd and Steinberg) unless the table holds every colour exactly.
+// (Floyd and Steinberg); where the table holds every colour exactly there is
+// no error to spread.
 int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
     const ImgBitmap& bitmap = raster.bitmap;
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > 0x7FFF || bitmap.height > 0x7FFF) return FLT_SUCCESS;
     const int32_t width = bitmap.width, height = bitmap.height;
     const int32_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
+    Wpg1ColourLookup lookup(w.table);
+    if (!lookup.ready()) return FLT_ERR_NO_MEMORY;
     RowBuffers buffers;
     buffers.row = static_cast<uint8_t*>(FLT_ALLOC(rowBytes + 1, 1));
     buffers.error = static_cast<int32_t*>(FLT_ALLOC(2 * (width + 2) * 3, static_cast<int32_t>(sizeof(int32_t))));
@@ -450,7 +453,7 @@ int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
             for (int c = 0; c < 3; ++c) want[c] = std::clamp(want[c] + now[(x + 1) * 3 + c] / 16, 0, 255);
             const uint32_t rgb = (static_cast<uint32_t>(want[0]) << 16) | (static_cast<uint32_t>(want[1]) << 8) |
                 static_cast<uint32_t>(want[2]);
-            const uint8_t index = nearestWpg1Colour(w.table, rgb);
+            const uint8_t index = lookup.nearest(rgb);
             const uint32_t got = w.table.rgb[index];
             const int32_t have[3] = {static_cast<int32_t>((got >> 16) & 0xFF), static_cast<int32_t>((got >> 8) & 0xFF),
                                      static_cast<int32_t>(got & 0xFF)};

@@ -41,6 +41,28 @@ int32_t buildWpg1ColourTable(const Wpg1ColourSources& sources, int32_t most, Wpg
 // The entry nearest 0xRRGGBB (squared distance), the first of equals.
 uint8_t nearestWpg1Colour(const Wpg1ColourTable& table, uint32_t rgb);
 
+// nearestWpg1Colour for every pixel of a bitmap, fast: a colour of the table
+// is found by hashing, any other through a cache of 6 bits a channel (its
+// entry is the one nearest the cell's centre, at most 2 levels a channel
+// from the colour itself).
+class Wpg1ColourLookup {
+public:
+    explicit Wpg1ColourLookup(const Wpg1ColourTable& table);
+    ~Wpg1ColourLookup();
+    Wpg1ColourLookup(const Wpg1ColourLookup&) = delete;
+    Wpg1ColourLookup& operator=(const Wpg1ColourLookup&) = delete;
+    // False when the cache could not be had.
+    bool ready() const { return cache_ != nullptr; }
+    uint8_t nearest(uint32_t rgb);
+
+private:
+    static constexpr int32_t kSlots = 512;
+    const Wpg1ColourTable& table_;
+    uint32_t keys_[kSlots];
+    int16_t values_[kSlots]; // -1 for an empty slot
+    uint16_t* cache_ = nullptr; // entry + 1, 0 not yet found
+};
+
 } // namespace wpg
 
 #endif
