@@ -17,6 +17,10 @@
 //                  alignments and angles.
 // wpg1_bitmap.wpg  WPG1: an 8-bit run-length coded bitmap with its colour map,
 //                  framed by a rectangle.
+// wpg1_border.wpg  WPG1: a border bar along the left edge of its 7.5 x 10
+//                  inch page, in default-palette colours and a fine rule.
+// slide_background.wpg  WPG2: a 10 x 7.5 inch slide with a page colour and
+//                  outlines running past its edges, cut off there.
 // wordperfect.wpg  WPG2 made record by record the way WordPerfect writes its
 //                  own pictures (a gradient page colour, gradients of each
 //                  kind laid over turned and mirrored objects, rounded
@@ -457,6 +461,26 @@ Bytes wpg1Shapes() {
     return b.finish();
 }
 
+// A page border as WordPerfect's border clipart draws it: a bar along the
+// left edge of a 7.5 x 10 inch page, in colours of the default palette that
+// no Color Map sets (26 grey, 68 gold, 43 orange), with a fine grey rule.
+Bytes wpg1Border() {
+    constexpr uint8_t kGrey26 = 26, kGold = 68, kOrange = 43;
+    Wpg1Builder b;
+    b.start(9000, 12000);
+    lineStyle(b, 1, kBlack, 24);
+    fill(b, 1, kGrey26);
+    b.record(kWpg1Rectangle, u16s({450, 450, 1500, 11100}));
+    lineStyle(b, 1, kOrange, 18);
+    fill(b, 1, kGold);
+    for (uint16_t y = 900; y < 11300; y += 1300) b.record(kEllipse, u16s({1200, y, 420, 420}));
+    // A rule a tenth of a pixel wide at 480 pixels: drawn with its ink.
+    lineStyle(b, 1, kGrey26, 2);
+    b.record(kLine, u16s({2100, 450, 2100, 11550}));
+    b.end();
+    return b.finish();
+}
+
 Bytes textAttributes(uint16_t width, uint16_t height, uint16_t typeface, uint8_t horizontal, uint8_t vertical,
                      uint8_t color, uint16_t angle) {
     ByteWriter w;
@@ -816,6 +840,35 @@ Bytes wordPerfectPicture() {
     return b.finish();
 }
 
+// ---- slide_background.wpg: a slide cut at its viewport ------------------------
+
+// A 10 x 7.5 inch slide background: a page colour over the viewport, and
+// waves whose thick outlines run past the slide's edges, cut off there.
+Bytes slideBackground() {
+    Wpg2Builder b;
+    ByteWriter start;
+    start.u16(1200).u16(1200).u8(0).i16(0).i16(0).i16(12000).i16(9000).i16(0).i16(0).i16(12000).i16(9000).u16(0);
+    b.record(real::kStartWpg, start.bytes, 0x03, 1);
+    b.record(real::kBrushForeColor, real::solid(20, 50, 110));
+    b.formSettings();
+    b.penForeColor(250, 200, 60).penSize(300, 300);
+    b.brushForeColor(40, 90, 170);
+    b.record(kPolyline,
+             polylineData(kOutlined | kFilled | 0x4000,
+                          {{-400, -400},
+                           {-400, 2600},
+                           {3000, 3400},
+                           {6500, 2200},
+                           {9500, 3000},
+                           {12500, 2400},
+                           {12500, -400},
+                           {-400, -400}}));
+    b.penForeColor(255, 255, 255).penSize(0, 0);
+    for (int16_t x = 1000; x < 12000; x += 1000) b.record(kPolyline, polylineData(kOutlined, {{x, 4200}, {x, 9000}}));
+    b.endWpg();
+    return b.finish();
+}
+
 // ---- Pictures inside a document and a slide show ------------------------------
 
 // A Start WPG at 1200 units to the inch whose viewport is the frame, Form
@@ -935,6 +988,8 @@ int main(int argc, char** argv) {
         wpgtest::writeFileBytes(written("wpg1_shapes.wpg"), wpg1Shapes());
         wpgtest::writeFileBytes(written("wpg1_text.wpg"), wpg1Text());
         wpgtest::writeFileBytes(written("wpg1_bitmap.wpg"), wpg1Bitmap());
+        wpgtest::writeFileBytes(written("wpg1_border.wpg"), wpg1Border());
+        wpgtest::writeFileBytes(written("slide_background.wpg"), slideBackground());
         resave(wordPerfectPicture(), written("wordperfect.wpg"));
         wpgtest::writeFileBytes(written("document.wpd"), document());
         wpgtest::writeFileBytes(written("slideshow.shw"), slideShow());
