@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     }
     namespace fs = std::filesystem;
     const fs::path out = argv[1];
-    const char* fuzzers[] = {"fuzz_info",      "fuzz_load_drawing",   "fuzz_load_render",
-                             "fuzz_roundtrip", "fuzz_roundtrip_wpg1", "fuzz_render_default_budget"};
+    const char* fuzzers[] = {"fuzz_info", "fuzz_load_drawing", "fuzz_load_render", "fuzz_roundtrip",
+                             "fuzz_render_default_budget"};
     auto files = wpgtest::sampleFiles();
     for (auto& extra : wpgtest::seedOnlyFiles()) files.push_back(extra);
     for (const char* fuzzer : fuzzers) {

@@ -36,6 +36,20 @@ int64_t farPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
     return far;
 }
 
+// The last raster of the drawing, null when it has none.
+const VecRaster* lastRaster(VectorHandle* drawing) {
+    const VecRaster* raster = nullptr;
+    vecEnumObjects(
+        drawing,
+        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+            if (object->kind == VEC_KIND_RASTER)
+                *static_cast<const VecRaster**>(user) = reinterpret_cast<const VecRaster*>(object);
+            return 1;
+        },
+        &raster, 0);
+    return raster;
+}
+
 struct ReadBack {
     TempDir dir;
     Drawing loaded;
@@ -135,15 +149,7 @@ TEST(Wpg1Writer, RastersKeepAnExactPaletteWhenItFits) {
     for (const int32_t format : {FLT_SAVE_FORMAT_WPG1, FLT_SAVE_FORMAT_WPG1_16}) {
         ReadBack back(original, format);
         ASSERT_EQ(back.load, FLT_SUCCESS);
-        const VecRaster* raster = nullptr;
-        vecEnumObjects(
-            back.loaded.get(),
-            [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
-                if (object->kind == VEC_KIND_RASTER)
-                    *static_cast<const VecRaster**>(user) = reinterpret_cast<const VecRaster*>(object);
-                return 1;
-            },
-            &raster, 0);
+        const VecRaster* raster = lastRaster(back.loaded.get());
         ASSERT_NE(raster, nullptr);
         ASSERT_EQ(raster->bitmap.width, 16);
         ASSERT_EQ(raster->bitmap.height, 8);
@@ -181,15 +187,7 @@ TEST(Wpg1Writer, AQuantisedPhotoKeepsItsMeanColour) {
     original.raster(pt(0, 0), pt(w * 10, h * 10), photo.get());
     ReadBack back(original, FLT_SAVE_FORMAT_WPG1_16);
     ASSERT_EQ(back.load, FLT_SUCCESS);
-    const VecRaster* raster = nullptr;
-    vecEnumObjects(
-        back.loaded.get(),
-        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
-            if (object->kind == VEC_KIND_RASTER)
-                *static_cast<const VecRaster**>(user) = reinterpret_cast<const VecRaster*>(object);
-            return 1;
-        },
-        &raster, 0);
+    const VecRaster* raster = lastRaster(back.loaded.get());
     ASSERT_NE(raster, nullptr);
     double got[3] = {0, 0, 0};
     for (int32_t y = 0; y < h; ++y)

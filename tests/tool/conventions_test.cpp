@@ -449,12 +449,18 @@ TEST(ToolConventions, BatchesKeepTheTreeAndWriteAContactSheet) {
     EXPECT_EQ(tree.status, 1) << "one file failed";
     EXPECT_TRUE(decodesAsPng(out + "/animals/cat.png"));
     EXPECT_TRUE(decodesAsPng(out + "/plants/cat.png"));
+    // The catalogue: the top page leads to each folder's page, which shows
+    // its pictures and its failure.
     const std::string index = slurp(out + "/index.html");
-    EXPECT_NE(index.find("<img src=\"animals/cat.png\""), std::string::npos) << index;
-    EXPECT_NE(index.find("<img src=\"plants/cat.png\""), std::string::npos) << index;
-    EXPECT_NE(index.find("1024x512"), std::string::npos) << index;
-    EXPECT_NE(index.find("broken.wpg"), std::string::npos) << index;
-    EXPECT_NE(index.find("failed"), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"animals/index.html\""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"plants/index.html\""), std::string::npos) << index;
+    const std::string animals = slurp(out + "/animals/index.html"), plants = slurp(out + "/plants/index.html");
+    EXPECT_NE(animals.find("<img src=\"cat.png\""), std::string::npos) << animals;
+    EXPECT_NE(plants.find("<img src=\"cat.png\""), std::string::npos) << plants;
+    EXPECT_NE(animals.find("1024 x 512 px"), std::string::npos) << animals;
+    EXPECT_NE(plants.find("broken.wpg"), std::string::npos) << plants;
+    EXPECT_NE(plants.find("failed"), std::string::npos) << plants;
+    EXPECT_EQ(animals.find("failed:"), std::string::npos) << "a failure shows in its own folder";
 
     const ToolResult converted =
         runWpg(dir, "convert -q " + inputs + " --out-dir " + q(dir.file("wpg")) + " --keep-tree");

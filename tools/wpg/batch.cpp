@@ -125,7 +125,8 @@ std::filesystem::path folderOf(const std::string& input) {
     return std::filesystem::path(input).lexically_normal().parent_path();
 }
 
-// The longest leading run of folders that every input's folder shares.
+} // namespace
+
 std::filesystem::path commonRoot(const std::vector<std::string>& inputs) {
     if (inputs.empty()) return {};
     std::filesystem::path root = folderOf(inputs[0]);
@@ -138,38 +139,6 @@ std::filesystem::path commonRoot(const std::vector<std::string>& inputs) {
     }
     return root;
 }
-
-std::string htmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// A relative link: every byte outside the safe set percent-encoded.
-std::string urlPath(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 std::vector<std::string> outputNames(const std::vector<std::string>& inputs, const std::string& dir,
                                      const std::string& extension, bool keepTree, std::string* clash) {
@@ -220,50 +189,6 @@ bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string&
             *error = "cannot create the directory " + folder + ": " + made.message();
             return false;
         }
-    }
-    return true;
-}
-
-bool writeIndex(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
-                bool images, std::string* error) {
-    std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>wpg contact sheet</title>\n"
-        "<style>body{font-family:sans-serif}figure{display:inline-block;width:220px;margin:8px;"
-        "vertical-align:top;text-align:center}img{max-width:200px;max-height:200px;border:1px solid #ccc}"
-        ".failed{color:#b00}</style></head><body>\n<h1>" +
-        std::to_string(items.size()) + (items.size() == 1 ? " picture" : " pictures") + "</h1>\n";
-    const std::filesystem::path base(dir.empty() ? "." : dir);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const ItemResult& r = results[i];
-        // The pictures of one document sit together under its name.
-        if (!items[i].group.empty() && (i == 0 || items[i - 1].group != items[i].group))
-            html += "<h2>" + htmlText(items[i].group) + "</h2>\n";
-        const std::string link = urlPath(std::filesystem::path(items[i].output).lexically_relative(base).string());
-        html += "<figure>";
-        if (r.code == FLT_SUCCESS) {
-            html += "<a href=\"" + link + "\">";
-            html += images ? "<img src=\"" + link + "\" alt=\"" + htmlText(items[i].input) + "\" loading=\"lazy\">"
-                           : htmlText(baseName(items[i].output));
-            html += "</a>";
-        }
-        html += "<figcaption>" + htmlText(items[i].input);
-        if (r.code == FLT_SUCCESS) {
-            const size_t colon = r.report.rfind(": ");
-            if (colon != std::string::npos) html += "<br>" + htmlText(r.report.substr(colon + 2));
-        } else {
-            const wpg::ResultDescription d = wpg::describeResult(r.code);
-            html += "<br><span class=\"failed\">failed: " + htmlText(d.meaning);
-            if (!r.detail.empty()) html += " (" + htmlText(r.detail) + ")";
-            html += "</span>";
-        }
-        html += "</figcaption></figure>\n";
-    }
-    html += "</body></html>\n";
-    OutputFile out;
-    const std::string path = (base / "index.html").string();
-    if (!out.open(path) || !out.write(html.data(), html.size()) || !out.commit()) {
-        *error = "cannot write " + path + ": " + out.error();
-        return false;
     }
     return true;
 }

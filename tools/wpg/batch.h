@@ -5,6 +5,7 @@
 #define WPG_TOOL_BATCH_H
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -25,6 +26,9 @@ struct ItemResult {
     std::string report; // success: a line for stdout (may be empty)
     std::string detail; // failure: what else the person should know (may be empty)
     double seconds = 0; // the item's time, set by runBatch
+    // What was learnt of the picture, as wpg info --json names it (a JSON
+    // object, or empty): the catalogue shows it.
+    std::string facts = {};
 };
 
 // Must be safe to call from several threads at once on different items.
@@ -63,6 +67,10 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
 // so it never wraps. Exposed for its layout.
 std::string progressLine(size_t done, size_t total, const std::string& current, double elapsedSeconds, int columns);
 
+// The longest leading run of folders that every input's folder shares
+// (lexically normal), or an empty path.
+std::filesystem::path commonRoot(const std::vector<std::string>& inputs);
+
 // Output names for a batch: DIR/base-of-input.EXT, or with keepTree
 // DIR/PATH/base-of-input.EXT where PATH is the input's folder below the
 // folder all inputs share. Two inputs with the same output get the same
@@ -76,12 +84,6 @@ std::vector<std::string> outputNames(const std::vector<std::string>& inputs, con
 // output is one of the inputs.
 bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string& dir, const std::string& extension,
                       bool keepTree, std::vector<std::string>* outputs, std::string* error);
-
-// Writes DIR/index.html: a contact sheet of the batch with every output
-// (shown when the format is an image a browser shows), its name, its size
-// and any failure. False with `error` when it could not be written.
-bool writeIndex(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
-                bool images, std::string* error);
 
 } // namespace wpgtool
 

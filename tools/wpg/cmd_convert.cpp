@@ -12,10 +12,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch.h"
+#include "catalogue.h"
 #include "commands.h"
 #include "container_pictures.h"
 #include "input_file.h"
@@ -23,6 +25,7 @@
 #include "output_file.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_save.h"
+#include "render_job.h"
 #include "render_options.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
@@ -236,7 +239,45 @@ void convert(const ConvertOptions& options) {
         },
         batch, std::cout, std::cerr, &results);
     if (failed > 0) exitStatus = kExitFailed;
-    if (options.index && !writeIndex(options.outDir, items, results, false, &error)) {
+    if (!options.index) return;
+    // The catalogue shows each converted picture as a PNG drawn from the
+    // file just written, beside it.
+    std::vector<BatchItem> previews;
+    std::vector<size_t> previewOf;
+    std::vector<CatalogueEntry> entries(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (results[i].code != FLT_SUCCESS) continue;
+        const std::string& out = items[i].output;
+        const std::string png = out.substr(0, out.size() - 4) + ".png";
+        entries[i].outputs = {out};
+        previews.push_back({out, png, {}, {}, {}});
+        previewOf.push_back(i);
+    }
+    BatchOptions quietly;
+    quietly.command = "wpg convert";
+    quietly.verb = "previewed";
+    quietly.jobs = options.jobs;
+    quietly.quiet = true;
+    std::vector<ItemResult> drawn;
+    std::ostringstream unused;
+    runBatch(
+        previews,
+        [](const BatchItem& item) {
+            RenderJob job;
+            job.input = job.shownInput = item.input;
+            job.output = item.output;
+            job.size.width = 256;
+            return renderOne(job);
+        },
+        quietly, unused, unused, &drawn);
+    for (size_t k = 0; k < previews.size(); ++k) {
+        const size_t i = previewOf[k];
+        if (drawn[k].code != FLT_SUCCESS) continue;
+        entries[i].outputs.push_back(previews[k].output);
+        entries[i].thumbnail = previews[k].output;
+        results[i].facts = drawn[k].facts;
+    }
+    if (!writeCatalogue(options.outDir, items, results, entries, &error)) {
         std::cerr << "wpg convert: " << error << '\n';
         exitStatus = kExitFailed;
     }
@@ -278,7 +319,9 @@ void addConvertCommand(CLI::App& app) {
     command->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
     command->add_flag("--keep-tree", options->keepTree,
                       "In a batch, keep the inputs' folders below the folder they share");
-    command->add_flag("--index", options->index, "In a batch, also write DIR/index.html listing every file");
+    command->add_flag("--index", options->index,
+                      "In a batch, also write a catalogue: an index.html in every folder of DIR with a PNG "
+                      "preview beside every picture written");
     command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: one per core)")
         ->check(CLI::Range(1, 1024));
     command->add_flag("--force", options->force, "Replace OUT even when it is an existing WPG picture (IN OUT form)");

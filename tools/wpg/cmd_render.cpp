@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "catalogue.h"
 #include "commands.h"
 #include "container_pictures.h"
 #include "input_file.h"
@@ -95,6 +96,16 @@ bool acceptOutput(const BatchItem& item, OutputFormat format, bool formatGivenAp
     request.formatGivenApart = formatGivenApart;
     request.inputs = inputIdentities(item.input, item.source, item.group);
     return wpg::io::checkOutput(request, plan, problem);
+}
+
+// The catalogue's PNG beside an output of another format (NAME.png beside
+// NAME.pdf); empty for a PNG, which is its own.
+std::string previewOf(const std::string& output, OutputFormat format) {
+    if (format == OutputFormat::Png) return {};
+    const size_t dot = output.find_last_of('.'), slash = output.find_last_of('/');
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? output.substr(0, dot) : output;
+    return stem + ".png";
 }
 
 void renderFiles(const RenderOptions& options) {
@@ -223,7 +234,7 @@ void renderFiles(const RenderOptions& options) {
     std::vector<ItemResult> results;
     const size_t failed = runBatch(
         items,
-        [base, formatApart = !options.format.empty()](const BatchItem& item) {
+        [base, formatApart = !options.format.empty(), previews = options.index](const BatchItem& item) {
             RenderJob job = base;
             if (!item.refusal.empty()) return ItemResult{FLT_ERR_FILE_FORMAT, {}, item.refusal};
             // Checked again at the start of each item: the plan is this
@@ -240,6 +251,7 @@ void renderFiles(const RenderOptions& options) {
             job.input = input.path;
             job.shownInput = item.source.empty() ? input.shown : item.input;
             job.output = item.output;
+            if (previews) job.preview = previewOf(item.output, base.format);
             return renderOne(job);
         },
         batch, toStdout ? std::cerr : std::cout, std::cerr, &results);
@@ -253,8 +265,14 @@ void renderFiles(const RenderOptions& options) {
     }
     if (options.index) {
         std::string error;
-        const bool images = *format == OutputFormat::Png || *format == OutputFormat::Svg;
-        if (!writeIndex(options.outDir, items, results, images, &error)) {
+        std::vector<CatalogueEntry> entries(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string preview = previewOf(items[i].output, *format);
+            entries[i].outputs.push_back(items[i].output);
+            if (!preview.empty()) entries[i].outputs.push_back(preview);
+            entries[i].thumbnail = preview.empty() ? items[i].output : preview;
+        }
+        if (!writeCatalogue(options.outDir, items, results, entries, &error)) {
             std::cerr << "wpg render: " << error << '\n';
             exitStatus = kExitFailed;
         }
@@ -290,7 +308,10 @@ void addRenderCommand(CLI::App& app) {
     render->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
     render->add_flag("--keep-tree", options->keepTree,
                      "In a batch, keep the inputs' folders below the folder they share");
-    render->add_flag("--index", options->index, "In a batch, also write DIR/index.html, a contact sheet");
+    render->add_flag("--index", options->index,
+                     "In a batch, also write a catalogue: an index.html in every folder of DIR with its "
+                     "subfolders and pictures (a PNG preview beside every output of another format), a search "
+                     "by name and each picture's facts; it opens from the disk, no server needed");
     render->add_option("-f,--format", options->format, "png, svg, pdf, ps or eps (default: from the output's name)");
     render->add_option("-w,--width", options->width, "Width in pixels; alone, the height keeps the aspect ratio")
         ->check(CLI::Range(1, kMaxSide));

@@ -1,5 +1,8 @@
 #include "render_job.h"
 
+#include <map>
+#include <nlohmann/json.hpp>
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -155,6 +158,59 @@ std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
         "; raise it with --max-work " + std::to_string(suggested);
 }
 
+namespace {
+
+int32_t countKind(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
+    auto* counts = static_cast<std::map<std::string, int64_t>*>(user);
+    ++(*counts)[vecKindName(object->kind)];
+    return FLT_SUCCESS;
+}
+
+// The fields wpg info --json gives a loaded picture, for the catalogue.
+std::string pictureFacts(VectorHandle* drawing, const RenderSize& size) {
+    std::map<std::string, int64_t> counts;
+    vecEnumObjects(drawing, countKind, &counts, 0);
+    int64_t objects = 0;
+    nlohmann::json kinds = nlohmann::json::object();
+    for (const auto& [kind, n] : counts) {
+        kinds[kind] = n;
+        objects += n;
+    }
+    nlohmann::json facts = {
+        {"extent", {{drawing->extentA.x, drawing->extentA.y}, {drawing->extentB.x, drawing->extentB.y}}},
+        {"layers", vecLayerCount(drawing)},
+        {"objects", objects},
+        {"objectsByKind", kinds},
+        {"inches", {size.inchesX, size.inchesY}},
+        {"pixels", {size.width, size.height}},
+    };
+    return facts.dump();
+}
+
+// A PNG of at most kPreviewSide pixels on its longer side on white paper.
+constexpr int kPreviewSide = 256;
+std::string writePreview(VectorHandle* drawing, const PictureShape& shape, const std::string& path) {
+    SizeRequest request;
+    const double spanX = shape.frameB.x - shape.frameA.x, spanY = shape.frameB.y - shape.frameA.y;
+    if (spanX >= spanY) {
+        request.width = kPreviewSide;
+    } else {
+        request.height = kPreviewSide;
+    }
+    RenderSettings settings;
+    settings.format = OutputFormat::Png;
+    std::string problem;
+    if (!resolveSize(request, shape, &settings.size, &problem)) return problem;
+    OutputFile out;
+    if (!out.open(path)) return "cannot write " + path + ": " + out.error();
+    if (writeDrawing(drawing, settings, out, &problem) != FLT_SUCCESS)
+        return problem.empty() ? "painting failed" : problem;
+    if (!out.commit()) return "cannot write " + path + ": " + out.error();
+    return {};
+}
+
+} // namespace
+
 ItemResult renderOne(const RenderJob& job) {
     PaintWorkSetting work(job.maxWork);
     wpg::io::RenderPixelAccount pixels;
@@ -210,6 +266,11 @@ ItemResult renderOne(const RenderJob& job) {
         if (!result.detail.empty() && result.detail.rfind("cannot", 0) != 0 && result.code == FLT_ERR_FILE_WRITE)
             result.detail = "cannot write " + job.output + ": " + result.detail;
         return result;
+    }
+    result.facts = pictureFacts(drawing.get(), settings.size);
+    if (!job.preview.empty()) {
+        const std::string failed = writePreview(drawing.get(), shape, job.preview);
+        if (!failed.empty()) return {FLT_ERR_FILE_WRITE, {}, "the preview: " + failed};
     }
     const std::string shownOutput = isStandardStream(job.output) ? "standard output" : job.output;
     result.report =

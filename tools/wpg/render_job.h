@@ -29,6 +29,9 @@ struct RenderJob {
     int64_t maxOutputBytes = kDefaultMaxOutputBytes; // SVG, PDF, PS, EPS; 0: no limit
     bool verbose = false;
     bool textAsPaths = false; // vector outputs: texts as outlines
+    // Where to write a small PNG of the picture beside a vector output, for
+    // the catalogue; empty for none.
+    std::string preview;
     bool drawnFrame = false; // fit the drawn extent, not the page the file declares
 };
 
