@@ -158,6 +158,21 @@ WPG_KERNEL_API int32_t vecSetPan(VectorHandle* drawing, VecIntPoint pan);
  * order, fill before outline; drawing paintOption 1 turns antialiasing off. */
 WPG_KERNEL_API int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved);
 
+/** Told of rows [firstRow, firstRow + rowCount) of the image once they are
+ * final; any answer but FLT_SUCCESS stops the painting with that answer. */
+typedef int32_t (*VecRowsPainted)(void* user, int32_t firstRow, int32_t rowCount);
+/** vecPaint that tells `rowsPainted` of the rows of the image surface the
+ * context's cairo_t paints onto as they are finished, so that a caller can
+ * encode or copy them while the other bands are still painting: from the
+ * top, in order, every row once, never two calls at a time, on whichever
+ * painting thread finished them. Onto any other target (SVG, PDF, a
+ * transformed or clipped context) the drawing is painted at once and an
+ * image surface's rows are told in one call at the end. A bitmap context's
+ * rows are the surface it paints into, copied to the bitmap only when
+ * painting ends. FLT_ERR_INVALID_PARAMETER without a callback. */
+WPG_KERNEL_API int32_t vecPaintRows(ImgPaintContext* context, VectorHandle* drawing, int32_t reserved,
+                                    VecRowsPainted rowsPainted, void* user);
+
 /** Onto a bitmap context, or a cairo context straight on an image surface,
  * vecPaint paints in bands on several threads; the bands depend only on the
  * output's size (a picture of at most 512 x 512 pixels is one band), so the

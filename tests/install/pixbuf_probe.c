@@ -13,7 +13,10 @@
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--loader") == 0) {
         GdkPixbufFormat* format = gdk_pixbuf_get_file_info(argv[2], NULL, NULL);
-        printf("%s\n", format ? gdk_pixbuf_format_get_name(format) : "none");
+        /* The format's name is a copy for the caller to free. */
+        gchar* name = format ? gdk_pixbuf_format_get_name(format) : NULL;
+        printf("%s\n", name ? name : "none");
+        g_free(name);
         return 0;
     }
     if (argc < 4) {

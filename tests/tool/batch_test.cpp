@@ -196,6 +196,14 @@ TEST(WpgBatch, GalleryBytesDoNotDependOnTheThreads) {
             ASSERT_FALSE(one.empty()) << name;
             for (size_t i = 1; i < outputs.size(); ++i)
                 EXPECT_TRUE(slurp(outputs[i] + "/" + name) == one) << name << " differs in " << outputs[i];
+            // A file is encoded band by band as the bands finish; standard
+            // output gets the picture encoded once painted. Same bytes.
+            const ToolResult whole =
+                runWpg(dir, std::string("render -q --threads 7 ") + settings + " -o - " + wpgtooltest::quoted(p));
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            EXPECT_TRUE(whole.out == one) << name << " encoded beside painting differs from encoded at once";
+            const std::string check = "pngcheck -q " + wpgtooltest::quoted(outputs[2] + "/" + name) + " >/dev/null";
+            EXPECT_EQ(std::system(check.c_str()), 0) << "pngcheck refuses " << name;
         }
     }
 }

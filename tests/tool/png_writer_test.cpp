@@ -224,3 +224,64 @@ TEST(PngWriter, AFailingDestinationStopsTheEncoding) {
 }
 
 } // namespace
+
+namespace {
+
+// The picture given to a PngStream in runs of the row counts `runs`, as
+// finished bands arrive; the bytes, or empty when a step failed.
+std::vector<uint8_t> encodeInRuns(const Picture& p, bool alpha, const std::vector<int>& runs, PngFilter filter) {
+    std::vector<uint8_t> out;
+    PngImage header;
+    header.width = p.width;
+    header.height = p.height;
+    header.alpha = alpha;
+    header.dpiX = header.dpiY = 150;
+    wpgtool::PngStream stream(header,
+                              [&out](const uint8_t* data, size_t length) {
+                                  out.insert(out.end(), data, data + length);
+                                  return true;
+                              },
+                              {1, filter});
+    if (!stream.begin()) return {};
+    int row = 0;
+    for (int count : runs) {
+        if (!stream.addRows(p.bytes.data() + static_cast<size_t>(row) * p.stride, p.stride, count)) return {};
+        row += count;
+    }
+    return stream.finish() ? out : std::vector<uint8_t>{};
+}
+
+} // namespace
+
+// Rows given as bands finish, in runs of any length, make the very bytes of
+// the whole picture encoded at once.
+TEST(PngStream, RowsInRunsMakeTheBytesOfTheWholePicture) {
+    const Picture p = opaquePicture(37, 23, "gradient");
+    for (const bool alpha : {false, true}) {
+        PngImage image{p.bytes.data(), p.width, p.height, p.stride, alpha, 150, 150};
+        const std::vector<uint8_t> whole = encode(image, {1, PngFilter::Sub});
+        const std::vector<std::vector<int>> runs = {{23}, {1, 22}, {5, 5, 5, 5, 3}, {0, 7, 0, 16}};
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::to_string(r.size()) + " runs" + (alpha ? ", alpha" : ""));
+            const std::vector<uint8_t> streamed = encodeInRuns(p, alpha, r, PngFilter::Sub);
+            ASSERT_FALSE(streamed.empty());
+            EXPECT_TRUE(streamed == whole);
+        }
+    }
+}
+
+TEST(PngStream, RefusesRowsItDoesNotHaveAndAnUnfinishedPicture) {
+    const Picture p = opaquePicture(8, 6, "flat");
+    EXPECT_TRUE(encodeInRuns(p, false, {4, 3}, PngFilter::None).empty()) << "a row past the last";
+    EXPECT_TRUE(encodeInRuns(p, false, {5}, PngFilter::None).empty()) << "finished a row short";
+    EXPECT_FALSE(encodeInRuns(p, false, {6}, PngFilter::None).empty());
+
+    // A sink that stops: the step that hit it fails, and says why.
+    PngImage header;
+    header.width = p.width;
+    header.height = p.height;
+    wpgtool::PngStream stream(header, [](const uint8_t*, size_t) { return false; });
+    EXPECT_FALSE(stream.begin() && stream.addRows(p.bytes.data(), p.stride, p.height) && stream.finish());
+    EXPECT_FALSE(stream.error().empty());
+    EXPECT_FALSE(stream.addRows(p.bytes.data(), p.stride, 1)) << "a failed stream stays failed";
+}

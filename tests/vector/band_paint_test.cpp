@@ -449,6 +449,102 @@ TEST(BandPaint, BandHeightComesFromTheOutputSizeAlone) {
     }
 }
 
+// What a RowsPainted callback saw: each run, and the run's pixels as they
+// were when it was told.
+struct RowsSeen {
+    const uint8_t* pixels = nullptr;
+    int stride = 0;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    std::vector<uint8_t> bytes;
+    int32_t stopAfter = -1; // answer FLT_ERR_FILE_WRITE at this run
+    static int32_t take(void* user, int32_t first, int32_t count) {
+        auto* self = static_cast<RowsSeen*>(user);
+        self->runs.emplace_back(first, count);
+        const uint8_t* from = self->pixels + static_cast<size_t>(first) * self->stride;
+        self->bytes.insert(self->bytes.end(), from, from + static_cast<size_t>(count) * self->stride);
+        return static_cast<int32_t>(self->runs.size()) - 1 == self->stopAfter ? FLT_ERR_FILE_WRITE : FLT_SUCCESS;
+    }
+};
+
+// Rows are told as bands finish: from the top, each once, never two calls at
+// once, and what is told is already the final picture.
+TEST(BandPaint, RowsAreToldInOrderOnceFinished) {
+    Scene scene;
+    bandEdges(scene);
+    texts(scene);
+    scene.finish(true);
+    const std::vector<uint8_t> expected = paintImage(&scene.drawing, CAIRO_FORMAT_ARGB32, 1);
+    for (int32_t threads : threadCounts()) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_ARGB32);
+        cairo_t* cr = cairo_create(surface);
+        RowsSeen seen;
+        seen.pixels = cairo_image_surface_get_data(surface);
+        seen.stride = cairo_image_surface_get_stride(surface);
+        const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
+        EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
+                                         nullptr, &rows),
+                  FLT_SUCCESS);
+        cairo_destroy(cr);
+        int32_t next = 0;
+        for (const auto& [first, count] : seen.runs) {
+            EXPECT_EQ(first, next);
+            EXPECT_GT(count, 0);
+            EXPECT_EQ(count % kBand == 0 || first + count == kHeight, true) << "whole bands only";
+            next = first + count;
+        }
+        EXPECT_EQ(next, kHeight);
+        EXPECT_TRUE(seen.bytes == expected) << "a told row changed after it was told";
+        EXPECT_TRUE(surfaceBytes(surface) == expected);
+        cairo_surface_destroy(surface);
+    }
+}
+
+TEST(BandPaint, ACallbackThatFailsStopsThePainting) {
+    Scene scene;
+    bandEdges(scene);
+    scene.finish(true);
+    for (int32_t threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
+        cairo_t* cr = cairo_create(surface);
+        RowsSeen seen;
+        seen.pixels = cairo_image_surface_get_data(surface);
+        seen.stride = cairo_image_surface_get_stride(surface);
+        seen.stopAfter = 0;
+        const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
+        EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
+                                         nullptr, &rows),
+                  FLT_ERR_FILE_WRITE);
+        EXPECT_EQ(seen.runs.size(), 1u) << "nothing is told after the refusal";
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+}
+
+// Through the public call: a small picture is one band, told in one call;
+// no callback is refused.
+TEST(BandPaint, VecPaintRowsTellsAOneBandPictureAtOnce) {
+    Scene scene;
+    bandEdges(scene);
+    scene.finish(true);
+    cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
+    cairo_t* cr = cairo_create(surface);
+    RowsSeen seen;
+    seen.pixels = cairo_image_surface_get_data(surface);
+    seen.stride = cairo_image_surface_get_stride(surface);
+    ImgPaintContext* context = imgCreateCairoPaintContext(cr, kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(vecPaintRows(context, &scene.drawing, 0, nullptr, nullptr), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecPaintRows(context, &scene.drawing, 0, &RowsSeen::take, &seen), FLT_SUCCESS);
+    imgDeletePaintContext(context);
+    cairo_destroy(cr);
+    ASSERT_EQ(seen.runs.size(), 1u);
+    EXPECT_EQ(seen.runs[0], std::make_pair(0, kHeight));
+    EXPECT_TRUE(seen.bytes == paintAtOnce(&scene.drawing, CAIRO_FORMAT_RGB24));
+    cairo_surface_destroy(surface);
+}
+
 TEST(BandPaint, OneBandIsOneReplay) {
     Scene scene;
     bandEdges(scene);

@@ -38,6 +38,9 @@ public:
     // The last step: syncs and renames (or flushes standard output). False
     // with `error()` when anything on the way failed; the old file stays.
     bool commit();
+    // Writes go straight to standard output, where nothing written can be
+    // taken back if the output then fails.
+    bool isStandardOutput() const { return toStdout_; }
 
     const std::string& error() const { return error_; }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <utility>
 #include <vector>
 
 namespace wpgtool {
@@ -69,49 +70,107 @@ int filterFlags(PngFilter filter) {
 
 } // namespace
 
-bool writePng(const PngImage& image, const PngSink& sink, std::string* error, const PngSettings& settings) {
-    if (!image.pixels || image.width <= 0 || image.height <= 0 || image.stride < image.width * 4) {
-        *error = "no picture to encode";
-        return false;
-    }
+struct PngStream::State {
+    PngImage header;
+    PngSink sink;
+    PngSettings settings;
     Encoding encoding;
-    encoding.sink = &sink;
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * (image.alpha ? 4 : 3));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
-    if (!png) {
-        *error = "no memory for the PNG encoder";
+    std::vector<uint8_t> row;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    int rowsWritten = 0;
+    bool failed = false;
+
+    void release() {
+        if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        png = nullptr;
+        info = nullptr;
+    }
+    bool stop(const char* why) {
+        if (encoding.message.empty()) encoding.message = why;
+        failed = true;
+        release();
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "no memory for the PNG encoder";
-        return false;
+};
+
+PngStream::PngStream(const PngImage& header, PngSink sink, const PngSettings& settings) : state_(new State) {
+    state_->header = header;
+    state_->sink = std::move(sink);
+    state_->settings = settings;
+    state_->encoding.sink = &state_->sink;
+}
+
+PngStream::~PngStream() {
+    state_->release();
+    delete state_;
+}
+
+const std::string& PngStream::error() const { return state_->encoding.message; }
+
+bool PngStream::begin() {
+    State& s = *state_;
+    const PngImage& image = s.header;
+    if (s.failed || s.png != nullptr) return s.stop("the PNG stream was begun twice");
+    if (image.width <= 0 || image.height <= 0) return s.stop("no picture to encode");
+    try {
+        s.row.resize(static_cast<size_t>(image.width) * (image.alpha ? 4 : 3));
+    } catch (...) {
+        return s.stop("no memory for the PNG encoder");
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = encoding.message.empty() ? "the PNG encoder failed" : encoding.message;
-        return false;
-    }
-    png_set_write_fn(png, &encoding, onWrite, onFlush);
-    png_set_compression_level(png, settings.zlibLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, filterFlags(settings.filter));
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.encoding, onError, onWarning);
+    if (s.png == nullptr) return s.stop("no memory for the PNG encoder");
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) return s.stop("no memory for the PNG encoder");
+    if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
+    png_set_write_fn(s.png, &s.encoding, onWrite, onFlush);
+    png_set_compression_level(s.png, s.settings.zlibLevel);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, filterFlags(s.settings.filter));
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (image.dpiX > 0 && image.dpiY > 0 && std::isfinite(image.dpiX) && std::isfinite(image.dpiY)) {
         const double x = std::round(image.dpiX / 0.0254), y = std::round(image.dpiY / 0.0254);
         if (x >= 1 && y >= 1 && x <= 0x7FFFFFFF && y <= 0x7FFFFFFF)
-            png_set_pHYs(png, info, static_cast<png_uint_32>(x), static_cast<png_uint_32>(y), PNG_RESOLUTION_METER);
+            png_set_pHYs(s.png, s.info, static_cast<png_uint_32>(x), static_cast<png_uint_32>(y), PNG_RESOLUTION_METER);
     }
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        convertRow(image.pixels + static_cast<ptrdiff_t>(y) * image.stride, image.width, image.alpha, row.data());
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    png_write_info(s.png, s.info);
     return true;
+}
+
+bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
+    State& s = *state_;
+    if (s.failed || s.png == nullptr) return s.stop("the PNG stream is not begun");
+    if (pixels == nullptr || count < 0 || stride < s.header.width * 4 || count > s.header.height - s.rowsWritten)
+        return s.stop("rows the PNG does not have");
+    if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
+    for (int y = 0; y < count; ++y) {
+        convertRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.row.data());
+        png_write_row(s.png, s.row.data());
+    }
+    s.rowsWritten += count;
+    return true;
+}
+
+bool PngStream::finish() {
+    State& s = *state_;
+    if (s.failed || s.png == nullptr) return s.stop("the PNG stream is not begun");
+    if (s.rowsWritten != s.header.height) return s.stop("the PNG's rows are not all given");
+    if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
+    png_write_end(s.png, s.info);
+    s.release();
+    return true;
+}
+
+bool writePng(const PngImage& image, const PngSink& sink, std::string* error, const PngSettings& settings) {
+    if (!image.pixels || image.width <= 0 || image.height <= 0 || image.stride < image.width * 4) {
+        *error = "no picture to encode";
+        return false;
+    }
+    PngStream stream(image, sink, settings);
+    if (stream.begin() && stream.addRows(image.pixels, image.stride, image.height) && stream.finish()) return true;
+    *error = stream.error();
+    return false;
 }
 
 } // namespace wpgtool

@@ -40,6 +40,31 @@ struct PngSettings {
 // refused or the sink stopped.
 bool writePng(const PngImage& image, const PngSink& sink, std::string* error, const PngSettings& settings = {});
 
+// A PNG encoded as its rows become final, top to bottom: begin() writes the
+// header (the image's size, alpha and resolution; its pixels are not
+// read), addRows() encodes the next rows, finish() the end. Calls may come
+// from different threads, one at a time. Each answers false, with the
+// reason in error(), when libpng refused or the sink stopped; the stream is
+// then finished with.
+class PngStream {
+public:
+    PngStream(const PngImage& header, PngSink sink, const PngSettings& settings = {});
+    ~PngStream();
+    PngStream(const PngStream&) = delete;
+    PngStream& operator=(const PngStream&) = delete;
+
+    bool begin();
+    // `count` rows of cairo pixels, `stride` bytes apart, the first at
+    // `pixels`: the rows after those given so far.
+    bool addRows(const uint8_t* pixels, int stride, int count);
+    bool finish();
+    const std::string& error() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
 } // namespace wpgtool
 
 #endif

@@ -371,7 +371,7 @@ cairo_surface_t* repeated(cairo_surface_t* image, int k) {
 } // namespace
 
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper,
-                     const TextShown* text) {
+                     const TextShown* text, const RowsTaken* rows) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_NO_MEMORY;
     if (!paper.transparent) {
         cairo_save(cr);
@@ -389,7 +389,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, 
     ImgPaintContext* context = imgCreateCairoPaintContext(cr, width, height);
     if (!context) return FLT_ERR_NO_MEMORY;
     if (text != nullptr) result = imgSetTextMode(context, IMG_TEXT_GLYPHS, text->sink, text->user);
-    if (result == FLT_SUCCESS) result = vecPaint(context, drawing, 0);
+    if (result == FLT_SUCCESS)
+        result =
+            rows != nullptr ? vecPaintRows(context, drawing, 0, rows->take, rows->user) : vecPaint(context, drawing, 0);
     const int32_t deleted = imgDeletePaintContext(context);
     if (result == FLT_SUCCESS) result = deleted;
     if (result == FLT_SUCCESS && cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = FLT_ERR_NO_MEMORY;
@@ -439,6 +441,24 @@ int32_t writeImage(cairo_surface_t* image, const RenderSettings& settings, int r
     return FLT_SUCCESS;
 }
 
+namespace {
+
+// A PNG encoded beside the painting: each run of finished bands is encoded
+// by the painting thread that finished it, while the others paint on.
+struct PngBesidePainting {
+    PngStream* png;
+    const uint8_t* pixels;
+    int stride;
+
+    static int32_t take(void* user, int32_t firstRow, int32_t rowCount) {
+        auto* self = static_cast<PngBesidePainting*>(user);
+        const uint8_t* first = self->pixels + static_cast<ptrdiff_t>(firstRow) * self->stride;
+        return self->png->addRows(first, self->stride, rowCount) ? FLT_SUCCESS : FLT_ERR_FILE_WRITE;
+    }
+};
+
+} // namespace
+
 int32_t writeDrawing(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
     switch (settings.format) {
     case OutputFormat::Svg: return writeSvg(drawing, settings, out, problem);
@@ -455,9 +475,30 @@ int32_t writeDrawing(VectorHandle* drawing, const RenderSettings& settings, Outp
         return FLT_ERR_NO_MEMORY;
     }
     cairo_t* cr = cairo_create(surface);
-    int32_t result = paintDrawing(cr, drawing, w, h, settings.paper);
+    int32_t result = FLT_SUCCESS;
+    if (repeat > 1 || out.isStandardOutput()) {
+        // An enlarged raster-only picture has its pixels repeated once
+        // painted; standard output gets no bytes before the painting has
+        // succeeded.
+        result = paintDrawing(cr, drawing, w, h, settings.paper);
+        if (result == FLT_SUCCESS) result = writeImage(surface, settings, repeat, out, problem);
+    } else {
+        PngImage header;
+        header.width = w;
+        header.height = h;
+        header.alpha = settings.paper.transparent || settings.paper.a < 255;
+        rasterDpi(settings, &header.dpiX, &header.dpiY);
+        PngStream png(
+            header, [&out](const uint8_t* data, size_t length) { return out.write(data, length); },
+            PngSettings{1, settings.pngFilter});
+        cairo_surface_flush(surface);
+        PngBesidePainting encoder{&png, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface)};
+        const RowsTaken rows{&PngBesidePainting::take, &encoder};
+        result = png.begin() ? paintDrawing(cr, drawing, w, h, settings.paper, nullptr, &rows) : FLT_ERR_FILE_WRITE;
+        if (result == FLT_SUCCESS && !png.finish()) result = FLT_ERR_FILE_WRITE;
+        if (result == FLT_ERR_FILE_WRITE) *problem = !out.error().empty() ? out.error() : png.error();
+    }
     cairo_destroy(cr);
-    if (result == FLT_SUCCESS) result = writeImage(surface, settings, repeat, out, problem);
     cairo_surface_destroy(surface);
     return result;
 }

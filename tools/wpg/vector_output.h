@@ -25,13 +25,20 @@ struct TextShown {
     void* user;
 };
 
+// Takes rows of the painted image as they are finished (vecPaintRows).
+struct RowsTaken {
+    VecRowsPainted take;
+    void* user;
+};
+
 // Fills width x height with the paper (unless it is transparent), then
 // paints the drawing fitted into that area: its viewport becomes the area
 // and its view is reset, as the load driver does for a bitmap. The drawing
-// stays usable. Texts are outlines unless `text` is given. The kernel's
-// answer, or FLT_ERR_NO_MEMORY when cairo fails.
+// stays usable. Texts are outlines unless `text` is given; `rows`, when
+// given, takes the image's rows as they are finished. The kernel's answer,
+// or FLT_ERR_NO_MEMORY when cairo fails.
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, int width, int height, const Paper& paper,
-                     const TextShown* text = nullptr);
+                     const TextShown* text = nullptr, const RowsTaken* rows = nullptr);
 
 struct RenderSettings {
     OutputFormat format = OutputFormat::Png;

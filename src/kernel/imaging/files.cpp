@@ -44,10 +44,11 @@ constinit std::mutex g_loanLock;
 constinit uint64_t g_loanCount = 0;
 
 // Made on the first loan, so a program that lends nothing pays nothing
-// before main.
+// before main, and never destroyed: a loan may end in a destructor that runs
+// at exit after the table's would have.
 std::map<std::string, std::shared_ptr<const MemoryLoan>>& loans() {
-    static std::map<std::string, std::shared_ptr<const MemoryLoan>> table;
-    return table;
+    static auto* table = new std::map<std::string, std::shared_ptr<const MemoryLoan>>();
+    return *table;
 }
 
 // Hex letters of a key drawn once per process.

@@ -149,12 +149,49 @@ struct BandJob {
     int32_t failedBand = -1; // the lowest band that failed
     int32_t failure = FLT_SUCCESS;
 
+    // Finished rows go out in order through whichever thread finds the
+    // band at the front finished; the others paint on meanwhile.
+    const RowsPainted* rowsPainted = nullptr;
+    std::mutex deliveryMutex;
+    std::vector<uint8_t> finished; // by band
+    int32_t delivered = 0; // the bands before this one are told
+    bool delivering = false; // a thread is telling the rows
+    bool refused = false; // the callback stopped the painting: tell no more
+
     void fail(int32_t band, int32_t code) {
         std::lock_guard<std::mutex> lock(failureMutex);
         if (failedBand < 0 || band < failedBand) {
             failedBand = band;
             failure = code;
         }
+        // No band is started after a failure: its rows could not be told.
+        nextBand.store(bands, std::memory_order_relaxed);
+    }
+
+    // Band `band` is painted: its rows, and those of the finished bands
+    // after it, go out once every band above them has.
+    void bandFinished(int32_t band) {
+        if (rowsPainted == nullptr) return;
+        std::unique_lock<std::mutex> lock(deliveryMutex);
+        finished[static_cast<size_t>(band)] = 1;
+        if (delivering || refused) return; // the thread telling rows takes these too
+        delivering = true;
+        while (delivered < bands && finished[static_cast<size_t>(delivered)]) {
+            int32_t end = delivered;
+            while (end < bands && finished[static_cast<size_t>(end)]) ++end;
+            const int32_t first = delivered * bandRows, last = std::min(height, end * bandRows);
+            const int32_t from = delivered;
+            lock.unlock();
+            const int32_t told = rowsPainted->call(rowsPainted->user, first, last - first);
+            lock.lock();
+            delivered = end;
+            if (told != FLT_SUCCESS) {
+                refused = true;
+                fail(from, told);
+                break;
+            }
+        }
+        delivering = false;
     }
 };
 
@@ -221,6 +258,7 @@ void paintBands(BandJob* job) noexcept {
             }
             const int32_t result = paintBand(*job, scratch, band);
             if (result != FLT_SUCCESS) job->fail(band, result);
+            else job->bandFinished(band);
             job->paintedBands.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -287,7 +325,7 @@ int32_t bandRowsFor(int32_t width, int32_t height) {
 }
 
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads, int32_t bandRows,
-                     const PaintShared* shared) noexcept {
+                     const PaintShared* shared, const RowsPainted* rows) noexcept {
     if (!paintsOntoWholeImage(cr)) return FLT_ERR_INVALID_PARAMETER;
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
@@ -310,10 +348,21 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     if (job.bands == 1) {
         // The whole picture at once, straight onto its surface.
         cairo_t* whole = cairo_create(target);
-        const int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
+        int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
         cairo_destroy(whole);
+        cairo_surface_flush(target);
+        if (result == FLT_SUCCESS && rows != nullptr && rows->call != nullptr)
+            result = rows->call(rows->user, 0, job.height);
         cairo_surface_mark_dirty(target);
         return result;
+    }
+    if (rows != nullptr && rows->call != nullptr) {
+        try {
+            job.finished.assign(static_cast<size_t>(job.bands), 0);
+        } catch (...) {
+            return FLT_ERR_NO_MEMORY;
+        }
+        job.rowsPainted = rows;
     }
 
     try {
@@ -366,7 +415,8 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     return job.paintedBands.load() == job.bands ? FLT_SUCCESS : FLT_ERR_NO_MEMORY;
 }
 
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter) noexcept {
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter,
+                  const RowsPainted* rows) noexcept {
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     PaintRasters rasters;
     try {
@@ -376,10 +426,20 @@ int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
         return FLT_ERR_NO_MEMORY;
     }
     const PaintShared shared{meter, &rasters};
-    if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, &shared);
+    if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, &shared, rows);
     PictureBox picture;
     cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
-    return paintDrawing(cr, drawing, view, picture, nullptr, &shared);
+    const int32_t result = paintDrawing(cr, drawing, view, picture, nullptr, &shared);
+    return result == FLT_SUCCESS ? tellEveryRow(cr, rows) : result;
+}
+
+int32_t tellEveryRow(cairo_t* cr, const RowsPainted* rows) noexcept {
+    if (rows == nullptr || rows->call == nullptr) return FLT_SUCCESS;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return FLT_SUCCESS;
+    cairo_surface_flush(target);
+    const int height = cairo_image_surface_get_height(target);
+    return height > 0 ? rows->call(rows->user, 0, height) : FLT_SUCCESS;
 }
 
 } // namespace wpg::vec

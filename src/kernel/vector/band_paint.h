@@ -11,6 +11,7 @@
 
 #include "kernel/vector/view.h"
 #include "wpg/records.h"
+#include "wpg/vector.h"
 
 namespace wpg::vec {
 
@@ -57,20 +58,36 @@ double paintCostMicros(int32_t width, int32_t height, int32_t objects, int32_t r
 // small, otherwise the height over kMaxBands, kMinBandRows at least.
 int32_t bandRowsFor(int32_t width, int32_t height);
 
+// Told of rows of the painted image surface once they are final: from the
+// top, in order, every row once, never two calls at a time (but on whichever
+// painting thread finished them, while the others paint on). An answer
+// other than FLT_SUCCESS stops the painting, which then answers it.
+struct RowsPainted {
+    VecRowsPainted call = nullptr;
+    void* user = nullptr;
+};
+
 // Paints the drawing onto the image surface that `cr` targets, in bands of
-// `bandRows` (0: bandRowsFor the drawing) on up to `threads` threads (the
-// calling one included). The surface's pixels are composited over, as one
+// `bandRows` (0: bandRowsFor the surface) on up to `threads` threads (the
+// calling one included), telling `rows` (when given) of each run of
+// finished bands. The surface's pixels are composited over, as one
 // paintDrawing on `cr` would. 1 or the first failure of a band.
 int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, int32_t threads,
-                     int32_t bandRows = 0, const PaintShared* shared = nullptr) noexcept;
+                     int32_t bandRows = 0, const PaintShared* shared = nullptr,
+                     const RowsPainted* rows = nullptr) noexcept;
 
 // What vecPaint does with a context's cairo_t: bands on paintThreads()
 // threads onto a whole image surface, one replay onto anything else (SVG,
-// PDF, recording surfaces, a caller's transformed or clipped context).
+// PDF, recording surfaces, a caller's transformed or clipped context),
+// after which `rows` hears of every row of an image surface at once.
 // The rasters are converted once, before any band, on the calling thread's
 // pixel account; every thread charges `meter` (when given) and stops once it
 // is over.
-int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter = nullptr) noexcept;
+int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view, WorkMeter* meter = nullptr,
+                  const RowsPainted* rows = nullptr) noexcept;
+// After painting at once: tells `rows` (when given) of every row of the
+// image surface `cr` targets in one call; nothing of any other target.
+int32_t tellEveryRow(cairo_t* cr, const RowsPainted* rows) noexcept;
 
 } // namespace wpg::vec
 

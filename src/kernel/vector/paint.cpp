@@ -698,7 +698,9 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
 
 } // namespace wpg::vec
 
-extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/) {
+namespace {
+
+int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg::vec::RowsPainted* rows) {
     using namespace wpg::vec;
     if (context == nullptr || drawingState(drawing) == nullptr) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
@@ -716,8 +718,9 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
                 // never painted in bands.
                 const PaintShared shared{&meter, nullptr, &text};
                 painted = paintDrawing(cr, drawing, drawingView(drawing), picture, nullptr, &shared);
+                if (painted == FLT_SUCCESS) painted = tellEveryRow(cr, rows);
             } else {
-                painted = paintOnto(cr, drawing, drawingView(drawing), &meter);
+                painted = paintOnto(cr, drawing, drawingView(drawing), &meter, rows);
             }
             record.spent = meter.spent();
             if (painted == FLT_ERR_WORK_LIMIT) {
@@ -730,4 +733,17 @@ extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int
         const int32_t stored = imgEndPaint(context);
         return painted != FLT_SUCCESS ? painted : stored;
     });
+}
+
+} // namespace
+
+extern "C" int32_t vecPaint(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/) {
+    return paintContext(context, drawing, nullptr);
+}
+
+extern "C" int32_t vecPaintRows(ImgPaintContext* context, VectorHandle* drawing, int32_t /*reserved*/,
+                                VecRowsPainted rowsPainted, void* user) {
+    if (rowsPainted == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    const wpg::vec::RowsPainted rows{rowsPainted, user};
+    return paintContext(context, drawing, &rows);
 }
