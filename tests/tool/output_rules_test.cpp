@@ -26,27 +26,9 @@ namespace {
 
 const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
 
-Bytes picture() {
-    wpgtest::ByteWriter points;
-    points.u16(0x8000).u16(3).i16(0).i16(0).i16(1200).i16(600).i16(2400).i16(0);
-    return wpgtest::Wpg2Builder()
-        .startWpg()
-        .formSettings()
-        .penForeColor(0, 0, 255)
-        .record(0x15, points.bytes)
-        .endWpg()
-        .finish();
-}
-
-bool isWpg2(const Bytes& b) { return b.size() > 26 && b[0] == 0xFF && b[1] == 'W' && b[10] == 2; }
-
-// Everything in the folder but the files runWpg keeps its output in.
-std::vector<std::string> namesBeside(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const std::string& n : wpgtest::namesIn(dir.path()))
-        if (n != ".stdout" && n != ".stderr") names.push_back(n);
-    return names;
-}
+Bytes picture() { return wpgtooltest::bluePolylinePicture(); }
+bool isWpg2(const Bytes& b) { return wpgtooltest::isWpg2File(b); }
+std::vector<std::string> namesBeside(const TempDir& dir) { return wpgtooltest::namesBesideOutput(dir); }
 
 // A folder with an input and one of each kind of target.
 struct Targets {

@@ -23,6 +23,29 @@ inline std::string toolPath() {
     return std::string(binary ? binary : "build") + "/bin/wpg";
 }
 
+// What the tests of output targets write: a blue polyline, WPG2.
+inline wpgtest::Bytes bluePolylinePicture() {
+    wpgtest::ByteWriter points;
+    points.u16(0x8000).u16(3).i16(0).i16(0).i16(1200).i16(600).i16(2400).i16(0);
+    return wpgtest::Wpg2Builder()
+        .startWpg()
+        .formSettings()
+        .penForeColor(0, 0, 255)
+        .record(0x15, points.bytes)
+        .endWpg()
+        .finish();
+}
+
+inline bool isWpg2File(const wpgtest::Bytes& b) { return b.size() > 26 && b[0] == 0xFF && b[1] == 'W' && b[10] == 2; }
+
+// The folder's names without the files runWpg keeps its output in.
+inline std::vector<std::string> namesBesideOutput(const wpgtest::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : wpgtest::namesIn(dir.path()))
+        if (n != ".stdout" && n != ".stderr") names.push_back(n);
+    return names;
+}
+
 inline std::string quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
