@@ -10,6 +10,10 @@
 //   BM_PngWrite          encoding a 2000 x 2000 render of 20,000 shapes to a
 //                        file: cairo's writer and the tool's (libpng at zlib
 //                        level 1, no row filter), medians of 5
+//   BM_PngDeflaters      the same render's PNG image data (RGB rows, no
+//                        row filter) compressed whole by zlib at levels 1-3
+//                        and by libdeflate at 1, 2, 4 and 6, medians of 5:
+//                        time and size of each, side by side
 //   BM_Batch             wpg render of 500 generated clipart pictures at
 //                        480 px into a folder (files/s), cores shared out
 //   BM_Thumbnail         a 256-pixel render of a clipart picture, median of
@@ -18,7 +22,9 @@
 //                        as a thumbnailer runs it (a process per picture)
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <libdeflate.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +169,65 @@ void BM_PngWrite(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// PNG image data of an RGB24 surface: each row a filter byte (none) and
+// its RGB bytes, what the encoder compresses.
+std::vector<uint8_t> pngImageData(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w)));
+    for (int y = 0; y < h; ++y) {
+        out.push_back(0);
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            out.insert(
+                out.end(),
+                {static_cast<uint8_t>(row[x] >> 16), static_cast<uint8_t>(row[x] >> 8), static_cast<uint8_t>(row[x])});
+    }
+    return out;
+}
+
+void BM_PngDeflaters(benchmark::State& state) {
+    ShapeScene scene(20000);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+    paintOnce(&scene.drawing, surface, allCores());
+    const std::vector<uint8_t> input = pngImageData(surface);
+    cairo_surface_destroy(surface);
+    std::vector<uint8_t> out(compressBound(static_cast<uLong>(input.size())) + 1024);
+    struct Variant {
+        std::string name;
+        std::function<size_t()> run;
+    };
+    std::vector<Variant> variants;
+    for (int level : {1, 2, 3})
+        variants.push_back({"zlib" + std::to_string(level), [&, level] {
+                                uLongf n = static_cast<uLongf>(out.size());
+                                compress2(out.data(), &n, input.data(), static_cast<uLong>(input.size()), level);
+                                return static_cast<size_t>(n);
+                            }});
+    for (int level : {1, 2, 4, 6})
+        variants.push_back({"libdeflate" + std::to_string(level), [&, level] {
+                                libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+                                const size_t n =
+                                    libdeflate_zlib_compress(c, input.data(), input.size(), out.data(), out.size());
+                                libdeflate_free_compressor(c);
+                                return n;
+                            }});
+    std::vector<std::vector<double>> times(variants.size());
+    std::vector<size_t> sizes(variants.size());
+    for (auto _ : state) {
+        for (int r = 0; r < 5; ++r)
+            for (size_t v = 0; v < variants.size(); ++v)
+                times[v].push_back(timed([&] { sizes[v] = variants[v].run(); }));
+    }
+    for (size_t v = 0; v < variants.size(); ++v) {
+        state.counters[variants[v].name + "_ms"] = median(times[v]) * 1e3;
+        state.counters[variants[v].name + "_MB"] = static_cast<double>(sizes[v]) / 1e6;
+    }
+}
+
 void BM_Batch(benchmark::State& state) {
     ClipartFolder folder(500);
     if (folder.files.size() != 500 || access(toolPath().c_str(), X_OK) != 0) {
@@ -251,6 +316,7 @@ void BM_Thumbnail(benchmark::State& state) {
 
 BENCHMARK(BM_PaintShapes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PngWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PngDeflaters)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,4 +1,5 @@
-// A hello-world linked against the same shared libraries as the wpg tool:
+// A hello-world linked against the same libraries as the wpg tool (every
+// shared library it loads):
 // what starting any program of those libraries costs, the floor the tool's
 // start-up is measured against.
 #include <cairo.h>
