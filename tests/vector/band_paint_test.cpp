@@ -457,6 +457,8 @@ struct RowsSeen {
     std::vector<std::pair<int32_t, int32_t>> runs;
     std::vector<uint8_t> bytes;
     int32_t stopAfter = -1; // answer FLT_ERR_FILE_WRITE at this run
+    explicit RowsSeen(cairo_surface_t* surface)
+        : pixels(cairo_image_surface_get_data(surface)), stride(cairo_image_surface_get_stride(surface)) {}
     static int32_t take(void* user, int32_t first, int32_t count) {
         auto* self = static_cast<RowsSeen*>(user);
         self->runs.emplace_back(first, count);
@@ -478,9 +480,7 @@ TEST(BandPaint, RowsAreToldInOrderOnceFinished) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_ARGB32);
         cairo_t* cr = cairo_create(surface);
-        RowsSeen seen;
-        seen.pixels = cairo_image_surface_get_data(surface);
-        seen.stride = cairo_image_surface_get_stride(surface);
+        RowsSeen seen(surface);
         const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
         EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
                                          nullptr, &rows),
@@ -508,9 +508,7 @@ TEST(BandPaint, ACallbackThatFailsStopsThePainting) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
         cairo_t* cr = cairo_create(surface);
-        RowsSeen seen;
-        seen.pixels = cairo_image_surface_get_data(surface);
-        seen.stride = cairo_image_surface_get_stride(surface);
+        RowsSeen seen(surface);
         seen.stopAfter = 0;
         const wpg::vec::RowsPainted rows{&RowsSeen::take, &seen};
         EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand,
@@ -530,9 +528,7 @@ TEST(BandPaint, VecPaintRowsTellsAOneBandPictureAtOnce) {
     scene.finish(true);
     cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
     cairo_t* cr = cairo_create(surface);
-    RowsSeen seen;
-    seen.pixels = cairo_image_surface_get_data(surface);
-    seen.stride = cairo_image_surface_get_stride(surface);
+    RowsSeen seen(surface);
     ImgPaintContext* context = imgCreateCairoPaintContext(cr, kWidth, kHeight);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(vecPaintRows(context, &scene.drawing, 0, nullptr, nullptr), FLT_ERR_INVALID_PARAMETER);
