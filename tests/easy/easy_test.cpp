@@ -19,10 +19,13 @@ constexpr uint16_t kFilled = 0x2000;
 
 // A green rectangle over a little more than the left half of a 2000 x 1000
 // extent, drawn with no outline; an empty rectangle pins the extent's right
-// side.
-Bytes leftHalfGreen() {
+// side. `pageWidth` above 0: on a page of that width declared by Start
+// WPG's viewport, (0, 0) - (pageWidth, 1000).
+Bytes leftHalfGreen(int16_t pageWidth = 0) {
     wpgtest::Wpg2Builder b;
-    b.startWpg().formSettings();
+    if (pageWidth > 0) b.startWpgWithViewport(0, 0, pageWidth, 1000);
+    else b.startWpg();
+    b.formSettings();
     b.brushForeColor(0, 255, 0).brushPattern();
     b.record(kRectangle, ByteWriter().u16(kFilled).i16(0).i16(0).i16(1025).i16(1000).bytes);
     b.record(kRectangle, ByteWriter().u16(0).i16(1999).i16(0).i16(2000).i16(1000).bytes);
@@ -176,20 +179,8 @@ TEST(EasyResults, NameAndMeaningOfEveryCode) {
 
 namespace {
 
-// The green left half on a page twice the drawing's width, declared by
-// Start WPG's viewport: (0, 0) - (4000, 1000).
-Bytes greenOnAWidePage() {
-    wpgtest::Wpg2Builder b;
-    b.startWpgWithViewport(0, 0, 4000, 1000).formSettings();
-    b.brushForeColor(0, 255, 0).brushPattern();
-    b.record(kRectangle, ByteWriter().u16(kFilled).i16(0).i16(0).i16(1025).i16(1000).bytes);
-    b.record(kRectangle, ByteWriter().u16(0).i16(1999).i16(0).i16(2000).i16(1000).bytes);
-    b.endWpg();
-    return b.finish();
-}
-
 TEST(EasyFrame, InfoGivesBothBoxesAndRenderingsFitTheChosenOne) {
-    wpgtest::TempFile file(greenOnAWidePage());
+    wpgtest::TempFile file(leftHalfGreen(4000));
     WpgPictureInfo info;
     ASSERT_EQ(wpgPictureInfo(file.c_str(), &info), FLT_SUCCESS);
     EXPECT_DOUBLE_EQ(info.extentRight, 2000);
@@ -221,7 +212,7 @@ TEST(EasyFrame, InfoGivesBothBoxesAndRenderingsFitTheChosenOne) {
         EXPECT_NEAR(lastGreen, c.greenUpTo, 1);
     }
     // From memory alike; the default rendering is the declared page's.
-    const Bytes bytes = greenOnAWidePage();
+    const Bytes bytes = leftHalfGreen(4000);
     const int w = 200, h = 50, stride = 4 * w;
     std::vector<uint8_t> framed(static_cast<size_t>(stride) * h), plain(framed.size());
     ASSERT_EQ(wpgRenderRgbaFramed(nullptr, bytes.data(), bytes.size(), WPG_FRAME_DECLARED, w, h, framed.data(), stride),

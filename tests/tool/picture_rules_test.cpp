@@ -46,6 +46,20 @@ std::string render(const wpgtest::TempDir& dir, const Bytes& picture, int side, 
     return out;
 }
 
+// Renders `picture` at every size and on every path, and hands each PNG to
+// `check(png, side, blackPaper)`.
+template <typename Check>
+void forEachRendering(const Bytes& picture, Check&& check) {
+    for (int side : kSides)
+        for (const Render& path : kPaths) {
+            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
+            wpgtest::TempDir dir;
+            PngFile png(render(dir, picture, side, path.options));
+            ASSERT_TRUE(png.ok());
+            check(png, side, path.options[0] != '\0');
+        }
+}
+
 Bytes u16s(std::initializer_list<uint16_t> values) {
     ByteWriter w;
     for (uint16_t v : values) w.u16(v);
@@ -68,18 +82,13 @@ TEST(PictureRules, Wpg1FillWithAnIndexItsColorMapDoesNotSet) {
                               .record(0x07, u16s({500, 0, 500, 200}))
                               .end()
                               .finish();
-    for (int side : kSides)
-        for (const Render& path : kPaths) {
-            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
-            wpgtest::TempDir dir;
-            PngFile png(render(dir, picture, side, path.options));
-            ASSERT_TRUE(png.ok());
-            EXPECT_EQ(png.width(), side);
-            EXPECT_EQ(png.height(), side);
-            EXPECT_EQ(png.atFraction(0.25, 0.5), 0xFF0000u);
-            EXPECT_EQ(png.atFraction(0.75, 0.5), 0xFFFF7Du);
-            EXPECT_EQ(png.atFraction(0.75, 0.9), 0x929292u);
-        }
+    forEachRendering(picture, [](const PngFile& png, int side, bool) {
+        EXPECT_EQ(png.width(), side);
+        EXPECT_EQ(png.height(), side);
+        EXPECT_EQ(png.atFraction(0.25, 0.5), 0xFF0000u);
+        EXPECT_EQ(png.atFraction(0.75, 0.5), 0xFFFF7Du);
+        EXPECT_EQ(png.atFraction(0.75, 0.9), 0x929292u);
+    });
 }
 
 // A corner of the picture, inset by a pixel from its edges.
@@ -107,23 +116,18 @@ TEST(PictureRules, Wpg1BarIsDrawnOnThePageItsStartWpgDeclares) {
                               .record(0x07, u16s({300, 200, 2500, 11500}))
                               .end()
                               .finish();
-    for (int side : kSides)
-        for (const Render& path : kPaths) {
-            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
-            const uint32_t paper = path.options[0] ? 0x000000u : 0xFFFFFFu;
-            wpgtest::TempDir dir;
-            PngFile png(render(dir, picture, side, path.options));
-            ASSERT_TRUE(png.ok());
-            EXPECT_EQ(png.height(), side);
-            EXPECT_EQ(png.width(), side * 3 / 4);
-            const Spot spots[] = {
-                {"the bar", 0.15, 0.5, 0xFF5555},
-                {"the page right of it", 0.6, 0.5, paper},
-                {"the margin left of it", 0.01, 0.5, paper},
-                {"the margin above it", 0.15, 0.005, paper},
-            };
-            expectSpots(png, spots, std::size(spots));
-        }
+    forEachRendering(picture, [](const PngFile& png, int side, bool blackPaper) {
+        const uint32_t paper = blackPaper ? 0x000000u : 0xFFFFFFu;
+        EXPECT_EQ(png.height(), side);
+        EXPECT_EQ(png.width(), side * 3 / 4);
+        const Spot spots[] = {
+            {"the bar", 0.15, 0.5, 0xFF5555},
+            {"the page right of it", 0.6, 0.5, paper},
+            {"the margin left of it", 0.01, 0.5, paper},
+            {"the margin above it", 0.15, 0.005, paper},
+        };
+        expectSpots(png, spots, std::size(spots));
+    });
     // --frame drawing shows the bar alone.
     wpgtest::TempDir dir;
     PngFile drawn(render(dir, picture, 256, "--frame drawing"));
@@ -151,24 +155,19 @@ TEST(PictureRules, SlideIsCutAtItsViewportWithThePageColourToTheEdges) {
     for (int16_t v : {-520, 3000, 3000, 3000, 3000, 6000, -520, 6000, -520, 3000}) bar.i16(v);
     b.record(0x15, bar.bytes);
     const Bytes picture = b.endWpg().finish();
-    for (int side : kSides)
-        for (const Render& path : kPaths) {
-            SCOPED_TRACE(testing::Message() << side << " px, " << path.name);
-            wpgtest::TempDir dir;
-            PngFile png(render(dir, picture, side, path.options));
-            ASSERT_TRUE(png.ok());
-            EXPECT_EQ(png.width(), side);
-            EXPECT_EQ(png.height(), side * 3 / 4);
-            const Spot spots[] = {
-                {"top left corner", 0, 0, 0x008000},
-                {"bottom left corner", 0, 0.999, 0x008000},
-                {"top right corner", 0.999, 0, 0x008000},
-                {"bottom right corner", 0.999, 0.999, 0x008000},
-                {"the bar at the slide's left edge", 0, 0.5, 0x0000FF},
-                {"the bar inside", 0.1, 0.5, 0x0000FF},
-            };
-            expectSpots(png, spots, std::size(spots));
-        }
+    forEachRendering(picture, [](const PngFile& png, int side, bool) {
+        EXPECT_EQ(png.width(), side);
+        EXPECT_EQ(png.height(), side * 3 / 4);
+        const Spot spots[] = {
+            {"top left corner", 0, 0, 0x008000},
+            {"bottom left corner", 0, 0.999, 0x008000},
+            {"top right corner", 0.999, 0, 0x008000},
+            {"bottom right corner", 0.999, 0.999, 0x008000},
+            {"the bar at the slide's left edge", 0, 0.5, 0x0000FF},
+            {"the bar inside", 0.1, 0.5, 0x0000FF},
+        };
+        expectSpots(png, spots, std::size(spots));
+    });
 }
 
 // An open WPG2 Polyline outlined with the current pen, no fill.
@@ -221,17 +220,14 @@ TEST(PictureRules, PensThinnerThanAPixelKeepTheirInk) {
         {"3 units: 0.3 pixels at 256", 3, 3 * 256.0 / 2563, 3 * 2000.0 / 2563},
         {"Pen Size 0: one whole pixel at any size", 0, 1.0, 1.0},
     };
-    for (const auto& c : cases)
-        for (int side : kSides)
-            for (const Render& path : kPaths) {
-                SCOPED_TRACE(testing::Message() << c.name << ", " << side << " px, " << path.name);
-                wpgtest::TempDir dir;
-                PngFile png(render(dir, redGrid(c.penUnits), side, path.options));
-                ASSERT_TRUE(png.ok());
-                EXPECT_GE(png.width(), side - 1);
-                const double expected = side == 256 ? c.pixelsAt256 : c.pixelsAt2000;
-                EXPECT_NEAR(inkPerVerticalLine(png, path.options[0] != '\0'), expected, 0.2 * expected);
-            }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forEachRendering(redGrid(c.penUnits), [&](const PngFile& png, int side, bool blackPaper) {
+            EXPECT_GE(png.width(), side - 1);
+            const double expected = side == 256 ? c.pixelsAt256 : c.pixelsAt2000;
+            EXPECT_NEAR(inkPerVerticalLine(png, blackPaper), expected, 0.2 * expected);
+        });
+    }
 }
 
 } // namespace
