@@ -45,4 +45,23 @@ TEST(SaveSweep, EveryLoadablePictureSavesAndReadsBackTheSame) {
     }
 }
 
+TEST(SaveSweep, SavingWhatWasReadWritesTheSameBytes) {
+    // convert(convert(x)) is convert(x) for every picture: hatch lines and
+    // dashes read back as the group they went out as, shapes in the form
+    // they read back as.
+    const std::vector<Picture> all = pictures();
+    ASSERT_GE(all.size(), 20u) << "the samples and the examples";
+    wpgtest::TempDir dir;
+    for (const Picture& p : all) {
+        SCOPED_TRACE(p.name);
+        const std::string in = dir.file("in.wpg");
+        wpgtest::writeFileBytes(in, p.bytes);
+        savetest::Drawing original;
+        ASSERT_EQ(wpgtest::loadDrawing(in, original.get()), FLT_SUCCESS);
+        const wpgtest::Bytes first = savetest::savedBytes(original.get());
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(savetest::resavedBytes(first) == first) << "a second conversion changed the bytes";
+    }
+}
+
 } // namespace

@@ -667,6 +667,23 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
              bitmap.get().resolutionY = 150;
              d.raster(pt(0, 0), pt(300, 200), bitmap.get());
          }},
+        {"hatched rectangle and polygon: the lines read back as one group",
+         [](Drawing& d) {
+             VecBrush hatch = wpgtest::makeBrush(VEC_BRUSH_HATCHED, 0x000000);
+             hatch.brushType = VEC_BRUSH_TYPE_HATCHED;
+             hatch.lineColor = 0x0000FF;
+             hatch.lineSpacing = 7;
+             hatch.lineAngle = 30.0;
+             d.rectangle(pt(0, 0), pt(1000, 700), solidPen(0xFF0000, 10), hatch);
+             d.polygon({pt(100, 100), pt(900, 100), pt(500, 650)}, solidPen(0, 10), hatch);
+         }},
+        {"Windows dashes along lines and curves", [](Drawing& d) { dashedShapes(d, VEC_PEN_DASH_DOT, 2); }},
+        {"a lone dash", [](Drawing& d) { d.line(pt(10, 10), pt(14, 10), wpgtest::squarePen(VEC_PEN_DASH, 1, 0xFF)); }},
+        {"text outlines of one colour one after the other",
+         [](Drawing& d) {
+             d.text(pt(100, 400), u"One", 120.0, solidPen(0x204080));
+             d.text(pt(100, 200), u"Two", 120.0, solidPen(0x204080));
+         }},
         {"the pinned straight shapes",
          [](Drawing& d) {
              Bitmap bitmap(4, 2);

@@ -54,7 +54,7 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     const std::string source = std::getenv("WPG_SOURCE_DIR");
     Bytes expected = wpgtest::readFileBytes(source + "/tests/save/fixtures/straight_shapes.wpg");
     Bytes written = wpgtest::readFileBytes(path);
-    ASSERT_EQ(expected.size(), 902u);
+    ASSERT_EQ(expected.size(), 927u);
     ASSERT_EQ(written.size(), expected.size());
     constexpr size_t kBoxes = 26 + 8 + 5; // viewport and image box, 16 bytes
     for (size_t i = kBoxes; i < kBoxes + 16; ++i) expected[i] = written[i] = 0;

@@ -354,16 +354,17 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
     d.path({pt(0, 0), pt(50, 0), pt(10, 10), pt(90, 10), pt(90, 60), pt(10, 60)},
            {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0));
     const auto records = saveObjects(d);
-    // The path's brush colours go first whatever the last colour was; a
-    // filled path's figures are the children of one Compound Polygon,
-    // filled and outlined, not closed since its first figure is open.
-    ASSERT_EQ(types(records), "2B 25 31 33 1A 17 17");
-    EXPECT_EQ(records[4].extension, 2);
-    EXPECT_EQ(records[4].data, (Bytes{0x00, 0xA0}));
-    EXPECT_EQ(u16At(records[5].data, 0), 0x8000);
-    EXPECT_EQ(anchors(records[5]), (Points{{0, 0}, {50, 0}}));
-    EXPECT_EQ(u16At(records[6].data, 0), 0xA000);
-    EXPECT_EQ(anchors(records[6]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
+    // The path's brush is compared with the last one like every object's
+    // (black, the reader's start: no brush records); a filled path's
+    // figures are the children of one Compound Polygon, filled and
+    // outlined, not closed since its first figure is open.
+    ASSERT_EQ(types(records), "2B 25 1A 17 17");
+    EXPECT_EQ(records[2].extension, 2);
+    EXPECT_EQ(records[2].data, (Bytes{0x00, 0xA0}));
+    EXPECT_EQ(u16At(records[3].data, 0), 0x8000);
+    EXPECT_EQ(anchors(records[3]), (Points{{0, 0}, {50, 0}}));
+    EXPECT_EQ(u16At(records[4].data, 0), 0xA000);
+    EXPECT_EQ(anchors(records[4]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
 
     Drawing closedFigures; // every figure closed, no pen: filled and closed
     closedFigures.path({pt(0, 0), pt(9, 0), pt(9, 9), pt(20, 20), pt(29, 20), pt(29, 29)},
@@ -378,9 +379,11 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
                 {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
                 hollowBrush());
     const auto unfilled = saveObjects(hollow);
-    ASSERT_EQ(types(unfilled), "2B 25 17 17");
-    EXPECT_EQ(u16At(unfilled[2].data, 0), 0x8000) << "a hollow path fills none of its figures";
-    EXPECT_EQ(u16At(unfilled[3].data, 0), 0x8000);
+    // Unfilled: the white brush of every unfilled object, as it reads back.
+    ASSERT_EQ(types(unfilled), "2B 25 31 33 17 17");
+    EXPECT_EQ(unfilled[2].data, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}));
+    EXPECT_EQ(u16At(unfilled[4].data, 0), 0x8000) << "a hollow path fills none of its figures";
+    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000);
 }
 
 TEST(PathWriters, BezierSegmentsBecomeNodes) {
@@ -596,10 +599,10 @@ TEST(RecordLimits, FiguresOfAnySize) {
         Drawing d; // hollow over the count field: open pieces that still close the outline
         d.polygon(zigzag(40000), solidPen(), hollowBrush());
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 17 17");
-        EXPECT_EQ(u16At(records[2].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[2]).size(), 32767u);
-        const Points last = anchors(records[3]);
+        ASSERT_EQ(types(records), "2B 25 31 33 17 17");
+        EXPECT_EQ(u16At(records[4].data, 0), 0x8000);
+        EXPECT_EQ(anchors(records[4]).size(), 32767u);
+        const Points last = anchors(records[5]);
         EXPECT_EQ(last.size(), 40001u - 32766u);
         EXPECT_EQ(last.back(), (std::pair<int, int>{0, 0}));
     }

@@ -193,7 +193,6 @@ void writeSolidBrush(Wpg2WriteContext* context, uint32_t color, bool always) {
 void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolvedBrush* resolved, bool always) {
     *resolved = resolvedBrushOf(brush);
     switch (resolved->fill) {
-    case VEC_FILL_HATCH: return;
     case VEC_FILL_PATTERN:
         writePattern(context, resolved->patternNumber);
         if (always || context->brushIsGradient || resolved->patternForeColor != context->lastBrushColor ||
@@ -220,13 +219,13 @@ void writeBrushStep(Wpg2WriteContext* context, const VecBrush* brush, VecResolve
         context->lastBrushColor = resolved->color;
         return;
     }
+    case VEC_FILL_HATCH: // its lines went out before, the shape goes out unfilled
     case VEC_FILL_NONE:
         // Nothing draws the colour of a hollow brush, and the reader gives
-        // every unfilled object a white one whatever was written: records
-        // for it would only change when the picture is read and saved again.
-        // Without a brush at all the object goes out with white ones.
-        if (brush) return;
-        writeSolidBrush(context, resolved->color, always);
+        // every unfilled object a white one whatever was written: unfilled
+        // objects go out with white, as those without a brush always did, so
+        // that a picture read back writes the same records again.
+        writeSolidBrush(context, 0xFFFFFFu, always);
         return;
     default: writeSolidBrush(context, resolved->color, always); return;
     }

@@ -30,9 +30,9 @@ struct DashWalk {
     int32_t patternCount = 0;
     bool write = false;
     int64_t records = 0;
-    // Local units per world unit of the written dashes, and the prefix of a
-    // Polyline (the placement that takes them back, for a lone one).
-    double scale = 1.0;
+    // The units of the written dashes, and the prefix of a Polyline (the
+    // placement that takes them back, for a lone one).
+    FineLineUnits units;
     WrittenPrefix prefix;
 
     // One open Polyline through the figure's points from distance a to b
@@ -69,13 +69,20 @@ struct DashWalk {
         forInside([&](const Point&) { ++inside; });
         const int64_t points = inside + 2;
         const int64_t pieces = points <= limit ? 1 : 1 + (points - 2) / (limit - 1);
-        if (!write) {
-            records += pieces;
-            return;
-        }
         Point start, end;
         pointAt(a, &start);
         pointAt(b, &end);
+        if (!write) {
+            records += pieces;
+            auto note = [&](const Point& q) {
+                units.note(q.x);
+                units.note(q.y);
+            };
+            note(start);
+            forInside(note);
+            note(end);
+            return;
+        }
         auto header = [&](int64_t m) {
             putRecordHeader(w, kWpg2Polyline, 0,
                             static_cast<uint32_t>(prefixBytes(prefix) + w.coordBytes + 2 * w.coordBytes * m));
@@ -86,8 +93,8 @@ struct DashWalk {
         int64_t inRecord = left < limit ? left : limit;
         header(inRecord);
         auto put = [&](const Point& q) {
-            putCoord(w, std::nearbyint(q.x * scale));
-            putCoord(w, std::nearbyint(q.y * scale));
+            putCoord(w, units.written(q.x));
+            putCoord(w, units.written(q.y));
             ++count;
             --left;
             if (count == inRecord && left > 0) {
@@ -95,8 +102,8 @@ struct DashWalk {
                 inRecord = left < limit ? left : limit;
                 header(inRecord);
                 count = 1;
-                putCoord(w, std::nearbyint(q.x * scale));
-                putCoord(w, std::nearbyint(q.y * scale));
+                putCoord(w, units.written(q.x));
+                putCoord(w, units.written(q.y));
                 --left;
             }
         };
@@ -111,6 +118,8 @@ struct DashWalk {
     void mark(double x, double y) {
         if (!write) {
             ++records;
+            units.note(x);
+            units.note(y);
             return;
         }
         RecordWriter& w = *context->out;
@@ -118,8 +127,8 @@ struct DashWalk {
         putPrefix(w, prefix);
         putCoordCount(w, 2);
         for (int k = 0; k < 2; ++k) {
-            putCoord(w, std::nearbyint(x * scale));
-            putCoord(w, std::nearbyint(y * scale));
+            putCoord(w, units.written(x));
+            putCoord(w, units.written(y));
         }
     }
 
@@ -208,7 +217,10 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
     auto* points = reinterpret_cast<Point*>(block);
     auto* at = reinterpret_cast<double*>(block + room * sizeof(Point));
 
+    double reach = 0.0;
+    for (int64_t j = 0; j < count; ++j) reach = std::fmax(reach, std::fmax(std::fabs(v[j].x), std::fabs(v[j].y)));
     DashWalk walk;
+    walk.units = fineLineUnits(*context->out, reach);
     walk.context = context;
     walk.pattern = pattern;
     walk.patternCount = resolved.dashCount;
@@ -259,10 +271,8 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
         solid.style = VEC_PEN_SOLID;
         solid.dashCount = 0;
         solid.cap = VEC_CAP_BUTT;
-        double reach = 0.0;
-        for (int64_t j = 0; j < count; ++j) reach = std::fmax(reach, std::fmax(std::fabs(v[j].x), std::fabs(v[j].y)));
-        const int32_t opened = beginFineLineGroup(context, &solid, walk.records, reach, "an outline of", "dashes",
-                                                  &walk.scale, &walk.prefix);
+        const int32_t opened = beginFineLineGroup(context, &solid, walk.records, walk.units.scale(), kObjOutline,
+                                                  "an outline of", "dashes", &walk.prefix);
         if (opened != FLT_SUCCESS) return opened;
     }
     return FLT_SUCCESS;

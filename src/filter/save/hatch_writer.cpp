@@ -50,9 +50,9 @@ struct Clipper {
     double* hits = nullptr; // one per edge at most
     bool write = false;
     int64_t segments = 0;
-    // Local units per world unit of the written lines, and the prefix that
-    // takes them back to the world (on the group, or on a lone line).
-    double scale = 1.0;
+    // The units of the written lines, and the prefix that takes them back
+    // to the world (on the group, or on a lone line).
+    FineLineUnits units;
     WrittenPrefix lonePrefix;
 
     void line(double ax, double ay, double bx, double by) {
@@ -72,15 +72,16 @@ struct Clipper {
         for (int64_t i = 0; i + 1 < n; i += 2) {
             if (hits[i + 1] <= hits[i]) continue;
             ++segments;
-            if (!write) continue;
+            const double ends[4] = {ax + hits[i] * dx, ay + hits[i] * dy, ax + hits[i + 1] * dx, ay + hits[i + 1] * dy};
+            if (!write) {
+                for (double v : ends) units.note(v);
+                continue;
+            }
             RecordWriter& w = *context->out;
             putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(lonePrefix) + 5 * w.coordBytes));
             putPrefix(w, lonePrefix);
             putCoordCount(w, 2);
-            putCoord(w, std::nearbyint((ax + hits[i] * dx) * scale));
-            putCoord(w, std::nearbyint((ay + hits[i] * dy) * scale));
-            putCoord(w, std::nearbyint((ax + hits[i + 1] * dx) * scale));
-            putCoord(w, std::nearbyint((ay + hits[i + 1] * dy) * scale));
+            for (double v : ends) putCoord(w, units.written(v));
         }
     }
 
@@ -122,6 +123,8 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     clip.edges = edges;
     clip.edgeCount = edgeCount;
     clip.hits = reinterpret_cast<double*>(block + maxEdges * sizeof(Edge));
+    const double reach = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
+    clip.units = fineLineUnits(*context->out, reach);
     if (vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip) < 0)
         return FLT_SUCCESS; // no lines to draw
     if (clip.segments == 0) return FLT_SUCCESS;
@@ -131,9 +134,8 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     pen.color = brush.color;
     pen.cap = VEC_CAP_BUTT;
     pen.penFlags = VEC_PEN_FLAG_HAIRLINE;
-    const double reach = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
-    const int32_t opened = beginFineLineGroup(context, &pen, clip.segments, reach, "a hatch of", "line pieces",
-                                              &clip.scale, &clip.lonePrefix);
+    const int32_t opened = beginFineLineGroup(context, &pen, clip.segments, clip.units.scale(), kObjOutline,
+                                              "a hatch of", "line pieces", &clip.lonePrefix);
     if (opened != FLT_SUCCESS) return opened;
     clip.write = true;
     clip.segments = 0;
@@ -141,35 +143,41 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     return FLT_SUCCESS;
 }
 
-int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double reach,
-                           const char* whose, const char* unit, double* scale, WrittenPrefix* piecePrefix) {
+double FineLineUnits::scale() const {
+    double s = finest;
+    for (uint64_t b = bits; s > 1.0 && (b & 1) == 0; b >>= 1) s /= 2;
+    return s;
+}
+
+double finestLineScale(const RecordWriter& w, double reach) {
+    const double room = w.coordBytes == 2 ? 32000.0 : 1.0e9;
+    double scale = 1.0;
+    while (scale < kFinestLineUnit && reach * scale * 2 <= room) scale *= 2;
+    return scale;
+}
+
+int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double scale, uint16_t outline,
+                           const char* whose, const char* unit, WrittenPrefix* piecePrefix) {
     if (pieces > 0xFFFFFF) {
         char object[96];
         setSaveFailure("%s has %s %lld %s, more than one Compound Polygon holds (16777215)",
                        describeObject(context, object, sizeof object), whose, static_cast<long long>(pieces), unit);
         return FLT_ERR_NOT_WRITABLE;
     }
-    writePenStep(context, pen, false);
+    if (pen) writePenStep(context, pen, false);
     RecordWriter& w = *context->out;
-    // Dense lines and dash ends land on the painter's pixels only where
-    // their ends are not cut to whole units: they are written in sixteenths
-    // (or the finest power of two that the coordinate fields still hold)
-    // under a prefix that scales them back.
-    const double room = w.coordBytes == 2 ? 32000.0 : 1.0e9;
-    *scale = 1.0;
-    while (*scale < kFinestLineUnit && reach * *scale * 2 <= room) *scale *= 2;
     WrittenPrefix group;
-    group.flags = kObjOutline;
-    if (*scale > 1.0) {
+    group.flags = outline;
+    if (scale > 1.0) {
         group.placed = true;
-        group.m11 = group.m22 = 1.0 / *scale;
+        group.m11 = group.m22 = 1.0 / scale;
     }
     if (pieces > 1) {
         putRecordHeaderCounted(w, kWpg2CompoundPolygon, static_cast<uint32_t>(pieces),
                                static_cast<uint32_t>(prefixBytes(group)));
         putPrefix(w, group);
         *piecePrefix = WrittenPrefix{};
-        piecePrefix->flags = kObjOutline;
+        piecePrefix->flags = outline;
     } else {
         *piecePrefix = group;
     }

@@ -265,6 +265,62 @@ bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const Curv
     return true;
 }
 
+// Whether the figures of an unfilled path go out as Polylines (and read
+// back as polylines): all open, of corners, each within one record, and
+// not one figure that ends where it starts (a closed outline).
+bool readsBackAsPolylines(const RecordWriter& w, const Outline& o) {
+    for (int64_t i = 0; i < o.figureCount; ++i) {
+        const FigureSpan& f = o.figures[i];
+        if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
+    }
+    if (o.figureCount != 1) return true;
+    const CurveNode& first = o.nodes[0];
+    const CurveNode& last = o.nodes[o.figures[0].count - 1];
+    const bool endsAtStart = o.figures[0].count > 2 && std::trunc(first.x) == std::trunc(last.x) &&
+        std::trunc(first.y) == std::trunc(last.y);
+    return !endsAtStart;
+}
+
+// An unfilled path of open figures of corners goes out as the group of
+// Polylines its figures read back from: hatch lines and Windows dashes
+// written before come back as such a path, in the units they went out in,
+// and go out again the same. False when the path is not such a one.
+bool writeOpenFigureGroup(Wpg2WriteContext* context, const Outline& o, uint16_t outline) {
+    RecordWriter& w = *context->out;
+    if (o.figureCount == 0) return false;
+    for (int64_t i = 0; i < o.figureCount; ++i) {
+        const FigureSpan& f = o.figures[i];
+        if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
+    }
+    double scale = fineScaleOf(w, o.nodeCount, [&](int64_t i) {
+        VecPoint p{};
+        p.x = o.nodes[i].x;
+        p.y = o.nodes[i].y;
+        return p;
+    });
+    if (scale == 0.0) scale = 1.0; // values of no finer unit: whole units, as every object
+    if (o.figureCount == 1 && scale == 1.0) return false;
+    WrittenPrefix piece;
+    const int32_t opened =
+        beginFineLineGroup(context, nullptr, o.figureCount, scale, outline, "a path of", "open figures", &piece);
+    if (opened != FLT_SUCCESS) {
+        failRecords(w, opened);
+        return true;
+    }
+    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
+        const FigureSpan& f = o.figures[i];
+        putRecordHeader(w, kWpg2Polyline, 0,
+                        static_cast<uint32_t>(prefixBytes(piece) + w.coordBytes + 2 * w.coordBytes * f.count));
+        putPrefix(w, piece);
+        putCoordCount(w, f.count);
+        for (int64_t k = 0; k < f.count; ++k) {
+            putCoord(w, o.nodes[f.first + k].x * scale);
+            putCoord(w, o.nodes[f.first + k].y * scale);
+        }
+    }
+    return true;
+}
+
 uint16_t fillFlag(const VecResolvedBrush& brush) { return brushFills(brush) ? kObjFilled : 0; }
 
 // The hatch of the brush over the outline's figures, before the shape.
@@ -315,14 +371,19 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
     const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
-    // A filled path brings its brush whatever the last one was.
-    if (brushFills(info)) writeBrushStep(context, &path->brush, &info, true);
+    // The brush step as for every object: a path reads back as a path, a
+    // polygon or curves, whose writers compare with the last brush too. An
+    // unfilled one brings the white of every unfilled object, unless it
+    // reads back as polylines, which bring no brush.
+    if (brushFills(info) || (o.figureCount > 0 && !readsBackAsPolylines(w, o)))
+        writeBrushStep(context, &path->brush, &info);
     const WrittenPrefix placement = gradientPlacement(info);
     nodesToLocal(placement, o.nodes, o.nodeCount);
     if (brushFills(info) && o.figureCount >= 2) {
         writeCompound(context, o, static_cast<uint16_t>(outline | kObjFilled), placement);
         return FLT_SUCCESS;
     }
+    if (!brushFills(info) && !placement.placed && writeOpenFigureGroup(context, o, outline)) return FLT_SUCCESS;
     if (o.figureCount == 0) {
         // No figure at all: an empty record keeps the object's place.
         WrittenPrefix prefix;

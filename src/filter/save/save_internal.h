@@ -2,6 +2,7 @@
 #ifndef WPG_FILTER_SAVE_SAVE_INTERNAL_H
 #define WPG_FILTER_SAVE_SAVE_INTERNAL_H
 
+#include <cmath>
 #include <cstdint>
 
 #include "filter/save/record_writer.h"
@@ -115,15 +116,59 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color);
 // changed. Answers whether the outline is drawn, which decides the outline
 // flag.
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
-// Opens the group that hatch lines and Windows dashes go out as: `pieces`
-// outline-only Polylines drawn by `pen`. Refuses (FLT_ERR_NOT_WRITABLE,
-// with words naming `whose` and `unit`) more than one Compound Polygon
-// holds; otherwise writes the pen step and, for several pieces, the
-// Compound Polygon header. The pieces' coordinates are then written times
-// *scale (sixteenths, or the finest power of two that fields holding
-// `reach` allow) under *piecePrefix.
-int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double reach,
-                           const char* whose, const char* unit, double* scale, WrittenPrefix* piecePrefix);
+// Fine lines: hatch lines and Windows dashes go out with coordinates in
+// sixteenths of a unit (or the finest power of two that fields holding
+// `reach` allow), so that their ends land where the painter draws them.
+// Each value is rounded at that scale, and the group is written at the
+// coarsest power of two that still writes every rounded value exactly: read
+// back, the values are whole multiples of that unit and nothing finer, so
+// writing what was read chooses the same unit and writes the same bytes.
+struct FineLineUnits {
+    double finest = 1.0; // the scale values are rounded at
+    uint64_t bits = 0; // every rounded value, or-ed: its trailing zeros
+    // The coarser scale the group is written at (after every value was
+    // noted).
+    double scale() const;
+    void note(double v) { bits |= static_cast<uint64_t>(static_cast<int64_t>(std::nearbyint(v * finest))); }
+    // A value as written at scale().
+    double written(double v) const { return std::nearbyint(v * finest) * (scale() / finest); }
+};
+// The finest scale, up to sixteen, whose values fields holding `reach`
+// still hold.
+double finestLineScale(const RecordWriter& w, double reach);
+inline FineLineUnits fineLineUnits(const RecordWriter& w, double reach) {
+    FineLineUnits units;
+    units.finest = finestLineScale(w, reach);
+    return units;
+}
+// The scale of points already fine, pointAt(i) for i below `count`: each
+// value a whole number of 1/s for a power of two s that fields holding them
+// allow. 0 when some value is not such a number; 1 when all are whole.
+template <typename PointAt>
+double fineScaleOf(const RecordWriter& w, int64_t count, PointAt&& pointAt) {
+    double reach = 0.0;
+    for (int64_t i = 0; i < count; ++i) {
+        const VecPoint p = pointAt(i);
+        reach = std::fmax(reach, std::fmax(std::fabs(p.x), std::fabs(p.y)));
+    }
+    if (!std::isfinite(reach)) return 0.0;
+    FineLineUnits units = fineLineUnits(w, reach);
+    for (int64_t i = 0; i < count; ++i) {
+        const VecPoint p = pointAt(i);
+        const double x = p.x * units.finest, y = p.y * units.finest;
+        if (x != std::nearbyint(x) || y != std::nearbyint(y)) return 0.0;
+        units.note(p.x);
+        units.note(p.y);
+    }
+    return units.scale();
+}
+// Opens the group that fine lines go out as: `pieces` outline-only
+// Polylines, under *piecePrefix with their coordinates times `scale`.
+// Refuses (FLT_ERR_NOT_WRITABLE, with words naming `whose` and `unit`) more
+// than one Compound Polygon holds; otherwise writes the pen step (for a
+// non-null pen) and, for several pieces, the Compound Polygon header.
+int32_t beginFineLineGroup(Wpg2WriteContext* context, const VecPen* pen, int64_t pieces, double scale, uint16_t outline,
+                           const char* whose, const char* unit, WrittenPrefix* piecePrefix);
 // What the brush draws; a null brush stands for a hollow white one.
 VecResolvedBrush resolvedBrushOf(const VecBrush* brush);
 // Whether an object with this brush goes out with the filled flag.

@@ -85,6 +85,27 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
     // Read back, such a polyline is the hollow polygon of its points; it is
     // written as that polygon is, so that saving what was read writes the
     // same bytes again.
+    RecordWriter& w = *context->out;
+    if (polyline->points && polyline->pointCount > 0 && polyline->pointCount <= maxPolylinePoints(w)) {
+        // Points in a unit finer than whole ones (a lone hatch line or dash
+        // read back) go out in that unit again.
+        const double scale = fineScaleOf(w, polyline->pointCount, [&](int64_t i) { return polyline->points[i]; });
+        if (scale > 1.0) {
+            const bool drawn = writePenStep(context, &polyline->pen, false);
+            WrittenPrefix piece;
+            beginFineLineGroup(context, nullptr, 1, scale, outlineFlag(drawn), "a polyline of", "points", &piece);
+            putRecordHeader(
+                w, kWpg2Polyline, 0,
+                static_cast<uint32_t>(prefixBytes(piece) + w.coordBytes + 2 * w.coordBytes * polyline->pointCount));
+            putPrefix(w, piece);
+            putCoordCount(w, polyline->pointCount);
+            for (int64_t i = 0; i < polyline->pointCount; ++i) {
+                putCoord(w, polyline->points[i].x * scale);
+                putCoord(w, polyline->points[i].y * scale);
+            }
+            return FLT_SUCCESS;
+        }
+    }
     if (polyline->points && comesBackToStart(polyline->points, polyline->pointCount)) {
         VecBrush hollow{};
         hollow.size = static_cast<int32_t>(sizeof hollow);
@@ -92,7 +113,6 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
         return writeClosedFigure(context, polyline->points, polyline->pointCount, &polyline->pen, &hollow);
     }
     const bool pen = writePenStep(context, &polyline->pen, false);
-    RecordWriter& w = *context->out;
     const int64_t count = polyline->points && polyline->pointCount > 0 ? polyline->pointCount : 0;
     const int64_t k = maxPolylinePoints(w);
     for (int64_t start = 0;;) {
