@@ -212,6 +212,24 @@ TEST(Wpg1Writer, LargePicturesAreScaledIntoSixteenBits) {
     EXPECT_LE(farPixels(original.get(), back.loaded.get(), 512, 256), 512 * 256 / 100);
 }
 
+TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
+    Drawing original;
+    // A bar at the left of a 7.5 x 10 inch page, as WordPerfect borders are.
+    original.rectangle(pt(300, 600), pt(1200, 11400), solidPen(0, 10), solidBrush(0x0080FF));
+    const VecPoint pageA = pt(0, 0), pageB = pt(9000, 12000);
+    ASSERT_EQ(vecSetDeclaredFrame(original.get(), &pageA, &pageB), FLT_SUCCESS);
+    ReadBack back(original);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    VecPoint a{}, b{};
+    ASSERT_EQ(vecGetRenderFrame(back.loaded.get(), &a, &b), VEC_FRAME_DECLARED);
+    EXPECT_NEAR(b.x - a.x, 9000, 1);
+    EXPECT_NEAR(b.y - a.y, 12000, 1);
+    for (const int size : {256, 1024}) {
+        const int w = size * 3 / 4, h = size;
+        EXPECT_LE(farPixels(original.get(), back.loaded.get(), w, h), w * h / 100) << size;
+    }
+}
+
 TEST(Wpg1Writer, AllocationFailuresLeaveNoBlockAndNoFile) {
     Bitmap bitmap(8, 4);
     Drawing original;

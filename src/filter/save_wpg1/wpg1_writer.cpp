@@ -619,11 +619,21 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     int32_t result = vecUpdateDrawing(drawing);
     if (result != FLT_SUCCESS) return result;
     Writer w{out, drawing, {}, {}};
-    const double minX = drawing->extentA.x, minY = drawing->extentA.y;
-    const double spanX = drawing->extentB.x - minX, spanY = drawing->extentB.y - minY;
+    // The page is the frame renders fit (the declared one, or the extent),
+    // its lower left corner the file's origin; the scale keeps everything
+    // drawn, inside the page or not, within 16 bits.
+    VecPoint frameA = drawing->extentA, frameB = drawing->extentB;
+    if (vecGetRenderFrame(drawing, &frameA, &frameB) < 0) {
+        frameA = drawing->extentA;
+        frameB = drawing->extentB;
+    }
+    const double minX = frameA.x, minY = frameA.y;
+    const double spanX = frameB.x - minX, spanY = frameB.y - minY;
     w.place.minX = std::isfinite(minX) ? minX : 0;
     w.place.minY = std::isfinite(minY) ? minY : 0;
-    const double span = std::max(spanX, spanY);
+    const double reachX = std::max(frameB.x, drawing->extentB.x) - std::min(frameA.x, drawing->extentA.x);
+    const double reachY = std::max(frameB.y, drawing->extentB.y) - std::min(frameA.y, drawing->extentA.y);
+    const double span = std::max(reachX, reachY);
     // Pictures that fit keep their units (1200 to the inch); larger ones
     // are scaled down into the 16-bit range.
     w.place.scale = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
