@@ -2,7 +2,8 @@
 // drawing painted once onto an image of the case's size on one thread, with
 // the work limit out of the way; the counters give the estimate
 // (vecEstimatePaintWork, in units of about a nanosecond), the CPU time the
-// paint really took and their ratio. BM_PaintCostWorst runs every case and
+// paint really took (the fastest of five for a case under 50 ms) and their
+// ratio. BM_PaintCostWorst runs every case and
 // reports the worst ratio both ways: the model aims at within three times.
 //
 //   BM_PaintCost/N      case N: estimate_ms, measured_ms, ratio (estimate /
@@ -343,7 +344,7 @@ struct Measure {
     bool ok = false;
 };
 
-Measure measure(const Case& c) {
+Measure measureOnce(const Case& c) {
     Measure m;
     Drawing drawing;
     if (!c.make(&drawing.handle)) return m;
@@ -370,6 +371,17 @@ Measure measure(const Case& c) {
     cairo_surface_destroy(surface);
     m.ok = painted == FLT_SUCCESS && m.measured > 0.0;
     return m;
+}
+
+// A shared machine's load only ever adds time: a case that paints quickly is
+// measured five times and its fastest taken.
+Measure measure(const Case& c) {
+    Measure best = measureOnce(c);
+    for (int i = 1; i < 5 && best.ok && best.measured < 5.0e7; ++i) {
+        const Measure again = measureOnce(c);
+        if (again.ok && again.measured < best.measured) best = again;
+    }
+    return best;
 }
 
 void BM_PaintCost(benchmark::State& state) {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -349,6 +351,66 @@ TEST(BoundedCost, RastersAreConvertedOnceAndReducedToTheOutput) {
     }
     EXPECT_EQ(charged[0], charged[1]) << "one conversion, whatever the threads";
     EXPECT_GT(charged[0], 0);
+    vecFreeDrawing(&drawing);
+}
+
+// Dashes finer than a pixel are painted as their tone, within 2/255 of
+// cairo painting every dash, and cost what a solid line costs.
+TEST(BoundedCost, DashesFinerThanAPixelPaintAsTheirTone) {
+    constexpr int kSide = 200;
+    const wpg::vec::ViewTransform view{kSide / 10000.0, 0.0, static_cast<double>(kSide)};
+    // 200 units wide (4 pixels), dashes of 12.5 units on and off: 0.5 pixels.
+    VecPolyline line = kernelRecord<VecPolyline>(VEC_KIND_POLYLINE);
+    VecPoint points[2] = {point(0, 5000), point(10000, 5000)};
+    line.points = points;
+    line.pointCount = 2;
+    line.pen = solidPen(0, 200);
+    line.pen.dashCount = 2;
+    line.pen.dash[0] = line.pen.dash[1] = 12.5f;
+    VectorHandle drawing{};
+    vecInitDrawing(&drawing);
+    ASSERT_EQ(vecAddObject(&drawing, 0, VEC_KIND_POLYLINE, &line.header, nullptr), FLT_SUCCESS);
+    auto whiteSurface = [] {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return surface;
+    };
+    cairo_surface_t* ours = whiteSurface();
+    cairo_t* cr = cairo_create(ours);
+    EXPECT_EQ(wpg::vec::paintDrawing(cr, &drawing, view), FLT_SUCCESS);
+    cairo_destroy(cr);
+    // Every dash, as cairo paints it.
+    cairo_surface_t* exact = whiteSurface();
+    cr = cairo_create(exact);
+    const double dashes[2] = {0.25, 0.25};
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    cairo_set_line_width(cr, 4.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, 0, kSide / 2.0);
+    cairo_line_to(cr, kSide, kSide / 2.0);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(ours);
+    cairo_surface_flush(exact);
+    int worst = 0, inked = 0;
+    const uint8_t* a = cairo_image_surface_get_data(ours);
+    const uint8_t* b = cairo_image_surface_get_data(exact);
+    for (int i = 0; i < cairo_image_surface_get_stride(ours) * kSide; ++i) {
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+        inked += b[i] < 200;
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(inked, 3 * kSide) << "the reference shows the line";
+    cairo_surface_destroy(ours);
+    cairo_surface_destroy(exact);
+    // The estimate counts no dash pieces: about what the solid line costs.
+    const int64_t toned = workOf(&line.header, VEC_KIND_POLYLINE, kSide);
+    line.pen.dashCount = 0;
+    EXPECT_LT(toned, 2 * workOf(&line.header, VEC_KIND_POLYLINE, kSide));
     vecFreeDrawing(&drawing);
 }
 

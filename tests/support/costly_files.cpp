@@ -117,7 +117,7 @@ Bytes widePenClipart() {
     b.startWpg().formSettings().penForeColor(30, 60, 20).penSize(21600, 21600).brushForeColor(200, 180, 40);
     for (int shape = 0; shape < 10; ++shape) {
         ByteWriter w;
-        constexpr int kAnchors = 300;
+        constexpr int kAnchors = 800;
         w.u16(0xA000).u16(kAnchors); // closed and filled
         const double cx = 2000 + 600 * shape, cy = 3000 + 400 * (shape % 4);
         for (int i = 0; i < kAnchors; ++i) {

@@ -31,7 +31,7 @@ Bytes widePenPolylines();
 // points (anchors) each over a 30000-unit page, under a `pen`-unit pen:
 // long outlines crossing themselves everywhere.
 Bytes randomOutlines(int records, int points, bool curves, int16_t pen);
-// Ten closed, filled curved shapes of 300 anchors each under a pen 18
+// Ten closed, filled curved shapes of 800 anchors each under a pen 18
 // inches wide on an eight-inch page, as two real clipart pictures have
 // them: cheap to paint (the pen's sides fall outside the picture).
 Bytes widePenClipart();

@@ -80,6 +80,8 @@ struct CairoState {
 
 // Dash lengths of a pen record are set again for every pen that has them.
 constexpr int kWorldDashes = -2;
+// A broken line drawn as its tone, without dashes.
+constexpr int kToneDashes = -3;
 
 cairo_line_cap_t cairoCap(int32_t cap) {
     switch (cap) {
@@ -142,15 +144,28 @@ struct Painter {
         const double width = stroke.width;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
         const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
-        const int dashKey = strokeUnits ? rp.style : kWorldDashes;
+        // A Windows style's dashes scale with the line so that thick broken
+        // lines keep their look; thin ones get a few pixels per dash at least.
+        const double unit = strokeUnits ? std::fmax(width, 2.0) : view.scale;
+        double pattern[VEC_PEN_MAX_DASHES];
+        double period = 0.0, on = 0.0;
+        for (int32_t i = 0; i < rp.dashCount; ++i) {
+            pattern[i] = rp.dash[i] * unit;
+            period += pattern[i];
+            if (i % 2 == 0) on += pattern[i];
+        }
+        // An odd count repeats with on and off swapped: on half the time.
+        if (rp.dashCount % 2 == 1) on = period / 2.0;
+        // Dashes finer than a pixel show as their tone: the line solid, its
+        // colour at the share of it the dashes cover, instead of millions of
+        // pieces each smaller than a pixel.
+        const bool tone = rp.dashCount > 0 && period < kToneDashPeriodPixels;
+        double alpha = stroke.alpha;
+        if (tone) alpha *= period > 0.0 && std::isfinite(period) ? std::clamp(on / period, 0.0, 1.0) : 1.0;
+        const int dashKey = tone ? kToneDashes : strokeUnits ? rp.style : kWorldDashes;
         if (dashKey != state.dashStyle || dashKey == kWorldDashes || (rp.dashCount && width != state.lineWidth)) {
-            // A Windows style's dashes scale with the line so that thick
-            // broken lines keep their look; thin ones get a few pixels per
-            // dash at least.
-            const double unit = strokeUnits ? std::fmax(width, 2.0) : view.scale;
-            double pattern[VEC_PEN_MAX_DASHES];
-            for (int32_t i = 0; i < rp.dashCount; ++i) pattern[i] = rp.dash[i] * unit;
-            cairo_set_dash(cr, rp.dashCount ? pattern : nullptr, rp.dashCount, 0.0);
+            const bool dashed = rp.dashCount > 0 && !tone;
+            cairo_set_dash(cr, dashed ? pattern : nullptr, dashed ? rp.dashCount : 0, 0.0);
             state.dashStyle = dashKey;
         }
         if (rp.cap != state.cap) {
@@ -162,7 +177,7 @@ struct Painter {
             state.join = rp.join;
         }
         state.lineWidth = width;
-        color(p.color, stroke.alpha);
+        color(p.color, alpha);
         return true;
     }
 

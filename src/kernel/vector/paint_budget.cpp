@@ -189,7 +189,7 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
             const double unit = rp.dashUnit == VEC_DASH_STROKE_UNITS ? std::fmax(width, 2.0) : view.scale;
             double period = 0.0;
             for (int32_t i = 0; i < rp.dashCount; ++i) period += rp.dash[i] * unit;
-            if (period > 0.0 && std::isfinite(period))
+            if (period >= kToneDashPeriodPixels && std::isfinite(period))
                 terms.add(WorkTerm::Dashes, path.length / period * std::fmax(rp.dashCount, 2) / 2.0);
         }
     }

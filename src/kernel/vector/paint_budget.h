@@ -18,6 +18,10 @@ namespace wpg::vec {
 // Hatch lines closer than this on the device are drawn this far apart, so a
 // hatch finer than the output shows costs no more than this one.
 constexpr double kMinHatchSpacingPixels = 2.0;
+// Dash patterns repeating within less than this many device pixels are
+// drawn as their tone (the line solid at the share the dashes cover), so
+// they cost what a solid line does.
+constexpr double kToneDashPeriodPixels = 1.0;
 
 // What the estimate counts, over the objects on the output (clipped to it,
 // and to what a pen can reach into it), each term weighed in nanoseconds
@@ -49,22 +53,22 @@ struct WorkTermInfo {
 };
 
 constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
-    {WorkTerm::Objects, 3000.0, "objects"},
-    {WorkTerm::Segments, 500.0, "segments"},
+    {WorkTerm::Objects, 2000.0, "objects"},
+    {WorkTerm::Segments, 2300.0, "segments"},
     {WorkTerm::Curves, 200.0, "curves"},
-    {WorkTerm::EdgeRows, 110.0, "fill edge rows"},
+    {WorkTerm::EdgeRows, 116.0, "fill edge rows"},
     {WorkTerm::FillPixels, 0.3, "fill pixels"},
-    {WorkTerm::FillCrossings, 8.0, "fill crossings"},
-    {WorkTerm::StrokePixels, 0.3, "stroke pixels"},
-    {WorkTerm::StrokeEdgeRows, 270.0, "stroke edge rows"},
-    {WorkTerm::StrokeCrossings, 40.0, "stroke crossings"},
+    {WorkTerm::FillCrossings, 17.5, "fill crossings"},
+    {WorkTerm::StrokePixels, 0.4, "stroke pixels"},
+    {WorkTerm::StrokeEdgeRows, 100.0, "stroke edge rows"},
+    {WorkTerm::StrokeCrossings, 98.0, "stroke crossings"},
     {WorkTerm::Dashes, 930.0, "dashes"},
-    {WorkTerm::HatchPixels, 56.0, "hatch pixels"},
+    {WorkTerm::HatchPixels, 59.0, "hatch pixels"},
     {WorkTerm::GradientPixels, 32.0, "gradient pixels"},
-    {WorkTerm::RasterSource, 8.3, "raster source pixels"},
-    {WorkTerm::RasterPixels, 1.5, "raster device pixels"},
-    {WorkTerm::Glyphs, 365.0, "glyphs"},
-    {WorkTerm::PicturePixels, 1.1, "picture pixels"},
+    {WorkTerm::RasterSource, 8.9, "raster source pixels"},
+    {WorkTerm::RasterPixels, 4.3, "raster device pixels"},
+    {WorkTerm::Glyphs, 750.0, "glyphs"},
+    {WorkTerm::PicturePixels, 0.05, "picture pixels"},
 };
 static_assert([] {
     for (int i = 0; i < kWorkTermCount; ++i)
