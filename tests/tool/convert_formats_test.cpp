@@ -3,6 +3,8 @@
 // refused as usage errors.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +103,33 @@ TEST(ConvertFormats, MistakesAreUsageErrorsAndHostileImagesFailInWords) {
         EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
         EXPECT_EQ(versionOf(dir.file("out.wpg")), 0) << "no output is left behind";
     }
+}
+
+// A save that fails (here past the file size limit, as on a full disk)
+// says so once, naming the file and the result, and leaves no file.
+TEST(ConvertFormats, AFailedSaveSaysSoOnce) {
+    TempDir dir;
+    const std::string source = dir.file("noise.png");
+    uint32_t seed = 7;
+    wpgtest::writeFileBytes(source, wpgtest::makePng(wpgtest::PngKind::Rgb, 200, 200, [&seed](int32_t, int32_t) {
+                                seed = seed * 1103515245u + 12345u;
+                                return Rgba{static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16),
+                                            static_cast<uint8_t>(seed >> 8), 255};
+                            }));
+    const std::string target = dir.file("noise.wpg");
+    const std::string err = dir.file(".stderr");
+    // Blocks of 512 bytes: the 120 KB picture cannot be written in 8 KB.
+    const std::string command = "trap '' XFSZ; ulimit -f 16; " + quoted(wpgtooltest::toolPath()) + " convert " +
+        quoted(source) + " " + quoted(target) + " 2>" + quoted(err);
+    const int raw = std::system(("sh -c " + quoted(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string words = wpgtooltest::slurp(err);
+    EXPECT_NE(words.find("saving " + target), std::string::npos) << words;
+    const size_t first = words.find("FLT_ERR_FILE_WRITE");
+    ASSERT_NE(first, std::string::npos) << words;
+    EXPECT_EQ(words.find("FLT_ERR_FILE_WRITE", first + 1), std::string::npos) << "the code said twice: " << words;
+    EXPECT_EQ(versionOf(target), 0) << "no output is left behind";
 }
 
 } // namespace

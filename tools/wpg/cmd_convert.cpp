@@ -159,8 +159,14 @@ void convertPair(const ConvertOptions& options, const ConversionSettings& settin
         return;
     }
     const std::string& file = c.step == kSaving ? item.output : item.input;
-    std::cerr << "wpg convert: " << c.step << " failed: " << resultMessage(file, c.result.code);
-    if (!c.result.detail.empty()) std::cerr << " (" << c.result.detail << ")";
+    // A saving failure's words already name the file and the result code.
+    const bool wordsSayAll = c.step == kSaving && c.result.detail.rfind("saving " + item.output, 0) == 0;
+    if (wordsSayAll) {
+        std::cerr << "wpg convert: " << c.result.detail;
+    } else {
+        std::cerr << "wpg convert: " << c.step << " failed: " << resultMessage(file, c.result.code);
+        if (!c.result.detail.empty()) std::cerr << " (" << c.result.detail << ")";
+    }
     std::cerr << '\n';
     exitStatus = kExitFailed;
 }
