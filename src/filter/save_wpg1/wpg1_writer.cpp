@@ -18,6 +18,7 @@
 #include "filter/wpg1/fill_styles.h"
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"
+#include "kernel/vector/style.h"
 #include "wpg/style.h"
 
 namespace wpg {
@@ -26,7 +27,6 @@ namespace {
 
 using vec::KindFields;
 using vec::kindFields;
-using vec::kNoField;
 using vec::ObjectKind;
 
 // The largest coordinate written: some room below the signed 16-bit limit
@@ -99,14 +99,6 @@ struct Writer {
     int32_t lineStyle = -1, lineColour = -1, lineWidth = -1;
     int32_t fillStyle = -1, fillColour = -1;
 };
-
-// The channel mean of two colours, as a gradient between them averages.
-uint32_t meanColour(uint32_t a, uint32_t b) {
-    uint32_t mean = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2) << shift;
-    return mean;
-}
 
 uint8_t colourIndex(const Writer& w, uint32_t kernelColour) {
     const uint32_t rgb = ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
@@ -181,7 +173,7 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
         case VEC_FILL_GRADIENT:
             // WPG1 has no gradients: their mean colour.
             style = kWpg1FillSolid;
-            colour = colourIndex(w, meanColour(resolved.color, resolved.gradientColor));
+            colour = colourIndex(w, vec::meanColor(resolved.color, resolved.gradientColor));
             break;
         case VEC_FILL_SOLID:
         case VEC_FILL_PATTERN:
@@ -197,10 +189,6 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
     putU8(*w.out, colour);
     w.fillStyle = style;
     w.fillColour = colour;
-}
-
-const void* fieldOf(const void* record, int32_t offset) {
-    return offset == kNoField ? nullptr : static_cast<const uint8_t*>(record) + offset;
 }
 
 // One figure of an outline: points [first, end) of the list, starting
@@ -293,12 +281,12 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
 // this many points; the figures stay whole below it.
 constexpr int32_t kMostPointsPerRecord = 16000;
 
-int32_t writeOutline(Writer& w, const void* record, const KindFields& fields, bool filled) {
+int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool filled) {
     VecPointList list{};
     int32_t result = vecObjectToPoints(record, &list);
     if (result != FLT_SUCCESS) return result;
-    writeLineAttributes(w, static_cast<const VecPen*>(fieldOf(record, fields.pen)));
-    writeFillAttributes(w, filled ? static_cast<const VecBrush*>(fieldOf(record, fields.brush)) : nullptr);
+    writeLineAttributes(w, vec::penOf(record));
+    writeFillAttributes(w, filled ? vec::brushOf(record) : nullptr);
     for (int32_t i = 0; i < list.count;) {
         Figure f{i, i + 1, false, false};
         while (f.end < list.count && list.kinds[f.end] != VEC_PT_MOVE) {
@@ -551,18 +539,18 @@ struct ColourSurvey {
 void surveyObject(ColourSurvey& survey, const VecObjectHeader* object) {
     const KindFields fields = kindFields(static_cast<ObjectKind>(object->kind));
     if (fields.recordSize == 0) return;
-    if (const auto* pen = static_cast<const VecPen*>(fieldOf(object, fields.pen))) {
+    if (const VecPen* pen = vec::penOf(object)) {
         VecResolvedPen resolved;
         if (vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) survey.colour(resolved.color);
     }
-    if (const auto* brush = static_cast<const VecBrush*>(fieldOf(object, fields.brush))) {
+    if (const VecBrush* brush = vec::brushOf(object)) {
         VecResolvedBrush resolved;
         if (vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE) {
-            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? meanColour(resolved.color, resolved.gradientColor)
+            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? vec::meanColor(resolved.color, resolved.gradientColor)
                                                              : resolved.color);
         }
     }
-    if (fields.bitmap != kNoField) survey.bitmap(static_cast<const ImgBitmap*>(fieldOf(object, fields.bitmap)));
+    if (const ImgBitmap* bitmap = vec::bitmapOf(fields, static_cast<const void*>(object))) survey.bitmap(bitmap);
 }
 
 struct Walk {
@@ -579,11 +567,11 @@ int32_t writeObject(Writer& w, const VecObjectHeader* object, int32_t depth) {
     switch (kind) {
     case ObjectKind::Line:
     case ObjectKind::Polyline:
-    case ObjectKind::PolyBezier: return writeOutline(w, object, fields, false);
+    case ObjectKind::PolyBezier: return writeOutline(w, object, false);
     case ObjectKind::Rectangle:
     case ObjectKind::Polygon:
     case ObjectKind::Ellipse:
-    case ObjectKind::Path: return writeOutline(w, object, fields, true);
+    case ObjectKind::Path: return writeOutline(w, object, true);
     case ObjectKind::Text:
         writeText(w, *reinterpret_cast<const VecText*>(object));
         return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
@@ -643,7 +631,7 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     if (vecGetPageBrush(drawing, &pageBrush, nullptr, nullptr) == 1) {
         VecResolvedBrush resolved;
         if (vecResolveBrush(&pageBrush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE)
-            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? meanColour(resolved.color, resolved.gradientColor)
+            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? vec::meanColor(resolved.color, resolved.gradientColor)
                                                              : resolved.color);
     }
     vecEnumObjects(drawing, visitForSurvey, &survey, 0);

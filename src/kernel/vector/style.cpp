@@ -17,16 +17,6 @@ uint32_t rgb(uint32_t color) { return color & 0x00FFFFFFu; }
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-// The channel mean of two colours, rounded half up.
-uint32_t meanColor(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t m = (((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2;
-        out |= m << shift;
-    }
-    return out;
-}
-
 bool hatched(const VecBrush& b) {
     // A solid or hollow fill after a hatched one keeps brushType 3, so the
     // style decides: hatch lines only for the hatched style (4) or for

@@ -80,6 +80,17 @@ inline DeviceStroke deviceStroke(const VecResolvedPen& pen, double scale, double
     return stroke;
 }
 
+// The channel mean of two colours, rounded half up: what a pattern paints
+// with, and what a writer without gradients fills one with.
+constexpr uint32_t meanColor(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t m = (((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + 1) / 2;
+        out |= m << shift;
+    }
+    return out;
+}
+
 } // namespace wpg::vec
 
 #endif
