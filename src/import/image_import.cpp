@@ -63,7 +63,7 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
     if (needed > left) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
-            std::to_string(left) + " left (--max-pixels raises it)";
+            std::to_string(left) + " left";
         return FLT_ERR_NO_MEMORY;
     }
     return FLT_SUCCESS;
