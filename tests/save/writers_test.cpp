@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "save/save_support.h"
 
@@ -214,6 +215,56 @@ TEST(AttributeRecords, WindowsDashesGoOutAsSolidPolylines) {
         EXPECT_NEAR(static_cast<double>(dashes) - 2, expected, pieces[style] + 1.0);
         for (size_t i = compound + 1; i < records.size(); ++i) EXPECT_EQ(records[i].type, 0x15) << i;
     }
+}
+
+TEST(Dispatch, EachObjectIsTurnedIntoPointsAtMostOnce) {
+    // Kinds written from their records need no points unless their outline
+    // goes out as dashes; curves, ellipses and text are written from their
+    // points, and dashes along them reuse those points.
+    const VecPen solid = solidPen(0x102030, 3), dashed = pen(VEC_PEN_DASH, 3, 3, 0x102030);
+    const std::vector<VecPoint> corners = {pt(0, 0), pt(300, 0), pt(300, 200)};
+    const std::vector<VecPoint> curve = {pt(0, 0), pt(100, 300), pt(200, -100), pt(300, 200)};
+    const std::vector<uint8_t> pathKinds = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE};
+    const struct {
+        const char* name;
+        std::function<void(Drawing&, const VecPen&)> add;
+        int64_t solidConversions;
+    } cases[] = {
+        {"line", [](Drawing& d, const VecPen& p) { d.line(pt(0, 0), pt(300, 200), p); }, 0},
+        {"rectangle", [](Drawing& d, const VecPen& p) { d.rectangle(pt(0, 0), pt(300, 200), p, solidBrush(0xFF)); }, 0},
+        {"polyline", [&](Drawing& d, const VecPen& p) { d.polyline(corners, p); }, 0},
+        {"polygon", [&](Drawing& d, const VecPen& p) { d.polygon(corners, p, solidBrush(0xFF)); }, 0},
+        {"path", [&](Drawing& d, const VecPen& p) { d.path(corners, pathKinds, p, solidBrush(0xFF)); }, 0},
+        {"curve", [&](Drawing& d, const VecPen& p) { d.polyBezier(curve, p); }, 1},
+        {"ellipse", [](Drawing& d, const VecPen& p) { d.ellipse(pt(150, 100), 150, 100, p, solidBrush(0xFF)); }, 1},
+    };
+    for (const auto& c : cases) {
+        for (const bool isDashed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (isDashed ? " dashed" : " solid"));
+            Drawing d;
+            c.add(d, isDashed ? dashed : solid);
+            const int64_t before = vecDebugPointConversions();
+            const auto records = saveObjects(d);
+            EXPECT_EQ(vecDebugPointConversions() - before, isDashed ? 1 : c.solidConversions);
+            if (isDashed) {
+                EXPECT_NE(firstOfType(records, 0x1A), nullptr) << "the dashes: a Compound Polygon";
+            }
+        }
+    }
+    // Text is filled, never dashed; a raster has no outline.
+    for (const VecPen& p : {solid, dashed}) {
+        Drawing d;
+        d.text(pt(100, 100), u"lo", 40.0, p);
+        const int64_t before = vecDebugPointConversions();
+        saveObjects(d);
+        EXPECT_EQ(vecDebugPointConversions() - before, 1) << "text";
+    }
+    Drawing d;
+    Bitmap b(2, 2);
+    d.raster(pt(0, 0), pt(20, 20), b.get());
+    const int64_t before = vecDebugPointConversions();
+    saveObjects(d);
+    EXPECT_EQ(vecDebugPointConversions() - before, 0) << "raster";
 }
 
 TEST(AttributeRecords, PenStyleJoinCapAndHairline) {

@@ -358,14 +358,14 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     return FLT_SUCCESS;
 }
 
-int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
+int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const VecPen* pen) {
     Outline o;
     const int64_t count = path->pointCount > 0 ? path->pointCount : 0;
     const int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
     if (r != FLT_SUCCESS) return r;
     const int32_t hatched = hatchOutline(context, &path->brush, o);
     if (hatched != FLT_SUCCESS) return hatched;
-    const bool visible = writePenStep(context, &path->pen, false);
+    const bool visible = writePenStep(context, pen, false);
     const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
