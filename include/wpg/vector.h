@@ -140,6 +140,9 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
  * The arrays come from imgAlloc; free them with vecFreePoints. */
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
+/** Test hook: calls of vecObjectToPoints since the start of the process, on
+ * every thread. */
+WPG_KERNEL_API int64_t vecDebugPointConversions(void);
 
 /** The kinds the kernel holds, in increasing kind number: vecKindAt(0),
  * vecKindAt(1), ... until it answers 0. */

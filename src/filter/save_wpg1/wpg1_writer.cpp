@@ -19,6 +19,7 @@
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/style.h"
+#include "kernel/vector/text_outline.h"
 #include "wpg/style.h"
 
 namespace wpg {
@@ -332,7 +333,7 @@ uint16_t typefaceFor(uint8_t pitchAndFamily) {
 }
 
 void writeText(Writer& w, const VecText& text) {
-    const double height = text.height > 0 ? text.height : std::fabs(static_cast<double>(text.font.lfHeight));
+    const double height = vec::textEmSize(&text);
     const double width = std::fabs(static_cast<double>(text.font.lfWidth));
     putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kTextAttributesLength);
     putU16(*w.out, w.place.length(width));
