@@ -40,5 +40,16 @@ int main(int argc, char** argv) {
     PresentationsStream show;
     show.slides = {squarePicture(40, 40, 200, true)};
     writeFileBytes(folder + "/slides.shw", presentationsFile(show));
+    // A 2 x 1 inch page in each of two units per inch, a green rectangle in
+    // the middle: 236 x 118 at 118 to the inch (as pictures in documents
+    // declare), 2400 x 1200 at 1200.
+    for (const uint16_t units : {118, 1200}) {
+        const int16_t width = static_cast<int16_t>(2 * units), height = static_cast<int16_t>(units);
+        Wpg2Builder b;
+        b.startWpgWithViewport(0, 0, width, height, 0, units).formSettings().brushForeColor(0, 160, 0);
+        b.record(0x18,
+                 ByteWriter().u16(0x6000).i16(width / 4).i16(height / 4).i16(width * 3 / 4).i16(height * 3 / 4).bytes);
+        writeFileBytes(folder + "/two_by_one_inches_at_" + std::to_string(units) + ".wpg", b.endWpg().finish());
+    }
     return 0;
 }
