@@ -430,11 +430,14 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
                 {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
                 hollowBrush());
     const auto unfilled = saveObjects(hollow);
-    // Unfilled: the white brush of every unfilled object, as it reads back.
-    ASSERT_EQ(types(unfilled), "2B 25 31 33 17 17");
+    // Unfilled: the white brush of every unfilled object, as it reads back,
+    // and closed outlines that read back as this one path: a Compound
+    // Polygon, outlined and closed, that fills none of its figures.
+    ASSERT_EQ(types(unfilled), "2B 25 31 33 1A 17 17");
     EXPECT_EQ(unfilled[2].data, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}));
-    EXPECT_EQ(u16At(unfilled[4].data, 0), 0x8000) << "a hollow path fills none of its figures";
-    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000);
+    EXPECT_EQ(unfilled[4].data, (Bytes{0x00, 0xC0}));
+    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000) << "a hollow path fills none of its figures";
+    EXPECT_EQ(u16At(unfilled[6].data, 0), 0x8000);
 }
 
 TEST(PathWriters, BezierSegmentsBecomeNodes) {
