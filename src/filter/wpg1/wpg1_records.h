@@ -13,6 +13,9 @@
 namespace wpg {
 
 constexpr int32_t kWpg1HeaderSize = 16;
+// Every WPG1 coordinate and length, Start WPG's page included, is in
+// 1200ths of an inch; the file cannot say otherwise.
+constexpr double kWpg1UnitsPerInch = 1200.0;
 
 // Record lengths: one byte below 0xFF; else 0xFF and a 16-bit word below
 // 0x8000; else 0xFF, a word of bits 16-30 with 0x8000 set, and a word of
