@@ -259,6 +259,12 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->frameBottom = frameA.y;
     info->frameRight = frameB.x;
     info->frameTop = frameB.y;
+    info->unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(handle, &info->unitsPerInch);
+    info->widthInches = std::fabs(frameB.x - frameA.x) / info->unitsPerInch;
+    info->heightInches = std::fabs(frameB.y - frameA.y) / info->unitsPerInch;
+    if (!std::isfinite(info->widthInches) || !std::isfinite(info->heightInches))
+        info->widthInches = info->heightInches = 0;
     if (oneBitmap) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;

@@ -119,8 +119,11 @@ int32_t RasterBuilder::place(VectorHandle* drawing, double pixelsPerInchX, doubl
     ImgBitmap& bitmap = raster_.bitmap;
     raster_.cornerA.x = 0;
     raster_.cornerA.y = 0;
-    raster_.cornerB.x = bitmap.width * kImportUnitsPerInch / pixelsPerInchX;
-    raster_.cornerB.y = bitmap.height * kImportUnitsPerInch / pixelsPerInchY;
+    // At its real size in the drawing's own units.
+    double units = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(drawing, &units);
+    raster_.cornerB.x = bitmap.width * units / pixelsPerInchX;
+    raster_.cornerB.y = bitmap.height * units / pixelsPerInchY;
     bitmap.resolutionX = static_cast<int32_t>(pixelsPerInchX + 0.5);
     bitmap.resolutionY = static_cast<int32_t>(pixelsPerInchY + 0.5);
     const int32_t result = vecAddObject(drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, &raster_, nullptr);

@@ -19,6 +19,7 @@
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/style.h"
+#include "kernel/vector/text_outline.h"
 #include "wpg/style.h"
 
 namespace wpg {
@@ -45,8 +46,9 @@ constexpr int32_t kBitmap2HeaderLength = 20;
 // Run-length codes: a run of up to 127 copies, or up to 127 bytes copied.
 constexpr int32_t kLongestRun = 127;
 
-// World to file coordinates: moved so the extent starts at 0, scaled so
-// its longer side fits.
+// World to file coordinates: moved so the extent starts at 0, scaled into
+// WPG1's 1200ths of an inch and, when that does not fit, down until its
+// longer side does.
 struct Placement {
     double minX = 0, minY = 0, scale = 1;
     int16_t x(double v) const { return clamp((v - minX) * scale); }
@@ -331,7 +333,7 @@ uint16_t typefaceFor(uint8_t pitchAndFamily) {
 }
 
 void writeText(Writer& w, const VecText& text) {
-    const double height = text.height > 0 ? text.height : std::fabs(static_cast<double>(text.font.lfHeight));
+    const double height = vec::textEmSize(&text);
     const double width = std::fabs(static_cast<double>(text.font.lfWidth));
     putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kTextAttributesLength);
     putU16(*w.out, w.place.length(width));
@@ -619,12 +621,16 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     const double spanX = frameB.x - minX, spanY = frameB.y - minY;
     w.place.minX = std::isfinite(minX) ? minX : 0;
     w.place.minY = std::isfinite(minY) ? minY : 0;
+    double units = kWpg1UnitsPerInch;
+    vecGetUnitsPerInch(drawing, &units);
+    const double toFile = kWpg1UnitsPerInch / units;
     const double reachX = std::max(frameB.x, drawing->extentB.x) - std::min(frameA.x, drawing->extentA.x);
     const double reachY = std::max(frameB.y, drawing->extentB.y) - std::min(frameA.y, drawing->extentA.y);
-    const double span = std::max(reachX, reachY);
-    // Pictures that fit keep their units (1200 to the inch); larger ones
-    // are scaled down into the 16-bit range.
-    w.place.scale = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+    const double span = std::max(reachX, reachY) * toFile;
+    // Pictures that fit keep their size in inches; larger ones are scaled
+    // down into the 16-bit range.
+    const double fit = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+    w.place.scale = toFile * fit;
 
     ColourSurvey survey;
     VecBrush pageBrush;

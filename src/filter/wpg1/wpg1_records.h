@@ -11,6 +11,9 @@
 namespace wpg {
 
 constexpr int32_t kWpg1HeaderSize = 16;
+// Every WPG1 coordinate and length, Start WPG's page included, is in
+// 1200ths of an inch; the file cannot say otherwise.
+constexpr double kWpg1UnitsPerInch = 1200.0;
 
 // WPG1 record types by their published names.
 enum Wpg1RecordType : uint8_t {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "wpg/imaging.h"
+#include "wpg/vector.h"
 
 namespace wpg {
 
@@ -42,6 +43,16 @@ enum Wpg2RecordType : uint8_t {
     kWpg2HorizontalLine = 0x36,
     kWpg2VerticalLine = 0x37,
 };
+
+// Start WPG's units per inch (its horizontal and vertical unit), as the
+// drawing takes them: 0 declares none (the drawing keeps the usual 1200).
+// 100 is what this filter's writer declared in every file before it wrote
+// the drawing's own units, over coordinates that were always WordPerfect's
+// 1200ths of an inch; those files keep their size.
+constexpr uint16_t kWpg2FormerWriterUnits = 100;
+constexpr double wpg2UnitsPerInch(uint16_t declared) {
+    return declared == kWpg2FormerWriterUnits ? VEC_DEFAULT_UNITS_PER_INCH : static_cast<double>(declared);
+}
 
 struct VarInt {
     int32_t value = 0;
