@@ -299,8 +299,8 @@ TEST(ImageImport, HostilePicturesAreRefusedInWordsAndSmall) {
         // Sides whose product overflows 64 bits.
         {"PNG declaring 3911516160 x 3674537984", pngHeaderOnly(3911516160u, 3674537984u), FLT_ERR_PIXEL_BUDGET,
          "pixels a side"},
-        {"PNG declaring 20000 x 20000 (within a side, past the budget)", pngHeaderOnly(20000, 20000), FLT_ERR_PIXEL_BUDGET,
-         "pixel budget"},
+        {"PNG declaring 20000 x 20000 (within a side, past the budget)", pngHeaderOnly(20000, 20000),
+         FLT_ERR_PIXEL_BUDGET, "pixel budget"},
         {"PNG cut inside its header", firstBytes(pngHeaderOnly(10, 10), 20), FLT_ERR_FILE_FORMAT, "PNG"},
         {"PNG without image data", pngHeaderOnly(10, 10), FLT_ERR_FILE_FORMAT, "PNG"},
         {"JPEG cut in half", firstBytes(photo, photo.size() / 2), FLT_ERR_FILE_FORMAT, "JPEG"},
