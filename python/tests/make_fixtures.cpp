@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/container_builder.h"
 #include "support/costly_files.h"
 #include "support/wpg_builder.h"
 #include "wpg1/wpg1_fixture.h"
@@ -31,6 +32,14 @@ int main(int argc, char** argv) {
     writeFileBytes(folder + "/letter.wpd", document.bytes);
     // A few hundred bytes asking for a 16383 x 16383 bitmap over a page.
     writeFileBytes(folder + "/costly_bitmap.wpg", wpg1RunLengthBitmap());
+    // A WordPerfect document holding one picture, and a Presentations slide
+    // show (an OLE compound file) of one slide: the container readers' doors.
+    Wp6DocumentBuilder holder;
+    holder.box({holder.picture(squarePicture(200, 40, 40))});
+    writeFileBytes(folder + "/document_with_picture.wpd", holder.finish());
+    PresentationsStream show;
+    show.slides = {squarePicture(40, 40, 200, true)};
+    writeFileBytes(folder + "/slides.shw", presentationsFile(show));
     // A 2 x 1 inch page in each of two units per inch, a green rectangle in
     // the middle: 236 x 118 at 118 to the inch (as pictures in documents
     // declare), 2400 x 1200 at 1200.

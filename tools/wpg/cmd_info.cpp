@@ -226,11 +226,14 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         const int32_t opened = container.open(input.path);
         if (opened == FLT_SUCCESS && container.isContainer()) return infoContainer(path, container, json, verbose);
         if (!container.description().empty() && container.kind() != wpg::kContainerWpgPicture) {
+            // A container left unread for want of memory or of the container
+            // module says so by its own result, not as a malformed picture.
+            const int32_t code = opened == FLT_ERR_FILE_FORMAT || opened == FLT_SUCCESS ? result : opened;
             out["version"] = nullptr;
-            addResult(out, result);
+            addResult(out, code);
             out["reason"] = container.description();
             if (json) printJsonLine(out);
-            reportLoadFailure(path, result, false, container.description().c_str());
+            reportLoadFailure(path, code, false, container.description().c_str());
             return;
         }
     }

@@ -36,11 +36,6 @@ struct ObjectPoints {
     void release() { vecFreePoints(&list); }
 };
 
-template <typename Record>
-const Record* recordAs(const VecObjectHeader* object) {
-    return reinterpret_cast<const Record*>(object);
-}
-
 // An outlined object: `write(pen)` emits it with the pen to draw. A Windows
 // dash style goes out as the object without its outline, then the
 // outline's dashes as geometry.
@@ -57,61 +52,49 @@ int32_t writeStroked(Wpg2WriteContext* context, ObjectPoints& points, const VecP
     return writeDashes(context, pen, outline);
 }
 
+// A kind written from its record, outlined with the record's pen.
+template <typename Record>
+int32_t writeRecord(Wpg2WriteContext* context, ObjectPoints& points, const VecObjectHeader* object,
+                    int32_t (*writer)(Wpg2WriteContext*, const Record*, const VecPen*)) {
+    return writeStroked(context, points, vec::penOf(object), [&](const VecPen* drawn) {
+        return writer(context, reinterpret_cast<const Record*>(object), drawn);
+    });
+}
+
 // A kind written from its outline's points, with the pen and brush the
 // kind table gives it (none where its record has none).
-int32_t writeFromPoints(Wpg2WriteContext* context, ObjectPoints& points, const VecPen* pen, const VecBrush* brush) {
-    const VecPointList* list = nullptr;
-    const int32_t converted = points.get(&list);
-    if (converted != FLT_SUCCESS) return converted;
-    return writePointPath(context, list, pen, brush);
+int32_t writeFromPoints(Wpg2WriteContext* context, ObjectPoints& points, const VecObjectHeader* object) {
+    const VecBrush* brush = vec::brushOf(object);
+    return writeStroked(context, points, vec::penOf(object), [&](const VecPen* drawn) {
+        const VecPointList* list = nullptr;
+        const int32_t converted = points.get(&list);
+        if (converted != FLT_SUCCESS) return converted;
+        return writePointPath(context, list, drawn, brush);
+    });
 }
 
 // The stored record as handed over by the enumeration, read in place.
 int32_t writeStoredObject(Wpg2WriteContext* context, const VecObjectHeader* object, ObjectKind kind) {
     ObjectPoints points{object};
-    const VecPen* pen = vec::penOf(object);
-    const VecBrush* brush = vec::brushOf(object);
     int32_t result = FLT_SUCCESS;
     switch (kind) {
-    case ObjectKind::Line:
-        result = writeStroked(context, points, pen, [&](const VecPen* drawn) {
-            return writeLine(context, recordAs<VecLine>(object), drawn);
-        });
-        break;
-    case ObjectKind::Rectangle:
-        result = writeStroked(context, points, pen, [&](const VecPen* drawn) {
-            return writeRectangle(context, recordAs<VecRectangle>(object), drawn);
-        });
-        break;
-    case ObjectKind::Polyline:
-        result = writeStroked(context, points, pen, [&](const VecPen* drawn) {
-            return writePolyline(context, recordAs<VecPolyline>(object), drawn);
-        });
-        break;
-    case ObjectKind::Polygon:
-        result = writeStroked(context, points, pen, [&](const VecPen* drawn) {
-            return writePolygon(context, recordAs<VecPolygon>(object), drawn);
-        });
-        break;
-    case ObjectKind::Path:
-        result = writeStroked(context, points, pen, [&](const VecPen* drawn) {
-            return writePathObject(context, recordAs<VecPath>(object), drawn);
-        });
-        break;
+    case ObjectKind::Line: result = writeRecord(context, points, object, writeLine); break;
+    case ObjectKind::Rectangle: result = writeRecord(context, points, object, writeRectangle); break;
+    case ObjectKind::Polyline: result = writeRecord(context, points, object, writePolyline); break;
+    case ObjectKind::Polygon: result = writeRecord(context, points, object, writePolygon); break;
+    case ObjectKind::Path: result = writeRecord(context, points, object, writePathObject); break;
     case ObjectKind::PolyBezier:
-    case ObjectKind::Ellipse:
-        result = writeStroked(context, points, pen,
-                              [&](const VecPen* drawn) { return writeFromPoints(context, points, drawn, brush); });
-        break;
+    case ObjectKind::Ellipse: result = writeFromPoints(context, points, object); break;
     case ObjectKind::Text: {
         // Glyphs are filled in the pen's colour, never stroked: no dashes.
         const VecPointList* glyphs = nullptr;
         result = points.get(&glyphs);
         if (result == FLT_SUCCESS)
-            result = writeTextOutlines(context, glyphs, pen, recordAs<VecText>(object)->position);
+            result = writeTextOutlines(context, glyphs, vec::penOf(object),
+                                       reinterpret_cast<const VecText*>(object)->position);
         break;
     }
-    case ObjectKind::Raster: result = writeRaster(context, recordAs<VecRaster>(object)); break;
+    case ObjectKind::Raster: result = writeRaster(context, reinterpret_cast<const VecRaster*>(object)); break;
     }
     points.release();
     return result;

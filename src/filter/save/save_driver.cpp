@@ -24,8 +24,7 @@ constexpr int32_t kLengthField = 20;
 void writeWpg2Header(RecordWriter& w) {
     putBytes(w, kWpgSignature, 4);
     putU32(w, kWpg2HeaderSize); // first record
-    const uint8_t product[4] = {1, 0x16, 2, 0};
-    putBytes(w, product, 4);
+    putBytes(w, wpgVersion(kWpg2MajorVersion).bytes, 4);
     putU32(w, 0);
     putU32(w, 3);
     putU32(w, 0); // file length, patched at the end
