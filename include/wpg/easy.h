@@ -67,6 +67,12 @@ typedef struct WpgPictureInfo {
     double frameTop;
     int32_t frameDeclared; /**< 1: the frame is the declared page; 0: it is the extent */
     int32_t reserved; /**< 0 */
+    /** WPG units of one inch: what the file's Start WPG declares for WPG2
+     * (1200 when it declares none), 1200 for WPG1. */
+    double unitsPerInch;
+    /** The frame's size on paper, in inches (0 for an empty picture). */
+    double widthInches;
+    double heightInches;
 } WpgPictureInfo;
 
 /** Which box a rendering fits: the page the picture declares (clipped to

@@ -50,8 +50,6 @@ _CONVERT_WPG1_16_COLOURS = 4
 _NO_MEMORY = -1
 # The longest side of a rendering, as wpgFitSize allows it.
 _MAX_SIDE = 32767
-# WPG drawings are laid out at 1200 units per inch.
-_WPG_UNITS_PER_INCH = 1200.0
 
 _kernel = ctypes.CDLL("libwpgkernel.so.0")  # already loaded with libwpgeasy
 _kernel.imgGetPixelBudget.argtypes = []
@@ -65,6 +63,8 @@ class PictureInfo(NamedTuple):
     extent: Tuple[float, float, float, float]  # left, bottom, right, top in WPG units
     width: int  # default rendering size in pixels
     height: int
+    inches: Tuple[float, float]  # the frame's width and height on paper
+    units_per_inch: float  # WPG units of one inch
 
 
 class _Picture:
@@ -130,11 +130,13 @@ def _load_info(picture: _Picture) -> _CPictureInfo:
 
 
 def info(source: Source) -> PictureInfo:
-    """What the picture holds: version, layers, objects, extent and the
-    default rendering size."""
+    """What the picture holds: version, layers, objects, extent, the
+    default rendering size, its size in inches and the units per inch its
+    coordinates are in."""
     c = _load_info(_Picture(source))
     return PictureInfo(c.version, c.layers, c.objects,
-                       (c.extentLeft, c.extentBottom, c.extentRight, c.extentTop), c.width, c.height)
+                       (c.extentLeft, c.extentBottom, c.extentRight, c.extentTop), c.width, c.height,
+                       (c.widthInches, c.heightInches), c.unitsPerInch)
 
 
 def _side(value: Optional[int], what: str) -> int:
@@ -161,7 +163,7 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
         # Each side from the extent on its own, as the tool does: fitting
         # the pair again could take a pixel off one side.
         # Halves round up, not to even.
-        sides = [max(1, math.floor(span * dpi / _WPG_UNITS_PER_INCH + 0.5)) for span in (span_x, span_y)]
+        sides = [max(1, math.floor(span * dpi / c_info.unitsPerInch + 0.5)) for span in (span_x, span_y)]
         if max(sides) > _MAX_SIDE:
             raise ValueError(f"at {dpi} dpi the picture is {sides[0]} x {sides[1]} pixels, "
                              f"more than {_MAX_SIDE} on a side")

@@ -27,6 +27,9 @@ class CPictureInfo(ctypes.Structure):
         ("frameTop", ctypes.c_double),
         ("frameDeclared", ctypes.c_int32),
         ("reserved", ctypes.c_int32),
+        ("unitsPerInch", ctypes.c_double),
+        ("widthInches", ctypes.c_double),
+        ("heightInches", ctypes.c_double),
     ]
 
 

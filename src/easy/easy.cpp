@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "container/container.h"
+#include "modules/module_loader.h"
 #include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
@@ -259,6 +260,12 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->frameBottom = frameA.y;
     info->frameRight = frameB.x;
     info->frameTop = frameB.y;
+    info->unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(handle, &info->unitsPerInch);
+    info->widthInches = std::fabs(frameB.x - frameA.x) / info->unitsPerInch;
+    info->heightInches = std::fabs(frameB.y - frameA.y) / info->unitsPerInch;
+    if (!std::isfinite(info->widthInches) || !std::isfinite(info->heightInches))
+        info->widthInches = info->heightInches = 0;
     if (oneBitmap) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;
@@ -387,13 +394,19 @@ int32_t openContainerBytes(const uint8_t* bytes, size_t size, const std::string&
     if (!container) return fail(FLT_ERR_NO_MEMORY, shown);
     wpg::ContainerBudget budget;
     budget.maxBytes = static_cast<uint64_t>(WPG_PICTURE_BYTE_LIMIT);
-    const int32_t result = wpg::readContainer(bytes, size, budget, &container->listing);
+    const int32_t result = wpg::modules::readContainer(bytes, size, budget, &container->listing);
     const bool known = container->listing.kind == wpg::kContainerWp6Document ||
         container->listing.kind == wpg::kContainerPresentations || container->listing.kind == wpg::kContainerOleFile;
     if (result != FLT_SUCCESS || !known) {
         const std::string words = shown + ": " + container->listing.description;
         wpgCloseContainer(container);
         if (result == FLT_ERR_NO_MEMORY) return fail(FLT_ERR_NO_MEMORY, shown);
+        if (result == FLT_ERR_FILE_OPEN) {
+            // The container module could not be opened: the words say which.
+            Problem problem = wpg::io::problemOfResult(result, shown);
+            problem.words = words;
+            return finish(std::move(problem));
+        }
         return finish(makeProblem(ProblemKind::NotAPicture, words));
     }
     *out = container;

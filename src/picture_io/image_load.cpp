@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "modules/module_loader.h"
 #include "picture_io/picture_input.h"
 #include "wpg/imaging.h"
 
@@ -37,7 +38,7 @@ int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const im
         } else {
             found.imported = import::sniffImage(bytes.data(), bytes.size());
             if (found.imported != import::ImageKind::Unknown)
-                result = import::importImage(bytes.data(), bytes.size(), options, drawing, &found.problem);
+                result = modules::importImage(bytes.data(), bytes.size(), options, drawing, &found.problem);
         }
     }
     if (read) *read = std::move(found);

@@ -659,6 +659,42 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
              d.polygon({pt(0, 0), pt(500, 0), pt(250, 400)}, solidPen(0, 10), hollowBrush(0x123456));
              d.rectangle(pt(600, 0), pt(900, 300), solidPen(0, 10), solidBrush(0x00FF00));
          }},
+        {"hollow closed path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow ring path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
+                     pt(100, 200)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
+                     VEC_PT_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow path of two closed curves",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(100, 200), pt(300, 200), pt(400, 0), pt(300, -100), pt(100, -100), pt(0, 0),
+                     pt(500, 0), pt(600, 100), pt(700, 100), pt(800, 0), pt(700, -100), pt(600, -100), pt(500, 0)},
+                    {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+                     VEC_PT_BEZIER_CLOSE, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+                     VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow path of an open and a closed figure",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(500, 0), pt(900, 0), pt(900, 300), pt(500, 300)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hatched ring path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
+                     pt(100, 200)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
+                     VEC_PT_CLOSE},
+                    solidPen(0, 10), hatchBrush(0xFF0000, 10, 30, true));
+         }},
         {"raster with a resolution",
          [](Drawing& d) {
              Bitmap bitmap(3, 2);

@@ -134,6 +134,7 @@ PictureShape shapeOf(VectorHandle* drawing) {
     // other picture fits its frame, the page it declares or its extent.
     if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
+    vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
     return shape;
 }
 

@@ -12,6 +12,10 @@
 
 namespace wpg {
 
+namespace vec {
+struct KindFields;
+}
+
 // The longest record the length field's long form can announce.
 constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
 // Room kept in a record for its object prefix (flags, scale, skew and
@@ -60,9 +64,10 @@ struct Wpg2WriteContext {
     // needs more, so a save allocates at most once per object.
     void* scratch;
     int64_t scratchBytes;
-    // The object being written, for the words of a refusal.
+    // The object being written, for the words of a refusal (its row of
+    // the kind table, null for none).
     int64_t objectNumber;
-    int32_t objectKind;
+    const vec::KindFields* objectKind;
     // Pen and brush state the reader carries from record to record, as
     // last written (all zero is the reader's own start).
     int32_t lastPenStyle; // Pen Style number
@@ -223,13 +228,15 @@ int64_t compoundChildren(const RecordWriter& w, int64_t count);
 // The outline of a figure too long for one record, as open pieces.
 void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count);
 
-// Object writers: 1 or a result code.
-int32_t writeLine(Wpg2WriteContext* context, const VecLine* line);
-int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline);
-int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle);
-int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon);
+// Object writers: 1 or a result code. Each reads the stored record in
+// place and draws its outline with `pen`, the record's own or one that
+// leaves the outline to the dashes written after it.
+int32_t writeLine(Wpg2WriteContext* context, const VecLine* line, const VecPen* pen);
+int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline, const VecPen* pen);
+int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle, const VecPen* pen);
+int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon, const VecPen* pen);
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen, const VecBrush* brush);
-int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path);
+int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const VecPen* pen);
 int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                           const VecPoint& position);
 int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster);

@@ -260,14 +260,14 @@ Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowByt
         uint8_t opcode = 0;
         if (!readBufferedByte(reader, &opcode)) return kWpg1RowNoData;
         int32_t room = static_cast<int32_t>(rowBytes - e);
-        if (opcode >= 0x80) {
+        if (opcode & kWpg1RunFlag) {
             uint8_t operand = 0;
             if (!readBufferedByte(reader, &operand)) return kWpg1RowNoData;
-            int32_t count = opcode == 0x80 ? operand : (opcode & 0x7F);
-            uint8_t value = opcode == 0x80 ? 0xFF : operand;
+            int32_t count = opcode == kWpg1RunFlag ? operand : (opcode & kWpg1CountMask);
+            uint8_t value = opcode == kWpg1RunFlag ? 0xFF : operand;
             std::memset(row + e, value, std::min(count, room));
             e += count;
-        } else if (opcode == 0x00) {
+        } else if (opcode == kWpg1RepeatRows) {
             uint8_t count = 0;
             if (!readBufferedByte(reader, &count)) return kWpg1RowNoData;
             *repeatCounter = count;

@@ -31,7 +31,6 @@ struct LoopState {
     VecPen pen{};
     VecBrush brush{};
     Wpg2TextLineScratch textLine{};
-    double unitsPerInch = 0.0; // Start WPG's horizontal unit
     Wpg2BitmapScratch bitmap{};
     // Records still to come among Start WPG's settings.
     int32_t settingsLeft = 0;
@@ -240,13 +239,18 @@ int32_t handleRecord(LoopState& s) {
 
     switch (kind.reader) {
     case Wpg2Reader::StartWpg: {
-        const uint16_t unitsPerInch = data.u16();
-        data.seek(4);
+        const uint16_t unitsX = data.u16();
+        const uint16_t unitsY = data.u16();
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
-        s.unitsPerInch = unitsPerInch;
-        s.textLine.unitsPerInch = unitsPerInch;
+        // The units its coordinates are in: every size in inches follows
+        // them. Drawings are drawn alike along both axes, so the horizontal
+        // unit is taken (the vertical one when it is 0); 0 declares none.
+        if (unitsX > 0 || unitsY > 0) {
+            const int32_t declared = vecSetUnitsPerInch(s.drawing, wpg2UnitsPerInch(unitsX > 0 ? unitsX : unitsY));
+            if (declared != FLT_SUCCESS) return declared;
+        }
         // The viewport, in the precision just set; a record too short for
         // it has none.
         const int32_t valueBytes = coordinateBytes(h);
@@ -334,10 +338,7 @@ int32_t handleRecord(LoopState& s) {
         return FLT_SUCCESS;
     }
     case Wpg2Reader::Bitmap: s.bitmap = Wpg2BitmapScratch{}; return readBitmap(h, prefix, &s.bitmap);
-    case Wpg2Reader::TextLine:
-        s.textLine = Wpg2TextLineScratch{};
-        s.textLine.unitsPerInch = s.unitsPerInch;
-        return readTextLine(h, prefix, &s.textLine);
+    case Wpg2Reader::TextLine: s.textLine = Wpg2TextLineScratch{}; return readTextLine(h, prefix, &s.textLine);
     case Wpg2Reader::EndWpg:
     case Wpg2Reader::Group:
     case Wpg2Reader::Skipped: return FLT_SUCCESS;

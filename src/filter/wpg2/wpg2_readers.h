@@ -26,9 +26,6 @@ struct Wpg2TextLineScratch {
     VecPoint position; // placed by the Text Line's transform
     uint32_t alignment;
     double height; // written by the Text Data reader
-    // Start WPG's drawing units per inch, for sizes given in inches (a
-    // WordPerfect 6 font size); 0 when not known.
-    double unitsPerInch;
 };
 
 // Left by a Bitmap record (and the Color Palette after it) for the Bitmap
