@@ -41,6 +41,8 @@ namespace {
 constexpr double kCoordLimit = 4.0e6;
 constexpr double kMaxLineWidth = 1.0e5;
 constexpr int kMaxHatchLines = 20000;
+// Pattern matrices are rounded to multiples of 1 / kPatternGrid.
+constexpr double kPatternGrid = 32768.0;
 
 // An object estimated to cost more than this is painted in strips of rows,
 // each clipped to its rows, with the work charged after each: cairo leaves
@@ -253,11 +255,13 @@ struct Painter {
 
     // Fills the current path with a gradient brush, keeping the path.
     void gradient(VecResolvedBrush g) {
-        // What the fill can touch: the path within the surface (or band).
-        double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+        // What the fill can touch: the path within the picture. Not within
+        // the clip, which ends at a band's edge: the gradient would be laid
+        // out a little differently in every band.
+        double x1, y1, x2, y2;
         cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
-        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-        const GradientRegion region{std::fmax(x1, cx1), std::fmax(y1, cy1), std::fmin(x2, cx2), std::fmin(y2, cy2)};
+        const GradientRegion region{std::fmax(x1, picture.x1), std::fmax(y1, picture.y1), std::fmin(x2, picture.x2),
+                                    std::fmin(y2, picture.y2)};
         if (!(region.x1 > region.x0) || !(region.y1 > region.y0)) return; // nothing of it shows
         double* box = g.gradientBox;
         if (box[0] == 0.0 && box[1] == 0.0 && box[2] == 0.0 && box[3] == 0.0) {
@@ -471,10 +475,22 @@ struct Painter {
             cairo_surface_destroy(image);
             return;
         }
+        // Device to image pixels on a grid of 2^-15: cairo hands pixman its
+        // matrix in 16.16 fixed point and corrects the rounding around the
+        // centre of what it composites, which is a band's share of the
+        // raster; a matrix the conversion keeps exactly needs no
+        // correction, so each band samples the raster as one pass does.
+        cairo_matrix_t toImage = toDevice;
+        if (cairo_matrix_invert(&toImage) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return;
+        }
+        for (double* v : {&toImage.xx, &toImage.yx, &toImage.xy, &toImage.yy, &toImage.x0, &toImage.y0})
+            *v = std::nearbyint(*v * kPatternGrid) / kPatternGrid;
         cairo_save(cr);
-        cairo_transform(cr, &toDevice);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
+        cairo_pattern_set_matrix(pattern, &toImage);
         // Pad, so that smooth scaling does not fade the edges into the
         // background.
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -483,7 +499,15 @@ struct Painter {
         else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
             filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);
-        cairo_rectangle(cr, 0, 0, w / k, h / k);
+        // The image's box in device space, each corner as cairo itself
+        // would have transformed it.
+        const double corners[4][2] = {{0, 0}, {w / k, 0}, {w / k, h / k}, {0, h / k}};
+        for (const auto& corner : corners) {
+            double x = corner[0], y = corner[1];
+            cairo_matrix_transform_point(&toDevice, &x, &y);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
         cairo_fill(cr);
         cairo_restore(cr);
         cairo_surface_finish(image); // the recording of a vector surface copies now
