@@ -15,8 +15,9 @@
  * WPG_PICTURE_BYTE_LIMIT bytes, and a render held to the kernel's pixel
  * budget (imgGetPixelBudget: the output and every bitmap the load decodes)
  * and painting work limit, so a hostile picture or a huge size is refused
- * with FLT_ERR_NO_MEMORY or FLT_ERR_WORK_LIMIT instead of taking the
- * machine's memory.
+ * with FLT_ERR_PIXEL_BUDGET or FLT_ERR_WORK_LIMIT instead of taking the
+ * machine's memory (FLT_ERR_NO_MEMORY is left for memory that really
+ * cannot be had).
  *
  * A conversion writes its output by the rules the tool follows, checked
  * before any work: never onto its input (by name, symbolic or hard link);
@@ -182,7 +183,7 @@ WPG_EASY_API void wpgFreeBuffer(uint8_t* block);
 #define WPG_PROBLEM_INPUT_UNREADABLE 12 /**< permission or a read error (systemError) */
 #define WPG_PROBLEM_INPUT_TOO_LARGE 13 /**< beyond WPG_PICTURE_BYTE_LIMIT */
 #define WPG_PROBLEM_NOT_A_PICTURE 14 /**< not a WPG picture, or a malformed one */
-#define WPG_PROBLEM_OVER_BUDGET 15 /**< over the pixel budget or the painting work limit */
+#define WPG_PROBLEM_OVER_BUDGET 15 /**< over the pixel budget, the painting work limit or an output byte limit */
 #define WPG_PROBLEM_FAILED 16 /**< any other failure: the result code says which */
 
 /** The calling thread's last problem. */

@@ -156,7 +156,7 @@ WPG_KERNEL_API int64_t imgDebugLiveBlocks(void);
 WPG_KERNEL_API void imgDebugFailWrite(int64_t n);
 
 /** Largest bitmap, in pixels, that imgInitBitmap and imgCreateBitmap accept;
- * larger ones are refused with FLT_ERR_NO_MEMORY. Default 2^28. */
+ * larger ones are refused with FLT_ERR_PIXEL_BUDGET. Default 2^28. */
 WPG_KERNEL_API void imgSetPixelBudget(int64_t pixels);
 WPG_KERNEL_API int64_t imgGetPixelBudget(void);
 
@@ -174,7 +174,7 @@ typedef struct ImgPixelAccount {
  * charges the caller's account when the thread has one. */
 WPG_KERNEL_API ImgPixelAccount* imgUsePixelAccount(ImgPixelAccount* account);
 WPG_KERNEL_API ImgPixelAccount* imgCurrentPixelAccount(void);
-/** Charges `pixels` to this thread's account: 1, or FLT_ERR_NO_MEMORY (nothing
+/** Charges `pixels` to this thread's account: 1, or FLT_ERR_PIXEL_BUDGET (nothing
  * charged) when they would take it past its limit. Without an account, 1 for
  * any count within the pixel budget. */
 WPG_KERNEL_API int32_t imgChargePixels(int64_t pixels);

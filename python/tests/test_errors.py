@@ -49,14 +49,14 @@ def test_not_a_picture_carries_the_format_code(tmp_path):
 def test_a_rendering_over_the_pixel_budget_is_a_memory_error(examples):
     with pytest.raises(MemoryError) as caught:
         wpg.render(examples / "curves.wpg", width=30000)  # 30000 x 22500 pixels
-    assert isinstance(caught.value, wpg.BudgetError) and caught.value.name == "FLT_ERR_NO_MEMORY"
+    assert isinstance(caught.value, wpg.BudgetError) and caught.value.name == "FLT_ERR_PIXEL_BUDGET"
 
 
 def test_a_picture_over_the_budgets_is_a_memory_error(built):
     with pytest.raises(wpg.BudgetError) as caught:
         wpg.render(built / "costly_bitmap.wpg")
     assert isinstance(caught.value, MemoryError)
-    assert caught.value.name in ("FLT_ERR_NO_MEMORY", "FLT_ERR_WORK_LIMIT")
+    assert caught.value.name in ("FLT_ERR_PIXEL_BUDGET", "FLT_ERR_WORK_LIMIT")
 
 
 def header_defines(name, prefix):

@@ -46,8 +46,8 @@ PICTURE_BYTE_LIMIT = 1 << 28
 _CONVERT_OVERWRITE = 1
 _CONVERT_WPG1 = 2
 _CONVERT_WPG1_16_COLOURS = 4
-# FLT_ERR_NO_MEMORY of wpg/result.h.
-_NO_MEMORY = -1
+# FLT_ERR_PIXEL_BUDGET of wpg/result.h.
+_PIXEL_BUDGET = -19
 # The longest side of a rendering, as wpgFitSize allows it.
 _MAX_SIDE = 32767
 
@@ -181,7 +181,7 @@ def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
     # keeps Python from taking the memory for it.
     budget = _kernel.imgGetPixelBudget()
     if w * h > budget:
-        raise make_error(_NO_MEMORY, PROBLEM_KINDS["OVER_BUDGET"], 0,
+        raise make_error(_PIXEL_BUDGET, PROBLEM_KINDS["OVER_BUDGET"], 0,
                          f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
     stride = w * 4
     buffer = ctypes.create_string_buffer(stride * h)

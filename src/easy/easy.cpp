@@ -295,7 +295,7 @@ int32_t renderRgba(const Source& source, int32_t frame, int32_t width, int32_t h
     Drawing drawing;
     int32_t result = FLT_SUCCESS;
     if (!loadSource(source, &input, &drawing, nullptr, &result)) {
-        if (result == FLT_ERR_NO_MEMORY) t_lastProblem.words = overPixelBudget(width, height, budget.limit());
+        if (result == FLT_ERR_PIXEL_BUDGET) t_lastProblem.words = overPixelBudget(width, height, budget.limit());
         return result;
     }
     if (!budget.settle(outputPixels))

@@ -22,7 +22,7 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
     if (width > kLargestImportSide || height > kLargestImportSide) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     }
     // Both sides are at most 32767 here, so the products fit.
     const int64_t needed = width * height * (1 + workingCopies);
@@ -31,7 +31,7 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
             std::to_string(left) + " left";
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     }
     return FLT_SUCCESS;
 }
@@ -45,7 +45,8 @@ int32_t RasterBuilder::begin(int32_t width, int32_t height) {
     raster_.bitmapRecordSize = static_cast<int32_t>(sizeof(int32_t) + sizeof(ImgBitmap));
     result = imgCreateBitmap(&raster_.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
                              IMG_ROWS_TOP_DOWN, 0, 0);
-    if (result != FLT_SUCCESS || !raster_.bitmap.pixels) return FLT_ERR_NO_MEMORY;
+    if (result != FLT_SUCCESS) return result;
+    if (!raster_.bitmap.pixels) return FLT_ERR_NO_MEMORY;
     raster_.bitmap.rowOrder = IMG_ROWS_TOP_DOWN;
     created_ = true;
     return FLT_SUCCESS;

@@ -98,6 +98,7 @@ int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>
             } catch (const std::bad_alloc&) {
                 result = FLT_ERR_NO_MEMORY;
                 *problem = makeProblem(ProblemKind::OverBudget, "no memory for the saved picture", ENOMEM);
+                problem->code = result;
             }
         }
         if (fd >= 0) ::close(fd);

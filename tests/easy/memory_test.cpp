@@ -110,10 +110,10 @@ TEST(EasyMemory, RendersStayWithinThePixelBudget) {
         int32_t code;
     };
     const Case cases[] = {
-        {"output over the budget", &square, 100, 20, FLT_ERR_NO_MEMORY},
+        {"output over the budget", &square, 100, 20, FLT_ERR_PIXEL_BUDGET},
         {"output within it", &square, 100, 10, FLT_SUCCESS},
         // 8 x 8 = 64 pixels of output leave no room for the bitmap's 4.
-        {"output and bitmap over it", &bitmap, 64, 8, FLT_ERR_NO_MEMORY},
+        {"output and bitmap over it", &bitmap, 64, 8, FLT_ERR_PIXEL_BUDGET},
         {"output and bitmap within it", &bitmap, 64 + 1000, 8, FLT_SUCCESS},
     };
     for (const Case& c : cases) {

@@ -92,7 +92,7 @@ TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     const MeasuredRun convert = runMeasured(dir, {"convert", path, dir.file("copy.wpg")});
     for (const MeasuredRun& run : {dump, convert}) {
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("FLT_ERR_PIXEL_BUDGET"), std::string::npos) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
 }
@@ -106,7 +106,7 @@ TEST(WpgBoundedCost, OutputSizeCountsAgainstThePixelBudgetOnAnyPaper) {
         const MeasuredRun run = runMeasured(
             dir, {"render", "--size", "30000x30000", "--background", paper, path, "-o", dir.file("huge.png")});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("FLT_ERR_PIXEL_BUDGET"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("pixels one load may create"), std::string::npos) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
@@ -158,6 +158,7 @@ TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {
         const std::string out = dir.file(std::string("out.") + format);
         const MeasuredRun over = runMeasured(dir, {"render", "--max-output-bytes", "2000", path, "-o", out});
         EXPECT_EQ(over.status, 1);
+        EXPECT_NE(over.err.find("FLT_ERR_OUTPUT_LIMIT"), std::string::npos) << over.err;
         EXPECT_NE(over.err.find("more than 2000 bytes"), std::string::npos) << over.err;
         EXPECT_NE(over.err.find("--max-output-bytes"), std::string::npos) << over.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << "a refused output is not written";

@@ -573,7 +573,7 @@ TEST(BandPaint, RastersAreChargedToTheLoadsAccountOnceWhateverTheThreads) {
         cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
         cairo_t* cr = cairo_create(surface);
         EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand),
-                  FLT_ERR_NO_MEMORY);
+                  FLT_ERR_PIXEL_BUDGET);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }

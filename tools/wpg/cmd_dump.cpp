@@ -1,5 +1,6 @@
-// wpg dump: loads a picture through fltLoad in load mode 1 and prints every
-// layer and object of the drawing, one per line, or as one JSON document.
+// wpg dump: loads a picture as every command does (fltInfo, then fltLoad in
+// load mode 1) and prints every layer and object of the drawing, one per
+// line, or as one JSON document.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "filter/readers.h"
 #include "input_file.h"
 #include "kernel/vector/kinds.h"
+#include "loaded_drawing.h"
 #include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
@@ -363,38 +365,24 @@ void dumpFile(const DumpOptions& options) {
         if (!printRecordListing(input.path, input.shown, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
     }
-    auto drawing = std::make_unique<VectorHandle>();
-    std::memset(drawing.get(), 0, sizeof(VectorHandle));
-    int32_t result = vecInitDrawing(drawing.get());
+    // Loaded as render, info and convert load it: a file fltInfo refuses is
+    // said to be no WPG picture, and a WPG1 file of bitmaps alone is read by
+    // the filter's own reader.
+    LoadedDrawing loaded;
+    int32_t result = loaded.load(input.path);
     if (result != FLT_SUCCESS) {
-        reportFailure(options.file, result);
-        return;
-    }
-    auto load = std::make_unique<FilterLoadData>();
-    std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = input.path.c_str();
-    load->loadMode = FLT_LOAD_DRAWING;
-    load->drawing = drawing.get();
-    result = fltLoad(load.get());
-    // A WPG1 file of bitmaps alone is left to a host's raster filter; the
-    // tool reads it itself, as render and convert do.
-    if (result == FLT_ERR_FILE_FORMAT) {
-        const int32_t raster = wpg::loadRasterOnlyWpg1(input.path.c_str(), drawing.get());
-        if (raster != FLT_ERR_FILE_FORMAT) result = raster;
-    }
-    if (result != FLT_SUCCESS) {
-        vecFreeDrawing(drawing.get());
         reportLoadFailure(options.file, result, options.verbose);
         return;
     }
+    VectorHandle* drawing = loaded.get();
 
     json layers = json::array();
-    const int32_t layerCount = vecLayerCount(drawing.get());
+    const int32_t layerCount = vecLayerCount(drawing);
     for (int32_t i = 0; i < layerCount; ++i) {
         VecLayerDesc desc;
         std::memset(&desc, 0, sizeof desc);
         desc.size = static_cast<int32_t>(sizeof desc);
-        if (vecGetLayerDesc(drawing.get(), i, &desc) != FLT_SUCCESS) continue;
+        if (vecGetLayerDesc(drawing, i, &desc) != FLT_SUCCESS) continue;
         layers.push_back(json{
             {"index", i}, {"name", utf8(desc.name, 64)}, {"visible", desc.visible != 0}, {"locked", desc.locked != 0}});
     }
@@ -402,7 +390,7 @@ void dumpFile(const DumpOptions& options) {
     json page;
     VecBrush pageBrush{};
     VecPoint pageA{}, pageB{};
-    if (vecGetPageBrush(drawing.get(), &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
+    if (vecGetPageBrush(drawing, &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
         page["brush"] = brushJson(pageBrush);
         page["box"] = pointsJson(&pageA, 1);
         page["box"].push_back(pointsJson(&pageB, 1)[0]);
@@ -420,11 +408,11 @@ void dumpFile(const DumpOptions& options) {
         std::string text = head.dump();
         text.pop_back(); // the closing brace: the objects follow
         std::cout << text << ",\"objects\":[";
-        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
+        result = vecEnumObjects(drawing, printObject, &printer, 0);
         std::cout << "\n]}\n";
     } else {
         size_t objectCount = 0;
-        vecEnumObjects(drawing.get(), countObject, &objectCount, 0);
+        vecEnumObjects(drawing, countObject, &objectCount, 0);
         std::cout << options.file << ": " << layers.size() << " layers, " << objectCount << " objects, extent "
                   << pointText(json::array({extentA.x, extentA.y})) << " - "
                   << pointText(json::array({extentB.x, extentB.y})) << "\n";
@@ -441,9 +429,8 @@ void dumpFile(const DumpOptions& options) {
                           << page["brush"]["gradient"]["to"].get<std::string>();
             std::cout << "\n";
         }
-        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
+        result = vecEnumObjects(drawing, printObject, &printer, 0);
     }
-    vecFreeDrawing(drawing.get());
     if (result != FLT_SUCCESS) reportLoadFailure(options.file, result, options.verbose);
 }
 

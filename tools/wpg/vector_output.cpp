@@ -251,7 +251,16 @@ std::string withRootSize(const std::string& svg, const std::string& width, const
 
 int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* problem) {
     *problem = !out.error().empty() ? out.error() : cairo_status_to_string(status);
-    return status == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_WRITE;
+    if (out.overLimit()) return FLT_ERR_OUTPUT_LIMIT;
+    if (!out.error().empty()) return FLT_ERR_FILE_WRITE;
+    switch (status) {
+    case CAIRO_STATUS_NO_MEMORY: return FLT_ERR_NO_MEMORY;
+    // cairo refusing what it was asked to draw is no fault of the disk.
+    case CAIRO_STATUS_INVALID_SIZE:
+    case CAIRO_STATUS_INVALID_MATRIX:
+    case CAIRO_STATUS_INVALID_STRIDE: return FLT_ERR_PAGE_TOO_LARGE;
+    default: return FLT_ERR_FILE_WRITE;
+    }
 }
 
 // Paints, finishes the surface and checks it: cairo writes a vector file's
@@ -286,7 +295,7 @@ int32_t paintSvg(VectorHandle* drawing, const RenderSettings& settings, const Ou
         const TextShown shown{collectSvgText, &sink};
         result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem, texts ? &shown : nullptr);
         if (buffer.over) {
-            result = FLT_ERR_FILE_WRITE;
+            result = FLT_ERR_OUTPUT_LIMIT;
             *problem = OutputFile::overLimitText(out.byteLimit());
         }
         if (result == FLT_SUCCESS && sink.failed) result = FLT_ERR_NO_MEMORY;

@@ -180,11 +180,11 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->resolutionX = header.resolutionX;
     bitmap->resolutionY = header.resolutionY;
 
-    // A size the imaging kernel refuses is as good as no memory for it.
-    if (!rasterFits(header.width, header.height)) return FLT_ERR_NO_MEMORY;
+    if (!rasterFits(header.width, header.height)) return FLT_ERR_PIXEL_BUDGET;
     result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width, header.height,
                              header.bitsPerPixel, 1, 0, 1, 0, 0);
-    if (result != FLT_SUCCESS || !bitmap->pixels) return FLT_ERR_NO_MEMORY;
+    if (result != FLT_SUCCESS) return result;
+    if (!bitmap->pixels) return FLT_ERR_NO_MEMORY;
 
     result = setBitmapColors(bitmap, state, header.bitsPerPixel);
     if (result != FLT_SUCCESS) return result;

@@ -254,18 +254,17 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
         !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
         return FLT_ERR_FILE_FORMAT;
 
-    if (!rasterFits(width, height)) return FLT_ERR_NO_MEMORY;
+    if (!rasterFits(width, height)) return FLT_ERR_PIXEL_BUDGET;
     Blocks rows;
     rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.previous = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.output = static_cast<uint8_t*>(FLT_ALLOC(3 * static_cast<int32_t>(width), 1));
     if (!rows.current || !rows.previous || !rows.output) return FLT_ERR_NO_MEMORY;
     std::memset(rows.previous, 0, rowBytes);
-    // Over the pixel budget, or no storage: out of memory either way. The
-    // storage starts black, which is what rows a short stream misses show.
-    if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
-                        IMG_ROWS_TOP_DOWN, scratch->resolutionX, scratch->resolutionY) != FLT_SUCCESS)
-        return FLT_ERR_NO_MEMORY;
+    // The storage starts black, which is what rows a short stream misses show.
+    result = imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
+                             IMG_ROWS_TOP_DOWN, scratch->resolutionX, scratch->resolutionY);
+    if (result != FLT_SUCCESS) return result;
     if (scratch->placed) {
         raster.bitmap.placed = 1;
         std::memcpy(raster.bitmap.placement, scratch->placement, sizeof raster.bitmap.placement);
