@@ -40,7 +40,6 @@ namespace {
 // wrap around. Clamping keeps far-off points far off instead.
 constexpr double kCoordLimit = 4.0e6;
 constexpr double kMaxLineWidth = 1.0e5;
-constexpr double kMinHatchSpacing = kMinHatchSpacingPixels;
 constexpr int kMaxHatchLines = 20000;
 // Pattern matrices are rounded to multiples of 1 / kPatternGrid.
 constexpr double kPatternGrid = 32768.0;
@@ -75,13 +74,14 @@ struct CairoState {
     double alpha = 1.0;
     bool colorSet = false;
     double lineWidth = -1.0;
-    int dashStyle = -1; // the Windows style of the dashes set, kWorldDashes or -1
+    int dashStyle = -1; // VEC_PEN_SOLID, kLaidDashes, kToneDashes or -1
     int32_t cap = -1; // VEC_CAP_*
     int32_t join = -1; // VEC_JOIN_*
 };
 
-// Dash lengths of a pen record are set again for every pen that has them.
-constexpr int kWorldDashes = -2;
+// Dash lengths are set again for every pen that has them: a Windows
+// style's follow the pen's width.
+constexpr int kLaidDashes = -2;
 // A broken line drawn as its tone, without dashes.
 constexpr int kToneDashes = -3;
 
@@ -105,6 +105,7 @@ struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
     PictureBox picture;
+    VecLineLayout layout{}; // the drawing's hatch and dash layout
     bool antialias = true;
     CairoState state;
     const PaintRasters* rasters = nullptr; // converted for this paint
@@ -145,14 +146,13 @@ struct Painter {
         const DeviceStroke stroke = deviceStroke(rp, view.scale, kMaxLineWidth);
         const double width = stroke.width;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
-        const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
-        // A Windows style's dashes scale with the line so that thick broken
-        // lines keep their look; thin ones get a few pixels per dash at least.
-        const double unit = strokeUnits ? std::fmax(width, 2.0) : view.scale;
+        // Dashes laid out in world units by the drawing's layout, so that
+        // every size shows the same dashes (and a writer writes them).
         double pattern[VEC_PEN_MAX_DASHES];
+        const int32_t dashCount = vecWorldDashes(&rp, &layout, pattern);
         double period = 0.0, on = 0.0;
-        for (int32_t i = 0; i < rp.dashCount; ++i) {
-            pattern[i] = rp.dash[i] * unit;
+        for (int32_t i = 0; i < dashCount; ++i) {
+            pattern[i] *= view.scale;
             period += pattern[i];
             if (i % 2 == 0) on += pattern[i];
         }
@@ -161,13 +161,13 @@ struct Painter {
         // Dashes finer than a pixel show as their tone: the line solid, its
         // colour at the share of it the dashes cover, instead of millions of
         // pieces each smaller than a pixel.
-        const bool tone = rp.dashCount > 0 && period < kToneDashPeriodPixels;
+        const bool tone = dashCount > 0 && !(period >= kToneDashPeriodPixels);
         double alpha = stroke.alpha;
         if (tone) alpha *= period > 0.0 && std::isfinite(period) ? std::clamp(on / period, 0.0, 1.0) : 1.0;
-        const int dashKey = tone ? kToneDashes : strokeUnits ? rp.style : kWorldDashes;
-        if (dashKey != state.dashStyle || dashKey == kWorldDashes || (rp.dashCount && width != state.lineWidth)) {
-            const bool dashed = rp.dashCount > 0 && !tone;
-            cairo_set_dash(cr, dashed ? pattern : nullptr, dashed ? rp.dashCount : 0, 0.0);
+        const int dashKey = tone ? kToneDashes : dashCount > 0 ? kLaidDashes : VEC_PEN_SOLID;
+        if (dashKey != state.dashStyle || dashKey == kLaidDashes) {
+            const bool dashed = dashKey == kLaidDashes;
+            cairo_set_dash(cr, dashed ? pattern : nullptr, dashed ? dashCount : 0, 0.0);
             state.dashStyle = dashKey;
         }
         if (rp.cap != state.cap) {
@@ -220,7 +220,7 @@ struct Painter {
             hatchArea(&x1, &y1, &x2, &y2);
             cairo_clip(cr);
             if (x2 > x1 && y2 > y1) {
-                const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
+                const double spacing = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * view.scale;
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
                 if (fill.hatchCrossed) hatchLines(fill.hatchAngle + 90.0, spacing, x1, y1, x2, y2);
                 setRgb(cr, fill.color);
@@ -527,7 +527,7 @@ struct Painter {
         const KindFields* fields = fieldsOf(o);
         if (fields == nullptr) return;
         if (strips && clock != nullptr && mayBeCostly(o, *fields)) {
-            const double work = objectPaintWork(o, view, picture);
+            const double work = objectPaintWork(o, view, picture, layout);
             if (work > kStripWork) {
                 objectInStrips(o, work);
                 return;
@@ -656,6 +656,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         painter.cr = cr;
         painter.view = view;
         painter.picture = picture;
+        vecGetLineLayout(drawing, &painter.layout);
         painter.antialias = drawing->paintOption != 1;
         WorkMeter* const meter = shared != nullptr ? shared->meter : nullptr;
         MeterClock clock(meter);
