@@ -4,7 +4,6 @@
 // answer a lone thread gets. CI runs this under ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -40,25 +39,21 @@ TEST(ConcurrencyOfModules, ThreadsThatFirstImportAndOpenContainersTogetherAllSuc
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             Outcome& o = outcomes[static_cast<size_t>(t)];
-            start.arrive_and_wait();
-            // Half the threads reach the container module first.
-            if (t % 2) {
+            const auto openSlides = [&] {
                 WpgContainer* container = nullptr;
                 o.opened = wpgOpenContainerMemory(slides.data(), slides.size(), &container);
                 o.pictures = wpgContainerCount(container);
                 wpgCloseContainer(container);
-            }
+            };
+            start.arrive_and_wait();
+            // Half the threads reach the container module first.
+            if (t % 2) openSlides();
             uint8_t* data = nullptr;
             size_t size = 0;
             o.converted = wpgConvertToBuffer(nullptr, png.data(), png.size(), &data, &size);
             if (data) o.wpg.assign(data, data + size);
             wpgFreeBuffer(data);
-            if (t % 2 == 0) {
-                WpgContainer* container = nullptr;
-                o.opened = wpgOpenContainerMemory(slides.data(), slides.size(), &container);
-                o.pictures = wpgContainerCount(container);
-                wpgCloseContainer(container);
-            }
+            if (t % 2 == 0) openSlides();
         });
     }
     for (std::thread& thread : threads) thread.join();

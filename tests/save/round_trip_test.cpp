@@ -181,7 +181,7 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     VecBrush hatch = wpgtest::makeBrush(VEC_BRUSH_HATCHED, 0x000000);
     hatch.brushType = VEC_BRUSH_TYPE_HATCHED;
     hatch.lineColor = 0x0000FF;
-    hatch.lineSpacing = 10;
+    hatch.lineSpacing = 4;
     Drawing original;
     original.rectangle(pt(0, 0), pt(100, 100), solidPen(0xFF0000, 1), hatch);
     original.polygon({pt(10, 10), pt(90, 10), pt(50, 90)}, solidPen(0xFF0000, 1), hatch);
@@ -190,6 +190,11 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
     ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    // Nor lost: its lines paint where the painter draws them.
+    for (int size : kComparedSizes) {
+        const FarPixels far = farPixels(original.get(), loaded.get(), size);
+        EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+    }
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_GE(objects.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -561,6 +566,92 @@ TEST(RoundTrip, WindowsDashStylesReadBackWhereThePainterDrawsThem) {
         const int w = 1024, h = 768;
         const int64_t differing = pixelsChangedBySaving(original, w, h);
         EXPECT_LE(differing, w * h / 200) << differing << " pixels differ";
+    }
+}
+
+// What goes wrong when fine lines are written badly: a hatch lost (the
+// shape comes back hollow) or a dashed outline drawn solid.
+enum class Fault { None, HatchDropped, DashSolid };
+
+VecBrush hatchOr(Fault fault, uint32_t color, double spacing, double angle, bool crossed) {
+    return fault == Fault::HatchDropped ? hollowBrush(0xFFFFFF) : hatchBrush(color, spacing, angle, crossed);
+}
+
+VecPen dashOr(Fault fault, int32_t style, int32_t width, uint32_t color, bool hairline = false) {
+    VecPen p = solidPen(color, width);
+    p.style = fault == Fault::DashSolid ? VEC_PEN_SOLID : style;
+    if (hairline) p.penFlags = VEC_PEN_FLAG_HAIRLINE;
+    return p;
+}
+
+// Points of the fine-line fixtures: ten units to each of their steps, so
+// that a whole-unit hatch spacing can be finer than the layout keeps.
+VecPoint at10(double x, double y) { return pt(10 * x, 10 * y); }
+
+// Hatches coarser and finer than the drawing's layout keeps (1/512 of its
+// longer side, 7.8 units here), at several angles, crossed and not, over
+// straight and curved shapes and a ring.
+void hatchedShapes(Drawing& d, Fault fault) {
+    d.rectangle(at10(10, 10), at10(190, 140), solidPen(0x000000, 10), hatchOr(fault, 0x0000FF, 30, 0, false));
+    d.polygon({at10(210, 10), at10(390, 30), at10(300, 150)}, solidPen(0x000000, 10),
+              hatchOr(fault, 0x008000, 5, 45, true));
+    d.ellipse(at10(100, 220), 900, 600, noPen(), hatchOr(fault, 0x800000, 60, 30, false));
+    d.path({at10(220, 170), at10(390, 170), at10(390, 290), at10(220, 290), at10(260, 200), at10(350, 200),
+            at10(350, 260), at10(260, 260)},
+           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
+           solidPen(0x404040, 20), hatchOr(fault, 0x006060, 20, 120, true));
+}
+
+// Every Windows dash style at a hairline, a thin and a wide pen, along
+// lines, a filled polygon, an ellipse and a curve.
+void dashedStyles(Drawing& d, Fault fault) {
+    const int32_t styles[] = {VEC_PEN_DASH, VEC_PEN_DOT, VEC_PEN_DASH_DOT, VEC_PEN_DASH_DOT_DOT};
+    for (int i = 0; i < 4; ++i) {
+        const double y = 280 - 22 * i;
+        d.line(at10(10, y), at10(390, y), dashOr(fault, styles[i], 0, 0x000080, true));
+        d.line(at10(10, y - 8), at10(390, y - 8), dashOr(fault, styles[i], 10, 0x800000));
+        d.polyline({at10(10, y - 14), at10(200, y - 18), at10(390, y - 14)}, dashOr(fault, styles[i], 40, 0x006000));
+    }
+    d.polygon({at10(20, 20), at10(180, 30), at10(100, 150)}, dashOr(fault, VEC_PEN_DASH_DOT, 50, 0x600060),
+              solidBrush(0xC0FFC0));
+    d.ellipse(at10(290, 90), 900, 600, dashOr(fault, VEC_PEN_DASH, 30, 0x804000), hollowBrush());
+    d.polyBezier({at10(200, 20), at10(260, 190), at10(330, -40), at10(390, 140)},
+                 dashOr(fault, VEC_PEN_DOT, 60, 0x000000));
+}
+
+// Converted hatches and Windows dashes paint like the original's at every
+// size: the written lines are the ones the painter draws, because both lay
+// them out in the drawing's own units. The same fixture with the hatch
+// dropped or the dashes drawn solid is far outside the bound at every size,
+// so the comparison sees such a fault.
+TEST(RoundTrip, ConvertedHatchesAndDashesPaintLikeTheOriginalAtEverySize) {
+    const struct {
+        const char* name;
+        void (*build)(Drawing&, Fault);
+        Fault fault; // what the comparison must see
+    } cases[] = {
+        {"hatches", hatchedShapes, Fault::HatchDropped},
+        {"Windows dashes", dashedStyles, Fault::DashSolid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original, faulty;
+        c.build(original, Fault::None);
+        c.build(faulty, c.fault);
+        const Bytes first = savedBytes(original.get());
+        EXPECT_EQ(resavedBytes(first), first) << "a second conversion changed the bytes";
+        TempDir dir;
+        const std::string path = dir.file("converted.wpg");
+        wpgtest::writeFileBytes(path, first);
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        for (int size : kComparedSizes) {
+            SCOPED_TRACE(size);
+            const FarPixels far = farPixels(original.get(), loaded.get(), size);
+            EXPECT_LE(far.share(), 0.005) << far;
+            const FarPixels fault = farPixels(original.get(), faulty.get(), size);
+            EXPECT_GT(fault.share(), 0.02) << "the fault would pass unseen: " << fault;
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // A picture's size on paper follows the units per inch its Start WPG
 // declares: the inches `wpg info` reports (text and --json), the PDF and
-// EPS page, the SVG's width and height, a PNG's resolution and the pixels
-// of --dpi, and a conversion to WPG2 or WPG1 keeps that size.
+// EPS page (an EPS bounded by its page, not by what it draws), the SVG's
+// width and height, a PNG's resolution and the pixels of --dpi; and a
+// conversion to WPG2 or WPG1 keeps that size.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,11 +11,14 @@
 #include <string>
 
 #include "support/wpg_builder.h"
+#include "tool/png_file.h"
 #include "tool/tool_run.h"
 
 using wpgtest::Bytes;
 using wpgtest::TempDir;
 using wpgtest::writeFileBytes;
+using wpgtooltest::pngFacts;
+using wpgtooltest::PngFacts;
 using wpgtooltest::quoted;
 using wpgtooltest::runWpg;
 using wpgtooltest::slurp;
@@ -56,33 +60,6 @@ const UnitsCase kTwoByOneInches[] = {
     // The filter's earlier writer declared 100 over coordinates in 1200ths.
     {"100 from the filter's earlier writer", 100, 100, 2400, 1200, 1200},
 };
-
-struct PngResolution {
-    uint32_t width = 0, height = 0, perMetreX = 0, perMetreY = 0;
-};
-
-uint32_t be32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-    return v;
-}
-
-PngResolution pngResolution(const std::string& png) {
-    PngResolution r;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = be32(png, at);
-        const std::string type = png.substr(at + 4, 4);
-        if (type == "IHDR") {
-            r.width = be32(png, at + 8);
-            r.height = be32(png, at + 12);
-        } else if (type == "pHYs" && at + 17 <= png.size() && png[at + 16] == 1) {
-            r.perMetreX = be32(png, at + 8);
-            r.perMetreY = be32(png, at + 12);
-        }
-        at += 12 + length;
-    }
-    return r;
-}
 
 // The four numbers after `key` ("/MediaBox [", "%%BoundingBox:"), or all -1.
 std::vector<double> boxAfter(const std::string& text, const std::string& key) {
@@ -130,25 +107,25 @@ TEST(PictureUnits, PagesAndResolutionsAreTheRealSize) {
         };
         // 2 x 1 inches are 144 x 72 points.
         EXPECT_EQ(boxAfter(render("p.pdf", ""), "/MediaBox ["), (std::vector<double>{0, 0, 144, 72}));
-        // An EPS is bounded by what it draws: the rectangle over the middle
-        // half of the page, 0.5 to 1.5 inches across, 0.25 to 0.75 up.
-        const std::vector<double> eps = boxAfter(render("p.eps", ""), "%%BoundingBox:");
-        const double inked[4] = {36, 18, 108, 54};
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(eps[i], inked[i], 1) << i;
+        // An EPS is bounded by the page, not by what is drawn on it (the
+        // rectangle over its middle half).
+        const std::string eps = render("p.eps", "");
+        EXPECT_EQ(boxAfter(eps, "%%BoundingBox:"), (std::vector<double>{0, 0, 144, 72}));
+        EXPECT_EQ(boxAfter(eps, "%%PageBoundingBox:"), (std::vector<double>{0, 0, 144, 72}));
         EXPECT_NE(render("p.svg", "").find("width=\"2in\" height=\"1in\""), std::string::npos);
         // The default 1024 x 512 pixels over 2 x 1 inches: 512 per inch,
         // 512 / 0.0254 = 20157.5 per metre.
-        const PngResolution fitted = pngResolution(render("p.png", ""));
+        const PngFacts fitted = pngFacts(render("p.png", ""));
         EXPECT_EQ(fitted.width, 1024u);
         EXPECT_EQ(fitted.height, 512u);
-        EXPECT_NEAR(fitted.perMetreX, 20157.5, 1);
-        EXPECT_NEAR(fitted.perMetreY, 20157.5, 1);
+        EXPECT_NEAR(fitted.physX, 20157.5, 1);
+        EXPECT_NEAR(fitted.physY, 20157.5, 1);
         // 100 per inch: 200 x 100 pixels, 3937 per metre.
-        const PngResolution at100 = pngResolution(render("d.png", "--dpi 100"));
+        const PngFacts at100 = pngFacts(render("d.png", "--dpi 100"));
         EXPECT_EQ(at100.width, 200u);
         EXPECT_EQ(at100.height, 100u);
-        EXPECT_NEAR(at100.perMetreX, 3937, 1);
-        EXPECT_NEAR(at100.perMetreY, 3937, 1);
+        EXPECT_NEAR(at100.physX, 3937, 1);
+        EXPECT_NEAR(at100.physY, 3937, 1);
     }
 }
 

@@ -331,10 +331,49 @@ int32_t writeSvg(VectorHandle* drawing, const RenderSettings& settings, OutputFi
     return FLT_SUCCESS;
 }
 
+// An EPS goes through this on its way to the file: cairo bounds it by what
+// it draws, which drops the page's margins; the picture's page, and so its
+// size on paper, is the box instead. The comments end with the page setup,
+// and the rest passes as it comes.
+struct EpsPageBox {
+    OutputFile* out;
+    std::string box; // "0 0 W H"
+    std::string line; // the comment line being gathered
+    bool done = false;
+};
+
+// Comment lines are short; a longer one is no comment of the header.
+constexpr size_t kLongestEpsComment = 1024;
+
+cairo_status_t writeEpsWithPageBox(void* closure, const unsigned char* data, unsigned int length) {
+    auto* eps = static_cast<EpsPageBox*>(closure);
+    unsigned int at = 0;
+    try {
+        while (!eps->done && at < length) {
+            const char c = static_cast<char>(data[at++]);
+            eps->line += c;
+            if (c != '\n' && eps->line.size() < kLongestEpsComment) continue;
+            for (const char* key : {"%%BoundingBox:", "%%PageBoundingBox:"})
+                if (eps->line.rfind(key, 0) == 0) eps->line = std::string(key) + " " + eps->box + "\n";
+            eps->done = eps->line.rfind("%%EndPageSetup", 0) == 0 || c != '\n';
+            if (!eps->out->write(eps->line.data(), eps->line.size())) return CAIRO_STATUS_WRITE_ERROR;
+            eps->line.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
+    if (at == length) return CAIRO_STATUS_SUCCESS;
+    return OutputFile::cairoWrite(eps->out, data + at, length - at);
+}
+
 int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
     double pageW = 0, pageH = 0;
     pageSize(settings, &pageW, &pageH);
     cairo_surface_t* surface = nullptr;
+    EpsPageBox eps{&out,
+                   "0 0 " + std::to_string(static_cast<long long>(std::ceil(pageW))) + " " +
+                       std::to_string(static_cast<long long>(std::ceil(pageH))),
+                   {}};
     if (settings.format == OutputFormat::Pdf) {
         surface = cairo_pdf_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
         if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
@@ -342,9 +381,11 @@ int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, Output
             if (!settings.pdfDate.empty())
                 cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, settings.pdfDate.c_str());
         }
+    } else if (settings.format == OutputFormat::Eps) {
+        surface = cairo_ps_surface_create_for_stream(writeEpsWithPageBox, &eps, pageW, pageH);
+        cairo_ps_surface_set_eps(surface, 1);
     } else {
         surface = cairo_ps_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
-        if (settings.format == OutputFormat::Eps) cairo_ps_surface_set_eps(surface, 1);
     }
     int32_t result = FLT_SUCCESS;
     const cairo_status_t status = cairo_surface_status(surface);

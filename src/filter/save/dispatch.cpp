@@ -14,12 +14,6 @@ namespace {
 using vec::KindFields;
 using vec::ObjectKind;
 
-// The size at which hatch lines read back exactly where the painter draws
-// them: the painter keeps them at least two device pixels apart, so denser
-// ones depend on the size they are painted at. Windows dashes, whose
-// lengths follow the device width, are laid out at the same size.
-constexpr double kHatchReferencePixels = 1024.0;
-
 // The object's outline as points, made at most once: by the writer of a
 // kind written from its points, or for the dashes of its outline, and
 // shared by both.
@@ -245,10 +239,7 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out, const VecRectangl
     context.scratchBytes = 0;
     context.hatchScratch = nullptr;
     context.hatchScratchBytes = 0;
-    const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
-                                    std::fabs(drawing->extentB.y - drawing->extentA.y));
-    context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
-    context.dashReferenceScale = longer > 0.0 && std::isfinite(longer) ? kHatchReferencePixels / longer : 0.0;
+    vecGetLineLayout(drawing, &context.lineLayout);
     context.layersWritten = anyHiddenLayer(drawing);
     context.lastLayer = -1;
     int32_t result = FLT_SUCCESS;

@@ -81,16 +81,13 @@ struct Wpg2WriteContext {
     bool layersWritten;
     int32_t lastLayer;
     int32_t layerRecords;
-    // The closest hatch lines the painter draws at the reference size
-    // (1024 pixels on the drawing's longer side): two pixels apart.
-    double hatchMinSpacing;
+    // How the drawing lays out hatch lines and Windows dashes, as the
+    // painter does at every size.
+    VecLineLayout lineLayout;
     // A second working block, for hatch lines while the outline sits in
     // the first.
     void* hatchScratch;
     int64_t hatchScratchBytes;
-    // Device pixels per world unit at the reference size, which Windows
-    // dash styles are laid out for.
-    double dashReferenceScale;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory

@@ -213,6 +213,11 @@ int32_t handleRecordInGroups(LoopState& s) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         Wpg2ObjectPrefix prefix;
         result = readObjectPrefix(data, &prefix);
+        if (!s.compound.styled) {
+            s.compound.styled = true;
+            s.compound.pen = s.pen;
+            s.compound.brush = s.brush;
+        }
         if (result == FLT_SUCCESS) result = readCompoundFigure(h, prefix, &s.compound);
     } else {
         result = handleRecord(s);
@@ -222,8 +227,7 @@ int32_t handleRecordInGroups(LoopState& s) {
         result = finishPage(s);
         if (result != FLT_SUCCESS) return result;
     }
-    if (child && s.compound.open && s.compound.remaining <= 0)
-        return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+    if (child && s.compound.open && s.compound.remaining <= 0) return finishCompound(s.drawing, &s.compound);
     return FLT_SUCCESS;
 }
 
@@ -331,7 +335,7 @@ int32_t handleRecord(LoopState& s) {
     case Wpg2Reader::CompoundPolygon: {
         // A group inside a group ends the outer one first.
         if (s.compound.open) {
-            const int32_t finished = finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+            const int32_t finished = finishCompound(s.drawing, &s.compound);
             if (finished != FLT_SUCCESS) return finished;
         }
         beginCompound(&s.compound, prefix, h.extension);
@@ -351,7 +355,7 @@ int32_t finishRun(LoopState& s) {
     const int32_t page = finishPage(s);
     if (page != FLT_SUCCESS) return page;
     if (!s.compound.open) return FLT_SUCCESS;
-    return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+    return finishCompound(s.drawing, &s.compound);
 }
 
 } // namespace

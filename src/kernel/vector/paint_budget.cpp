@@ -110,18 +110,19 @@ struct Terms {
 };
 
 void hatchTerms(const VecResolvedBrush& fill, const DeviceBox& box, const PictureBox& picture, double scale,
-                Terms& terms) {
-    // Lines across the box, each at most its diagonal long; a spacing finer
-    // than the device shows is drawn at the device's.
+                const VecLineLayout& layout, Terms& terms) {
+    // Lines across the box, each at most its diagonal long, as the drawing
+    // lays them out; a spacing finer than a pixel costs what a pixel's does.
     const double w = box.widthWithin(picture), h = box.heightWithin(picture);
     if (!(w > 0) || !(h > 0)) return;
-    double spacing = std::fmax(fill.hatchSpacing * scale, kMinHatchSpacingPixels);
+    double spacing = std::fmax(std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale, kMinHatchSpacingPixels);
     if (!std::isfinite(spacing)) spacing = kMinHatchSpacingPixels;
     const double lines = std::fmin((w + h) / spacing + 1.0, 20000.0) * (fill.hatchCrossed ? 2.0 : 1.0);
     terms.add(WorkTerm::HatchPixels, lines * roughLength(w, h));
 }
 
-void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture, Terms& terms) {
+void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture,
+                 const VecLineLayout& layout, Terms& terms) {
     const KindFields* f = fieldsOf(o);
     if (!f) return;
     terms.add(WorkTerm::Objects, 1.0);
@@ -169,7 +170,7 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
         terms.add(WorkTerm::EdgeRows, path.rows);
         terms.add(WorkTerm::FillPixels, boxArea);
         terms.add(WorkTerm::FillCrossings, crossings(path.length, boxArea));
-        if (fill.fill == VEC_FILL_HATCH) hatchTerms(fill, path.box, picture, view.scale, terms);
+        if (fill.fill == VEC_FILL_HATCH) hatchTerms(fill, path.box, picture, view.scale, layout, terms);
         if (fill.fill == VEC_FILL_GRADIENT || fill.fill == VEC_FILL_PATTERN)
             terms.add(WorkTerm::GradientPixels, boxArea);
     }
@@ -185,10 +186,11 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
         terms.add(WorkTerm::StrokeEdgeRows, 2.0 * path.rows + path.segments * side * (path.rows > 0.0));
         const double strokeArea = std::fmin(std::fmax(grownArea, 64.0), area);
         terms.add(WorkTerm::StrokeCrossings, crossings(path.length, strokeArea));
-        if (rp.dashCount > 0) {
-            const double unit = rp.dashUnit == VEC_DASH_STROKE_UNITS ? std::fmax(width, 2.0) : view.scale;
+        double dashes[VEC_PEN_MAX_DASHES];
+        const int32_t dashCount = vecWorldDashes(&rp, &layout, dashes);
+        if (dashCount > 0) {
             double period = 0.0;
-            for (int32_t i = 0; i < rp.dashCount; ++i) period += rp.dash[i] * unit;
+            for (int32_t i = 0; i < dashCount; ++i) period += dashes[i] * view.scale;
             if (period >= kToneDashPeriodPixels && std::isfinite(period))
                 terms.add(WorkTerm::Dashes, path.length / period * std::fmax(rp.dashCount, 2) / 2.0);
         }
@@ -246,15 +248,17 @@ PaintWorkRecord& lastPaintWork() { return t_lastPaint; }
 
 namespace {
 
-double objectWork(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture) {
+double objectWork(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture,
+                  const VecLineLayout& layout) {
     Terms terms;
-    objectTerms(o, view, picture, terms);
+    objectTerms(o, view, picture, layout, terms);
     return terms.work();
 }
 
 struct Tally {
     const ViewTransform* view;
     const PictureBox* picture;
+    VecLineLayout layout;
     double stopAbove;
     double work = 0.0;
     double objects = 0.0;
@@ -262,7 +266,7 @@ struct Tally {
 
 int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* t = static_cast<Tally*>(user);
-    t->work += objectWork(object, *t->view, *t->picture);
+    t->work += objectWork(object, *t->view, *t->picture, t->layout);
     t->objects += 1.0;
     // Past the limit the sum is not needed: stop the walk.
     return t->work > t->stopAbove ? 0 : 1;
@@ -270,8 +274,9 @@ int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
 
 } // namespace
 
-double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture) {
-    return objectWork(object, view, picture);
+double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
+                       const VecLineLayout& layout) {
+    return objectWork(object, view, picture, layout);
 }
 
 void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
@@ -279,13 +284,15 @@ void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const Pict
     struct Sum {
         const ViewTransform* view;
         const PictureBox* picture;
+        VecLineLayout layout;
         Terms terms;
-    } sum{&view, &picture, {}};
+    } sum{&view, &picture, {}, {}};
+    vecGetLineLayout(drawing, &sum.layout);
     vecEnumObjects(
         drawing,
         [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
             auto* s = static_cast<Sum*>(user);
-            objectTerms(object, *s->view, *s->picture, s->terms);
+            objectTerms(object, *s->view, *s->picture, s->layout, s->terms);
             return 1;
         },
         &sum, 0);
@@ -302,7 +309,8 @@ double workLimitFor(const PictureBox& picture) {
 
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
                          double* objects) {
-    Tally tally{&view, &picture, stopAbove};
+    Tally tally{&view, &picture, {}, stopAbove};
+    vecGetLineLayout(drawing, &tally.layout);
     Terms once;
     once.add(WorkTerm::PicturePixels,
              std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0));
