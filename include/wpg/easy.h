@@ -163,6 +163,18 @@ WPG_EASY_API int32_t wpgConvertToBuffer(const char* source, const void* bytes, s
 WPG_EASY_API int32_t wpgConvertToBufferWithFlags(const char* source, const void* bytes, size_t size, uint32_t flags,
                                                  uint8_t** output, size_t* outputSize);
 
+/** What one conversion may write by default: 64 MiB. */
+#define WPG_OUTPUT_BYTE_LIMIT (INT64_C(64) << 20)
+
+/** Sets the most bytes a conversion on the calling thread may write, from
+ * its next call (WPG_OUTPUT_BYTE_LIMIT until set; 0: no limit), and answers
+ * the limit it replaces; a negative value changes nothing. A file that would
+ * take more, or a picture whose bitmaps hold more pixels than such a file
+ * carries (three bytes each), is refused before its pixels are decoded or
+ * its target is touched: FLT_ERR_OUTPUT_LIMIT, or FLT_ERR_PIXEL_BUDGET for
+ * the bitmaps, in words (wpgLastProblem) that name the limit. */
+WPG_EASY_API int64_t wpgSetOutputByteLimit(int64_t bytes);
+
 /** Frees a block of wpgConvertToBuffer; null is ignored. */
 WPG_EASY_API void wpgFreeBuffer(uint8_t* block);
 

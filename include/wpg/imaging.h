@@ -55,6 +55,13 @@ WPG_KERNEL_API int32_t imgReadFile(ImgFile file, void* buffer, int32_t count);
  * Writes may be buffered: a failure to write buffered data is answered by
  * the next write, seek, imgFlushFile or imgCloseFile. */
 WPG_KERNEL_API int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t count);
+/** Holds the files this thread writes to at most `bytes` bytes each (0: no
+ * limit) and answers the limit it replaces. A write that would take a file
+ * past it writes nothing and answers -1, as a full disk would, and the file
+ * takes no more writes; imgWriteLimitReached then answers 1 until the limit
+ * is set again, so that a caller can tell the limit from a full disk. */
+WPG_KERNEL_API int64_t imgSetWriteLimit(int64_t bytes);
+WPG_KERNEL_API int32_t imgWriteLimitReached(void);
 /** New position, or -1. A position past the end of the file is allowed. */
 WPG_KERNEL_API int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin);
 /** Flushes the file's data to its storage: 1, or FLT_ERR_FILE_WRITE. */

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     writeFileBytes(folder + "/letter.wpd", document.bytes);
     // A few hundred bytes asking for a 16383 x 16383 bitmap over a page.
     writeFileBytes(folder + "/costly_bitmap.wpg", wpg1RunLengthBitmap());
+    // Twenty pages of crossed hatching: a WPG2 file of about 580 KB.
+    writeFileBytes(folder + "/hatched_pages.wpg", hatchedRectangles(20));
     // A WordPerfect document holding one picture, and a Presentations slide
     // show (an OLE compound file) of one slide: the container readers' doors.
     Wp6DocumentBuilder holder;

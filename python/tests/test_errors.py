@@ -59,6 +59,21 @@ def test_a_picture_over_the_budgets_is_a_memory_error(built):
     assert caught.value.name in ("FLT_ERR_PIXEL_BUDGET", "FLT_ERR_WORK_LIMIT")
 
 
+def test_a_conversion_over_its_byte_limit_is_a_budget_error(built, tmp_path):
+    target = tmp_path / "out.wpg"
+    for convert in (lambda limit: wpg.convert(built / "hatched_pages.wpg", target, max_output_bytes=limit),
+                    lambda limit: wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=limit)):
+        with pytest.raises(wpg.BudgetError) as caught:
+            convert(10000)
+        assert caught.value.name == "FLT_ERR_OUTPUT_LIMIT"
+        assert "10000 bytes" in str(caught.value)
+        assert not target.exists()
+    assert len(wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=0)) > 10000
+    assert len(wpg.convert_to_bytes(built / "hatched_pages.wpg")) > 10000
+    with pytest.raises(ValueError):
+        wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=-1)
+
+
 def header_defines(name, prefix):
     text = open(os.path.join(os.path.dirname(os.environ["WPG_EASY_HEADER"]), name)).read()
     return {m.group(1): int(m.group(2)) for m in re.finditer(rf"#define {prefix}(\w+) \(?(-?\d+)", text)}

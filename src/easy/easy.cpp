@@ -44,6 +44,8 @@ constexpr int32_t kLargestSide = 32767;
 
 // The calling thread's last problem, for wpgLastProblem.
 thread_local Problem t_lastProblem;
+// What a conversion on this thread may write (wpgSetOutputByteLimit).
+thread_local int64_t t_outputByteLimit = wpg::io::kDefaultOutputByteLimit;
 
 // Every exported function ends here: the problem (none on success) is kept
 // for wpgLastProblem and its code answered.
@@ -331,7 +333,7 @@ int32_t saveFormatOf(uint32_t flags) {
 int32_t loadForConversion(const PictureInput& input, Drawing* drawing) {
     if (!drawing->ready()) return fail(FLT_ERR_NO_MEMORY, input.shown());
     wpg::io::ConvertibleRead read;
-    const int32_t loaded = wpg::io::loadConvertible(input.name(), drawing->get(), {}, &read);
+    const int32_t loaded = wpg::io::loadConvertible(input.name(), drawing->get(), {}, &read, t_outputByteLimit);
     if (loaded == FLT_SUCCESS) return loaded;
     if (!read.problem.empty()) {
         Problem problem = wpg::io::problemOfResult(loaded, input.shown());
@@ -357,7 +359,7 @@ int32_t convertTo(const Source& source, const char* target, uint32_t flags) {
     Drawing drawing;
     const int32_t loaded = loadForConversion(input, &drawing);
     if (loaded != FLT_SUCCESS) return loaded;
-    if (wpg::io::saveWpg(drawing.get(), saveFormatOf(flags), target, plan, &problem) != FLT_SUCCESS)
+    if (wpg::io::saveWpg(drawing.get(), saveFormatOf(flags), target, plan, &problem, t_outputByteLimit) != FLT_SUCCESS)
         return finish(std::move(problem));
     return succeed();
 }
@@ -374,7 +376,7 @@ int32_t convertToBuffer(const Source& source, uint32_t flags, uint8_t** output, 
     const int32_t loaded = loadForConversion(input, &drawing);
     if (loaded != FLT_SUCCESS) return loaded;
     std::vector<uint8_t> bytes;
-    if (wpg::io::saveWpgBytes(drawing.get(), saveFormatOf(flags), &bytes, &problem) != FLT_SUCCESS)
+    if (wpg::io::saveWpgBytes(drawing.get(), saveFormatOf(flags), &bytes, &problem, t_outputByteLimit) != FLT_SUCCESS)
         return finish(std::move(problem));
     // A block the caller frees with wpgFreeBuffer, whatever C++ runtime it has.
     auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
@@ -462,6 +464,12 @@ int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, in
     return guarded([&] {
         return renderRgba(path ? pathSource(path) : memorySource(bytes, size), frame, width, height, pixels, stride);
     });
+}
+
+int64_t wpgSetOutputByteLimit(int64_t bytes) {
+    const int64_t previous = t_outputByteLimit;
+    if (bytes >= 0) t_outputByteLimit = bytes;
+    return previous;
 }
 
 int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags) {
