@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "save/pinned_drawing.h"
 #include "save/save_support.h"
@@ -824,6 +828,37 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
         const Bytes first = savedBytes(d.get());
         ASSERT_GT(first.size(), 100u) << "the object was written";
         EXPECT_EQ(resavedBytes(first), first);
+    }
+}
+
+// The pictures of the round-trip tests above, converted twice: the second
+// conversion writes the bytes of the first. (Not yet the every-feature
+// picture: its turned raster reads back 0.011 units further out, through
+// the Bitmap prefix's fixed-point matrix, so the extent passes 31,000 and
+// Start WPG's viewport grows by a unit.)
+TEST(Resave, TheRoundTripPicturesSaveTheSameBytesAgain) {
+    EveryKind kinds;
+    std::vector<std::unique_ptr<Drawing>> built;
+    std::vector<std::pair<std::string, VectorHandle*>> cases = {{"every kind", kinds.d.get()}};
+    auto add = [&](const std::string& name) {
+        built.push_back(std::make_unique<Drawing>());
+        cases.emplace_back(name, built.back()->get());
+        return built.back().get();
+    };
+    for (int32_t style : {VEC_PEN_DASH, VEC_PEN_DOT, VEC_PEN_DASH_DOT, VEC_PEN_DASH_DOT_DOT})
+        for (int32_t width : {0, 1, 5})
+            dashedShapes(*add("dash style " + std::to_string(style) + " width " + std::to_string(width)), style, width);
+    hatchedShapes(*add("hatches"), Fault::None);
+    dashedStyles(*add("Windows dashes"), Fault::None);
+    ring(*add("ring"), 150, 100, solidPen(0x00FF00, 1));
+    Drawing* stars = add("stars");
+    stars->polygon(star(400, 200, 150, 120), solidPen(0x000000, 2), solidBrush(0x3060C0));
+    stars->polygon(star(7000, 200, 150, 60), noPen(), solidBrush(0xC06030));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const Bytes first = savedBytes(c.second);
+        ASSERT_GT(first.size(), 100u);
+        EXPECT_TRUE(resavedBytes(first) == first) << "a second conversion changed the bytes";
     }
 }
 
