@@ -13,6 +13,7 @@
 #include "support/wpg_builder.h"
 #include "tool/png_file.h"
 #include "tool/tool_run.h"
+#include "wpg2/real_files_fixtures.h"
 
 using wpgtest::Bytes;
 using wpgtest::TempDir;
@@ -127,6 +128,32 @@ TEST(PictureUnits, PagesAndResolutionsAreTheRealSize) {
         EXPECT_NEAR(at100.physX, 3937, 1);
         EXPECT_NEAR(at100.physY, 3937, 1);
     }
+}
+
+// A screenshot as documents hold them: one 236 x 118 pixel bitmap over as
+// many units at 118 to the inch, 2 x 1 inches. It renders at its own
+// pixels, 118 to the inch (118 / 0.0254 = 4645.7 per metre).
+TEST(PictureUnits, AScreenshotKeepsItsPixelsAndResolution) {
+    TempDir dir;
+    const std::string in = dir.file("shot.wpg"), out = dir.file("shot.png");
+    wpgtest::Wpg2Builder b;
+    b.startWpgWithViewport(0, 0, 236, 118, 0, 118).formSettings();
+    b.record(0x1B, wpgtest::bitmapPlacement(0, 0, 236, 118), 0x04, 1);
+    const int rowBytes = (236 + 7) / 8;
+    b.record(0x0E, wpgtest::pixelData(236, 118, 1, 0, Bytes(static_cast<size_t>(rowBytes) * 118, 0xF0)));
+    writeFileBytes(in, b.endWpg().finish());
+    const ToolResult info = runWpg(dir, "info --json " + quoted(in));
+    ASSERT_EQ(info.status, 0) << info.err;
+    const nlohmann::json facts = nlohmann::json::parse(info.out);
+    EXPECT_EQ(facts["inches"], nlohmann::json::parse("[2.0, 1.0]"));
+    EXPECT_EQ(facts["pixels"], nlohmann::json::parse("[236, 118]"));
+    const ToolResult render = runWpg(dir, "render " + quoted(in) + " -o " + quoted(out));
+    ASSERT_EQ(render.status, 0) << render.err;
+    const PngFacts png = pngFacts(slurp(out));
+    EXPECT_EQ(png.width, 236u);
+    EXPECT_EQ(png.height, 118u);
+    EXPECT_NEAR(png.physX, 4645.7, 1);
+    EXPECT_NEAR(png.physY, 4645.7, 1);
 }
 
 TEST(PictureUnits, ConversionsKeepTheSizeInInches) {
