@@ -728,6 +728,8 @@ namespace {
 int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg::vec::RowsPainted* rows) {
     using namespace wpg::vec;
     if (context == nullptr || drawingState(drawing) == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    // Its rasters have no pixels to paint.
+    if (vecKeepsRasterSizesOnly(drawing) == 1) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
