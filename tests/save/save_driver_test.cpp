@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "save/pinned_drawing.h"
+#include "save/save_fixtures.h"
 #include "save/save_support.h"
 
 using namespace savetest;
@@ -28,7 +29,7 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
         0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
         // Start WPG, extension 2: the two settings records after it
         // (data: units per inch, a new drawing's 1200 on both axes, precision, the viewport of the
-        // empty frame, the image box truncated plus one)
+        // empty frame, the image box: the viewport plus one)
         0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0xB0, 0x04, 0xB0, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
         // Brush Pattern
@@ -79,8 +80,7 @@ TEST(SaveDriver, StartWpgDeclaresTheDrawingsUnitsPerInch) {
     for (const auto& c : cases) {
         TempDir dir;
         Drawing d;
-        ASSERT_EQ(vecSetUnitsPerInch(d.get(), c.units), FLT_SUCCESS);
-        d.rectangle(pt(0, 0), pt(236, 118), solidPen(0, 1), solidBrush(0x00FF00));
+        buildFixture(d, "units per inch " + std::to_string(c.units));
         const std::string path = dir.file("units.wpg");
         ASSERT_EQ(save(d.get(), path), FLT_SUCCESS) << c.units;
         const Bytes bytes = wpgtest::readFileBytes(path);
@@ -95,22 +95,25 @@ TEST(SaveDriver, StartWpgDeclaresTheDrawingsUnitsPerInch) {
     }
 }
 
-TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {
+TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsItPlusOne) {
     // The viewport is the frame renders fit, grown to whole units (min x,
-    // min y, max x, max y); the image box keeps each corner value as it
-    // was, truncated plus one.
+    // min y, max x, max y); the image box is each of its values plus one,
+    // so that nothing in Start WPG depends on fractions the file does not
+    // keep.
     const struct {
         double value;
         uint16_t viewport[4];
-        uint16_t imageBox;
+        uint16_t imageBox[4];
     } cases[] = {
-        {0.0, {0, 10, 20, 30}, 1},
-        {99.9, {20, 10, 100, 30}, 100},
-        {-0.5, {0xFFFF, 10, 20, 30}, 1},
-        {-3.7, {0xFFFC, 10, 20, 30}, 0xFFFE},
-        {32766.0, {20, 10, 32766, 30}, 32767},
-        {-32769.0, {0x8000, 10, 20, 30}, 0x8000}, // a unit past 16 bits keeps the file in 16 bits
-        {-1.0, {0xFFFF, 10, 20, 30}, 0},
+        {0.0, {0, 10, 20, 30}, {1, 11, 21, 31}},
+        {99.9, {20, 10, 100, 30}, {21, 11, 101, 31}},
+        {-0.5, {0xFFFF, 10, 20, 30}, {0, 11, 21, 31}},
+        {-3.7, {0xFFFC, 10, 20, 30}, {0xFFFD, 11, 21, 31}},
+        {32766.0, {20, 10, 32766, 30}, {21, 11, 32767, 31}},
+        // A unit past 16 bits keeps the file in 16 bits.
+        {-32769.0, {0x8000, 10, 20, 30}, {0x8001, 11, 21, 31}},
+        {32767.5, {20, 10, 32767, 30}, {21, 11, 32767, 31}},
+        {-1.0, {0xFFFF, 10, 20, 30}, {0, 11, 21, 31}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -129,11 +132,10 @@ TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {
         const Bytes& start = records[0].data;
         ASSERT_EQ(start.size(), 23u);
         EXPECT_EQ(start[4], 0) << "16-bit precision";
-        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u16At(start, 5 + 2 * i), c.viewport[i]) << "viewport field " << i;
-        EXPECT_EQ(u16At(start, 13), c.imageBox);
-        EXPECT_EQ(u16At(start, 15), 11);
-        EXPECT_EQ(u16At(start, 17), 21);
-        EXPECT_EQ(u16At(start, 19), 31);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(u16At(start, 5 + 2 * i), c.viewport[i]) << "viewport field " << i;
+            EXPECT_EQ(u16At(start, 13 + 2 * i), c.imageBox[i]) << "image box field " << i;
+        }
     }
 }
 

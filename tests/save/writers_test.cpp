@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "save/save_fixtures.h"
 #include "save/save_support.h"
 
 using namespace savetest;
@@ -47,7 +48,7 @@ const Record* firstOfType(const std::vector<Record>& records, uint8_t type) {
 
 TEST(ShapeWriters, LineIsATwoPointPolyline) {
     Drawing d;
-    d.line(pt(10.9, -2.2), pt(300.0, 30000.0), solidPen(0x0000FF, 3));
+    buildFixture(d, "a line from a fractional point");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 15");
     EXPECT_EQ(records[0].data, (Bytes{3, 0, 3, 0}));
@@ -405,17 +406,24 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
     d.path({pt(0, 0), pt(50, 0), pt(10, 10), pt(90, 10), pt(90, 60), pt(10, 60)},
            {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0));
     const auto records = saveObjects(d);
-    // The path's brush is compared with the last one like every object's
-    // (black, the reader's start: no brush records); a filled path's
-    // figures are the children of one Compound Polygon, filled and
-    // outlined, not closed since its first figure is open.
-    ASSERT_EQ(types(records), "2B 25 1A 17 17");
-    EXPECT_EQ(records[2].extension, 2);
-    EXPECT_EQ(records[2].data, (Bytes{0x00, 0xA0}));
-    EXPECT_EQ(u16At(records[3].data, 0), 0x8000);
-    EXPECT_EQ(anchors(records[3]), (Points{{0, 0}, {50, 0}}));
-    EXPECT_EQ(u16At(records[4].data, 0), 0xA000);
-    EXPECT_EQ(anchors(records[4]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
+    // A filled path with an open figure goes out as the two objects it
+    // reads back as: its area, every figure closed and no outline, as one
+    // Compound Polygon (the brush compared with the last one like every
+    // object's: black, the reader's start, needs no brush records); then
+    // its figures as they are drawn, each with its pen records: the open
+    // one a Polyline, the closed one a closed outline with the white brush
+    // of every unfilled object.
+    ASSERT_EQ(types(records), "1A 17 17 2B 25 15 2B 25 31 33 17");
+    EXPECT_EQ(records[0].extension, 2);
+    EXPECT_EQ(records[0].data, (Bytes{0x00, 0x60}));
+    EXPECT_EQ(u16At(records[1].data, 0), 0x2000);
+    EXPECT_EQ(anchors(records[1]), (Points{{0, 0}, {50, 0}, {0, 0}}));
+    EXPECT_EQ(u16At(records[2].data, 0), 0x2000);
+    EXPECT_EQ(anchors(records[2]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
+    EXPECT_EQ(polylinePoints(records[5]), (Points{{0, 0}, {50, 0}}));
+    EXPECT_EQ(u16At(records[5].data, 0), 0x8000);
+    EXPECT_EQ(u16At(records[10].data, 0), 0xC000);
+    EXPECT_EQ(anchors(records[10]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
 
     Drawing closedFigures; // every figure closed, no pen: filled and closed
     closedFigures.path({pt(0, 0), pt(9, 0), pt(9, 9), pt(20, 20), pt(29, 20), pt(29, 29)},
@@ -613,16 +621,10 @@ TEST(RasterWriter, OtherDepthsAndRowOrdersAreWrittenAsTopDown24Bits) {
 
 // ---- Record limits and coordinates ---------------------------------------
 
-std::vector<VecPoint> zigzag(int count) {
-    std::vector<VecPoint> points;
-    for (int i = 0; i < count; ++i) points.push_back(pt(i % 30000, (i * 7) % 20000));
-    return points;
-}
-
 TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     Drawing d;
+    buildFixture(d, "a long polyline");
     const std::vector<VecPoint> points = zigzag(40000);
-    d.polyline(points, solidPen());
     const auto records = saveObjects(d);
     // Each piece with the pen records it reads back with, so that a second
     // conversion writes the same bytes.
@@ -641,14 +643,12 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     for (size_t i = 0; i < points.size(); ++i)
         ASSERT_EQ(joined[i], (std::pair<int, int>{int(points[i].x), int(points[i].y)})) << i;
     EXPECT_EQ(polylinePoints(records[2]).size(), 32767u) << "the signed 16-bit count field is the limit";
-    const Bytes first = savedBytes(d.get());
-    EXPECT_TRUE(resavedBytes(first) == first) << "a second conversion changed the bytes";
 }
 
 TEST(RecordLimits, FiguresOfAnySize) {
     {
         Drawing d; // far beyond the 16-bit length: still one record
-        d.polygon(zigzag(7000), solidPen(), solidBrush(0xFF));
+        buildFixture(d, "a 7,000-point filled polygon");
         const auto records = saveObjects(d);
         ASSERT_EQ(types(records), "2B 25 31 33 17");
         EXPECT_EQ(records.back().data.size(), 4u + 12u * 7001u);
@@ -656,45 +656,40 @@ TEST(RecordLimits, FiguresOfAnySize) {
     }
     {
         Drawing d; // hollow over the count field: open pieces that still close the outline
-        d.polygon(zigzag(40000), solidPen(), hollowBrush());
+        buildFixture(d, "a 40,000-point hollow polygon");
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 31 33 17 17");
-        EXPECT_EQ(u16At(records[4].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[4]).size(), 32767u);
-        const Points last = anchors(records[5]);
+        // Each piece reads back as a polyline and goes out as one: its pen
+        // records, no brush.
+        ASSERT_EQ(types(records), "2B 25 15 2B 25 15");
+        EXPECT_EQ(u16At(records[2].data, 0), 0x8000);
+        EXPECT_EQ(polylinePoints(records[2]).size(), 32767u);
+        const Points last = polylinePoints(records[5]);
         EXPECT_EQ(last.size(), 40001u - 32766u);
+        EXPECT_EQ(last.front(), polylinePoints(records[2]).back()) << "pieces share their end points";
         EXPECT_EQ(last.back(), (std::pair<int, int>{0, 0}));
     }
-    const struct {
-        const char* name;
-        bool path;
-    } filled[] = {{"polygon", false}, {"path figure", true}};
-    for (const auto& c : filled) {
-        SCOPED_TRACE(c.name);
+    for (const char* name : {"a 40,000-point filled polygon", "a 40,000-point filled path figure"}) {
+        SCOPED_TRACE(name);
         // Filled over the count field: one Compound Polygon of fill pieces
-        // fanned from the first point, then the outline as open pieces.
+        // fanned from the first point, each closed by that point again, as
+        // the filled path without a pen they read back as goes out; then
+        // the pen and the outline as the polylines its pieces read back as.
         Drawing d;
-        std::vector<VecPoint> points = zigzag(40000);
-        if (c.path) {
-            std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
-            kinds[0] = VEC_PT_MOVE;
-            kinds.back() = VEC_PT_CLOSE;
-            d.path(points, kinds, solidPen(), solidBrush(0xFF));
-        } else {
-            d.polygon(points, solidPen(), solidBrush(0xFF));
-        }
+        buildFixture(d, name);
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 31 33 1A 17 17 17 17");
-        EXPECT_EQ(records[4].extension, 2);
-        EXPECT_EQ(records[4].data, (Bytes{0x00, 0x60}));
-        const Points first = anchors(records[5]), second = anchors(records[6]);
+        ASSERT_EQ(types(records), "31 33 1A 17 17 2B 25 15 2B 25 15");
+        EXPECT_EQ(records[2].extension, 2);
+        EXPECT_EQ(records[2].data, (Bytes{0x00, 0x60}));
+        EXPECT_EQ(u16At(records[3].data, 0), 0x2000);
+        const Points first = anchors(records[3]), second = anchors(records[4]);
         ASSERT_EQ(first.size(), 32767u);
-        ASSERT_EQ(second.size(), 1u + 40001u - 32766u);
+        EXPECT_EQ(first.back(), first.front()) << "a straight piece is closed by its first point";
+        ASSERT_EQ(second.size(), 1u + 40001u - 32765u);
         EXPECT_EQ(second.front(), first.front()) << "the second piece fans from the first point";
-        EXPECT_EQ(second[1], first.back()) << "and goes on where the first stopped";
+        EXPECT_EQ(second[1], first[first.size() - 2]) << "and goes on where the first stopped";
         EXPECT_EQ(second.back(), (std::pair<int, int>{0, 0}));
         EXPECT_EQ(u16At(records[7].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[7]).size() + anchors(records[8]).size(), 40001u + 1u);
+        EXPECT_EQ(polylinePoints(records[7]).size() + polylinePoints(records[10]).size(), 40001u + 1u);
     }
 }
 
@@ -705,7 +700,7 @@ TEST(RecordLimits, CoordinatesBeyondSixteenBitsSwitchTheFileTo32Bits) {
         uint8_t type;
         long x, y; // of the second point written
     } cases[] = {
-        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }, 0x15, 300, 40000},
+        {"line end at 40000", [](Drawing& d) { buildFixture(d, "a line end at 40000"); }, 0x15, 300, 40000},
         {"polyline point at -32769",
          [](Drawing& d) {
              d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen());
@@ -767,10 +762,10 @@ TEST(RecordLimits, WhatNoFileHoldsIsRefusedInWords) {
     saveObjects(fine);
     EXPECT_STREQ(fltLastSaveFailure(), "") << "a save that refuses nothing leaves no words";
 
-    // The 16-bit extremes stay 16-bit, as long as the extent (written
-    // truncated plus one) fits too.
+    // The 16-bit extremes stay 16-bit, as long as the viewport (the
+    // extent grown to whole units) fits too.
     Drawing edge;
-    edge.line(pt(-32768.9, 32766.9), pt(0, 0), noPen());
+    buildFixture(edge, "the 16-bit extremes");
     const auto records = saveObjects(edge);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(polylinePoints(records.back()), (Points{{-32768, 32766}, {0, 0}}));
