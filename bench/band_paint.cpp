@@ -6,7 +6,8 @@
 //   BM_PaintShapes/N     N mixed shapes at 2000 x 2000: bands on 1, 2 and
 //                        all threads (speedup = 1 thread / all threads), and
 //                        one replay onto one context (replay_overhead =
-//                        bands on 1 thread / one replay)
+//                        bands on 1 thread / one replay; _cpu: the same
+//                        from the painting thread's CPU time)
 //   BM_PngWrite          encoding a 2000 x 2000 render of 20,000 shapes to a
 //                        file: cairo's writer and the tool's (libpng at zlib
 //                        level 1, no row filter), medians of 5
@@ -14,6 +15,10 @@
 //                        row filter) compressed whole by zlib at levels 1-3
 //                        and by libdeflate at 1, 2, 4 and 6, medians of 5:
 //                        time and size of each, side by side
+//   BM_BandsAgainstOnePass/W  the 500 generated clipart pictures at W x
+//                        3W/4 in bands on one thread and as one replay:
+//                        pictures and bytes that differ, the largest
+//                        difference, the bytes within 4 rows of a band edge
 //   BM_Batch             wpg render of 500 generated clipart pictures at
 //                        480 px into a folder (files/s), cores shared out
 //   BM_Thumbnail         a 256-pixel render of a clipart picture, median of
@@ -40,6 +45,7 @@
 
 #include "generated_pictures.h"
 #include "hardening/load_helpers.h"
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
 #include "png_writer.h"
@@ -70,12 +76,14 @@ struct ShapeScene {
 };
 
 // The drawing onto a white RGB24 surface: vecPaint in bands on `threads`, or
-// (threads 0) one replay onto the surface's own context.
-double paintOnce(VectorHandle* drawing, cairo_surface_t* surface, int32_t threads) {
+// (threads 0) one replay onto the surface's own context. The wall time, or
+// with `cpu` the calling thread's CPU time (for one thread: what the paint
+// costs however busy the machine is).
+double paintOnce(VectorHandle* drawing, cairo_surface_t* surface, int32_t threads, bool cpu = false) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    const double t = timed([&] {
+    const auto paint = [&] {
         if (threads == 0) {
             wpg::vec::paintDrawing(cr, drawing, wpg::vec::drawingView(drawing));
         } else {
@@ -86,7 +94,8 @@ double paintOnce(VectorHandle* drawing, cairo_surface_t* surface, int32_t thread
             vecSetPaintThreads(0);
         }
         cairo_surface_flush(surface);
-    });
+    };
+    const double t = cpu ? threadCpuTimed(paint) : timed(paint);
     cairo_destroy(cr);
     return t;
 }
@@ -99,11 +108,11 @@ int32_t allCores() {
 void BM_PaintShapes(benchmark::State& state) {
     const int shapes = static_cast<int>(state.range(0));
     const bool full = shapes <= 20000; // the larger scene: 1 and all threads only
-    const int repeats = full ? 2 : 1;
+    const int repeats = full ? 3 : 1;
     ShapeScene scene(shapes);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
     const int32_t cores = allCores();
-    double one = 1e9, two = 1e9, all = 1e9, unbanded = 1e9;
+    double one = 1e9, two = 1e9, all = 1e9, unbanded = 1e9, oneCpu = 1e9, unbandedCpu = 1e9;
     for (auto _ : state) {
         for (int r = 0; r < repeats; ++r) {
             one = std::min(one, paintOnce(&scene.drawing, surface, 1));
@@ -111,6 +120,8 @@ void BM_PaintShapes(benchmark::State& state) {
             if (full) {
                 two = std::min(two, paintOnce(&scene.drawing, surface, 2));
                 unbanded = std::min(unbanded, paintOnce(&scene.drawing, surface, 0));
+                oneCpu = std::min(oneCpu, paintOnce(&scene.drawing, surface, 1, true));
+                unbandedCpu = std::min(unbandedCpu, paintOnce(&scene.drawing, surface, 0, true));
             }
         }
     }
@@ -124,6 +135,9 @@ void BM_PaintShapes(benchmark::State& state) {
         state.counters["speedup_two"] = one / two;
         state.counters["one_replay_ms"] = unbanded * 1e3;
         state.counters["replay_overhead"] = one / unbanded;
+        state.counters["one_thread_cpu_ms"] = oneCpu * 1e3;
+        state.counters["one_replay_cpu_ms"] = unbandedCpu * 1e3;
+        state.counters["replay_overhead_cpu"] = oneCpu / unbandedCpu;
     }
 }
 
@@ -250,6 +264,77 @@ void BM_Batch(benchmark::State& state) {
     state.counters["cores"] = allCores();
 }
 
+// The drawing painted onto a white RGB24 surface of w x h: vecPaint in
+// bands on one thread, or one replay onto the surface's own context.
+std::vector<uint8_t> paintedBytes(VectorHandle* drawing, int32_t w, int32_t h, bool inBands) {
+    finishDrawing(drawing, w, h);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (inBands) {
+        vecSetPaintThreads(1);
+        ImgPaintContext* context = imgCreateCairoPaintContext(cr, w, h);
+        vecPaint(context, drawing, 1);
+        imgDeletePaintContext(context);
+        vecSetPaintThreads(0);
+    } else {
+        wpg::vec::paintDrawing(cr, drawing, wpg::vec::drawingView(drawing));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// The 500 generated clipart pictures at W x 3W/4, in bands and as one
+// replay: how many pictures differ, in how many bytes, by how much at
+// most, and how many of those bytes lie within 4 rows of a band's edge.
+// Not a time: the count docs/vector.md gives.
+void BM_BandsAgainstOnePass(benchmark::State& state) {
+    ClipartFolder folder(500);
+    if (folder.files.size() != 500) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    const int32_t w = static_cast<int32_t>(state.range(0)), h = w * 3 / 4;
+    const int32_t bandRows = wpg::vec::bandRowsFor(w, h);
+    int pictures = 0;
+    size_t bytes = 0, nearEdges = 0;
+    int largest = 0;
+    for (auto _ : state) {
+        for (const std::string& path : folder.files) {
+            VectorHandle drawing;
+            std::memset(&drawing, 0, sizeof drawing);
+            vecInitDrawing(&drawing);
+            if (wpgtest::loadDrawing(path, &drawing) == FLT_SUCCESS) {
+                const std::vector<uint8_t> banded = paintedBytes(&drawing, w, h, true);
+                const std::vector<uint8_t> once = paintedBytes(&drawing, w, h, false);
+                const size_t stride = banded.size() / static_cast<size_t>(h);
+                size_t differ = 0;
+                for (size_t i = 0; i < banded.size(); ++i) {
+                    const int d = std::abs(static_cast<int>(banded[i]) - static_cast<int>(once[i]));
+                    if (d == 0) continue;
+                    ++differ;
+                    largest = std::max(largest, d);
+                    const int32_t inBand = static_cast<int32_t>(i / stride) % bandRows;
+                    nearEdges += inBand < 4 || inBand >= bandRows - 4;
+                }
+                pictures += differ > 0;
+                bytes += differ;
+            }
+            vecFreeDrawing(&drawing);
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(folder.files.size());
+    state.counters["pictures_differing"] = pictures;
+    state.counters["bytes_differing"] = static_cast<double>(bytes);
+    state.counters["bytes_near_band_edges"] = static_cast<double>(nearEdges);
+    state.counters["largest_difference"] = largest;
+}
+
 // fltLoad in load mode 0 at 256 x 192, as a host calls it (the rows kept).
 void renderAsHost(const std::string& path) { wpgtest::render(path, 256, 192, 0); }
 
@@ -317,6 +402,7 @@ void BM_Thumbnail(benchmark::State& state) {
 BENCHMARK(BM_PaintShapes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PngWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PngDeflaters)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BandsAgainstOnePass)->Arg(1024)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->Iterations(1);
 

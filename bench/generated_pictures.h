@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -30,6 +31,16 @@ inline double timed(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return seconds(std::chrono::steady_clock::now() - t0);
+}
+
+// CPU seconds the calling thread spends in f: what a one-thread paint costs,
+// whatever else the machine runs meanwhile.
+inline double threadCpuTimed(const std::function<void()>& f) {
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
 }
 
 inline double median(std::vector<double> v) {

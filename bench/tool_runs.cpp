@@ -9,12 +9,16 @@
 //                    of the same shared libraries (ratio of CPU medians)
 //   BM_Thumbnail256  wpg render -q --format png -w 256 -h 256, as the
 //                    thumbnailer entry runs it, over 20 pictures
+//   BM_PixbufThumbnail256  gdk-pixbuf-thumbnailer -s 256 through the
+//                    build's GdkPixbuf loader, over the same 20 pictures
 //   BM_Batch/0       500 pictures at 480 px, --jobs of all cores
 //   BM_Batch/1       the same, --jobs 4 --threads 1
 //   BM_BigRender     a 2000-pixel render of 20,000 shapes on all cores
 //
 // WPG_BENCH_TOOL_DIR names another build's bin folder (its wpg and
-// hello_libraries) to measure that build on the same pictures.
+// hello_libraries, and ../lib/gdk-pixbuf-loaders) to measure that build on
+// the same pictures. Start-up and thumbnails also report the minimum CPU
+// time, the figure least disturbed by other work on a shared machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -83,6 +87,16 @@ struct Runs {
 
 bool haveProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
+double minimum(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+void reportThumbnails(benchmark::State& state, const Runs& thumbnails) {
+    state.counters["cpu_ms"] = median(thumbnails.cpu) * 1e3;
+    state.counters["cpu_min_ms"] = minimum(thumbnails.cpu) * 1e3;
+    state.counters["wall_ms"] = median(thumbnails.wall) * 1e3;
+    state.counters["faults"] = median(thumbnails.faults);
+    state.counters["peak_MB"] = median(thumbnails.peak);
+}
+
 void BM_StartUp(benchmark::State& state) {
     const std::string tool = toolPath(), hello = programPath("hello_libraries");
     if (!haveProgram(tool) || !haveProgram(hello)) {
@@ -100,6 +114,8 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["version_cpu_ms"] = median(version.cpu) * 1e3;
     state.counters["hello_cpu_ms"] = median(floor.cpu) * 1e3;
     state.counters["ratio"] = median(version.cpu) / median(floor.cpu);
+    state.counters["version_min_ms"] = minimum(version.cpu) * 1e3;
+    state.counters["hello_min_ms"] = minimum(floor.cpu) * 1e3;
     state.counters["version_faults"] = median(version.faults);
     state.counters["hello_faults"] = median(floor.faults);
     state.counters["version_peak_MB"] = median(version.peak);
@@ -122,10 +138,49 @@ void BM_Thumbnail256(benchmark::State& state) {
         }
     }
     if (thumbnails.failed) state.SkipWithError("a render failed");
-    state.counters["cpu_ms"] = median(thumbnails.cpu) * 1e3;
-    state.counters["wall_ms"] = median(thumbnails.wall) * 1e3;
-    state.counters["faults"] = median(thumbnails.faults);
-    state.counters["peak_MB"] = median(thumbnails.peak);
+    reportThumbnails(state, thumbnails);
+}
+
+// As a desktop without the tool's thumbnailer entry makes a thumbnail: one
+// gdk-pixbuf-thumbnailer process a picture, GdkPixbuf finding the WPG
+// loader in a loaders.cache of its own and the type in a MIME database
+// that knows image/x-wpg.
+void BM_PixbufThumbnail256(benchmark::State& state) {
+#if defined(WPG_PIXBUF_QUERY_LOADERS) && defined(WPG_MIME_XML)
+    ClipartFolder folder(20);
+    const std::string thumbnailer = "/usr/bin/gdk-pixbuf-thumbnailer";
+    const std::string loader = programPath("../lib/gdk-pixbuf-loaders/libpixbufloader-wpg.so");
+    if (folder.files.size() != 20 || !haveProgram(thumbnailer) || access(loader.c_str(), R_OK) != 0) {
+        state.SkipWithError("no pictures, no gdk-pixbuf-thumbnailer or no loader module");
+        return;
+    }
+    const std::string cache = folder.dir + "/loaders.cache", mime = folder.dir + "/share/mime";
+    std::filesystem::create_directories(mime + "/packages");
+    std::filesystem::copy_file(WPG_MIME_XML, mime + "/packages/wpg-mime.xml");
+    // In a subshell: runQuietly sends the command's own output to /dev/null.
+    if (runQuietly(std::string("('") + WPG_PIXBUF_QUERY_LOADERS + "' '" + loader + "' >'" + cache + "')") != 0 ||
+        runQuietly("update-mime-database '" + mime + "'") != 0) {
+        state.SkipWithError("the loaders.cache or the MIME database could not be made");
+        return;
+    }
+    setenv("GDK_PIXBUF_MODULE_FILE", cache.c_str(), 1);
+    setenv("XDG_DATA_DIRS", (folder.dir + "/share:/usr/share").c_str(), 1);
+    const std::string out = folder.dir + "/thumbnail.png";
+    Runs thumbnails;
+    for (auto _ : state) {
+        for (int r = 0; r < 200; ++r) {
+            std::filesystem::remove(out);
+            thumbnails.add(
+                run({thumbnailer, "-s", "256", folder.files[static_cast<size_t>(r) % folder.files.size()], out}));
+        }
+    }
+    unsetenv("GDK_PIXBUF_MODULE_FILE");
+    unsetenv("XDG_DATA_DIRS");
+    if (thumbnails.failed || !std::filesystem::exists(out)) state.SkipWithError("a thumbnail failed");
+    reportThumbnails(state, thumbnails);
+#else
+    state.SkipWithError("built without the GdkPixbuf loader");
+#endif
 }
 
 void BM_Batch(benchmark::State& state) {
@@ -191,6 +246,7 @@ void BM_BigRender(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PixbufThumbnail256)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Batch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BigRender)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -79,6 +79,9 @@ inline bool knownResult(int32_t r) {
     case FLT_ERR_FILE_OPEN:
     case FLT_ERR_INVALID_PARAMETER:
     case FLT_ERR_WORK_LIMIT:
+    case FLT_ERR_PIXEL_BUDGET:
+    case FLT_ERR_OUTPUT_LIMIT:
+    case FLT_ERR_PAGE_TOO_LARGE:
     case FLT_ERR_FILE_CREATE:
     case FLT_ERR_FILE_WRITE:
     case FLT_ERR_NOT_WRITABLE:

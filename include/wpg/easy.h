@@ -15,8 +15,9 @@
  * WPG_PICTURE_BYTE_LIMIT bytes, and a render held to the kernel's pixel
  * budget (imgGetPixelBudget: the output and every bitmap the load decodes)
  * and painting work limit, so a hostile picture or a huge size is refused
- * with FLT_ERR_NO_MEMORY or FLT_ERR_WORK_LIMIT instead of taking the
- * machine's memory.
+ * with FLT_ERR_PIXEL_BUDGET or FLT_ERR_WORK_LIMIT instead of taking the
+ * machine's memory (FLT_ERR_NO_MEMORY is left for memory that really
+ * cannot be had).
  *
  * A conversion writes its output by the rules the tool follows, checked
  * before any work: never onto its input (by name, symbolic or hard link);
@@ -67,6 +68,12 @@ typedef struct WpgPictureInfo {
     double frameTop;
     int32_t frameDeclared; /**< 1: the frame is the declared page; 0: it is the extent */
     int32_t reserved; /**< 0 */
+    /** WPG units of one inch: what the file's Start WPG declares for WPG2
+     * (1200 when it declares none), 1200 for WPG1. */
+    double unitsPerInch;
+    /** The frame's size on paper, in inches (0 for an empty picture). */
+    double widthInches;
+    double heightInches;
 } WpgPictureInfo;
 
 /** Which box a rendering fits: the page the picture declares (clipped to
@@ -156,6 +163,18 @@ WPG_EASY_API int32_t wpgConvertToBuffer(const char* source, const void* bytes, s
 WPG_EASY_API int32_t wpgConvertToBufferWithFlags(const char* source, const void* bytes, size_t size, uint32_t flags,
                                                  uint8_t** output, size_t* outputSize);
 
+/** What one conversion may write by default: 64 MiB. */
+#define WPG_OUTPUT_BYTE_LIMIT (INT64_C(64) << 20)
+
+/** Sets the most bytes a conversion on the calling thread may write, from
+ * its next call (WPG_OUTPUT_BYTE_LIMIT until set; 0: no limit), and answers
+ * the limit it replaces; a negative value changes nothing. A file that would
+ * take more, or a picture whose bitmaps hold more pixels than such a file
+ * carries (three bytes each), is refused before its pixels are decoded or
+ * its target is touched: FLT_ERR_OUTPUT_LIMIT, or FLT_ERR_PIXEL_BUDGET for
+ * the bitmaps, in words (wpgLastProblem) that name the limit. */
+WPG_EASY_API int64_t wpgSetOutputByteLimit(int64_t bytes);
+
 /** Frees a block of wpgConvertToBuffer; null is ignored. */
 WPG_EASY_API void wpgFreeBuffer(uint8_t* block);
 
@@ -176,7 +195,7 @@ WPG_EASY_API void wpgFreeBuffer(uint8_t* block);
 #define WPG_PROBLEM_INPUT_UNREADABLE 12 /**< permission or a read error (systemError) */
 #define WPG_PROBLEM_INPUT_TOO_LARGE 13 /**< beyond WPG_PICTURE_BYTE_LIMIT */
 #define WPG_PROBLEM_NOT_A_PICTURE 14 /**< not a WPG picture, or a malformed one */
-#define WPG_PROBLEM_OVER_BUDGET 15 /**< over the pixel budget or the painting work limit */
+#define WPG_PROBLEM_OVER_BUDGET 15 /**< over the pixel budget, the painting work limit or an output byte limit */
 #define WPG_PROBLEM_FAILED 16 /**< any other failure: the result code says which */
 
 /** The calling thread's last problem. */

@@ -55,6 +55,13 @@ WPG_KERNEL_API int32_t imgReadFile(ImgFile file, void* buffer, int32_t count);
  * Writes may be buffered: a failure to write buffered data is answered by
  * the next write, seek, imgFlushFile or imgCloseFile. */
 WPG_KERNEL_API int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t count);
+/** Holds the files this thread writes to at most `bytes` bytes each (0: no
+ * limit) and answers the limit it replaces. A write that would take a file
+ * past it writes nothing and answers -1, as a full disk would, and the file
+ * takes no more writes; imgWriteLimitReached then answers 1 until the limit
+ * is set again, so that a caller can tell the limit from a full disk. */
+WPG_KERNEL_API int64_t imgSetWriteLimit(int64_t bytes);
+WPG_KERNEL_API int32_t imgWriteLimitReached(void);
 /** New position, or -1. A position past the end of the file is allowed. */
 WPG_KERNEL_API int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin);
 /** Flushes the file's data to its storage: 1, or FLT_ERR_FILE_WRITE. */
@@ -156,7 +163,7 @@ WPG_KERNEL_API int64_t imgDebugLiveBlocks(void);
 WPG_KERNEL_API void imgDebugFailWrite(int64_t n);
 
 /** Largest bitmap, in pixels, that imgInitBitmap and imgCreateBitmap accept;
- * larger ones are refused with FLT_ERR_NO_MEMORY. Default 2^28. */
+ * larger ones are refused with FLT_ERR_PIXEL_BUDGET. Default 2^28. */
 WPG_KERNEL_API void imgSetPixelBudget(int64_t pixels);
 WPG_KERNEL_API int64_t imgGetPixelBudget(void);
 
@@ -174,7 +181,7 @@ typedef struct ImgPixelAccount {
  * charges the caller's account when the thread has one. */
 WPG_KERNEL_API ImgPixelAccount* imgUsePixelAccount(ImgPixelAccount* account);
 WPG_KERNEL_API ImgPixelAccount* imgCurrentPixelAccount(void);
-/** Charges `pixels` to this thread's account: 1, or FLT_ERR_NO_MEMORY (nothing
+/** Charges `pixels` to this thread's account: 1, or FLT_ERR_PIXEL_BUDGET (nothing
  * charged) when they would take it past its limit. Without an account, 1 for
  * any count within the pixel budget. */
 WPG_KERNEL_API int32_t imgChargePixels(int64_t pixels);

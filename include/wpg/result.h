@@ -23,6 +23,16 @@
 /** Painting: the picture needs more painting work than the work limit allows
  * (vecSetPaintWorkLimit); nothing is painted. */
 #define FLT_ERR_WORK_LIMIT (-18)
+/** A picture, a bitmap or the image painting makes of one needs more pixels
+ * than the load's pixel budget has left (imgSetPixelBudget); nothing of it is
+ * allocated. */
+#define FLT_ERR_PIXEL_BUDGET (-19)
+/** An output would be larger than the byte limit its caller set; what was
+ * written of it is discarded. */
+#define FLT_ERR_OUTPUT_LIMIT (-20)
+/** The output format (cairo's PDF, PostScript or SVG surface) refuses a page
+ * or a path that large; nothing is delivered. */
+#define FLT_ERR_PAGE_TOO_LARGE (-21)
 
 #ifdef __cplusplus
 extern "C++" {
@@ -54,6 +64,12 @@ inline ResultDescription describeResult(int32_t code) {
     case FLT_ERR_NOT_WRITABLE:
         return {code, "FLT_ERR_NOT_WRITABLE", "the drawing holds an object that a WPG2 file cannot carry"};
     case FLT_ERR_WORK_LIMIT: return {code, "FLT_ERR_WORK_LIMIT", "the picture needs more painting work than allowed"};
+    case FLT_ERR_PIXEL_BUDGET:
+        return {code, "FLT_ERR_PIXEL_BUDGET", "the picture or a bitmap in it needs more pixels than the pixel budget"};
+    case FLT_ERR_OUTPUT_LIMIT:
+        return {code, "FLT_ERR_OUTPUT_LIMIT", "the output would be larger than the byte limit allows"};
+    case FLT_ERR_PAGE_TOO_LARGE:
+        return {code, "FLT_ERR_PAGE_TOO_LARGE", "the output format cannot hold a page or a path that large"};
     case 0: return {code, "0", "a bitmap's coded rows run past its end (corrupt bitmap)"};
     default: return {code, "unknown", "an unknown result code"};
     }

@@ -101,14 +101,42 @@ typedef struct VecResolvedPen {
 WPG_KERNEL_API int32_t vecResolvePen(const VecPen* pen, VecResolvedPen* out);
 WPG_KERNEL_API int32_t vecResolveBrush(const VecBrush* brush, VecResolvedBrush* out);
 
+/** How a drawing lays out the lines its brushes and pens draw as pieces of
+ * their own (hatch lines, the dashes of a Windows pen style), in world
+ * units. It follows from the drawing alone (the longer side of its extent),
+ * never from the output: a picture painted at any size, and a writer that
+ * keeps such lines as geometry, get the same lines. */
+typedef struct VecLineLayout {
+    /** The closest hatch lines are laid: 1/512 of the extent's longer side
+     * (two pixels of a picture 1024 pixels on that side). A hatch whose
+     * spacing is finer is laid this far apart. 0 for an empty extent. */
+    double hatchMinSpacing;
+    /** The least stroke unit of a Windows dash style (the same length): its
+     * dashes are multiples of the pen's width, or of this for thinner pens
+     * and hairlines. */
+    double dashMinUnit;
+} VecLineLayout;
+
+/** The layout of `drawing` as it is now. 1, or FLT_ERR_INVALID_PARAMETER
+ * for a null argument. */
+WPG_KERNEL_API int32_t vecGetLineLayout(const VectorHandle* drawing, VecLineLayout* out);
+
+/** The dash lengths of a resolved pen in world units, on and off in turn:
+ * a pen's own dash[] lengths as they are, a Windows style's multiplied by
+ * its stroke unit under `layout`. Answers how many (0 for a solid line or
+ * a null argument). */
+WPG_KERNEL_API int32_t vecWorldDashes(const VecResolvedPen* pen, const VecLineLayout* layout,
+                                      double out[VEC_PEN_MAX_DASHES]);
+
 /** Callback of vecHatchLines: one hatch line from (x0, y0) to (x1, y1). */
 typedef void (*VecHatchLineCallback)(void* user, double x0, double y0, double x1, double y1);
 
 /** The lines of a VEC_FILL_HATCH brush that cross the box (x0, y0)-(x1, y1)
  * in world coordinates, each long enough to reach across the whole box, in
  * the world positions the painter draws them (anchored at the world origin,
- * crossed sets included). `minSpacing` (world units, 0 for none) thins lines
- * closer than that. At most `maxLines` lines per set: denser sets are
+ * crossed sets included) when `minSpacing` is the drawing's
+ * VecLineLayout.hatchMinSpacing (world units, 0 for none): lines closer
+ * than that are laid that far apart. At most `maxLines` lines per set: denser sets are
  * thinned out evenly. Answers the number of lines given, or
  * FLT_ERR_INVALID_PARAMETER (null or non-hatch brush, a box that is not
  * finite). */

@@ -97,6 +97,17 @@ WPG_KERNEL_API int32_t vecSetFrameChoice(VectorHandle* drawing, int32_t choice);
  * choice says so); a negative code for a drawing that is not initialised. */
 WPG_KERNEL_API int32_t vecGetRenderFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB);
 
+/** A drawing's world units per inch, the same along both axes: what turns
+ * its coordinates into a size on paper (inches, a PDF page, a PNG's
+ * resolution). A new drawing has VEC_DEFAULT_UNITS_PER_INCH, WordPerfect's
+ * 1200ths of an inch (WPG1's fixed unit, and the unit images are placed
+ * in); a WPG2 reader sets what its Start WPG declares. */
+#define VEC_DEFAULT_UNITS_PER_INCH 1200.0
+/** FLT_ERR_INVALID_PARAMETER unless `units` is finite and above 0. */
+WPG_KERNEL_API int32_t vecSetUnitsPerInch(VectorHandle* drawing, double units);
+/** The drawing's units per inch into `*units`. */
+WPG_KERNEL_API int32_t vecGetUnitsPerInch(const VectorHandle* drawing, double* units);
+
 /** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 
@@ -129,6 +140,9 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
  * The arrays come from imgAlloc; free them with vecFreePoints. */
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
+/** Test hook: calls of vecObjectToPoints since the start of the process, on
+ * every thread. */
+WPG_KERNEL_API int64_t vecDebugPointConversions(void);
 
 /** The kinds the kernel holds, in increasing kind number: vecKindAt(0),
  * vecKindAt(1), ... until it answers 0. */

@@ -7,8 +7,9 @@ package's own folder:
 
     python3 wpg_build.py --libraries DIR --out DIR
 
-DIR holds libwpgeasy.so.0, libwpgfilter.so.0 and libwpgkernel.so.0 as
-installed (their run path is $ORIGIN, so they find each other).
+DIR holds libwpgeasy.so.0, libwpgfilter.so.0, libwpgkernel.so.0 and the
+modules libwpg_import.so.0 and libwpg_container.so.0 as installed (their run
+path is $ORIGIN, so they find each other).
 """
 
 import argparse
@@ -23,7 +24,9 @@ import zipfile
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PACKAGE = "wpg"
-LIBRARIES = ("libwpgeasy.so.0", "libwpgfilter.so.0", "libwpgkernel.so.0")
+# The modules are opened on first use from beside libwpgkernel.
+LIBRARIES = ("libwpgeasy.so.0", "libwpgfilter.so.0", "libwpgkernel.so.0", "libwpg_import.so.0",
+             "libwpg_container.so.0")
 # A fixed time for every member, so the same sources give the same wheel.
 ZIP_TIME = (2020, 1, 1, 0, 0, 0)
 

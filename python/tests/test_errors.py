@@ -49,14 +49,29 @@ def test_not_a_picture_carries_the_format_code(tmp_path):
 def test_a_rendering_over_the_pixel_budget_is_a_memory_error(examples):
     with pytest.raises(MemoryError) as caught:
         wpg.render(examples / "curves.wpg", width=30000)  # 30000 x 22500 pixels
-    assert isinstance(caught.value, wpg.BudgetError) and caught.value.name == "FLT_ERR_NO_MEMORY"
+    assert isinstance(caught.value, wpg.BudgetError) and caught.value.name == "FLT_ERR_PIXEL_BUDGET"
 
 
 def test_a_picture_over_the_budgets_is_a_memory_error(built):
     with pytest.raises(wpg.BudgetError) as caught:
         wpg.render(built / "costly_bitmap.wpg")
     assert isinstance(caught.value, MemoryError)
-    assert caught.value.name in ("FLT_ERR_NO_MEMORY", "FLT_ERR_WORK_LIMIT")
+    assert caught.value.name in ("FLT_ERR_PIXEL_BUDGET", "FLT_ERR_WORK_LIMIT")
+
+
+def test_a_conversion_over_its_byte_limit_is_a_budget_error(built, tmp_path):
+    target = tmp_path / "out.wpg"
+    for convert in (lambda limit: wpg.convert(built / "hatched_pages.wpg", target, max_output_bytes=limit),
+                    lambda limit: wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=limit)):
+        with pytest.raises(wpg.BudgetError) as caught:
+            convert(10000)
+        assert caught.value.name == "FLT_ERR_OUTPUT_LIMIT"
+        assert "10000 bytes" in str(caught.value)
+        assert not target.exists()
+    assert len(wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=0)) > 10000
+    assert len(wpg.convert_to_bytes(built / "hatched_pages.wpg")) > 10000
+    with pytest.raises(ValueError):
+        wpg.convert_to_bytes(built / "hatched_pages.wpg", max_output_bytes=-1)
 
 
 def header_defines(name, prefix):

@@ -64,6 +64,20 @@ def test_render_sizes(examples, options, size):
     assert wpg.render(examples / "curves.wpg", **options).size == size
 
 
+# The same 2 x 1 inch page declared at 118 and at 1200 units to the inch.
+@pytest.mark.parametrize("units", [118, 1200])
+def test_sizes_follow_the_pictures_units_per_inch(built, units):
+    picture = built / f"two_by_one_inches_at_{units}.wpg"
+    info = wpg.info(picture)
+    assert info.units_per_inch == units
+    assert info.inches == (2.0, 1.0)
+    assert (info.width, info.height) == (1024, 512)
+    assert wpg.render(picture, dpi=100).size == (200, 100)
+    image = wpg.render(picture, dpi=10)
+    assert image.size == (20, 10)
+    assert pixel(image, 10, 5)[:3] == (0, 160, 0)
+
+
 @pytest.mark.parametrize("options", [
     {"width": 0}, {"height": -3}, {"width": "10"}, {"width": 2.5}, {"width": True}, {"width": 40000},
     {"dpi": 0}, {"dpi": -1}, {"dpi": float("inf")}, {"dpi": float("nan")}, {"dpi": 1e9},

@@ -46,12 +46,10 @@ PICTURE_BYTE_LIMIT = 1 << 28
 _CONVERT_OVERWRITE = 1
 _CONVERT_WPG1 = 2
 _CONVERT_WPG1_16_COLOURS = 4
-# FLT_ERR_NO_MEMORY of wpg/result.h.
-_NO_MEMORY = -1
+# FLT_ERR_PIXEL_BUDGET of wpg/result.h.
+_PIXEL_BUDGET = -19
 # The longest side of a rendering, as wpgFitSize allows it.
 _MAX_SIDE = 32767
-# WPG drawings are laid out at 1200 units per inch.
-_WPG_UNITS_PER_INCH = 1200.0
 
 _kernel = ctypes.CDLL("libwpgkernel.so.0")  # already loaded with libwpgeasy
 _kernel.imgGetPixelBudget.argtypes = []
@@ -65,6 +63,8 @@ class PictureInfo(NamedTuple):
     extent: Tuple[float, float, float, float]  # left, bottom, right, top in WPG units
     width: int  # default rendering size in pixels
     height: int
+    inches: Tuple[float, float]  # the frame's width and height on paper
+    units_per_inch: float  # WPG units of one inch
 
 
 class _Picture:
@@ -130,11 +130,13 @@ def _load_info(picture: _Picture) -> _CPictureInfo:
 
 
 def info(source: Source) -> PictureInfo:
-    """What the picture holds: version, layers, objects, extent and the
-    default rendering size."""
+    """What the picture holds: version, layers, objects, extent, the
+    default rendering size, its size in inches and the units per inch its
+    coordinates are in."""
     c = _load_info(_Picture(source))
     return PictureInfo(c.version, c.layers, c.objects,
-                       (c.extentLeft, c.extentBottom, c.extentRight, c.extentTop), c.width, c.height)
+                       (c.extentLeft, c.extentBottom, c.extentRight, c.extentTop), c.width, c.height,
+                       (c.widthInches, c.heightInches), c.unitsPerInch)
 
 
 def _side(value: Optional[int], what: str) -> int:
@@ -161,7 +163,7 @@ def _render_size(picture: _Picture, c_info: _CPictureInfo, width: Optional[int],
         # Each side from the extent on its own, as the tool does: fitting
         # the pair again could take a pixel off one side.
         # Halves round up, not to even.
-        sides = [max(1, math.floor(span * dpi / _WPG_UNITS_PER_INCH + 0.5)) for span in (span_x, span_y)]
+        sides = [max(1, math.floor(span * dpi / c_info.unitsPerInch + 0.5)) for span in (span_x, span_y)]
         if max(sides) > _MAX_SIDE:
             raise ValueError(f"at {dpi} dpi the picture is {sides[0]} x {sides[1]} pixels, "
                              f"more than {_MAX_SIDE} on a side")
@@ -179,7 +181,7 @@ def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
     # keeps Python from taking the memory for it.
     budget = _kernel.imgGetPixelBudget()
     if w * h > budget:
-        raise make_error(_NO_MEMORY, PROBLEM_KINDS["OVER_BUDGET"], 0,
+        raise make_error(_PIXEL_BUDGET, PROBLEM_KINDS["OVER_BUDGET"], 0,
                          f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
     stride = w * 4
     buffer = ctypes.create_string_buffer(stride * h)
@@ -269,8 +271,27 @@ def _format_flags(version: int, colors: int) -> int:
     return _CONVERT_WPG1_16_COLOURS if colors == 16 else _CONVERT_WPG1
 
 
+class _OutputByteLimit:
+    """The library's output byte limit for conversions on this thread, for
+    the length of a with block (None: the default of 64 MiB; 0: no limit)."""
+
+    def __init__(self, max_output_bytes: Optional[int]):
+        if max_output_bytes is not None and (not isinstance(max_output_bytes, int) or max_output_bytes < 0):
+            raise ValueError(f"max_output_bytes is a count of bytes, 0 or more, not {max_output_bytes!r}")
+        self.wanted = max_output_bytes
+        self.previous: Optional[int] = None
+
+    def __enter__(self) -> None:
+        if self.wanted is not None:
+            self.previous = _lib.wpgSetOutputByteLimit(self.wanted)
+
+    def __exit__(self, *_: object) -> None:
+        if self.previous is not None:
+            _lib.wpgSetOutputByteLimit(self.previous)
+
+
 def convert(source: Source, target: PathLike, overwrite: bool = False, version: int = 2,
-            colors: int = 256) -> None:
+            colors: int = 256, max_output_bytes: Optional[int] = None) -> None:
     """Loads the picture (WPG1 or WPG2, or a PNG, JPEG or SVG picture, which
     becomes one raster at its real size over white) and saves it as the WPG
     file `target`: WPG2, or with version=1 WPG1 for WordPerfect 5.x with a
@@ -279,7 +300,10 @@ def convert(source: Source, target: PathLike, overwrite: bool = False, version: 
     folders and read-only files are refused before any work, and an existing
     WPG picture is replaced only with overwrite=True. The output is renamed
     over the target only once complete, keeping the replaced file's owner,
-    group and mode."""
+    group and mode. A file that would take more than max_output_bytes (64
+    MiB unless given; 0 for no limit), or bitmaps of more pixels than such a
+    file carries, raise BudgetError (FLT_ERR_OUTPUT_LIMIT) and nothing is
+    written."""
     flags = _format_flags(version, colors)
     picture = _Picture(source)
     if not isinstance(target, (str, os.PathLike)):
@@ -287,10 +311,11 @@ def convert(source: Source, target: PathLike, overwrite: bool = False, version: 
     name = os.fsencode(target)
     if overwrite:
         flags |= _CONVERT_OVERWRITE
-    if picture.path is not None:
-        code = _lib.wpgConvertFile(picture.path, name, flags)
-    else:
-        code = _lib.wpgConvertMemory(picture.data, len(picture.data), name, flags)
+    with _OutputByteLimit(max_output_bytes):
+        if picture.path is not None:
+            code = _lib.wpgConvertFile(picture.path, name, flags)
+        else:
+            code = _lib.wpgConvertMemory(picture.data, len(picture.data), name, flags)
     if code != _SUCCESS:
         error = last_error(code, picture.shown or os.fsdecode(target))
         if isinstance(error, TargetExistsError) and not overwrite:
@@ -298,17 +323,20 @@ def convert(source: Source, target: PathLike, overwrite: bool = False, version: 
         raise error
 
 
-def convert_to_bytes(source: Source, version: int = 2, colors: int = 256) -> bytes:
-    """The picture converted to a WPG file (as convert makes it), as bytes."""
+def convert_to_bytes(source: Source, version: int = 2, colors: int = 256,
+                     max_output_bytes: Optional[int] = None) -> bytes:
+    """The picture converted to a WPG file (as convert makes it, within
+    max_output_bytes), as bytes."""
     flags = _format_flags(version, colors)
     picture = _Picture(source)
     block, size = ctypes.c_void_p(), ctypes.c_size_t()
-    if picture.path is not None:
-        code = _lib.wpgConvertToBufferWithFlags(picture.path, None, 0, flags, ctypes.byref(block),
-                                                ctypes.byref(size))
-    else:
-        code = _lib.wpgConvertToBufferWithFlags(None, picture.data, len(picture.data), flags,
-                                                ctypes.byref(block), ctypes.byref(size))
+    with _OutputByteLimit(max_output_bytes):
+        if picture.path is not None:
+            code = _lib.wpgConvertToBufferWithFlags(picture.path, None, 0, flags, ctypes.byref(block),
+                                                    ctypes.byref(size))
+        else:
+            code = _lib.wpgConvertToBufferWithFlags(None, picture.data, len(picture.data), flags,
+                                                    ctypes.byref(block), ctypes.byref(size))
     try:
         picture.check(code)
         return ctypes.string_at(block, size.value) if size.value else b""

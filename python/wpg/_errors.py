@@ -121,6 +121,9 @@ _BY_CODE: Dict[int, Type[WpgError]] = {
     -13: InvalidArgumentError,  # FLT_ERR_INVALID_PARAMETER
     -16: NotAPictureError,  # FLT_ERR_UNSUPPORTED_BITMAP
     -18: BudgetError,  # FLT_ERR_WORK_LIMIT
+    -19: BudgetError,  # FLT_ERR_PIXEL_BUDGET
+    -20: BudgetError,  # FLT_ERR_OUTPUT_LIMIT
+    -21: BudgetError,  # FLT_ERR_PAGE_TOO_LARGE
 }
 
 _KIND_NAMES = {number: name for name, number in PROBLEM_KINDS.items()}

@@ -27,6 +27,9 @@ class CPictureInfo(ctypes.Structure):
         ("frameTop", ctypes.c_double),
         ("frameDeclared", ctypes.c_int32),
         ("reserved", ctypes.c_int32),
+        ("unitsPerInch", ctypes.c_double),
+        ("widthInches", ctypes.c_double),
+        ("heightInches", ctypes.c_double),
     ]
 
 
@@ -73,6 +76,7 @@ def _declare(lib: ctypes.CDLL) -> None:
         "wpgConvertToBufferWithFlags": ([text, text, size, u32, ctypes.POINTER(ctypes.c_void_p),
                                          ctypes.POINTER(size)], i32),
         "wpgFreeBuffer": ([ctypes.c_void_p], None),
+        "wpgSetOutputByteLimit": ([ctypes.c_int64], ctypes.c_int64),
         "wpgLastProblem": ([ctypes.POINTER(CProblem)], i32),
         "wpgResultName": ([i32], text),
         "wpgResultMeaning": ([i32], text),

@@ -1,5 +1,6 @@
 // readContainer: tells the kinds of container apart and hands the bytes to
-// the reader of their kind.
+// the reader of their kind. It is built into the container module, loaded
+// on first use, since the OLE reader brings libgsf and its GLib stack.
 #include "container/container.h"
 
 #include <cstdarg>
@@ -15,7 +16,6 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kOleSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint8_t kWp6FormatMajor = 2;
 constexpr uint8_t kWp5FormatMajor = 0;
 constexpr int32_t kFirstCapacity = 8;
@@ -70,10 +70,6 @@ int32_t readWpcFile(ContainerRead& read, const WpcHeader& header, const uint8_t*
 }
 
 } // namespace
-
-bool isOleFile(const uint8_t* bytes, uint64_t size) {
-    return size >= sizeof kOleSignature && std::memcmp(bytes, kOleSignature, sizeof kOleSignature) == 0;
-}
 
 int32_t refuse(ContainerListing* listing, const char* format, ...) {
     va_list args;
@@ -169,44 +165,6 @@ int32_t readContainer(const uint8_t* bytes, uint64_t size, const ContainerBudget
     WpcHeader header;
     if (readWpcHeader(bytes, size, &header)) return readWpcFile(read, header, bytes, size);
     return refuse(listing, "not a WPG picture, a WordPerfect document or an OLE compound file");
-}
-
-bool looksLikeContainer(const uint8_t* head, uint64_t size) {
-    if (isOleFile(head, size)) return true;
-    WpcHeader header;
-    return readWpcHeader(head, size, &header) && !isWpgHeader(header);
-}
-
-void releaseContainer(ContainerListing* listing) {
-    if (!listing) return;
-    for (int32_t i = 0; i < listing->count; ++i) {
-        if (listing->pictures[i].data) FLT_FREE(listing->pictures[i].data);
-    }
-    if (listing->pictures) FLT_FREE(listing->pictures);
-    listing->pictures = nullptr;
-    listing->count = 0;
-    listing->capacity = 0;
-}
-
-const char* containerKindName(int32_t kind) {
-    switch (kind) {
-    case kContainerWpgPicture: return "WPG picture";
-    case kContainerWp6Document: return "WordPerfect document";
-    case kContainerPresentations: return "Presentations file";
-    case kContainerOleFile: return "OLE compound file";
-    default: return "unknown";
-    }
-}
-
-const char* pictureRoleName(int32_t role) {
-    switch (role) {
-    case kRoleGraphicsBox: return "picture";
-    case kRoleBackground: return "background";
-    case kRoleLayout: return "layout";
-    case kRoleSlide: return "slide";
-    case kRoleOleStream: return "OLE stream";
-    default: return "picture";
-    }
 }
 
 } // namespace wpg

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "container/container.h"
+#include "modules/module_loader.h"
 #include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
@@ -43,6 +44,8 @@ constexpr int32_t kLargestSide = 32767;
 
 // The calling thread's last problem, for wpgLastProblem.
 thread_local Problem t_lastProblem;
+// What a conversion on this thread may write (wpgSetOutputByteLimit).
+thread_local int64_t t_outputByteLimit = wpg::io::kDefaultOutputByteLimit;
 
 // Every exported function ends here: the problem (none on success) is kept
 // for wpgLastProblem and its code answered.
@@ -259,6 +262,12 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->frameBottom = frameA.y;
     info->frameRight = frameB.x;
     info->frameTop = frameB.y;
+    info->unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(handle, &info->unitsPerInch);
+    info->widthInches = std::fabs(frameB.x - frameA.x) / info->unitsPerInch;
+    info->heightInches = std::fabs(frameB.y - frameA.y) / info->unitsPerInch;
+    if (!std::isfinite(info->widthInches) || !std::isfinite(info->heightInches))
+        info->widthInches = info->heightInches = 0;
     if (oneBitmap) {
         info->width = survey.rasterWidth;
         info->height = survey.rasterHeight;
@@ -288,7 +297,7 @@ int32_t renderRgba(const Source& source, int32_t frame, int32_t width, int32_t h
     Drawing drawing;
     int32_t result = FLT_SUCCESS;
     if (!loadSource(source, &input, &drawing, nullptr, &result)) {
-        if (result == FLT_ERR_NO_MEMORY) t_lastProblem.words = overPixelBudget(width, height, budget.limit());
+        if (result == FLT_ERR_PIXEL_BUDGET) t_lastProblem.words = overPixelBudget(width, height, budget.limit());
         return result;
     }
     if (!budget.settle(outputPixels))
@@ -324,7 +333,7 @@ int32_t saveFormatOf(uint32_t flags) {
 int32_t loadForConversion(const PictureInput& input, Drawing* drawing) {
     if (!drawing->ready()) return fail(FLT_ERR_NO_MEMORY, input.shown());
     wpg::io::ConvertibleRead read;
-    const int32_t loaded = wpg::io::loadConvertible(input.name(), drawing->get(), {}, &read);
+    const int32_t loaded = wpg::io::loadConvertible(input.name(), drawing->get(), {}, &read, t_outputByteLimit);
     if (loaded == FLT_SUCCESS) return loaded;
     if (!read.problem.empty()) {
         Problem problem = wpg::io::problemOfResult(loaded, input.shown());
@@ -350,7 +359,7 @@ int32_t convertTo(const Source& source, const char* target, uint32_t flags) {
     Drawing drawing;
     const int32_t loaded = loadForConversion(input, &drawing);
     if (loaded != FLT_SUCCESS) return loaded;
-    if (wpg::io::saveWpg(drawing.get(), saveFormatOf(flags), target, plan, &problem) != FLT_SUCCESS)
+    if (wpg::io::saveWpg(drawing.get(), saveFormatOf(flags), target, plan, &problem, t_outputByteLimit) != FLT_SUCCESS)
         return finish(std::move(problem));
     return succeed();
 }
@@ -367,7 +376,7 @@ int32_t convertToBuffer(const Source& source, uint32_t flags, uint8_t** output, 
     const int32_t loaded = loadForConversion(input, &drawing);
     if (loaded != FLT_SUCCESS) return loaded;
     std::vector<uint8_t> bytes;
-    if (wpg::io::saveWpgBytes(drawing.get(), saveFormatOf(flags), &bytes, &problem) != FLT_SUCCESS)
+    if (wpg::io::saveWpgBytes(drawing.get(), saveFormatOf(flags), &bytes, &problem, t_outputByteLimit) != FLT_SUCCESS)
         return finish(std::move(problem));
     // A block the caller frees with wpgFreeBuffer, whatever C++ runtime it has.
     auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
@@ -387,13 +396,19 @@ int32_t openContainerBytes(const uint8_t* bytes, size_t size, const std::string&
     if (!container) return fail(FLT_ERR_NO_MEMORY, shown);
     wpg::ContainerBudget budget;
     budget.maxBytes = static_cast<uint64_t>(WPG_PICTURE_BYTE_LIMIT);
-    const int32_t result = wpg::readContainer(bytes, size, budget, &container->listing);
+    const int32_t result = wpg::modules::readContainer(bytes, size, budget, &container->listing);
     const bool known = container->listing.kind == wpg::kContainerWp6Document ||
         container->listing.kind == wpg::kContainerPresentations || container->listing.kind == wpg::kContainerOleFile;
     if (result != FLT_SUCCESS || !known) {
         const std::string words = shown + ": " + container->listing.description;
         wpgCloseContainer(container);
         if (result == FLT_ERR_NO_MEMORY) return fail(FLT_ERR_NO_MEMORY, shown);
+        if (result == FLT_ERR_FILE_OPEN) {
+            // The container module could not be opened: the words say which.
+            Problem problem = wpg::io::problemOfResult(result, shown);
+            problem.words = words;
+            return finish(std::move(problem));
+        }
         return finish(makeProblem(ProblemKind::NotAPicture, words));
     }
     *out = container;
@@ -449,6 +464,12 @@ int32_t wpgRenderRgbaFramed(const char* path, const void* bytes, size_t size, in
     return guarded([&] {
         return renderRgba(path ? pathSource(path) : memorySource(bytes, size), frame, width, height, pixels, stride);
     });
+}
+
+int64_t wpgSetOutputByteLimit(int64_t bytes) {
+    const int64_t previous = t_outputByteLimit;
+    if (bytes >= 0) t_outputByteLimit = bytes;
+    return previous;
 }
 
 int32_t wpgConvertFile(const char* source, const char* target, uint32_t flags) {

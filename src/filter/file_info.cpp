@@ -24,7 +24,7 @@ bool hasSignature(const uint8_t* h) {
     return true;
 }
 
-bool hasWpg2Version(const uint8_t* h) { return h[8] == 0x01 && h[9] == 0x16 && h[10] == 0x02 && h[11] == 0x00; }
+bool hasWpg2Version(const uint8_t* h) { return hasWpgVersion(h, kWpg2MajorVersion); }
 
 void fillFileInfo(const FilterInfoData* info) {
     FileInfo* out = info->fileInfo;

@@ -97,6 +97,8 @@ int32_t renderAndDeliver(LoadState& s, FilterLoadData* load) {
     if (result != FLT_SUCCESS) return result;
     s.renderingHasStorage = true;
 
+    // The surface painted into is charged as a second image of the output.
+    if (imgPixelsLeft() < static_cast<int64_t>(load->width) * load->height) return FLT_ERR_PIXEL_BUDGET;
     s.context = imgCreatePaintContext(s.rendering);
     if (!s.context) return FLT_ERR_NO_MEMORY;
     imgFillBitmap(s.rendering, 0);
@@ -138,7 +140,8 @@ int32_t load(LoadState& s, FilterLoadData* load) {
         // from the start, so a picture's rasters cannot take their room.
         if (load->width > 0 && load->height > 0) {
             const int64_t rendering = 2 * static_cast<int64_t>(load->width) * load->height;
-            if (imgChargePixels(rendering) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
+            const int32_t charged = imgChargePixels(rendering);
+            if (charged != FLT_SUCCESS) return charged;
             s.reservedPixels = rendering;
         }
         const int32_t result = vecInitDrawing(&s.privateDrawing);

@@ -1,10 +1,9 @@
-// What every import shares: telling the formats apart, checking a declared
-// size against the budgets, flattening rows over the background into a
-// 24-bit bitmap, and placing that bitmap in the drawing at its real size.
+// What every decoder shares: checking a declared size against the budgets,
+// flattening rows over the background into a 24-bit bitmap, and placing
+// that bitmap in the drawing at its real size.
 #include "import/image_import.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "import/import_internal.h"
 #include "wpg/imaging.h"
@@ -12,38 +11,6 @@
 #include "wpg/result.h"
 
 namespace wpg::import {
-
-namespace {
-
-constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
-// How far into a file the <svg element is looked for: past an XML
-// declaration, a doctype and comments, never the whole file.
-constexpr size_t kSvgSniffBytes = 4096;
-
-bool startsWith(const uint8_t* bytes, size_t size, const uint8_t* prefix, size_t prefixSize) {
-    return size >= prefixSize && std::memcmp(bytes, prefix, prefixSize) == 0;
-}
-
-bool looksLikeSvg(const uint8_t* bytes, size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(bytes), size < kSvgSniffBytes ? size : kSvgSniffBytes);
-    if (text.size() >= 3 && static_cast<uint8_t>(text[0]) == 0xEF && static_cast<uint8_t>(text[1]) == 0xBB &&
-        static_cast<uint8_t>(text[2]) == 0xBF)
-        text.remove_prefix(3);
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos || text[first] != '<') return false;
-    return text.find("<svg") != std::string_view::npos;
-}
-
-} // namespace
-
-ImageKind sniffImage(const uint8_t* bytes, size_t size) {
-    if (!bytes) return ImageKind::Unknown;
-    if (startsWith(bytes, size, kPngSignature, sizeof kPngSignature)) return ImageKind::Png;
-    if (startsWith(bytes, size, kJpegSignature, sizeof kJpegSignature)) return ImageKind::Jpeg;
-    if (looksLikeSvg(bytes, size)) return ImageKind::Svg;
-    return ImageKind::Unknown;
-}
 
 int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t workingCopies, std::string* problem) {
     const std::string name = imageKindName(kind);
@@ -55,7 +22,7 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
     if (width > kLargestImportSide || height > kLargestImportSide) {
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     }
     // Both sides are at most 32767 here, so the products fit.
     const int64_t needed = width * height * (1 + workingCopies);
@@ -64,7 +31,7 @@ int32_t checkDeclaredSize(ImageKind kind, int64_t width, int64_t height, int32_t
         *problem = "the " + name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; reading it needs " + std::to_string(needed) + " pixels and the pixel budget has " +
             std::to_string(left) + " left";
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     }
     return FLT_SUCCESS;
 }
@@ -78,7 +45,8 @@ int32_t RasterBuilder::begin(int32_t width, int32_t height) {
     raster_.bitmapRecordSize = static_cast<int32_t>(sizeof(int32_t) + sizeof(ImgBitmap));
     result = imgCreateBitmap(&raster_.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
                              IMG_ROWS_TOP_DOWN, 0, 0);
-    if (result != FLT_SUCCESS || !raster_.bitmap.pixels) return FLT_ERR_NO_MEMORY;
+    if (result != FLT_SUCCESS) return result;
+    if (!raster_.bitmap.pixels) return FLT_ERR_NO_MEMORY;
     raster_.bitmap.rowOrder = IMG_ROWS_TOP_DOWN;
     created_ = true;
     return FLT_SUCCESS;
@@ -118,8 +86,11 @@ int32_t RasterBuilder::place(VectorHandle* drawing, double pixelsPerInchX, doubl
     ImgBitmap& bitmap = raster_.bitmap;
     raster_.cornerA.x = 0;
     raster_.cornerA.y = 0;
-    raster_.cornerB.x = bitmap.width * kImportUnitsPerInch / pixelsPerInchX;
-    raster_.cornerB.y = bitmap.height * kImportUnitsPerInch / pixelsPerInchY;
+    // At its real size in the drawing's own units.
+    double units = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(drawing, &units);
+    raster_.cornerB.x = bitmap.width * units / pixelsPerInchX;
+    raster_.cornerB.y = bitmap.height * units / pixelsPerInchY;
     bitmap.resolutionX = static_cast<int32_t>(pixelsPerInchX + 0.5);
     bitmap.resolutionY = static_cast<int32_t>(pixelsPerInchY + 0.5);
     const int32_t result = vecAddObject(drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, &raster_, nullptr);

@@ -1,7 +1,7 @@
 // Pictures that are not WPG (PNG, JPEG, SVG) made into a drawing of one
 // raster, so that they convert to WPG like any loaded picture. The raster
 // sits at the picture's real size (its resolution, 96 per inch without one)
-// in the drawing's 1200ths of an inch; transparency is flattened over the
+// in the drawing's own units (vecGetUnitsPerInch); transparency is flattened over the
 // background colour. Declared sizes are checked against the kernel's pixel
 // budget before anything is decoded.
 #ifndef WPG_IMPORT_IMAGE_IMPORT_H
@@ -47,8 +47,6 @@ struct ImportOptions {
     int32_t svgHeight = 0;
 };
 
-// The world units of one inch in the drawing an import makes.
-constexpr double kImportUnitsPerInch = 1200.0;
 // A picture that says nothing of its resolution.
 constexpr double kDefaultPixelsPerInch = 96.0;
 // The longest side a raster of the imaging kernel may have.

@@ -109,8 +109,8 @@ int32_t decode(PngSession& session, MemoryReader& reader, const ImportOptions& o
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     const size_t bufferRows = interlaced ? height : 1;
     if (interlaced && imgChargePixels(working) != FLT_SUCCESS) {
-        *problem = "no room for the interlaced PNG's working copy";
-        return FLT_ERR_NO_MEMORY;
+        *problem = "no room in the pixel budget for the interlaced PNG's working copy";
+        return FLT_ERR_PIXEL_BUDGET;
     }
     session.rows = static_cast<uint8_t*>(
         imgAlloc(static_cast<int32_t>(bufferRows), static_cast<int32_t>(rowBytes), __LINE__, "png import"));

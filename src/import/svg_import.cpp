@@ -117,13 +117,13 @@ int32_t checkEmbeddedImages(std::string_view text, int64_t rasterPixels, std::st
         if (width > kLargestImportSide || height > kLargestImportSide) {
             *problem = "the SVG embeds an image of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels; a raster has at most " + std::to_string(kLargestImportSide) + " pixels a side";
-            return FLT_ERR_NO_MEMORY;
+            return FLT_ERR_PIXEL_BUDGET;
         }
         total += width * height;
         if (total > imgPixelsLeft()) {
             *problem = "the SVG embeds images of " + std::to_string(total - rasterPixels) +
                 " pixels in all, beyond the pixel budget of " + std::to_string(imgPixelsLeft()) + " left";
-            return FLT_ERR_NO_MEMORY;
+            return FLT_ERR_PIXEL_BUDGET;
         }
     }
     return FLT_SUCCESS;
@@ -211,7 +211,7 @@ int32_t importSvg(const uint8_t* bytes, size_t size, const ImportOptions& option
     if (result != FLT_SUCCESS) return result;
     if (imgChargePixels(width * height) != FLT_SUCCESS) {
         *problem = "no room in the pixel budget for the SVG's drawing surface";
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     }
 
     const auto w = static_cast<int32_t>(width);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "modules/module_loader.h"
 #include "picture_io/picture_input.h"
 #include "wpg/imaging.h"
 
@@ -27,8 +28,9 @@ bool readWhole(const std::string& name, std::vector<uint8_t>* bytes) {
 } // namespace
 
 int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const import::ImportOptions& options,
-                        ConvertibleRead* read) {
+                        ConvertibleRead* read, int64_t maxOutputBytes) {
     ConvertibleRead found;
+    ConversionPixelAccount pixels(maxOutputBytes);
     int32_t result = loadPicture(name, drawing, &found.picture);
     if (result == FLT_ERR_FILE_FORMAT) {
         std::vector<uint8_t> bytes;
@@ -37,8 +39,15 @@ int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const im
         } else {
             found.imported = import::sniffImage(bytes.data(), bytes.size());
             if (found.imported != import::ImageKind::Unknown)
-                result = import::importImage(bytes.data(), bytes.size(), options, drawing, &found.problem);
+                result = modules::importImage(bytes.data(), bytes.size(), options, drawing, &found.problem);
         }
+    }
+    // The pixels are the cause either way; the budget in force is then the
+    // output's.
+    if (result == FLT_ERR_PIXEL_BUDGET && pixels.limitedByOutput()) {
+        if (found.problem.empty()) found.problem = "its bitmaps hold too many pixels";
+        found.problem += "; a file within the output byte limit of " + std::to_string(maxOutputBytes) +
+            " bytes carries at most " + std::to_string(pixels.limit() / 2) + " pixels";
     }
     if (read) *read = std::move(found);
     return result;

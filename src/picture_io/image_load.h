@@ -7,6 +7,7 @@
 #include <string>
 
 #include "import/image_import.h"
+#include "picture_io/output_limits.h"
 #include "picture_io/picture_load.h"
 
 namespace wpg::io {
@@ -19,9 +20,12 @@ struct ConvertibleRead {
 
 // loadPicture, then, for a file that is no WPG picture, the image import with
 // `options`. FLT_ERR_FILE_FORMAT when the input is neither; an import's
-// refusal keeps its words in `read->problem`.
+// refusal keeps its words in `read->problem`. The load keeps no more raster
+// pixels than an output of `maxOutputBytes` carries (0: the pixel budget
+// alone): past them it answers FLT_ERR_PIXEL_BUDGET, in words that name that
+// limit, before the pixels are allocated.
 int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const import::ImportOptions& options,
-                        ConvertibleRead* read);
+                        ConvertibleRead* read, int64_t maxOutputBytes = kDefaultOutputByteLimit);
 
 } // namespace wpg::io
 

@@ -127,6 +127,16 @@ bool PictureInput::fromDescriptor(int fd, const std::string& shown, Problem* pro
             return false;
         }
         owned_.reserve(static_cast<size_t>(st.st_size));
+    } else {
+        // Room for the whole budget at once: untouched pages cost nothing,
+        // and the stream is never copied while it grows.
+        try {
+            owned_.reserve(static_cast<size_t>(kPictureByteBudget) + 1);
+        } catch (const std::bad_alloc&) {
+            *problem = makeProblem(ProblemKind::OverBudget, shown + ": no memory to hold it", ENOMEM);
+            problem->code = FLT_ERR_NO_MEMORY;
+            return false;
+        }
     }
     for (;;) {
         const size_t have = owned_.size();
@@ -146,6 +156,7 @@ bool PictureInput::fromDescriptor(int fd, const std::string& shown, Problem* pro
             owned_.clear();
             owned_.shrink_to_fit();
             *problem = makeProblem(ProblemKind::OverBudget, shown + ": no memory to hold it", ENOMEM);
+            problem->code = FLT_ERR_NO_MEMORY;
             return false;
         }
         const ssize_t n = ::read(fd, owned_.data() + have, want);

@@ -22,7 +22,21 @@ int32_t callSave(VectorHandle* drawing, int32_t format, const char* fileName) {
     return fltSave(&save);
 }
 
-Problem saveProblem(int32_t code, const std::string& target) {
+// fltSave held to `maxBytes`: its code, FLT_ERR_OUTPUT_LIMIT when the
+// limit stopped it.
+int32_t limitedSave(VectorHandle* drawing, int32_t format, const char* fileName, int64_t maxBytes) {
+    OutputByteLimit limit(maxBytes);
+    const int32_t result = callSave(drawing, format, fileName);
+    return result != FLT_SUCCESS && limit.reached() ? FLT_ERR_OUTPUT_LIMIT : result;
+}
+
+Problem saveProblem(int32_t code, const std::string& target, int64_t maxBytes) {
+    if (code == FLT_ERR_OUTPUT_LIMIT) {
+        Problem p = problemOfResult(code, target);
+        p.words =
+            "saving " + target + " failed: FLT_ERR_OUTPUT_LIMIT: the file would take " + overOutputLimit(maxBytes);
+        return p;
+    }
     Problem p = problemOfResult(code, target);
     const char* refused = fltLastSaveFailure();
     if (refused && *refused) p.words = "saving " + target + " failed: " + refused;
@@ -41,11 +55,11 @@ int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Proble
 }
 
 int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target, const OutputPlan& plan,
-                Problem* problem) {
+                Problem* problem, int64_t maxBytes) {
     int32_t result;
     {
         NewTargetGuard newOnly(plan.targetIsNew);
-        result = callSave(drawing, format, target.c_str());
+        result = limitedSave(drawing, format, target.c_str(), maxBytes);
     }
     if (result == FLT_SUCCESS) return result;
     struct stat st;
@@ -55,11 +69,12 @@ int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target
         *problem = replaceProblem(target, taken);
         return problem->code;
     }
-    *problem = saveProblem(result, target);
+    *problem = saveProblem(result, target, maxBytes);
     return result;
 }
 
-int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem) {
+int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem,
+                     int64_t maxBytes) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/wpg-save-XXXXXX";
     if (!::mkdtemp(folder.data())) {
@@ -71,8 +86,8 @@ int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>
         return problem->code;
     }
     const std::string file = folder + "/picture.wpg";
-    int32_t result = callSave(drawing, format, file.c_str());
-    if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture");
+    int32_t result = limitedSave(drawing, format, file.c_str(), maxBytes);
+    if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture", maxBytes);
     if (result == FLT_SUCCESS) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st;
@@ -98,6 +113,7 @@ int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>
             } catch (const std::bad_alloc&) {
                 result = FLT_ERR_NO_MEMORY;
                 *problem = makeProblem(ProblemKind::OverBudget, "no memory for the saved picture", ENOMEM);
+                problem->code = result;
             }
         }
         if (fd >= 0) ::close(fd);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_io/output_limits.h"
 #include "picture_io/output_rules.h"
 #include "wpg/filter.h"
 
@@ -16,11 +17,14 @@ namespace wpg::io {
 constexpr OutputFormatNames kWpgOutput = {"WPG", {"wpg", nullptr, nullptr}};
 
 // fltSave in `format` (FLT_SAVE_FORMAT_*) to `target`, which checkOutput
-// accepted with `plan`. 1, or the failure's code with `problem` in words.
+// accepted with `plan`. 1, or the failure's code with `problem` in words;
+// a file that would pass `maxBytes` (0: no limit) stops there with
+// FLT_ERR_OUTPUT_LIMIT and the target is left as it was.
 int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target, const OutputPlan& plan,
-                Problem* problem);
+                Problem* problem, int64_t maxBytes = kDefaultOutputByteLimit);
 // The file fltSave writes in `format`, as bytes (as saveWpg2Bytes).
-int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem);
+int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>* bytes, Problem* problem,
+                     int64_t maxBytes = kDefaultOutputByteLimit);
 
 // fltSave to `target`, which checkOutput accepted with `plan`. 1, or the
 // failure's code with `problem` in words.

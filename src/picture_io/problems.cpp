@@ -22,7 +22,7 @@ constexpr std::array<ProblemTraits, 17> kTraits = {{
     {ProblemKind::InputUnreadable, FLT_ERR_FILE_OPEN, false},
     {ProblemKind::InputTooLarge, FLT_ERR_NO_MEMORY, false},
     {ProblemKind::NotAPicture, FLT_ERR_FILE_FORMAT, false},
-    {ProblemKind::OverBudget, FLT_ERR_NO_MEMORY, false},
+    {ProblemKind::OverBudget, FLT_ERR_PIXEL_BUDGET, false},
     {ProblemKind::Failed, FLT_ERR_INVALID_PARAMETER, false},
 }};
 
@@ -56,7 +56,9 @@ Problem problemOfResult(int32_t code, const std::string& shown) {
     const ResultDescription d = describeResult(code);
     ProblemKind kind = ProblemKind::Failed;
     if (code == FLT_ERR_FILE_FORMAT) kind = ProblemKind::NotAPicture;
-    else if (code == FLT_ERR_NO_MEMORY || code == FLT_ERR_WORK_LIMIT) kind = ProblemKind::OverBudget;
+    else if (code == FLT_ERR_NO_MEMORY || code == FLT_ERR_WORK_LIMIT || code == FLT_ERR_PIXEL_BUDGET ||
+             code == FLT_ERR_OUTPUT_LIMIT || code == FLT_ERR_PAGE_TOO_LARGE)
+        kind = ProblemKind::OverBudget;
     Problem p = makeProblem(kind, shown + ": " + d.name + ": " + d.meaning);
     p.code = code;
     return p;

@@ -85,7 +85,7 @@ TEST(EasyConvertFormats, RefusalsSayWhatIsWrong) {
         int32_t result;
         const char* words;
     } cases[] = {
-        {"PNG declaring 100000 x 100000", wpgtest::pngHeaderOnly(100000, 100000), 0, FLT_ERR_NO_MEMORY,
+        {"PNG declaring 100000 x 100000", wpgtest::pngHeaderOnly(100000, 100000), 0, FLT_ERR_PIXEL_BUDGET,
          "100000 x 100000"},
         {"text", wpgtest::bytesOf("a plain text file, neither a WPG picture nor an image\n"), 0, FLT_ERR_FILE_FORMAT,
          ""},

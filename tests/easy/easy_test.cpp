@@ -90,6 +90,33 @@ TEST(EasyInfo, ASingleBitmapDefaultsToItsPixelSize) {
     }
 }
 
+// The size in inches follows the units per inch the picture declares:
+// the same 2 x 1 inch page at 118 and at 1200 units to the inch, and a WPG1
+// page (always 1200ths) of 3 x 1.5 inches.
+TEST(EasyInfo, InchesFollowThePicturesUnits) {
+    const auto page = [](uint16_t units, int16_t width, int16_t height) {
+        wpgtest::Wpg2Builder b;
+        b.startWpgWithViewport(0, 0, width, height, 0, units).formSettings();
+        b.record(kRectangle, ByteWriter().u16(kFilled).i16(width / 4).i16(0).i16(width / 2).i16(height / 2).bytes);
+        return b.endWpg().finish();
+    };
+    const Bytes wpg1 = wpgtest::Wpg1Builder().start(3600, 1800).record(0x05, {0, 0, 0, 0, 10, 0, 10, 0}).end().finish();
+    const struct {
+        const char* name;
+        Bytes file;
+        double unitsPerInch, widthInches, heightInches;
+    } cases[] = {{"118", page(118, 236, 118), 118, 2, 1},
+                 {"1200", page(1200, 2400, 1200), 1200, 2, 1},
+                 {"WPG1", wpg1, 1200, 3, 1.5}};
+    for (const auto& c : cases) {
+        WpgPictureInfo info;
+        ASSERT_EQ(wpgPictureInfoMemory(c.file.data(), c.file.size(), &info), FLT_SUCCESS) << c.name;
+        EXPECT_EQ(info.unitsPerInch, c.unitsPerInch) << c.name;
+        EXPECT_DOUBLE_EQ(info.widthInches, c.widthInches) << c.name;
+        EXPECT_DOUBLE_EQ(info.heightInches, c.heightInches) << c.name;
+    }
+}
+
 TEST(EasyInfo, FailuresAnswerTheFiltersCodes) {
     WpgPictureInfo info;
     EXPECT_EQ(wpgPictureInfo("/nonexistent/picture.wpg", &info), FLT_ERR_FILE_OPEN);

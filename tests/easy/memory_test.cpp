@@ -3,9 +3,13 @@
 // budgets the tool applies.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/costly_files.h"
 #include "support/wpg_builder.h"
 #include "wpg/easy.h"
 #include "wpg/imaging.h"
@@ -110,10 +114,10 @@ TEST(EasyMemory, RendersStayWithinThePixelBudget) {
         int32_t code;
     };
     const Case cases[] = {
-        {"output over the budget", &square, 100, 20, FLT_ERR_NO_MEMORY},
+        {"output over the budget", &square, 100, 20, FLT_ERR_PIXEL_BUDGET},
         {"output within it", &square, 100, 10, FLT_SUCCESS},
         // 8 x 8 = 64 pixels of output leave no room for the bitmap's 4.
-        {"output and bitmap over it", &bitmap, 64, 8, FLT_ERR_NO_MEMORY},
+        {"output and bitmap over it", &bitmap, 64, 8, FLT_ERR_PIXEL_BUDGET},
         {"output and bitmap within it", &bitmap, 64 + 1000, 8, FLT_SUCCESS},
     };
     for (const Case& c : cases) {
@@ -159,6 +163,47 @@ TEST(EasyMemory, ConvertsToBytesAndToAFile) {
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(noneSize, 0u);
     EXPECT_EQ(lastProblem().kind, WPG_PROBLEM_INPUT_MISSING);
+}
+
+// A conversion is held to the calling thread's output byte limit, from
+// paths, memory and to bytes alike: refused over it with its own code and
+// words, done once it is raised; other threads keep the default.
+TEST(EasyMemory, ConversionsKeepToTheOutputByteLimit) {
+    const Bytes bitmaps = wpgtest::squareRunLengthBitmaps(2, 300); // 540000 bytes of pixels
+    const Bytes hatches = wpgtest::hatchedRectangles(20);
+    const int64_t previous = wpgSetOutputByteLimit(400000);
+    EXPECT_EQ(previous, WPG_OUTPUT_BYTE_LIMIT);
+    for (const Bytes* picture : {&bitmaps, &hatches}) {
+        wpgSetOutputByteLimit(picture == &bitmaps ? 400000 : 10000);
+        uint8_t* out = nullptr;
+        size_t size = 0;
+        // The bitmaps are refused as they are read, the hatches as they are
+        // written.
+        const int32_t refused = picture == &bitmaps ? FLT_ERR_PIXEL_BUDGET : FLT_ERR_OUTPUT_LIMIT;
+        EXPECT_EQ(wpgConvertToBuffer(nullptr, picture->data(), picture->size(), &out, &size), refused);
+        EXPECT_EQ(out, nullptr);
+        const WpgProblem problem = lastProblem();
+        EXPECT_EQ(problem.kind, WPG_PROBLEM_OVER_BUDGET);
+        EXPECT_EQ(problem.code, refused);
+        EXPECT_NE(std::string(problem.text).find("output byte limit"), std::string::npos) << problem.text;
+        wpgtest::TempFile source(*picture, "costly.wpg");
+        const std::string target = source.dir() + "/converted.wpg";
+        EXPECT_EQ(wpgConvertFile(source.c_str(), target.c_str(), 0), refused);
+        // A WPG1 file keeps hatches as its own fill styles, so only the
+        // bitmaps pass its limit.
+        if (picture == &bitmaps) {
+            EXPECT_EQ(wpgConvertFile(source.c_str(), target.c_str(), WPG_CONVERT_WPG1), refused);
+        }
+        EXPECT_NE(::access(target.c_str(), F_OK), 0) << "nothing is written";
+        wpgSetOutputByteLimit(0);
+        EXPECT_EQ(wpgConvertToBuffer(nullptr, picture->data(), picture->size(), &out, &size), FLT_SUCCESS);
+        EXPECT_GT(size, picture == &bitmaps ? 400000u : 10000u);
+        wpgFreeBuffer(out);
+    }
+    int64_t elsewhere = 0;
+    std::thread([&] { elsewhere = wpgSetOutputByteLimit(-1); }).join();
+    EXPECT_EQ(elsewhere, WPG_OUTPUT_BYTE_LIMIT);
+    EXPECT_EQ(wpgSetOutputByteLimit(previous), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "filter/wpg1/detect.h"
+#include "filter/wpg1/wpg1_records.h"
 #include "open_file.h"
 #include "support/alloc_sweep.h"
 #include "support/wpg_builder.h"
@@ -46,6 +47,29 @@ TEST(ReadWpg1Length, DecodesEveryFormAndStopsAfterIt) {
             ASSERT_EQ(imgReadFile(f.handle(), &next, 1), 1);
             EXPECT_EQ(next, kSentinel) << "read more or less than the length";
         }
+    }
+}
+
+TEST(EncodeWpg1Length, WritesTheShortestFormTheReaderReadsBack) {
+    const struct {
+        uint32_t length;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {32767, {0xFF, 0xFF, 0x7F}},
+        {32768, {0xFF, 0x00, 0x80, 0x00, 0x80}},
+        {65536, {0xFF, 0x01, 0x80, 0x00, 0x00}},
+        {0x7FFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        uint8_t bytes[wpg::kWpg1MaxLengthSize];
+        const int32_t size = wpg::encodeWpg1Length(bytes, c.length);
+        EXPECT_EQ(Bytes(bytes, bytes + size), c.bytes);
+        OpenedFile f(Bytes(bytes, bytes + size));
+        EXPECT_EQ(wpg::readWpg1Length(f.handle()), static_cast<int32_t>(c.length));
     }
 }
 

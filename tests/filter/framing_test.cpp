@@ -83,6 +83,34 @@ TEST(DecodeVarInt, AgreesWithTheFileReader) {
     }
 }
 
+TEST(EncodeVarInt, WritesTheShortestFormTheReaderReadsBack) {
+    const struct {
+        uint32_t value;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {32767, {0xFF, 0xFF, 0x7F}},
+        {32768, {0xFF, 0x00, 0x80, 0x00, 0x80}},
+        {65536, {0xFF, 0x01, 0x80, 0x00, 0x00}},
+        {16777215, {0xFF, 0xFF, 0x80, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        uint8_t bytes[wpg::kVarIntMaxSize];
+        const int32_t size = wpg::encodeVarInt(bytes, c.value);
+        EXPECT_EQ(Bytes(bytes, bytes + size), c.bytes);
+        wpg::VarInt v;
+        EXPECT_EQ(wpg::decodeVarInt(bytes, static_cast<uint32_t>(size), &v), size);
+        EXPECT_EQ(v.value, static_cast<int32_t>(c.value));
+        // The long form reads back as the same value too.
+        wpg::encodeLongVarInt(bytes, c.value);
+        EXPECT_EQ(wpg::decodeVarInt(bytes, wpg::kVarIntMaxSize, &v), wpg::kVarIntMaxSize);
+        EXPECT_EQ(v.value, static_cast<int32_t>(c.value));
+    }
+}
+
 struct HeaderCase {
     const char* name;
     Bytes bytes;

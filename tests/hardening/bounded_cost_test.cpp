@@ -88,7 +88,7 @@ ChildRun inChild(const std::function<int32_t()>& work) {
 // or the work limit (near the limit, which one depends on the estimate).
 constexpr int32_t kRendersOrWorkLimit = -100;
 int32_t expectedAt1024(const std::string& name) {
-    if (name.find("bitmap") != std::string::npos) return FLT_ERR_NO_MEMORY;
+    if (name.find("bitmap") != std::string::npos) return FLT_ERR_PIXEL_BUDGET;
     if (name.find("raster") != std::string::npos) return FLT_SUCCESS; // converted once, reduced to the output
     if (name.find("rectangles") != std::string::npos) return FLT_ERR_WORK_LIMIT;
     if (name.find("empty records") != std::string::npos) return FLT_SUCCESS;
@@ -130,7 +130,7 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     imgSetPixelBudget(2000);
     TempFile one(rasters(1)), three(rasters(3));
     EXPECT_EQ(loadAndFree(one.path()), FLT_SUCCESS);
-    EXPECT_EQ(loadAndFree(three.path()), FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(loadAndFree(three.path()), FLT_ERR_PIXEL_BUDGET);
     std::vector<int32_t> results(8, 0);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i) threads.emplace_back([&, i] { results[i] = loadAndFree(one.path()); });
@@ -141,7 +141,7 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     // A caller's account is the one the load charges.
     ImgPixelAccount account{1799, 0};
     ImgPixelAccount* before = imgUsePixelAccount(&account);
-    EXPECT_EQ(loadAndFree(one.path()), FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(loadAndFree(one.path()), FLT_ERR_PIXEL_BUDGET);
     account = ImgPixelAccount{1800, 0};
     EXPECT_EQ(loadAndFree(one.path()), FLT_SUCCESS);
     EXPECT_EQ(account.used, 900) << "the decoded raster alone: the drawing keeps it, no copy";

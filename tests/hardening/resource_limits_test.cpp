@@ -66,12 +66,12 @@ TEST(ResourceLimits, HugeWpg1BitmapFromAFewBytesOfRleFailsCleanly) {
         SCOPED_TRACE(name);
         TempFile file(bytes);
         const Counted load = countedLoad(file.path());
-        EXPECT_EQ(load.result, FLT_ERR_NO_MEMORY);
+        EXPECT_EQ(load.result, FLT_ERR_PIXEL_BUDGET);
         // Refused before its storage, its row buffer or its reader buffer is
         // asked for: no more allocations than a handful of record blocks.
         EXPECT_LT(load.allocations, 20);
         int32_t calls = -1;
-        EXPECT_EQ(countedRender(file.path(), 32, 32, &calls).result, FLT_ERR_NO_MEMORY);
+        EXPECT_EQ(countedRender(file.path(), 32, 32, &calls).result, FLT_ERR_PIXEL_BUDGET);
         EXPECT_EQ(calls, 0);
     }
 }
@@ -84,13 +84,13 @@ TEST(ResourceLimits, TheBudgetIsTheKernelsSettingNotTheFiles) {
     const Bytes within = wpg1WithBitmap(wpg1Bitmap1(40, 25, 8, {0x00, 0xFF}));
     const Bytes beyond = wpg1WithBitmap(wpg1Bitmap1(40, 26, 8, {0x00, 0xFF}));
     EXPECT_EQ(countedLoad(TempFile(within).path()).result, FLT_SUCCESS);
-    EXPECT_EQ(countedLoad(TempFile(beyond).path()).result, FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(countedLoad(TempFile(beyond).path()).result, FLT_ERR_PIXEL_BUDGET);
 
     Wpg2Builder ok, big;
     ok.startWpg().formSettings().record(0x0E, wpg2BitmapData(40, 25)).endWpg();
     big.startWpg().formSettings().record(0x0E, wpg2BitmapData(40, 26)).endWpg();
     EXPECT_EQ(countedLoad(TempFile(ok.finish()).path()).result, FLT_SUCCESS);
-    EXPECT_EQ(countedLoad(TempFile(big.finish()).path()).result, FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(countedLoad(TempFile(big.finish()).path()).result, FLT_ERR_PIXEL_BUDGET);
 }
 
 TEST(ResourceLimits, RenderBeyondTheBudgetIsRefusedBeforeItsPixels) {
@@ -111,7 +111,7 @@ TEST(ResourceLimits, RenderBeyondTheBudgetIsRefusedBeforeItsPixels) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         int32_t calls = -1;
         const Counted huge = countedRender(file.path(), size.width, size.height, &calls);
-        EXPECT_EQ(huge.result, FLT_ERR_NO_MEMORY);
+        EXPECT_EQ(huge.result, FLT_ERR_PIXEL_BUDGET);
         EXPECT_EQ(calls, 0);
         // The load's own blocks and the bitmap record, nothing for pixels.
         EXPECT_LE(huge.allocations, drawingOnly.allocations + 1);
@@ -121,7 +121,7 @@ TEST(ResourceLimits, RenderBeyondTheBudgetIsRefusedBeforeItsPixels) {
         // the surface painted into it.
         PixelBudget budget(128);
         EXPECT_EQ(countedRender(file.path(), 8, 8).result, FLT_SUCCESS);
-        EXPECT_EQ(countedRender(file.path(), 8, 9).result, FLT_ERR_NO_MEMORY);
+        EXPECT_EQ(countedRender(file.path(), 8, 9).result, FLT_ERR_PIXEL_BUDGET);
     }
     EXPECT_EQ(countedRender(file.path(), -5, 10).result, FLT_ERR_INVALID_PARAMETER);
 }

@@ -39,9 +39,11 @@ TEST(SaveSweep, EveryLoadablePictureSavesAndReadsBackTheSame) {
         ASSERT_EQ(savetest::save(original.get(), out), FLT_SUCCESS) << fltLastSaveFailure();
         savetest::Drawing loaded;
         ASSERT_EQ(wpgtest::loadDrawing(out, loaded.get()), FLT_SUCCESS);
-        const int w = 1024, h = 768; // the size hatches and Windows dashes are kept for
-        const int64_t differing = savetest::differingPixels(original.get(), loaded.get(), w, h);
-        EXPECT_LE(differing, w * h / 200) << differing << " pixels differ";
+        // Hatches and Windows dashes included, at every size.
+        for (int size : savetest::kComparedSizes) {
+            const savetest::FarPixels far = savetest::farPixels(original.get(), loaded.get(), size);
+            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+        }
     }
 }
 

@@ -51,8 +51,8 @@ TEST(ImagingBitmaps, InitChecksAndRowSize) {
         {kRecord, 4, 4, 0, FLT_ERR_INVALID_PARAMETER, 0},
         {kRecord, -1, 4, 8, FLT_ERR_INVALID_PARAMETER, 0},
         {kRecord, 4, -1, 8, FLT_ERR_INVALID_PARAMETER, 0},
-        {kRecord, 65535, 65535, 1, FLT_ERR_NO_MEMORY, 0},
-        {kRecord, INT32_MAX, 1, 24, FLT_ERR_NO_MEMORY, 0},
+        {kRecord, 65535, 65535, 1, FLT_ERR_PIXEL_BUDGET, 0},
+        {kRecord, INT32_MAX, 1, 24, FLT_ERR_PIXEL_BUDGET, 0},
     };
     for (const InitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.recordSize << " " << c.width << "x" << c.height << "x" << c.bpp);
@@ -77,7 +77,7 @@ TEST(ImagingBitmaps, PixelBudgetRefusesBeforeAllocating) {
     wpgtest::LiveBlockGuard guard;
     const int64_t before = imgDebugAllocationCount();
     ImgBitmap b{};
-    EXPECT_EQ(create(&b, 65535, 65535, 24), FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(create(&b, 65535, 65535, 24), FLT_ERR_PIXEL_BUDGET);
     EXPECT_EQ(imgDebugAllocationCount(), before) << "refused before any allocation";
     EXPECT_EQ(b.pixels, nullptr);
     const uint8_t row[16] = {};
@@ -88,8 +88,8 @@ TEST(ImagingBitmaps, PixelBudgetRefusesBeforeAllocating) {
     imgSetPixelBudget(100 * 100);
     EXPECT_EQ(create(&b, 100, 100, 8), FLT_SUCCESS);
     EXPECT_EQ(imgFreeBitmap(&b), FLT_SUCCESS);
-    EXPECT_EQ(create(&b, 101, 100, 8), FLT_ERR_NO_MEMORY);
-    EXPECT_EQ(imgInitBitmap(&b, kRecord, 100, 101, 1), FLT_ERR_NO_MEMORY);
+    EXPECT_EQ(create(&b, 101, 100, 8), FLT_ERR_PIXEL_BUDGET);
+    EXPECT_EQ(imgInitBitmap(&b, kRecord, 100, 101, 1), FLT_ERR_PIXEL_BUDGET);
     imgSetPixelBudget(budget);
     EXPECT_EQ(imgGetPixelBudget(), budget);
 }

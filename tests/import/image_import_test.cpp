@@ -295,20 +295,20 @@ TEST(ImageImport, HostilePicturesAreRefusedInWordsAndSmall) {
         int32_t result;
         const char* words; // part of the refusal
     } cases[] = {
-        {"PNG declaring 100000 x 100000", pngHeaderOnly(100000, 100000), FLT_ERR_NO_MEMORY, "100000 x 100000"},
+        {"PNG declaring 100000 x 100000", pngHeaderOnly(100000, 100000), FLT_ERR_PIXEL_BUDGET, "100000 x 100000"},
         // Sides whose product overflows 64 bits.
-        {"PNG declaring 3911516160 x 3674537984", pngHeaderOnly(3911516160u, 3674537984u), FLT_ERR_NO_MEMORY,
+        {"PNG declaring 3911516160 x 3674537984", pngHeaderOnly(3911516160u, 3674537984u), FLT_ERR_PIXEL_BUDGET,
          "pixels a side"},
-        {"PNG declaring 20000 x 20000 (within a side, past the budget)", pngHeaderOnly(20000, 20000), FLT_ERR_NO_MEMORY,
-         "pixel budget"},
+        {"PNG declaring 20000 x 20000 (within a side, past the budget)", pngHeaderOnly(20000, 20000),
+         FLT_ERR_PIXEL_BUDGET, "pixel budget"},
         {"PNG cut inside its header", firstBytes(pngHeaderOnly(10, 10), 20), FLT_ERR_FILE_FORMAT, "PNG"},
         {"PNG without image data", pngHeaderOnly(10, 10), FLT_ERR_FILE_FORMAT, "PNG"},
         {"JPEG cut in half", firstBytes(photo, photo.size() / 2), FLT_ERR_FILE_FORMAT, "JPEG"},
-        {"SVG embedding a 100000 x 100000 image", hugeSvgImage, FLT_ERR_NO_MEMORY, "100000 x 100000"},
+        {"SVG embedding a 100000 x 100000 image", hugeSvgImage, FLT_ERR_PIXEL_BUDGET, "100000 x 100000"},
         {"SVG whose uses loop", loopingSvg, FLT_ERR_FILE_FORMAT, "loop"},
         {"SVG of nested uses asking for 10^30 elements", bytesOf(laughs), FLT_ERR_FILE_FORMAT, "references"},
         {"SVG of 40000 x 40000", bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='40000' height='40000'/>"),
-         FLT_ERR_NO_MEMORY, "40000"},
+         FLT_ERR_PIXEL_BUDGET, "40000"},
         {"not XML at all", bytesOf("<svg width='10'"), FLT_ERR_FILE_FORMAT, "SVG"},
         {"neither PNG, JPEG nor SVG", bytesOf("GIF89a"), FLT_ERR_FILE_FORMAT, "not a PNG, JPEG or SVG"},
     };

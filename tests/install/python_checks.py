@@ -84,6 +84,24 @@ with tempfile.TemporaryDirectory() as tmp:
             check(isinstance(error, builtin) and error.name.startswith("FLT_ERR_") and path in str(error),
                   f"error for {path}: {error.name}: {error}")
 
+# Through the modules beside the package's libwpgkernel: a PNG imported, and
+# the pictures of a slide show (an OLE file, read with libgsf) listed.
+def tiny_png(width, height):
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes((200, 40, 40)) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+imported = wpg.info(wpg.convert_to_bytes(tiny_png(6, 4)))
+check(imported.version == 2 and (imported.width, imported.height) == (6, 4), f"imported PNG: {imported}")
+slides = list(wpg.pictures(os.path.join(examples, "slideshow.shw")))
+check(len(slides) >= 2 and all(p.version == 2 for p in slides), f"slide show pictures: {slides}")
+
 if failures:
     print("\n".join("FAIL: " + f for f in failures), file=sys.stderr)
     sys.exit(1)

@@ -5,7 +5,8 @@
 # initialiser _GLOBAL__sub_I_<file>; the build tree is not stripped.
 source "$(dirname "$0")/common.sh"
 
-libraries=("$WPG_BINARY_DIR"/lib/libwpgkernel.so.* "$WPG_BINARY_DIR"/lib/libwpgfilter.so.* "$WPG_BINARY_DIR"/lib/libwpgeasy.so.*)
+libraries=("$WPG_BINARY_DIR"/lib/libwpgkernel.so.* "$WPG_BINARY_DIR"/lib/libwpgfilter.so.* "$WPG_BINARY_DIR"/lib/libwpgeasy.so.*
+  "$WPG_BINARY_DIR"/lib/libwpg_import.so.* "$WPG_BINARY_DIR"/lib/libwpg_container.so.*)
 if [ -d "$WPG_BINARY_DIR/lib/gdk-pixbuf-loaders" ]; then
   libraries+=("$WPG_BINARY_DIR"/lib/gdk-pixbuf-loaders/*.so)
 fi
@@ -22,4 +23,4 @@ for library in "${libraries[@]}"; do
     sort -u | tr '\n' ' ' || true)
   [ -z "$initialisers" ] || fail "$library runs code before main: $initialisers"
 done
-[ "$seen" -ge 3 ] || fail "only $seen libraries found under $WPG_BINARY_DIR/lib"
+[ "$seen" -ge 5 ] || fail "only $seen libraries found under $WPG_BINARY_DIR/lib"

@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "save/pinned_drawing.h"
 #include "save/save_support.h"
@@ -181,7 +185,7 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     VecBrush hatch = wpgtest::makeBrush(VEC_BRUSH_HATCHED, 0x000000);
     hatch.brushType = VEC_BRUSH_TYPE_HATCHED;
     hatch.lineColor = 0x0000FF;
-    hatch.lineSpacing = 10;
+    hatch.lineSpacing = 4;
     Drawing original;
     original.rectangle(pt(0, 0), pt(100, 100), solidPen(0xFF0000, 1), hatch);
     original.polygon({pt(10, 10), pt(90, 10), pt(50, 90)}, solidPen(0xFF0000, 1), hatch);
@@ -190,6 +194,11 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
     ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    // Nor lost: its lines paint where the painter draws them.
+    for (int size : kComparedSizes) {
+        const FarPixels far = farPixels(original.get(), loaded.get(), size);
+        EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+    }
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_GE(objects.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -564,6 +573,92 @@ TEST(RoundTrip, WindowsDashStylesReadBackWhereThePainterDrawsThem) {
     }
 }
 
+// What goes wrong when fine lines are written badly: a hatch lost (the
+// shape comes back hollow) or a dashed outline drawn solid.
+enum class Fault { None, HatchDropped, DashSolid };
+
+VecBrush hatchOr(Fault fault, uint32_t color, double spacing, double angle, bool crossed) {
+    return fault == Fault::HatchDropped ? hollowBrush(0xFFFFFF) : hatchBrush(color, spacing, angle, crossed);
+}
+
+VecPen dashOr(Fault fault, int32_t style, int32_t width, uint32_t color, bool hairline = false) {
+    VecPen p = solidPen(color, width);
+    p.style = fault == Fault::DashSolid ? VEC_PEN_SOLID : style;
+    if (hairline) p.penFlags = VEC_PEN_FLAG_HAIRLINE;
+    return p;
+}
+
+// Points of the fine-line fixtures: ten units to each of their steps, so
+// that a whole-unit hatch spacing can be finer than the layout keeps.
+VecPoint at10(double x, double y) { return pt(10 * x, 10 * y); }
+
+// Hatches coarser and finer than the drawing's layout keeps (1/512 of its
+// longer side, 7.8 units here), at several angles, crossed and not, over
+// straight and curved shapes and a ring.
+void hatchedShapes(Drawing& d, Fault fault) {
+    d.rectangle(at10(10, 10), at10(190, 140), solidPen(0x000000, 10), hatchOr(fault, 0x0000FF, 30, 0, false));
+    d.polygon({at10(210, 10), at10(390, 30), at10(300, 150)}, solidPen(0x000000, 10),
+              hatchOr(fault, 0x008000, 5, 45, true));
+    d.ellipse(at10(100, 220), 900, 600, noPen(), hatchOr(fault, 0x800000, 60, 30, false));
+    d.path({at10(220, 170), at10(390, 170), at10(390, 290), at10(220, 290), at10(260, 200), at10(350, 200),
+            at10(350, 260), at10(260, 260)},
+           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
+           solidPen(0x404040, 20), hatchOr(fault, 0x006060, 20, 120, true));
+}
+
+// Every Windows dash style at a hairline, a thin and a wide pen, along
+// lines, a filled polygon, an ellipse and a curve.
+void dashedStyles(Drawing& d, Fault fault) {
+    const int32_t styles[] = {VEC_PEN_DASH, VEC_PEN_DOT, VEC_PEN_DASH_DOT, VEC_PEN_DASH_DOT_DOT};
+    for (int i = 0; i < 4; ++i) {
+        const double y = 280 - 22 * i;
+        d.line(at10(10, y), at10(390, y), dashOr(fault, styles[i], 0, 0x000080, true));
+        d.line(at10(10, y - 8), at10(390, y - 8), dashOr(fault, styles[i], 10, 0x800000));
+        d.polyline({at10(10, y - 14), at10(200, y - 18), at10(390, y - 14)}, dashOr(fault, styles[i], 40, 0x006000));
+    }
+    d.polygon({at10(20, 20), at10(180, 30), at10(100, 150)}, dashOr(fault, VEC_PEN_DASH_DOT, 50, 0x600060),
+              solidBrush(0xC0FFC0));
+    d.ellipse(at10(290, 90), 900, 600, dashOr(fault, VEC_PEN_DASH, 30, 0x804000), hollowBrush());
+    d.polyBezier({at10(200, 20), at10(260, 190), at10(330, -40), at10(390, 140)},
+                 dashOr(fault, VEC_PEN_DOT, 60, 0x000000));
+}
+
+// Converted hatches and Windows dashes paint like the original's at every
+// size: the written lines are the ones the painter draws, because both lay
+// them out in the drawing's own units. The same fixture with the hatch
+// dropped or the dashes drawn solid is far outside the bound at every size,
+// so the comparison sees such a fault.
+TEST(RoundTrip, ConvertedHatchesAndDashesPaintLikeTheOriginalAtEverySize) {
+    const struct {
+        const char* name;
+        void (*build)(Drawing&, Fault);
+        Fault fault; // what the comparison must see
+    } cases[] = {
+        {"hatches", hatchedShapes, Fault::HatchDropped},
+        {"Windows dashes", dashedStyles, Fault::DashSolid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing original, faulty;
+        c.build(original, Fault::None);
+        c.build(faulty, c.fault);
+        const Bytes first = savedBytes(original.get());
+        EXPECT_EQ(resavedBytes(first), first) << "a second conversion changed the bytes";
+        TempDir dir;
+        const std::string path = dir.file("converted.wpg");
+        wpgtest::writeFileBytes(path, first);
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        for (int size : kComparedSizes) {
+            SCOPED_TRACE(size);
+            const FarPixels far = farPixels(original.get(), loaded.get(), size);
+            EXPECT_LE(far.share(), 0.005) << far;
+            const FarPixels fault = farPixels(original.get(), faulty.get(), size);
+            EXPECT_GT(fault.share(), 0.02) << "the fault would pass unseen: " << fault;
+        }
+    }
+}
+
 // The page a drawing declares goes out as Start WPG's viewport and comes
 // back as the page renders fit, margin and cut-off included; a page colour
 // over another box than that goes out as the first object.
@@ -659,6 +754,42 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
              d.polygon({pt(0, 0), pt(500, 0), pt(250, 400)}, solidPen(0, 10), hollowBrush(0x123456));
              d.rectangle(pt(600, 0), pt(900, 300), solidPen(0, 10), solidBrush(0x00FF00));
          }},
+        {"hollow closed path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow ring path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
+                     pt(100, 200)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
+                     VEC_PT_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow path of two closed curves",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(100, 200), pt(300, 200), pt(400, 0), pt(300, -100), pt(100, -100), pt(0, 0),
+                     pt(500, 0), pt(600, 100), pt(700, 100), pt(800, 0), pt(700, -100), pt(600, -100), pt(500, 0)},
+                    {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+                     VEC_PT_BEZIER_CLOSE, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER,
+                     VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hollow path of an open and a closed figure",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(500, 0), pt(900, 0), pt(900, 300), pt(500, 300)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE},
+                    solidPen(0, 10), hollowBrush());
+         }},
+        {"hatched ring path",
+         [](Drawing& d) {
+             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
+                     pt(100, 200)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
+                     VEC_PT_CLOSE},
+                    solidPen(0, 10), hatchBrush(0xFF0000, 10, 30, true));
+         }},
         {"raster with a resolution",
          [](Drawing& d) {
              Bitmap bitmap(3, 2);
@@ -697,6 +828,37 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
         const Bytes first = savedBytes(d.get());
         ASSERT_GT(first.size(), 100u) << "the object was written";
         EXPECT_EQ(resavedBytes(first), first);
+    }
+}
+
+// The pictures of the round-trip tests above, converted twice: the second
+// conversion writes the bytes of the first. (Not yet the every-feature
+// picture: its turned raster reads back 0.011 units further out, through
+// the Bitmap prefix's fixed-point matrix, so the extent passes 31,000 and
+// Start WPG's viewport grows by a unit.)
+TEST(Resave, TheRoundTripPicturesSaveTheSameBytesAgain) {
+    EveryKind kinds;
+    std::vector<std::unique_ptr<Drawing>> built;
+    std::vector<std::pair<std::string, VectorHandle*>> cases = {{"every kind", kinds.d.get()}};
+    auto add = [&](const std::string& name) {
+        built.push_back(std::make_unique<Drawing>());
+        cases.emplace_back(name, built.back()->get());
+        return built.back().get();
+    };
+    for (int32_t style : {VEC_PEN_DASH, VEC_PEN_DOT, VEC_PEN_DASH_DOT, VEC_PEN_DASH_DOT_DOT})
+        for (int32_t width : {0, 1, 5})
+            dashedShapes(*add("dash style " + std::to_string(style) + " width " + std::to_string(width)), style, width);
+    hatchedShapes(*add("hatches"), Fault::None);
+    dashedStyles(*add("Windows dashes"), Fault::None);
+    ring(*add("ring"), 150, 100, solidPen(0x00FF00, 1));
+    Drawing* stars = add("stars");
+    stars->polygon(star(400, 200, 150, 120), solidPen(0x000000, 2), solidBrush(0x3060C0));
+    stars->polygon(star(7000, 200, 150, 60), noPen(), solidBrush(0xC06030));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const Bytes first = savedBytes(c.second);
+        ASSERT_GT(first.size(), 100u);
+        EXPECT_TRUE(resavedBytes(first) == first) << "a second conversion changed the bytes";
     }
 }
 

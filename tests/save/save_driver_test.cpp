@@ -2,6 +2,7 @@
 // the refusals, and what a failed save leaves on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -26,8 +27,9 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
         0xFF, 0x57, 0x50, 0x43, 0x1A, 0x00, 0x00, 0x00, 0x01, 0x16, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
         0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
         // Start WPG, extension 2: the two settings records after it
-        // (data: units, precision, the viewport of the empty frame, the image box truncated plus one)
-        0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        // (data: units per inch, a new drawing's 1200 on both axes, precision, the viewport of the
+        // empty frame, the image box truncated plus one)
+        0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0xB0, 0x04, 0xB0, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
         // Brush Pattern
         0x03, 0x35, 0x00, 0xFF, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00,
@@ -58,7 +60,39 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     ASSERT_EQ(written.size(), expected.size());
     constexpr size_t kBoxes = 26 + 8 + 5; // viewport and image box, 16 bytes
     for (size_t i = kBoxes; i < kBoxes + 16; ++i) expected[i] = written[i] = 0;
+    // Start WPG's units per inch: the drawing's 1200 now, where the file
+    // holds the 100 the writer declared before (read as 1200 all the same).
+    constexpr size_t kUnits = 26 + 8;
+    EXPECT_EQ(Bytes(written.begin() + kUnits, written.begin() + kUnits + 4), (Bytes{0xB0, 0x04, 0xB0, 0x04}));
+    EXPECT_EQ(Bytes(expected.begin() + kUnits, expected.begin() + kUnits + 4), (Bytes{0x64, 0x00, 0x64, 0x00}));
+    std::copy(written.begin() + kUnits, written.begin() + kUnits + 4, expected.begin() + kUnits);
     EXPECT_EQ(written, expected);
+}
+
+TEST(SaveDriver, StartWpgDeclaresTheDrawingsUnitsPerInch) {
+    // Whole units go out as they are, fractions to the nearest; a picture
+    // read back keeps its size in inches.
+    const struct {
+        double units;
+        uint16_t written;
+    } cases[] = {{118, 118}, {1200, 1200}, {96.4, 96}, {2540, 2540}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        Drawing d;
+        ASSERT_EQ(vecSetUnitsPerInch(d.get(), c.units), FLT_SUCCESS);
+        d.rectangle(pt(0, 0), pt(236, 118), solidPen(0, 1), solidBrush(0x00FF00));
+        const std::string path = dir.file("units.wpg");
+        ASSERT_EQ(save(d.get(), path), FLT_SUCCESS) << c.units;
+        const Bytes bytes = wpgtest::readFileBytes(path);
+        ASSERT_GT(bytes.size(), 38u);
+        const uint8_t low = c.written & 0xFF, high = c.written >> 8;
+        EXPECT_EQ(Bytes(bytes.begin() + 34, bytes.begin() + 38), (Bytes{low, high, low, high})) << c.units;
+        Drawing back;
+        ASSERT_EQ(wpgtest::loadDrawing(path, back.get()), FLT_SUCCESS);
+        double units = 0;
+        ASSERT_EQ(vecGetUnitsPerInch(back.get(), &units), FLT_SUCCESS);
+        EXPECT_EQ(units, c.written) << c.units;
+    }
 }
 
 TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {

@@ -7,8 +7,11 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -281,15 +284,47 @@ inline int64_t differingPixels(VectorHandle* a, VectorHandle* b, int w, int h) {
     return differing;
 }
 
-// Saves `original`, loads the file back and answers how many pixels of a
-// w x h rendering differ.
-inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
-    wpgtest::TempDir dir;
-    const std::string path = dir.file("round.wpg");
-    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
-    Drawing loaded;
-    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
-    return differingPixels(original.get(), loaded.get(), w, h);
+// The sizes a converted picture is compared with its original at, in
+// pixels on the longer side of the original's render frame: a thumbnail,
+// the size Windows dashes and hatches were once laid out for, a large
+// render.
+inline constexpr int kComparedSizes[] = {256, 1024, 2000};
+
+// Pixels of two paintings whose colours differ by more than 32 levels on
+// some channel, out of all.
+struct FarPixels {
+    int64_t count = 0;
+    int64_t total = 0;
+    double share() const { return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 1.0; }
+};
+inline std::ostream& operator<<(std::ostream& os, const FarPixels& f) {
+    return os << f.count << " of " << f.total << " pixels (" << 100.0 * f.share() << "%)";
+}
+
+// `a` and `b` painted with antialiasing, as a viewer shows them, at
+// `longer` pixels on the longer side of `a`'s render frame.
+inline FarPixels farPixels(VectorHandle* a, VectorHandle* b, int longer) {
+    VecPoint lo{}, hi{};
+    vecGetRenderFrame(a, &lo, &hi);
+    const double fw = std::fabs(hi.x - lo.x), fh = std::fabs(hi.y - lo.y);
+    int w = longer, h = longer;
+    if (fw > fh && fw > 0) h = std::max(1, static_cast<int>(std::lround(longer * fh / fw)));
+    if (fh > fw && fh > 0) w = std::max(1, static_cast<int>(std::lround(longer * fw / fh)));
+    Rendering ra(a, w, h, true), rb(b, w, h, true);
+    FarPixels far;
+    far.total = int64_t{w} * h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = imgGetPixel(&ra.bitmap, x, y), q = imgGetPixel(&rb.bitmap, x, y);
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+                if (d > 32 || d < -32) {
+                    ++far.count;
+                    break;
+                }
+            }
+        }
+    return far;
 }
 
 // The bytes `drawing` saves as.
@@ -309,6 +344,17 @@ inline Bytes resavedBytes(const Bytes& file) {
     Drawing loaded;
     EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
     return savedBytes(loaded.get());
+}
+
+// Saves `original`, loads the file back and answers how many pixels of a
+// w x h rendering differ.
+inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("round.wpg");
+    EXPECT_EQ(save(original.get(), path), FLT_SUCCESS);
+    Drawing loaded;
+    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    return differingPixels(original.get(), loaded.get(), w, h);
 }
 
 } // namespace savetest

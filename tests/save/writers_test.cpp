@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "save/save_support.h"
 
@@ -216,6 +217,56 @@ TEST(AttributeRecords, WindowsDashesGoOutAsSolidPolylines) {
     }
 }
 
+TEST(Dispatch, EachObjectIsTurnedIntoPointsAtMostOnce) {
+    // Kinds written from their records need no points unless their outline
+    // goes out as dashes; curves, ellipses and text are written from their
+    // points, and dashes along them reuse those points.
+    const VecPen solid = solidPen(0x102030, 3), dashed = pen(VEC_PEN_DASH, 3, 3, 0x102030);
+    const std::vector<VecPoint> corners = {pt(0, 0), pt(300, 0), pt(300, 200)};
+    const std::vector<VecPoint> curve = {pt(0, 0), pt(100, 300), pt(200, -100), pt(300, 200)};
+    const std::vector<uint8_t> pathKinds = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE};
+    const struct {
+        const char* name;
+        std::function<void(Drawing&, const VecPen&)> add;
+        int64_t solidConversions;
+    } cases[] = {
+        {"line", [](Drawing& d, const VecPen& p) { d.line(pt(0, 0), pt(300, 200), p); }, 0},
+        {"rectangle", [](Drawing& d, const VecPen& p) { d.rectangle(pt(0, 0), pt(300, 200), p, solidBrush(0xFF)); }, 0},
+        {"polyline", [&](Drawing& d, const VecPen& p) { d.polyline(corners, p); }, 0},
+        {"polygon", [&](Drawing& d, const VecPen& p) { d.polygon(corners, p, solidBrush(0xFF)); }, 0},
+        {"path", [&](Drawing& d, const VecPen& p) { d.path(corners, pathKinds, p, solidBrush(0xFF)); }, 0},
+        {"curve", [&](Drawing& d, const VecPen& p) { d.polyBezier(curve, p); }, 1},
+        {"ellipse", [](Drawing& d, const VecPen& p) { d.ellipse(pt(150, 100), 150, 100, p, solidBrush(0xFF)); }, 1},
+    };
+    for (const auto& c : cases) {
+        for (const bool isDashed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (isDashed ? " dashed" : " solid"));
+            Drawing d;
+            c.add(d, isDashed ? dashed : solid);
+            const int64_t before = vecDebugPointConversions();
+            const auto records = saveObjects(d);
+            EXPECT_EQ(vecDebugPointConversions() - before, isDashed ? 1 : c.solidConversions);
+            if (isDashed) {
+                EXPECT_NE(firstOfType(records, 0x1A), nullptr) << "the dashes: a Compound Polygon";
+            }
+        }
+    }
+    // Text is filled, never dashed; a raster has no outline.
+    for (const VecPen& p : {solid, dashed}) {
+        Drawing d;
+        d.text(pt(100, 100), u"lo", 40.0, p);
+        const int64_t before = vecDebugPointConversions();
+        saveObjects(d);
+        EXPECT_EQ(vecDebugPointConversions() - before, 1) << "text";
+    }
+    Drawing d;
+    Bitmap b(2, 2);
+    d.raster(pt(0, 0), pt(20, 20), b.get());
+    const int64_t before = vecDebugPointConversions();
+    saveObjects(d);
+    EXPECT_EQ(vecDebugPointConversions() - before, 0) << "raster";
+}
+
 TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
     const PenCase cases[] = {
         {"plain pen: nothing beyond size and colour", solidPen(0, 10), {}},
@@ -379,11 +430,14 @@ TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
                 {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
                 hollowBrush());
     const auto unfilled = saveObjects(hollow);
-    // Unfilled: the white brush of every unfilled object, as it reads back.
-    ASSERT_EQ(types(unfilled), "2B 25 31 33 17 17");
+    // Unfilled: the white brush of every unfilled object, as it reads back,
+    // and closed outlines that read back as this one path: a Compound
+    // Polygon, outlined and closed, that fills none of its figures.
+    ASSERT_EQ(types(unfilled), "2B 25 31 33 1A 17 17");
     EXPECT_EQ(unfilled[2].data, (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00}));
-    EXPECT_EQ(u16At(unfilled[4].data, 0), 0x8000) << "a hollow path fills none of its figures";
-    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000);
+    EXPECT_EQ(unfilled[4].data, (Bytes{0x00, 0xC0}));
+    EXPECT_EQ(u16At(unfilled[5].data, 0), 0x8000) << "a hollow path fills none of its figures";
+    EXPECT_EQ(u16At(unfilled[6].data, 0), 0x8000);
 }
 
 TEST(PathWriters, BezierSegmentsBecomeNodes) {

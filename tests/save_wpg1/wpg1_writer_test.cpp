@@ -230,6 +230,26 @@ TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
     }
 }
 
+TEST(Wpg1Writer, PicturesInOtherUnitsKeepTheirSizeInInches) {
+    // A 2 x 1 inch page at 118 units to the inch becomes 2400 x 1200 of
+    // WPG1's 1200ths, and looks the same.
+    Drawing original;
+    ASSERT_EQ(vecSetUnitsPerInch(original.get(), 118), FLT_SUCCESS);
+    original.rectangle(pt(59, 29), pt(177, 88), solidPen(0, 2), solidBrush(0x0080FF));
+    const VecPoint pageA = pt(0, 0), pageB = pt(236, 118);
+    ASSERT_EQ(vecSetDeclaredFrame(original.get(), &pageA, &pageB), FLT_SUCCESS);
+    ReadBack back(original);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    double units = 0;
+    ASSERT_EQ(vecGetUnitsPerInch(back.loaded.get(), &units), FLT_SUCCESS);
+    EXPECT_EQ(units, 1200.0);
+    VecPoint a{}, b{};
+    ASSERT_EQ(vecGetRenderFrame(back.loaded.get(), &a, &b), VEC_FRAME_DECLARED);
+    EXPECT_NEAR(b.x - a.x, 2400, 1);
+    EXPECT_NEAR(b.y - a.y, 1200, 1);
+    EXPECT_LE(farPixels(original.get(), back.loaded.get(), 512, 256), 512 * 256 / 100);
+}
+
 TEST(Wpg1Writer, AllocationFailuresLeaveNoBlockAndNoFile) {
     Bitmap bitmap(8, 4);
     Drawing original;

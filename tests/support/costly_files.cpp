@@ -139,6 +139,45 @@ Bytes solidRectangles(int count) {
     return b.end().finish();
 }
 
+Bytes squareRunLengthBitmaps(int count, int16_t side) {
+    // Runs of zero units (the largest unit of at most 127 bytes that
+    // divides the row) make the first row, row repeats the rest.
+    const int rowBytes = 3 * side;
+    int unit = 127;
+    while (rowBytes % unit != 0) --unit;
+    ByteWriter w;
+    w.i16(side).i16(side).u8(8).u8(1);
+    w.u8(0x7D).u8(static_cast<uint8_t>(unit));
+    for (int units = rowBytes / unit; units > 0;) {
+        const int now = units > 256 ? 256 : units;
+        w.u8(0xFD).u8(static_cast<uint8_t>(now - 1));
+        units -= now;
+    }
+    for (int rows = side - 1; rows > 0;) {
+        const int times = rows > 256 ? 256 : rows;
+        w.u8(0xFE).u8(static_cast<uint8_t>(times - 1));
+        rows -= times;
+    }
+    Wpg2Builder b;
+    b.startWpg().formSettings();
+    for (int i = 0; i < count; ++i) b.record(0x1B, bitmapPlacement(0, 0, 1000, 1000)).record(0x0E, w.bytes);
+    return b.endWpg().finish();
+}
+
+Bytes longTexts(int count, int characters) {
+    Wpg1Builder b;
+    b.start(30000, 30000);
+    // Text attributes: 200 x 400 units, typeface 0x1950, black.
+    b.record(0x0D, ByteWriter().u16(200).u16(400).fill(10).u16(0x1950).u8(0).u8(0).u8(0).u8(1).u16(0).bytes);
+    for (int i = 0; i < count; ++i) {
+        ByteWriter w;
+        w.u16(static_cast<uint16_t>(characters)).u16(100).u16(static_cast<uint16_t>(1000 + 1500 * i));
+        for (int c = 0; c < characters; ++c) w.u8(static_cast<uint8_t>('a' + c % 26));
+        b.record(0x0C, w.bytes);
+    }
+    return b.end().finish();
+}
+
 Bytes emptyRecords(size_t size) {
     Wpg2Builder b(true);
     while (b.size() + 4 <= size) b.raw({0, 0, 0, 0});
@@ -161,6 +200,15 @@ std::vector<CostlyFile> costlyFiles() {
         {"one Polycurve of 16000 random anchors", randomOutlines(1, 16000, true, 3)},
         {"99000 solid rectangles", solidRectangles(99000)},
         {"1 MB of empty records", emptyRecords(1 << 20)},
+    };
+}
+
+std::vector<CostlyFile> costlyToConvert() {
+    return {
+        {"twenty 3000 x 3000 run-length bitmaps", squareRunLengthBitmaps(20, 3000)},
+        {"99000 full-page hatched rectangles", hatchedRectangles(99000)},
+        {"sixteen texts of 65000 characters", longTexts(16, 65000)},
+        {"one text of 60000 characters", longTexts(1, 60000)},
     };
 }
 

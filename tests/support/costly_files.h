@@ -41,8 +41,18 @@ Bytes solidRectangles(int count);
 // bytes long, with the 16-byte header and no End WPG.
 Bytes emptyRecords(size_t size);
 
+// `count` WPG2 bitmaps of side x side 24-bit pixels, each one record of
+// run-length codes (about 90 bytes a bitmap at 3000): cheap to store,
+// `count` x side x side x 3 bytes once decoded or converted.
+Bytes squareRunLengthBitmaps(int count, int16_t side);
+// `count` WPG1 texts of `characters` letters each, on a 30000-unit page.
+Bytes longTexts(int count, int characters);
+
 // The table: each of the above at the sizes the bounded-cost checks use.
 std::vector<CostlyFile> costlyFiles();
+// Small files whose conversion or listing once wrote or held hundreds of
+// megabytes: many large bitmaps, many hatched pages, long texts.
+std::vector<CostlyFile> costlyToConvert();
 
 } // namespace wpgtest
 

@@ -1,5 +1,5 @@
-// A drawing painted without antialiasing into a fresh 24-bit bitmap on
-// white paper, for tests that look at pixels.
+// A drawing painted into a fresh 24-bit bitmap on white paper, for tests
+// that look at pixels: without antialiasing unless asked.
 #ifndef WPG_TESTS_SUPPORT_PAINTING_H
 #define WPG_TESTS_SUPPORT_PAINTING_H
 
@@ -17,12 +17,12 @@ namespace wpgtest {
 struct Painting {
     ImgBitmap bitmap;
     int32_t height;
-    Painting(VectorHandle* d, int32_t w, int32_t h) : height(h) {
+    Painting(VectorHandle* d, int32_t w, int32_t h, bool antialias = false) : height(h) {
         std::memset(&bitmap, 0, sizeof bitmap);
         EXPECT_EQ(imgCreateBitmap(&bitmap, sizeof(ImgBitmap), 1, w, h, 24, 1, 0, IMG_ROWS_TOP_DOWN, 0, 0), FLT_SUCCESS);
         imgFillBitmap(&bitmap, 0xFFFFFF);
         d->viewport = VecRect{0, 0, w, h};
-        d->paintOption = 1;
+        d->paintOption = antialias ? 0 : 1;
         ImgPaintContext* context = imgCreatePaintContext(&bitmap);
         EXPECT_NE(context, nullptr);
         if (!context) return;

@@ -97,17 +97,18 @@ Wpg2Builder& Wpg2Builder::raw(const Bytes& bytes) {
     return *this;
 }
 
-Wpg2Builder& Wpg2Builder::startWpg(uint8_t precision, uint8_t extension) {
+Wpg2Builder& Wpg2Builder::startWpg(uint8_t precision, uint8_t extension, uint16_t unitsPerInch) {
     // Start WPG: horizontal and vertical unit, the precision byte, then
     // viewport and image box (4 x 16 bits each) and a zero word.
     ByteWriter w;
-    w.u16(100).u16(100).u8(precision).fill(16).u16(0);
+    w.u16(unitsPerInch).u16(unitsPerInch).u8(precision).fill(16).u16(0);
     return record(0x01, w.bytes, 0x03, extension);
 }
 
-Wpg2Builder& Wpg2Builder::startWpgWithViewport(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t extension) {
+Wpg2Builder& Wpg2Builder::startWpgWithViewport(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t extension,
+                                               uint16_t unitsPerInch) {
     ByteWriter w;
-    w.u16(1200).u16(1200).u8(0);
+    w.u16(unitsPerInch).u16(unitsPerInch).u8(0);
     for (int box = 0; box < 2; ++box) w.i16(x0).i16(y0).i16(x1).i16(y1);
     w.u16(0);
     return record(0x01, w.bytes, 0x03, extension);

@@ -53,10 +53,13 @@ public:
     // Any bytes at all (a broken record, padding).
     Wpg2Builder& raw(const Bytes& bytes);
 
-    Wpg2Builder& startWpg(uint8_t precision = 0, uint8_t extension = 0);
+    // Start WPG at `unitsPerInch` (WordPerfect's usual 1200 unless given)
+    // on both axes, with an empty viewport.
+    Wpg2Builder& startWpg(uint8_t precision = 0, uint8_t extension = 0, uint16_t unitsPerInch = 1200);
     // Start WPG declaring a viewport (x0, y0)-(x1, y1) and the same image
-    // box, in 16-bit coordinates, units of 1200 to the inch.
-    Wpg2Builder& startWpgWithViewport(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t extension = 0);
+    // box, in 16-bit coordinates.
+    Wpg2Builder& startWpgWithViewport(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t extension = 0,
+                                      uint16_t unitsPerInch = 1200);
     Wpg2Builder& formSettings();
     Wpg2Builder& endWpg();
     Wpg2Builder& penForeColor(uint8_t r, uint8_t g, uint8_t b);

@@ -168,17 +168,22 @@ TEST(WpgBatch, PaintThreadsDoNotChangeTheBytes) {
     }
 }
 
-// Every gallery picture, in bands at the default size and at 2000 pixels,
-// opaque and transparent: the PNG bytes are the same on 1, 2, 7 and 15
-// threads.
+// Every gallery picture (the document's and the slide show's pictures
+// too), in bands at the default size and at 2000 pixels, opaque and
+// transparent: the PNG bytes are the same on 1, 2, 7 and 15 threads.
 TEST(WpgBatch, GalleryBytesDoNotDependOnTheThreads) {
     const char* source = std::getenv("WPG_SOURCE_DIR");
-    std::vector<std::string> pictures;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(source ? source : ".") + "/examples"))
-        if (entry.path().extension() == ".wpg") pictures.push_back(entry.path().string());
+    std::vector<std::string> pictures, containers;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(source ? source : ".") + "/examples")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".wpg") pictures.push_back(entry.path().string());
+        if (extension == ".wpd" || extension == ".shw") containers.push_back(entry.path().string());
+    }
     ASSERT_GE(pictures.size(), 8u) << "the gallery is missing";
+    ASSERT_GE(containers.size(), 2u) << "the gallery's document and slide show are missing";
     std::string inputs;
     for (const std::string& p : pictures) inputs += " " + wpgtooltest::quoted(p);
+    for (const std::string& c : containers) inputs += " " + wpgtooltest::quoted(c);
     TempDir dir;
     for (const char* settings : {"", "--width 2000 --background none"}) {
         SCOPED_TRACE(settings);
@@ -190,12 +195,21 @@ TEST(WpgBatch, GalleryBytesDoNotDependOnTheThreads) {
                 runWpg(dir, common + " --threads " + threads + " --out-dir " + wpgtooltest::quoted(outputs.back()));
             ASSERT_EQ(r.status, 0) << r.err;
         }
+        // Each PNG written, the containers' pictures among them.
+        size_t written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(outputs[0])) {
+            const std::string name = entry.path().filename().string();
+            const std::string one = slurp(entry.path().string());
+            ASSERT_FALSE(one.empty()) << name;
+            for (size_t i = 1; i < outputs.size(); ++i)
+                EXPECT_TRUE(slurp(outputs[i] + "/" + name) == one) << name << " differs in " << outputs[i];
+            ++written;
+        }
+        EXPECT_GE(written, pictures.size() + 2 * containers.size());
         for (const std::string& p : pictures) {
             const std::string name = std::filesystem::path(p).stem().string() + ".png";
             const std::string one = slurp(outputs[0] + "/" + name);
             ASSERT_FALSE(one.empty()) << name;
-            for (size_t i = 1; i < outputs.size(); ++i)
-                EXPECT_TRUE(slurp(outputs[i] + "/" + name) == one) << name << " differs in " << outputs[i];
             // A file is encoded band by band as the bands finish; standard
             // output gets the picture encoded once painted. Same bytes.
             const ToolResult whole =

@@ -83,16 +83,27 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
 }
 
 // A raster that cannot be decoded and kept within the load's pixels is
-// refused before its pixels exist, in a load without a render too.
+// refused before its pixels exist, in a load without a render too; a
+// conversion refuses it sooner, as more than its output may carry, and
+// with the pixel budget even once that limit is lifted.
 TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     TempDir dir;
     const std::string path = dir.file("raster.wpg");
     wpgtest::writeFileBytes(path, wpgtest::manyRunLengthBitmaps(1));
-    const MeasuredRun dump = runMeasured(dir, {"dump", path});
-    const MeasuredRun convert = runMeasured(dir, {"convert", path, dir.file("copy.wpg")});
-    for (const MeasuredRun& run : {dump, convert}) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* code;
+    };
+    const Case cases[] = {
+        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET"},
+        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes"},
+        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const MeasuredRun run = runMeasured(dir, c.arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.code), std::string::npos) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
 }
@@ -106,7 +117,7 @@ TEST(WpgBoundedCost, OutputSizeCountsAgainstThePixelBudgetOnAnyPaper) {
         const MeasuredRun run = runMeasured(
             dir, {"render", "--size", "30000x30000", "--background", paper, path, "-o", dir.file("huge.png")});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("FLT_ERR_NO_MEMORY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("FLT_ERR_PIXEL_BUDGET"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("pixels one load may create"), std::string::npos) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
@@ -158,6 +169,7 @@ TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {
         const std::string out = dir.file(std::string("out.") + format);
         const MeasuredRun over = runMeasured(dir, {"render", "--max-output-bytes", "2000", path, "-o", out});
         EXPECT_EQ(over.status, 1);
+        EXPECT_NE(over.err.find("FLT_ERR_OUTPUT_LIMIT"), std::string::npos) << over.err;
         EXPECT_NE(over.err.find("more than 2000 bytes"), std::string::npos) << over.err;
         EXPECT_NE(over.err.find("--max-output-bytes"), std::string::npos) << over.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << "a refused output is not written";
@@ -199,6 +211,68 @@ TEST(WpgBoundedCost, ObjectDumpsStreamOverTheDrawing) {
         EXPECT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(b.status, 0) << b.err;
         EXPECT_LT(b.peakKb - a.peakKb, 64 * 1024);
+    }
+}
+
+// Conversions of the files that once wrote or held hundreds of megabytes
+// are done or refused with their cause within the memory bound, and a
+// refused one leaves the existing target as it was.
+TEST(WpgBoundedCost, ConversionsStayWithinTheirOutputLimit) {
+    TempDir dir;
+    const std::string target = dir.file("kept.wpg");
+    const wpgtest::Bytes kept = wpgtest::solidRectangles(1);
+    for (const wpgtest::CostlyFile& file : wpgtest::costlyToConvert()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file("costly.wpg");
+        wpgtest::writeFileBytes(path, file.bytes);
+        wpgtest::writeFileBytes(target, kept);
+        const MeasuredRun run = runMeasured(dir, {"convert", "-q", "--force", path, target});
+        EXPECT_LT(run.peakKb, kPeakBoundKb);
+        ASSERT_LE(run.status, 1) << run.err;
+        if (run.status == 0) {
+            EXPECT_LE(std::filesystem::file_size(target), uintmax_t{64} << 20);
+        } else {
+            EXPECT_TRUE(run.err.find("FLT_ERR_OUTPUT_LIMIT") != std::string::npos ||
+                        run.err.find("FLT_ERR_PIXEL_BUDGET") != std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("--max-output-bytes"), std::string::npos) << run.err;
+            EXPECT_EQ(wpgtest::readFileBytes(target), kept) << "a refused conversion leaves its target";
+        }
+    }
+}
+
+// The limit is the user's: below a picture's bitmaps (refused as they are
+// read, before their pixels exist) or its records (refused while writing),
+// and raised past them.
+TEST(WpgBoundedCost, TheConversionLimitCanBeRaised) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        wpgtest::Bytes bytes;
+        const char* below;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"two 300 x 300 bitmaps (540000 bytes of pixels)", wpgtest::squareRunLengthBitmaps(2, 300), "400000",
+         "its bitmaps hold too many pixels; a file within the output byte limit of 400000 bytes"},
+        {"twenty hatched pages", wpgtest::hatchedRectangles(20), "10000", "the file would take more than 10000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("in.wpg"), out = dir.file("out.wpg");
+        wpgtest::writeFileBytes(path, c.bytes);
+        const MeasuredRun below = runMeasured(dir, {"convert", "--max-output-bytes", c.below, path, out});
+        EXPECT_EQ(below.status, 1);
+        EXPECT_NE(below.err.find(c.words), std::string::npos) << below.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        const MeasuredRun raised = runMeasured(dir, {"convert", "--max-output-bytes", "100000000", path, out});
+        EXPECT_EQ(raised.status, 0) << raised.err;
+        EXPECT_GT(std::filesystem::file_size(out), std::stoull(c.below));
+        std::filesystem::remove(out);
+        // To standard output the same limit holds.
+        const MeasuredRun piped = runMeasured(dir, {"convert", "--max-output-bytes", c.below, path, "-"});
+        EXPECT_EQ(piped.status, 1);
+        EXPECT_NE(piped.err.find(c.words), std::string::npos) << piped.err;
     }
 }
 

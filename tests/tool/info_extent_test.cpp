@@ -84,7 +84,9 @@ TEST(WpgInfoDrawing, ExtentLayersAndKinds) {
     EXPECT_EQ(out[1]["extent"], json::parse("[[-100.0, -50.0], [400.0, 250.0]]"));
 
     const ToolResult text = runWpg(dir, "info " + quoted(v2));
-    EXPECT_NE(text.out.find("  extent (-100, -50) - (400, 250), 2 layers, 1 object: 1 rectangle\n"), std::string::npos)
+    EXPECT_NE(
+        text.out.find("  extent (-100, -50) - (400, 250) at 1200 units to the inch, 2 layers, 1 object: 1 rectangle\n"),
+        std::string::npos)
         << text.out;
 }
 

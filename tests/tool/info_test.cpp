@@ -84,13 +84,13 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         {"WPG1", f.v1, 0,
          f.v1 +
              ": WPG version 1 picture, 0.83 x 0.83 in, 1024 x 1024 px at the default size\n"
-             "  extent (0, 0) - (10, 10), 1 layer, 1 object: 1 line\n"
+             "  extent (0, 0) - (10, 10) at 1200 units to the inch, 1 layer, 1 object: 1 line\n"
              "  frame (0, 0) - (1000, 1000), the page the file declares\n",
          ""},
         {"WPG2", f.v2, 0,
          f.v2 +
              ": WPG version 2 picture, no size of its own (empty), 1024 x 1024 px at the default size\n"
-             "  extent (0, 0) - (0, 0), 1 layer, 0 objects\n"
+             "  extent (0, 0) - (0, 0) at 1200 units to the inch, 1 layer, 0 objects\n"
              "  frame (0, 0) - (0, 0), the extent: the page the file declares, (0, 0) - (0, 0), has no area or "
              "holds nothing drawn\n",
          ""},
@@ -99,7 +99,7 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
          f.rasterOnly +
              ": WPG version 1 picture of bitmaps alone (which fltInfo leaves to a host's raster filter), 0.00 x "
              "0.00 in, 4 x 1 px at the default size\n"
-             "  extent (0, 0) - (4, 1), 1 layer, 1 object: 1 raster\n"
+             "  extent (0, 0) - (4, 1) at 1200 units to the inch, 1 layer, 1 object: 1 raster\n"
              "  frame (0, 0) - (4, 1), the extent: one bitmap alone is framed by itself\n",
          ""},
         {"empty", f.empty, 1, "", f.empty + ": FLT_ERR_FILE_READ: the file ends before the data it announces\n"},

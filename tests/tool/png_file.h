@@ -36,6 +36,40 @@ struct PngFile {
     }
 };
 
+// What a PNG file's chunks say: its size, colour type and resolution.
+struct PngFacts {
+    uint32_t width = 0, height = 0;
+    int colorType = -1;
+    uint32_t physX = 0, physY = 0; // pixels per metre; 0 without pHYs
+};
+
+inline uint32_t be32(const std::string& s, size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
+        (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
+        (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8) | static_cast<uint8_t>(s[at + 3]);
+}
+
+// Walks the chunks of a PNG file's bytes.
+inline PngFacts pngFacts(const std::string& png) {
+    PngFacts f;
+    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return f;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const uint32_t length = be32(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + length > png.size()) break;
+        if (type == "IHDR") {
+            f.width = be32(png, at + 8);
+            f.height = be32(png, at + 12);
+            f.colorType = static_cast<uint8_t>(png[at + 8 + 9]);
+        } else if (type == "pHYs" && png[at + 8 + 8] == 1) {
+            f.physX = be32(png, at + 8);
+            f.physY = be32(png, at + 12);
+        }
+        at += 12 + length;
+    }
+    return f;
+}
+
 } // namespace wpgtooltest
 
 #endif

@@ -117,9 +117,15 @@ TEST(WpgRender, FailuresNameTheFileAndTheResult) {
     EXPECT_NE(missing.output.find("/nonexistent/x.wpg"), std::string::npos) << missing.output;
     EXPECT_NE(missing.output.find("FLT_ERR_FILE_OPEN"), std::string::npos) << missing.output;
 
-    const ToolRun bad = run("dump '" + broken.path() + "'");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("FLT_ERR_FILE_READ"), std::string::npos) << bad.output;
+    // No WPG picture: dump says so, as render, info and convert do, rather
+    // than that the file ends early.
+    for (const std::string& command :
+         {"dump '" + broken.path() + "'", "render '" + broken.path() + "' -o /tmp/never.png"}) {
+        SCOPED_TRACE(command);
+        const ToolRun bad = run(command);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.output.find(broken.path() + ": FLT_ERR_FILE_FORMAT"), std::string::npos) << bad.output;
+    }
 
     const ToolRun size = run("render '" + broken.path() + "' -o /tmp/never.png --size 0x10");
     EXPECT_EQ(size.status, 2) << "a usage error";

@@ -382,6 +382,27 @@ TEST(BandPaint, DiffersFromOneReplayByAtMostTwoLevels) {
     });
 }
 
+// Each band paints in the device coordinates of one pass, clipped on pixel
+// edges, and rasters are sampled through a matrix cairo keeps exactly: the
+// bytes are those of one pass, gradients apart (cairo evaluates them
+// around the middle of what it composites, a band's share).
+TEST(BandPaint, IsOnePassByteForByteButForGradients) {
+    for (bool antialias : {true, false}) {
+        for (const SceneCase& k : kScenes) {
+            if (k.build == gradients) continue;
+            SCOPED_TRACE(std::string(k.name) + (antialias ? "" : ", no antialiasing"));
+            Scene scene;
+            k.build(scene);
+            scene.finish(antialias);
+            for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+                const Difference d =
+                    compare(paintImage(&scene.drawing, format, 3), paintAtOnce(&scene.drawing, format));
+                EXPECT_EQ(d.bytes, 0u) << "largest " << d.largest << ", format " << format;
+            }
+        }
+    }
+}
+
 void shift(cairo_t* cr) { cairo_translate(cr, 17, -9); }
 void clipLeft(cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, kWidth / 2, kHeight);
@@ -573,7 +594,7 @@ TEST(BandPaint, RastersAreChargedToTheLoadsAccountOnceWhateverTheThreads) {
         cairo_surface_t* surface = blankSurface(CAIRO_FORMAT_RGB24);
         cairo_t* cr = cairo_create(surface);
         EXPECT_EQ(wpg::vec::paintInBands(cr, &scene.drawing, wpg::vec::drawingView(&scene.drawing), threads, kBand),
-                  FLT_ERR_NO_MEMORY);
+                  FLT_ERR_PIXEL_BUDGET);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }

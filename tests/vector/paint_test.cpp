@@ -2,6 +2,7 @@
 // fill and outline, the picture upright, rasters the right way up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -61,10 +62,13 @@ TEST(VectorPaint, PenStyles) {
                    Case{VEC_PEN_DASH_DOT, true, true}, Case{VEC_PEN_DASH_DOT_DOT, true, true},
                    Case{VEC_PEN_NONE, false, false}}) {
         SCOPED_TRACE(k.style);
+        // Two units wide: a Windows style's dashes are multiples of the
+        // pen's width (a hairline's, of a unit of the drawing's layout, are
+        // finer than this picture's pixels).
         Canvas c;
         c.frame(0, 0, 100, 100);
-        c.line(5, 50.5, 95, 50.5, makePen(k.style, 0, kBlack));
-        c.rectangle(20, 60, 80, 90, makePen(k.style, 0, kBlack), makeBrush(VEC_BRUSH_HOLLOW, kRed));
+        c.line(5, 50.5, 95, 50.5, makePen(k.style, 2, kBlack));
+        c.rectangle(20, 60, 80, 90, makePen(k.style, 2, kBlack), makeBrush(VEC_BRUSH_HOLLOW, kRed));
         ASSERT_EQ(c.paint(false), FLT_SUCCESS);
         int inked = 0;
         for (int32_t x = 10; x < 90; ++x) inked += c.pixel(x, 49) == kBlack;
@@ -77,6 +81,43 @@ TEST(VectorPaint, PenStyles) {
             EXPECT_EQ(inked, 80);
         }
         EXPECT_COLOUR(c.pixel(50, 25), kWhite) << "a hollow brush fills nothing";
+    }
+}
+
+// Runs of inked pixels along device row or column `at`, from pixel `from`.
+int inkedRuns(const Canvas& c, bool alongRow, int32_t at, int32_t from = 0) {
+    int runs = 0;
+    bool inked = false;
+    for (int32_t i = from; i < c.size; ++i) {
+        const bool now = (alongRow ? c.pixel(i, at) : c.pixel(at, i)) != kWhite;
+        runs += now && !inked;
+        inked = now;
+    }
+    return runs;
+}
+
+// A hatch finer than the drawing's layout keeps and a hairline's Windows
+// dashes are laid out in the drawing's units (1/512 of its longer side,
+// one unit here): the same lines and dashes at every size, not a spacing
+// of device pixels that doubles their number when the picture doubles.
+TEST(VectorPaint, HatchesAndDashesAreLaidOutInTheDrawingsUnits) {
+    for (int32_t size : {1024, 2048}) {
+        SCOPED_TRACE(size);
+        Canvas c(size);
+        c.frame(0, 0, 512, 512);
+        // Lines one unit apart over 0.5 to 64.5, from their world origin.
+        c.rectangle(100.25, 0.5, 400.25, 64.5, makePen(VEC_PEN_NONE, 0, 0), hatchBrush(0.0, false, kGreen, 0));
+        // Dash 4, gap 2 along 480 units: 80 dashes.
+        VecPen hairline = makePen(VEC_PEN_DASH, 0, kBlack);
+        hairline.penFlags = VEC_PEN_FLAG_HAIRLINE;
+        c.line(10, 300.1, 490, 300.1, hairline);
+        ASSERT_EQ(c.paint(false), FLT_SUCCESS);
+        const double scale = size / 512.0;
+        const int32_t belowTheLine = static_cast<int32_t>(300 * scale);
+        EXPECT_EQ(inkedRuns(c, false, static_cast<int32_t>(250 * scale), belowTheLine), 64) << "hatch lines";
+        int dashes = 0;
+        for (int32_t row = 0; row < size; ++row) dashes = std::max(dashes, inkedRuns(c, true, row));
+        EXPECT_EQ(dashes, 80);
     }
 }
 

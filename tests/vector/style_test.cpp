@@ -412,4 +412,59 @@ TEST(HatchLines, MinimumSpacingLineLimitAndBadInput) {
     EXPECT_EQ(vecHatchLines(&none, 0, 0, 10, 10, 0, 10, collectLine, &lines), 0);
 }
 
+// The layout follows the drawing's extent alone: 1/512 of its longer side,
+// nothing for a drawing without one.
+TEST(LineLayout, FollowsTheLongerSideOfTheExtent) {
+    VectorHandle drawing{};
+    ASSERT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
+    VecLineLayout layout{-1, -1};
+    EXPECT_EQ(vecGetLineLayout(&drawing, &layout), FLT_SUCCESS);
+    EXPECT_EQ(layout.hatchMinSpacing, 0.0) << "no extent, no unit";
+    VecLine line = kernelRecord<VecLine>(VEC_KIND_LINE);
+    line.from = point(-100, 50);
+    line.to = point(924, 300);
+    line.pen = makePen(VEC_PEN_NONE, 0, 0, 0);
+    ASSERT_EQ(vecAddObject(&drawing, 0, VEC_KIND_LINE, &line.header, nullptr), FLT_SUCCESS);
+    EXPECT_EQ(vecGetLineLayout(&drawing, &layout), FLT_SUCCESS);
+    EXPECT_DOUBLE_EQ(layout.hatchMinSpacing, 2.0);
+    EXPECT_DOUBLE_EQ(layout.dashMinUnit, 2.0);
+    EXPECT_EQ(vecGetLineLayout(nullptr, &layout), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecGetLineLayout(&drawing, nullptr), FLT_ERR_INVALID_PARAMETER);
+    vecFreeDrawing(&drawing);
+}
+
+// A Windows style's dashes are multiples of the pen's width, or of the
+// layout's unit for a thinner pen or a hairline; a pen's own lengths stay.
+TEST(LineLayout, WorldDashesOfEachPen) {
+    const VecLineLayout layout{3.0, 3.0};
+    VecPen hairline = makePen(VEC_PEN_DASH_DOT, 40, 40, 0);
+    hairline.penFlags = VEC_PEN_FLAG_HAIRLINE;
+    VecPen own = makePen(VEC_PEN_DASH, 10, 10, 0);
+    own.dashCount = 2;
+    own.dash[0] = 7.5f;
+    own.dash[1] = 2.5f;
+    const struct {
+        const char* name;
+        VecPen pen;
+        std::vector<double> dashes;
+    } cases[] = {
+        {"wide dash", makePen(VEC_PEN_DASH, 10, 10, 0), {40, 20}},
+        {"thin dot", makePen(VEC_PEN_DOT, 1, 1, 0), {3, 6}},
+        {"hairline dash-dot", hairline, {12, 6, 3, 6}},
+        {"own lengths", own, {7.5, 2.5}},
+        {"solid", makePen(VEC_PEN_SOLID, 10, 10, 0), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VecResolvedPen pen = resolved(c.pen);
+        double out[VEC_PEN_MAX_DASHES];
+        const int32_t n = vecWorldDashes(&pen, &layout, out);
+        EXPECT_EQ(std::vector<double>(out, out + n), c.dashes);
+    }
+    const VecResolvedPen pen = resolved(makePen(VEC_PEN_DASH, 10, 10, 0));
+    double out[VEC_PEN_MAX_DASHES];
+    EXPECT_EQ(vecWorldDashes(&pen, nullptr, out), 0);
+    EXPECT_EQ(vecWorldDashes(nullptr, &layout, out), 0);
+}
+
 } // namespace

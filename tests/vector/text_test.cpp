@@ -276,8 +276,9 @@ TEST(TextOutline, SizeAndWidth) {
     base.alignment = VEC_ALIGN_LEFT | VEC_ALIGN_BASELINE;
     Outline unit = convert(base);
 
-    // The record's height wins; otherwise |lfHeight|, whatever its sign.
-    for (auto [height, lfHeight] : {std::pair{0.0, -100}, {0.0, 100}, {-5.0, -100}}) {
+    // The record's height wins; otherwise |lfHeight|, whatever its sign;
+    // otherwise the size of a negative height.
+    for (auto [height, lfHeight] : {std::pair{0.0, -100}, {0.0, 100}, {-5.0, -100}, {-100.0, 0}}) {
         TextSetup s = base;
         s.height = height;
         s.lfHeight = lfHeight;

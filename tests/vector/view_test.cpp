@@ -291,6 +291,24 @@ TEST(DeclaredFrame, SettingsAndRefusals) {
     EXPECT_LT(vecGetRenderFrame(&never, nullptr, nullptr), 0);
 }
 
+TEST(UnitsPerInch, WordPerfectsUntilSetAndOnlySaneValues) {
+    Drawing d;
+    double units = 0;
+    ASSERT_EQ(vecGetUnitsPerInch(&d.h, &units), FLT_SUCCESS);
+    EXPECT_EQ(units, 1200.0) << "a new drawing is in 1200ths of an inch";
+    ASSERT_EQ(vecSetUnitsPerInch(&d.h, 118), FLT_SUCCESS);
+    for (const double bad : {0.0, -1.0, static_cast<double>(NAN), static_cast<double>(INFINITY)})
+        EXPECT_EQ(vecSetUnitsPerInch(&d.h, bad), FLT_ERR_INVALID_PARAMETER) << bad;
+    ASSERT_EQ(vecGetUnitsPerInch(&d.h, &units), FLT_SUCCESS);
+    EXPECT_EQ(units, 118.0) << "a refused value changes nothing";
+    EXPECT_EQ(vecGetUnitsPerInch(&d.h, nullptr), FLT_ERR_INVALID_PARAMETER);
+
+    VectorHandle never;
+    std::memset(&never, 0, sizeof never);
+    EXPECT_EQ(vecSetUnitsPerInch(&never, 118), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecGetUnitsPerInch(&never, &units), FLT_ERR_INVALID_PARAMETER);
+}
+
 TEST(DeclaredFrame, TheViewFitsThePage) {
     Drawing d;
     addRect(&d.h, 100, 100, 200, 200);

@@ -225,7 +225,7 @@ TEST(Wpg1Bitmap, BitmapOverThePixelBudgetIsNoMemory) {
     wpgtest::LiveBlockGuard guard;
     {
         Loaded loaded = loadBitmap(bitmap1(100, 100, 8, {0x00, 0xFF}));
-        EXPECT_EQ(loaded.result, FLT_ERR_NO_MEMORY);
+        EXPECT_EQ(loaded.result, FLT_ERR_PIXEL_BUDGET);
         EXPECT_TRUE(loaded.objects.empty());
     }
     imgSetPixelBudget(budget);

@@ -183,7 +183,7 @@ TEST(IndexedPixels, RefusedAndLimitedRecords) {
     {
         LiveBlockGuard guard;
         LoadedDrawing d(bitmapFile(100, 100, 4, 1, {0xff, 0x00}));
-        EXPECT_EQ(d.result(), FLT_ERR_NO_MEMORY) << "over the pixel budget";
+        EXPECT_EQ(d.result(), FLT_ERR_PIXEL_BUDGET) << "over the pixel budget";
         EXPECT_EQ(d.count(), 0u);
     }
     imgSetPixelBudget(budget);

@@ -278,6 +278,75 @@ TEST(CompoundPolygon, ChildrenAndTheirTransforms) {
     EXPECT_EQ(d.as<VecPolyline>(2, VEC_KIND_POLYLINE).points[1].x, 1.0) << "the parent's transform ends with it";
 }
 
+// A compound fills with the brush in force at its first figure: colour
+// records among its children after that (the next shape's colour counted
+// in its extension, a white brush before a hole, the colour before a
+// compound that ends it) are state for what follows, not its own fill.
+TEST(CompoundPolygon, FillsWithTheBrushOfItsFirstFigure) {
+    const struct {
+        const char* name;
+        Bytes file;
+        uint32_t inside, beside; // at (20, 20) and at (20, 70)
+    } cases[] = {
+        {"the next shape's colour counted among its children", picture([](Wpg2Builder& b) {
+             paper(b);
+             b.brushForeColor(0, 0, 0);
+             b.record(0x1A, compound(0x6000), 0x04, 3);
+             b.record(0x15, polylineData(0x0000, square(10, 10, 40, 40)));
+             b.record(0x15, polylineData(0x0000, square(60, 10, 90, 40)));
+             b.brushForeColor(0x80, 0x80, 0x80);
+             b.record(0x15, polylineData(0x6000, square(10, 60, 40, 90)));
+         }),
+         0x000000, 0x808080},
+        {"a compound ending the one before it", picture([](Wpg2Builder& b) {
+             paper(b);
+             b.brushForeColor(0, 0, 0);
+             b.record(0x1A, compound(0x6000), 0x04, 9);
+             b.record(0x15, polylineData(0x0000, square(10, 10, 40, 40)));
+             b.brushForeColor(0x80, 0x80, 0x80);
+             b.record(0x1A, compound(0x6000), 0x04, 1);
+             b.record(0x15, polylineData(0x0000, square(10, 60, 40, 90)));
+         }),
+         0x000000, 0x808080},
+        {"a white brush before a hole", picture([](Wpg2Builder& b) {
+             paper(b);
+             b.brushForeColor(0, 0, 0);
+             b.record(0x1A, compound(0x6000), 0x04, 3);
+             b.record(0x15, polylineData(0x0000, square(5, 5, 95, 95)));
+             b.brushForeColor(0xFF, 0xFF, 0xFF);
+             b.record(0x15, polylineData(0x0000, square(15, 55, 45, 85)));
+         }),
+         0x000000, 0xFFFFFF},
+        {"its own colour before its first figure", picture([](Wpg2Builder& b) {
+             paper(b);
+             b.brushForeColor(0xFF, 0xFF, 0xFF);
+             b.record(0x1A, compound(0x6000), 0x04, 3);
+             b.brushForeColor(0, 0, 0);
+             b.record(0x15, polylineData(0x0000, square(10, 10, 40, 40)));
+             b.record(0x15, polylineData(0x0000, square(10, 60, 40, 90)));
+         }),
+         0x000000, 0x000000},
+        {"the initial black brush after the settings' white",
+         [] {
+             Wpg2Builder b;
+             b.startWpg(0, 3).formSettings().brushForeColor(0xFF, 0xFF, 0xFF).brushBackColor(0xFF, 0xFF, 0xFF);
+             b.record(0x1A, compound(0x6000), 0x04, 2);
+             b.record(0x15, polylineData(0x0000, square(10, 10, 40, 40)));
+             b.record(0x15, polylineData(0x0000, square(10, 60, 40, 90)));
+             b.record(0x15, polylineData(0x0000, square(0, 0, 100, 100))); // the extent
+             return b.endWpg().finish();
+         }(),
+         0x000000, 0x000000},
+    };
+    for (const auto& c : cases) {
+        LoadedDrawing d(c.file);
+        ASSERT_EQ(d.result(), FLT_SUCCESS) << c.name;
+        Rendering r(d.drawing(), 100, 100);
+        EXPECT_EQ(r.at(20, 20), c.inside) << c.name;
+        EXPECT_EQ(r.at(20, 70), c.beside) << c.name;
+    }
+}
+
 TEST(CompoundPolygon, GroupCutShortByTheEndOfTheFile) {
     Wpg2Builder b;
     b.startWpg().formSettings();

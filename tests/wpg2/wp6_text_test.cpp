@@ -74,9 +74,17 @@ TEST(Wp6Text, TheRealExampleReadsCityGif) {
 }
 
 TEST(Wp6Text, SizeFollowsTheDrawingUnits) {
-    LoadedDrawing d(textFile(cityStream(), 100));
-    ASSERT_EQ(d.result(), FLT_SUCCESS);
-    EXPECT_NEAR(d.as<VecText>(0, VEC_KIND_TEXT).height, 600.0 * 100 / 3600, 1e-9);
+    // The font size is 600/3600 inch; its height is that in the picture's
+    // units. The filter's earlier writer declared 100 over 1200ths.
+    const struct {
+        uint16_t declared;
+        double unitsPerInch;
+    } cases[] = {{118, 118}, {1200, 1200}, {600, 600}, {100, 1200}, {0, 1200}};
+    for (const auto& c : cases) {
+        LoadedDrawing d(textFile(cityStream(), c.declared));
+        ASSERT_EQ(d.result(), FLT_SUCCESS) << c.declared;
+        EXPECT_NEAR(d.as<VecText>(0, VEC_KIND_TEXT).height, 600.0 * c.unitsPerInch / 3600, 1e-9) << c.declared;
+    }
 }
 
 struct StreamCase {

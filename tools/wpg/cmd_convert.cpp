@@ -48,6 +48,7 @@ struct ConvertOptions {
     std::string background = "white";
     int width = 0;
     int height = 0;
+    int64_t maxOutputBytes = wpg::io::kDefaultOutputByteLimit;
 };
 
 // What every conversion of a run shares: the fltSave format and how
@@ -56,6 +57,7 @@ struct ConversionSettings {
     int32_t format = FLT_SAVE_FORMAT_WPG2;
     wpg::import::ImportOptions import;
     bool verbose = false;
+    int64_t maxOutputBytes = wpg::io::kDefaultOutputByteLimit;
 };
 
 // The step that failed travels in the detail, so a single conversion can
@@ -81,10 +83,10 @@ bool acceptOutput(const BatchItem& item, bool mayReplacePicture, wpg::io::Output
 
 // fltSave writes files by name: for standard output the picture is saved
 // in a private folder and copied out.
-int32_t saveToStdout(VectorHandle* drawing, int32_t format, std::string* problem) {
+int32_t saveToStdout(VectorHandle* drawing, int32_t format, int64_t maxBytes, std::string* problem) {
     std::vector<uint8_t> bytes;
     wpg::io::Problem saved;
-    const int32_t result = wpg::io::saveWpgBytes(drawing, format, &bytes, &saved);
+    const int32_t result = wpg::io::saveWpgBytes(drawing, format, &bytes, &saved, maxBytes);
     if (result != FLT_SUCCESS) {
         *problem = saved.words;
         return result;
@@ -106,17 +108,20 @@ Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, co
     if (!item.source.empty()) input.shown = item.input;
     LoadedDrawing drawing;
     std::string problem;
-    const int32_t loaded = drawing.loadConvertible(input.path, settings.import, &problem);
+    const int32_t loaded = drawing.loadConvertible(input.path, settings.import, &problem, settings.maxOutputBytes);
+    if (loaded == FLT_ERR_PIXEL_BUDGET && problem.find("output byte limit") != std::string::npos)
+        problem += "; raise it with --max-output-bytes";
     if (loaded != FLT_SUCCESS)
         return {{loaded, {}, problem.empty() ? failureDetail(input.path, settings.verbose) : problem}, kLoading};
     int32_t saved;
     if (isStandardStream(item.output)) {
-        saved = saveToStdout(drawing.get(), settings.format, &problem);
+        saved = saveToStdout(drawing.get(), settings.format, settings.maxOutputBytes, &problem);
     } else {
         wpg::io::Problem refused;
-        saved = wpg::io::saveWpg(drawing.get(), settings.format, item.output, plan, &refused);
+        saved = wpg::io::saveWpg(drawing.get(), settings.format, item.output, plan, &refused, settings.maxOutputBytes);
         problem = refused.words;
     }
+    if (saved == FLT_ERR_OUTPUT_LIMIT) problem += "; raise it with --max-output-bytes";
     if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
     const std::string shownOutput = isStandardStream(item.output) ? "standard output" : item.output;
     return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
@@ -199,6 +204,7 @@ bool settingsOf(const ConvertOptions& options, ConversionSettings* settings) {
     settings->import.svgWidth = options.width;
     settings->import.svgHeight = options.height;
     settings->verbose = options.verbose;
+    settings->maxOutputBytes = options.maxOutputBytes;
     return true;
 }
 
@@ -334,6 +340,12 @@ void addConvertCommand(CLI::App& app) {
     command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     command->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     command->add_flag("--wpg1", options->wpg1, "Write WPG version 1 (WordPerfect 5.x) instead of WPG2");
+    command
+        ->add_option("--max-output-bytes", options->maxOutputBytes,
+                     "Bytes one converted file may take (default: 64 MiB); a picture whose file would take more, "
+                     "or whose bitmaps hold more pixels than it can carry (three bytes each), is refused and "
+                     "nothing is written")
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     command->add_option("--colors", options->colors, "With --wpg1: colours in the file's table, 16 or 256")
         ->check(CLI::IsMember({16, 256}));
     command->add_option("-b,--background", options->background,

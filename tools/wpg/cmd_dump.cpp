@@ -1,5 +1,6 @@
-// wpg dump: loads a picture through fltLoad in load mode 1 and prints every
-// layer and object of the drawing, one per line, or as one JSON document.
+// wpg dump: loads a picture as every command does (fltInfo, then fltLoad in
+// load mode 1) and prints every layer and object of the drawing, one per
+// line, or as one JSON document.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include "container_pictures.h"
 #include "filter/readers.h"
 #include "input_file.h"
+#include "kernel/vector/kinds.h"
+#include "loaded_drawing.h"
 #include "record_listing.h"
 #include "tool_common.h"
 #include "wpg/filter.h"
@@ -25,6 +28,13 @@ namespace wpgtool {
 namespace {
 
 using nlohmann::json;
+using wpg::vec::brushOf;
+using wpg::vec::fieldAt;
+using wpg::vec::fieldsOf;
+using wpg::vec::KindFields;
+using wpg::vec::kNoField;
+using wpg::vec::ObjectKind;
+using wpg::vec::penOf;
 
 struct DumpOptions {
     std::string file;
@@ -70,11 +80,6 @@ std::string colorText(uint32_t color) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     return text;
-}
-
-const char* kindName(int32_t kind) {
-    const char* name = vecKindName(kind);
-    return name ? name : "unknown";
 }
 
 const char* penStyleName(int32_t style) {
@@ -192,83 +197,70 @@ json pointsJson(const VecPoint* points, int32_t count) {
     return out;
 }
 
-// The object as JSON; the text form is made from the same fields.
+// The places or points the kind table gives the record.
+json recordPoints(const VecObjectHeader* object, const KindFields& fields) {
+    if (fields.points != kNoField)
+        return pointsJson(fieldAt<const VecPoint*>(object, fields.points), fieldAt<int32_t>(object, fields.pointCount));
+    json out = json::array();
+    for (const int32_t place : fields.places) {
+        if (place == kNoField) continue;
+        const VecPoint p = fieldAt<VecPoint>(object, place);
+        out.push_back(json::array({p.x, p.y}));
+    }
+    return out;
+}
+
+// The object as JSON; the text form is made from the same fields. The
+// fields every kind may have come from the kind table, then what is the
+// kind's own.
 json objectJson(const VecObjectHeader* object) {
     json out;
-    out["kind"] = kindName(object->kind);
-    switch (object->kind) {
-    case VEC_KIND_LINE: {
-        const auto* r = reinterpret_cast<const VecLine*>(object);
-        const VecPoint ends[2] = {r->from, r->to};
-        out["points"] = pointsJson(ends, 2);
-        out["pen"] = penJson(r->pen);
-        break;
+    const KindFields* fields = fieldsOf(object);
+    if (!fields) {
+        out["kind"] = "unknown";
+        return out;
     }
-    case VEC_KIND_RECTANGLE: {
-        const auto* r = reinterpret_cast<const VecRectangle*>(object);
-        const VecPoint corners[2] = {r->cornerA, r->cornerB};
-        out["points"] = pointsJson(corners, 2);
-        out["pen"] = penJson(r->pen);
-        out["brush"] = brushJson(r->brush);
-        break;
+    out["kind"] = fields->name;
+    out["points"] = recordPoints(object, *fields);
+    if (fields->pointKinds != kNoField) {
+        const auto* kinds = fieldAt<const uint8_t*>(object, fields->pointKinds);
+        json list = json::array();
+        for (int32_t i = 0; kinds && i < fieldAt<int32_t>(object, fields->pointCount); ++i) list.push_back(kinds[i]);
+        out["pointKinds"] = list;
     }
-    case VEC_KIND_POLYLINE:
-    case VEC_KIND_POLYBEZIER: {
-        const auto* r = reinterpret_cast<const VecPolyline*>(object);
-        out["points"] = pointsJson(r->points, r->pointCount);
-        out["pen"] = penJson(r->pen);
-        break;
-    }
-    case VEC_KIND_POLYGON: {
-        const auto* r = reinterpret_cast<const VecPolygon*>(object);
-        out["points"] = pointsJson(r->points, r->pointCount);
-        out["pen"] = penJson(r->pen);
-        out["brush"] = brushJson(r->brush);
-        break;
-    }
-    case VEC_KIND_ELLIPSE: {
+    switch (fields->kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Rectangle:
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path: break;
+    case ObjectKind::Ellipse: {
         const auto* r = reinterpret_cast<const VecEllipse*>(object);
-        out["points"] = pointsJson(&r->centre, 1);
         out["radii"] = json::array({r->radiusX, r->radiusY});
-        out["pen"] = penJson(r->pen);
-        out["brush"] = brushJson(r->brush);
         break;
     }
-    case VEC_KIND_PATH: {
-        const auto* r = reinterpret_cast<const VecPath*>(object);
-        out["points"] = pointsJson(r->points, r->pointCount);
-        json kinds = json::array();
-        for (int32_t i = 0; r->pointKinds && i < r->pointCount; ++i) kinds.push_back(r->pointKinds[i]);
-        out["pointKinds"] = kinds;
-        out["pen"] = penJson(r->pen);
-        out["brush"] = brushJson(r->brush);
-        break;
-    }
-    case VEC_KIND_TEXT: {
+    case ObjectKind::Text: {
         const auto* r = reinterpret_cast<const VecText*>(object);
-        out["points"] = pointsJson(&r->position, 1);
         out["text"] = utf8(r->text);
         out["height"] = r->height;
         out["alignment"] = r->alignment;
         out["font"] = utf8(r->font.lfFaceName, 32);
         if (r->font.lfWeight >= 600) out["bold"] = true;
         if (r->font.lfItalic) out["italic"] = true;
-        out["pen"] = penJson(r->pen);
-        out["brush"] = brushJson(r->brush);
         break;
     }
-    case VEC_KIND_RASTER: {
+    case ObjectKind::Raster: {
         const auto* r = reinterpret_cast<const VecRaster*>(object);
-        const VecPoint corners[2] = {r->cornerA, r->cornerB};
-        out["points"] = pointsJson(corners, 2);
         out["raster"] =
             json{{"width", r->bitmap.width}, {"height", r->bitmap.height}, {"bitsPerPixel", r->bitmap.bitsPerPixel}};
         if (r->bitmap.placed)
             out["raster"]["placement"] = json(std::vector<double>(r->bitmap.placement, r->bitmap.placement + 6));
         break;
     }
-    default: break;
     }
+    if (const VecPen* pen = penOf(object)) out["pen"] = penJson(*pen);
+    if (const VecBrush* brush = brushOf(object)) out["brush"] = brushJson(*brush);
     return out;
 }
 
@@ -373,38 +365,24 @@ void dumpFile(const DumpOptions& options) {
         if (!printRecordListing(input.path, input.shown, options.json, std::cout, std::cerr)) exitStatus = 1;
         return;
     }
-    auto drawing = std::make_unique<VectorHandle>();
-    std::memset(drawing.get(), 0, sizeof(VectorHandle));
-    int32_t result = vecInitDrawing(drawing.get());
+    // Loaded as render, info and convert load it: a file fltInfo refuses is
+    // said to be no WPG picture, and a WPG1 file of bitmaps alone is read by
+    // the filter's own reader.
+    LoadedDrawing loaded;
+    int32_t result = loaded.load(input.path);
     if (result != FLT_SUCCESS) {
-        reportFailure(options.file, result);
-        return;
-    }
-    auto load = std::make_unique<FilterLoadData>();
-    std::memset(load.get(), 0, sizeof(FilterLoadData));
-    load->fileName = input.path.c_str();
-    load->loadMode = FLT_LOAD_DRAWING;
-    load->drawing = drawing.get();
-    result = fltLoad(load.get());
-    // A WPG1 file of bitmaps alone is left to a host's raster filter; the
-    // tool reads it itself, as render and convert do.
-    if (result == FLT_ERR_FILE_FORMAT) {
-        const int32_t raster = wpg::loadRasterOnlyWpg1(input.path.c_str(), drawing.get());
-        if (raster != FLT_ERR_FILE_FORMAT) result = raster;
-    }
-    if (result != FLT_SUCCESS) {
-        vecFreeDrawing(drawing.get());
         reportLoadFailure(options.file, result, options.verbose);
         return;
     }
+    VectorHandle* drawing = loaded.get();
 
     json layers = json::array();
-    const int32_t layerCount = vecLayerCount(drawing.get());
+    const int32_t layerCount = vecLayerCount(drawing);
     for (int32_t i = 0; i < layerCount; ++i) {
         VecLayerDesc desc;
         std::memset(&desc, 0, sizeof desc);
         desc.size = static_cast<int32_t>(sizeof desc);
-        if (vecGetLayerDesc(drawing.get(), i, &desc) != FLT_SUCCESS) continue;
+        if (vecGetLayerDesc(drawing, i, &desc) != FLT_SUCCESS) continue;
         layers.push_back(json{
             {"index", i}, {"name", utf8(desc.name, 64)}, {"visible", desc.visible != 0}, {"locked", desc.locked != 0}});
     }
@@ -412,7 +390,7 @@ void dumpFile(const DumpOptions& options) {
     json page;
     VecBrush pageBrush{};
     VecPoint pageA{}, pageB{};
-    if (vecGetPageBrush(drawing.get(), &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
+    if (vecGetPageBrush(drawing, &pageBrush, &pageA, &pageB) == FLT_SUCCESS) {
         page["brush"] = brushJson(pageBrush);
         page["box"] = pointsJson(&pageA, 1);
         page["box"].push_back(pointsJson(&pageB, 1)[0]);
@@ -430,11 +408,11 @@ void dumpFile(const DumpOptions& options) {
         std::string text = head.dump();
         text.pop_back(); // the closing brace: the objects follow
         std::cout << text << ",\"objects\":[";
-        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
+        result = vecEnumObjects(drawing, printObject, &printer, 0);
         std::cout << "\n]}\n";
     } else {
         size_t objectCount = 0;
-        vecEnumObjects(drawing.get(), countObject, &objectCount, 0);
+        vecEnumObjects(drawing, countObject, &objectCount, 0);
         std::cout << options.file << ": " << layers.size() << " layers, " << objectCount << " objects, extent "
                   << pointText(json::array({extentA.x, extentA.y})) << " - "
                   << pointText(json::array({extentB.x, extentB.y})) << "\n";
@@ -451,9 +429,8 @@ void dumpFile(const DumpOptions& options) {
                           << page["brush"]["gradient"]["to"].get<std::string>();
             std::cout << "\n";
         }
-        result = vecEnumObjects(drawing.get(), printObject, &printer, 0);
+        result = vecEnumObjects(drawing, printObject, &printer, 0);
     }
-    vecFreeDrawing(drawing.get());
     if (result != FLT_SUCCESS) reportLoadFailure(options.file, result, options.verbose);
 }
 

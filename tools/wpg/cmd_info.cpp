@@ -47,6 +47,7 @@ struct DrawingSummary {
     bool frameDeclared = false; // renders fit that page (it is sane)
     bool oneBitmap = false; // one upright bitmap alone, framed by itself
     VecPoint frameA{}, frameB{}; // the box renders fit
+    double unitsPerInch = 0; // what an inch is in its coordinates
     int32_t layers = 0;
     int64_t objects = 0;
     int64_t byKind[kMaxKinds] = {};
@@ -84,6 +85,7 @@ DrawingSummary summarize(const std::string& path) {
     summary.oneBitmap = shape.nativeWidth > 0;
     summary.frameA = shape.frameA;
     summary.frameB = shape.frameB;
+    summary.unitsPerInch = shape.unitsPerInch;
     summary.frameDeclared = vecGetRenderFrame(drawing.get(), nullptr, nullptr) == VEC_FRAME_DECLARED;
     resolveSize(SizeRequest{}, shape, &summary.size, &unused);
     return summary;
@@ -105,6 +107,9 @@ std::string countsText(const DrawingSummary& s) {
     if (s.otherKinds > 0) text += (text.empty() ? "" : ", ") + std::to_string(s.otherKinds) + " other";
     return text.empty() ? "none" : text;
 }
+
+// "1200 units to the inch"
+std::string unitsText(const DrawingSummary& s) { return number(s.unitsPerInch) + " units to the inch"; }
 
 std::string inches(double v) {
     char text[32];
@@ -155,6 +160,7 @@ void infoContainer(const std::string& path, const ContainerFile& container, bool
             if (drawing.result == FLT_SUCCESS) {
                 entry["objects"] = drawing.objects;
                 entry["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
+                entry["unitsPerInch"] = drawing.unitsPerInch;
                 entry["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
             }
             pictures.push_back(entry);
@@ -220,11 +226,14 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         const int32_t opened = container.open(input.path);
         if (opened == FLT_SUCCESS && container.isContainer()) return infoContainer(path, container, json, verbose);
         if (!container.description().empty() && container.kind() != wpg::kContainerWpgPicture) {
+            // A container left unread for want of memory or of the container
+            // module says so by its own result, not as a malformed picture.
+            const int32_t code = opened == FLT_ERR_FILE_FORMAT || opened == FLT_SUCCESS ? result : opened;
             out["version"] = nullptr;
-            addResult(out, result);
+            addResult(out, code);
             out["reason"] = container.description();
             if (json) printJsonLine(out);
-            reportLoadFailure(path, result, false, container.description().c_str());
+            reportLoadFailure(path, code, false, container.description().c_str());
             return;
         }
     }
@@ -263,6 +272,7 @@ void infoOne(const std::string& path, bool json, bool verbose) {
             if (drawing.otherKinds > 0) kinds["other"] = drawing.otherKinds;
             out["objectsByKind"] = kinds;
             out["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
+            out["unitsPerInch"] = drawing.unitsPerInch;
             out["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
         } else {
             // fltInfo accepted the file, but reading it fails.
@@ -278,8 +288,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         std::cout << "\n";
         if (drawing.result == FLT_SUCCESS) {
             std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y) << ") - ("
-                      << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << "), " << drawing.layers
-                      << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
+                      << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << ") at " << unitsText(drawing)
+                      << ", " << drawing.layers << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
                       << (drawing.objects == 1 ? " object" : " objects");
             if (drawing.objects > 0) std::cout << ": " << countsText(drawing);
             std::cout << "\n";
@@ -314,7 +324,8 @@ void addInfoCommand(CLI::App& app) {
         app.add_subcommand("info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
-                 "2), its size in inches (1200 WPG units to the inch) and in pixels at wpg render's "
+                 "2), its size in inches (its frame in the units to the inch its Start WPG declares; 1200 for WPG1 "
+                 "and when it declares none) and in pixels at wpg render's "
                  "default size (of its frame), then its extent in WPG units, its layers and its objects by "
                  "kind, and its frame: the page the file declares, or the extent when it declares none "
                  "that holds the drawing (wpg render --frame). A file "
@@ -327,7 +338,8 @@ void addInfoCommand(CLI::App& app) {
                  "(what fltInfo tells a host; not for bitmaps alone); extent ([[x0, y0], [x1, "
                  "y1]] in WPG units); declaredFrame (the page the file declares, or null); frame (the box "
                  "renders fit); frameIs (declared or drawing); layers; objects; objectsByKind (count per "
-                 "kind); inches ([width, height]); pixels ([width, height] at the default render size); load "
+                 "kind); inches ([width, height]); unitsPerInch (the WPG units of one inch); pixels ([width, height] "
+                 "at the default render size); load "
                  "(result, code and meaning when the file is recognised but reading it fails).\n\n"
                  "Example:\n  wpg info --json clipart/*.wpg");
     info->add_option("FILE", options->files, "Pictures to describe; - reads standard input")->required();

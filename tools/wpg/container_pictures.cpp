@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "modules/module_loader.h"
 #include "wpg/result.h"
 
 namespace wpgtool {
@@ -81,7 +82,7 @@ int32_t ContainerFile::open(const std::string& path) {
         description_ = why;
         return read;
     }
-    const int32_t result = wpg::readContainer(bytes.data(), bytes.size(), budget, &listing_);
+    const int32_t result = wpg::modules::readContainer(bytes.data(), bytes.size(), budget, &listing_);
     description_ = listing_.description;
     return result;
 }

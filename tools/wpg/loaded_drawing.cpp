@@ -26,10 +26,10 @@ int32_t LoadedDrawing::load(const std::string& path) {
 }
 
 int32_t LoadedDrawing::loadConvertible(const std::string& path, const wpg::import::ImportOptions& options,
-                                       std::string* problem) {
+                                       std::string* problem, int64_t maxOutputBytes) {
     if (!ready_) return FLT_ERR_NO_MEMORY;
     wpg::io::ConvertibleRead read;
-    const int32_t result = wpg::io::loadConvertible(path, handle_.get(), options, &read);
+    const int32_t result = wpg::io::loadConvertible(path, handle_.get(), options, &read, maxOutputBytes);
     rasterOnly_ = read.picture.bitmapOnlyWpg1;
     version_ = read.picture.version;
     if (problem) *problem = read.problem;

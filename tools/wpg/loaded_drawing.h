@@ -30,7 +30,11 @@ public:
     // load, then for a file that is no WPG picture the PNG, JPEG or SVG
     // import with `options`; an import's refusal leaves its words in
     // `problem`.
-    int32_t loadConvertible(const std::string& path, const wpg::import::ImportOptions& options, std::string* problem);
+    // Rasters beyond what an output of `maxOutputBytes` carries are refused
+    // (FLT_ERR_PIXEL_BUDGET, in words naming that limit) before their pixels
+    // exist.
+    int32_t loadConvertible(const std::string& path, const wpg::import::ImportOptions& options, std::string* problem,
+                            int64_t maxOutputBytes);
     VectorHandle* get() { return handle_.get(); }
     const VectorHandle* get() const { return handle_.get(); }
     // True for a WPG1 file of bitmaps alone, which fltLoad refuses: it

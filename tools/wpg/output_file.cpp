@@ -41,6 +41,7 @@ std::string OutputFile::overLimitText(int64_t limit) {
 bool OutputFile::write(const void* data, size_t length) {
     if (failed_) return false;
     if (limit_ > 0 && static_cast<int64_t>(length) > limit_ - written_) {
+        overLimit_ = true;
         fail(overLimitText(limit_));
         return false;
     }

@@ -33,6 +33,8 @@ public:
     // pass it fails, in words that name the limit.
     void limitBytes(int64_t limit) { limit_ = limit; }
     int64_t byteLimit() const { return limit_; }
+    // True once a write was refused for passing the limit.
+    bool overLimit() const { return overLimit_; }
     // The words of a refusal for passing `limit` bytes.
     static std::string overLimitText(int64_t limit);
     // The last step: syncs and renames (or flushes standard output). False
@@ -56,6 +58,7 @@ private:
     bool failed_ = false;
     int64_t limit_ = 0;
     int64_t written_ = 0;
+    bool overLimit_ = false;
     std::string error_;
 };
 

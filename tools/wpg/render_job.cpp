@@ -134,6 +134,7 @@ PictureShape shapeOf(VectorHandle* drawing) {
     // other picture fits its frame, the page it declares or its extent.
     if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
+    vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
     return shape;
 }
 
@@ -217,7 +218,7 @@ ItemResult renderOne(const RenderJob& job) {
     const bool boxAsked = job.size.width > 0 && job.size.height > 0;
     const int64_t provisional = boxAsked ? int64_t{job.size.width} * job.size.height : int64_t{1024} * 1024;
     if (job.format == OutputFormat::Png && !pixels.reserve(provisional))
-        return {FLT_ERR_NO_MEMORY, {}, overBudget(job.size.width, job.size.height, pixels.limit())};
+        return {FLT_ERR_PIXEL_BUDGET, {}, overBudget(job.size.width, job.size.height, pixels.limit())};
     LoadedDrawing drawing;
     const int32_t loaded = drawing.load(job.input);
     if (loaded != FLT_SUCCESS) return {loaded, {}, failureDetail(job.input, job.verbose)};
@@ -235,7 +236,7 @@ ItemResult renderOne(const RenderJob& job) {
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
     if (job.format == OutputFormat::Png && !pixels.settle(int64_t{settings.size.width} * settings.size.height))
-        return {FLT_ERR_NO_MEMORY, {}, overBudget(settings.size.width, settings.size.height, pixels.limit())};
+        return {FLT_ERR_PIXEL_BUDGET, {}, overBudget(settings.size.width, settings.size.height, pixels.limit())};
 
     OutputFile out;
     bool opened;

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "batch.h"
+#include "picture_io/output_limits.h"
 #include "render_options.h"
 
 namespace wpgtool {
 
-// What an SVG, PDF, PS or EPS output may take by default: far more than any
-// real picture's, far less than a few kilobytes of records can ask for (an
-// SVG is held whole, and copied, before it is written).
-constexpr int64_t kDefaultMaxOutputBytes = int64_t{64} << 20;
+// What an SVG, PDF, PS or EPS output may take by default, as a conversion's:
+// far more than any real picture's, far less than a few kilobytes of
+// records can ask for (an SVG is held whole, and copied, before it is
+// written).
+constexpr int64_t kDefaultMaxOutputBytes = wpg::io::kDefaultOutputByteLimit;
 
 struct RenderJob {
     std::string input; // a file name the filter opens (stdin already spilled)

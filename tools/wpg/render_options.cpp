@@ -166,8 +166,8 @@ bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSi
     if (!std::isfinite(spanX) || spanX < 0) spanX = 0;
     if (!std::isfinite(spanY) || spanY < 0) spanY = 0;
     const bool empty = spanX <= 0 && spanY <= 0;
-    size->inchesX = spanX / kWpgUnitsPerInch;
-    size->inchesY = spanY / kWpgUnitsPerInch;
+    size->inchesX = spanX / shape.unitsPerInch;
+    size->inchesY = spanY / shape.unitsPerInch;
     size->repeat = 1;
     const bool native = shape.nativeWidth > 0 && shape.nativeHeight > 0;
     // The aspect ratio: a raster's own pixels, else the extent; a line
@@ -201,8 +201,8 @@ bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSi
             *message = "the drawing has no extent to measure at --dpi";
             return false;
         }
-        w = spanX * request.dpi / kWpgUnitsPerInch;
-        h = spanY * request.dpi / kWpgUnitsPerInch;
+        w = spanX * request.dpi / shape.unitsPerInch;
+        h = spanY * request.dpi / shape.unitsPerInch;
     } else if (native) {
         w = shape.nativeWidth;
         h = shape.nativeHeight;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "wpg/records.h"
+#include "wpg/vector.h"
 
 namespace wpgtool {
 
@@ -62,8 +63,6 @@ struct SizeRequest {
 
 constexpr int kFittedSide = 1024;
 constexpr int kMaxSide = 32767;
-// WPG drawings are laid out at 1200 units per inch.
-constexpr double kWpgUnitsPerInch = 1200.0;
 // Pixels of a size option are taken at 96 per inch on a PDF or PS page,
 // as browsers and rsvg-convert take them.
 constexpr double kCssPixelsPerInch = 96.0;
@@ -76,6 +75,9 @@ struct PictureShape {
     // The box renders fit (vecGetRenderFrame): the page the picture
     // declares, or its extent.
     VecPoint frameA{}, frameB{};
+    // The drawing's units per inch (vecGetUnitsPerInch): what turns the
+    // frame into inches.
+    double unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
     // A picture that is one upright raster and nothing else: its pixels.
     int nativeWidth = 0, nativeHeight = 0;
     // Holds a raster: photographs and scans compress better (and faster)
@@ -93,8 +95,8 @@ struct RenderSize {
 };
 
 // The rendering's size: a raster-only picture at its native size, any other
-// fitted to kFittedSide on its longer side; --dpi from the extent at 1200
-// units per inch; --zoom multiplies; -w/-h replace it (fit or stretch). An
+// fitted to kFittedSide on its longer side; --dpi from the frame in the
+// drawing's units per inch; --zoom multiplies; -w/-h replace it (fit or stretch). An
 // empty extent counts as a square. False, with a message, when the result
 // would be outside 1..kMaxSide.
 bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message);

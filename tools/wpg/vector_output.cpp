@@ -251,7 +251,16 @@ std::string withRootSize(const std::string& svg, const std::string& width, const
 
 int32_t cairoFailure(cairo_status_t status, const OutputFile& out, std::string* problem) {
     *problem = !out.error().empty() ? out.error() : cairo_status_to_string(status);
-    return status == CAIRO_STATUS_NO_MEMORY ? FLT_ERR_NO_MEMORY : FLT_ERR_FILE_WRITE;
+    if (out.overLimit()) return FLT_ERR_OUTPUT_LIMIT;
+    if (!out.error().empty()) return FLT_ERR_FILE_WRITE;
+    switch (status) {
+    case CAIRO_STATUS_NO_MEMORY: return FLT_ERR_NO_MEMORY;
+    // cairo refusing what it was asked to draw is no fault of the disk.
+    case CAIRO_STATUS_INVALID_SIZE:
+    case CAIRO_STATUS_INVALID_MATRIX:
+    case CAIRO_STATUS_INVALID_STRIDE: return FLT_ERR_PAGE_TOO_LARGE;
+    default: return FLT_ERR_FILE_WRITE;
+    }
 }
 
 // Paints, finishes the surface and checks it: cairo writes a vector file's
@@ -286,7 +295,7 @@ int32_t paintSvg(VectorHandle* drawing, const RenderSettings& settings, const Ou
         const TextShown shown{collectSvgText, &sink};
         result = paintAndFinish(surface, drawing, settings, 1, 1, out, problem, texts ? &shown : nullptr);
         if (buffer.over) {
-            result = FLT_ERR_FILE_WRITE;
+            result = FLT_ERR_OUTPUT_LIMIT;
             *problem = OutputFile::overLimitText(out.byteLimit());
         }
         if (result == FLT_SUCCESS && sink.failed) result = FLT_ERR_NO_MEMORY;
@@ -322,10 +331,49 @@ int32_t writeSvg(VectorHandle* drawing, const RenderSettings& settings, OutputFi
     return FLT_SUCCESS;
 }
 
+// An EPS goes through this on its way to the file: cairo bounds it by what
+// it draws, which drops the page's margins; the picture's page, and so its
+// size on paper, is the box instead. The comments end with the page setup,
+// and the rest passes as it comes.
+struct EpsPageBox {
+    OutputFile* out;
+    std::string box; // "0 0 W H"
+    std::string line; // the comment line being gathered
+    bool done = false;
+};
+
+// Comment lines are short; a longer one is no comment of the header.
+constexpr size_t kLongestEpsComment = 1024;
+
+cairo_status_t writeEpsWithPageBox(void* closure, const unsigned char* data, unsigned int length) {
+    auto* eps = static_cast<EpsPageBox*>(closure);
+    unsigned int at = 0;
+    try {
+        while (!eps->done && at < length) {
+            const char c = static_cast<char>(data[at++]);
+            eps->line += c;
+            if (c != '\n' && eps->line.size() < kLongestEpsComment) continue;
+            for (const char* key : {"%%BoundingBox:", "%%PageBoundingBox:"})
+                if (eps->line.rfind(key, 0) == 0) eps->line = std::string(key) + " " + eps->box + "\n";
+            eps->done = eps->line.rfind("%%EndPageSetup", 0) == 0 || c != '\n';
+            if (!eps->out->write(eps->line.data(), eps->line.size())) return CAIRO_STATUS_WRITE_ERROR;
+            eps->line.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
+    if (at == length) return CAIRO_STATUS_SUCCESS;
+    return OutputFile::cairoWrite(eps->out, data + at, length - at);
+}
+
 int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, OutputFile& out, std::string* problem) {
     double pageW = 0, pageH = 0;
     pageSize(settings, &pageW, &pageH);
     cairo_surface_t* surface = nullptr;
+    EpsPageBox eps{&out,
+                   "0 0 " + std::to_string(static_cast<long long>(std::ceil(pageW))) + " " +
+                       std::to_string(static_cast<long long>(std::ceil(pageH))),
+                   {}};
     if (settings.format == OutputFormat::Pdf) {
         surface = cairo_pdf_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
         if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
@@ -333,9 +381,11 @@ int32_t writePaged(VectorHandle* drawing, const RenderSettings& settings, Output
             if (!settings.pdfDate.empty())
                 cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, settings.pdfDate.c_str());
         }
+    } else if (settings.format == OutputFormat::Eps) {
+        surface = cairo_ps_surface_create_for_stream(writeEpsWithPageBox, &eps, pageW, pageH);
+        cairo_ps_surface_set_eps(surface, 1);
     } else {
         surface = cairo_ps_surface_create_for_stream(OutputFile::cairoWrite, &out, pageW, pageH);
-        if (settings.format == OutputFormat::Eps) cairo_ps_surface_set_eps(surface, 1);
     }
     int32_t result = FLT_SUCCESS;
     const cairo_status_t status = cairo_surface_status(surface);

@@ -1,9 +1,9 @@
 // Windows dash styles as geometry. WPG2's Pen Styles are fixed lengths that
-// do not follow the stroke width the way the painter's Windows dashes do
-// (4, 1 and 2 units of the device width, 2 pixels at least), so such an
-// outline goes out as its dashes: open Polylines of a solid pen of the same
-// colour, width and join, with butt caps, laid out as the painter lays them
-// at the reference size (1024 pixels on the drawing's longer side).
+// do not follow the stroke width the way Windows dashes do (4, 1 and 2
+// units of the pen's width, of the drawing's layout unit at least), so such
+// an outline goes out as its dashes: open Polylines of a solid pen of the
+// same colour, width and join, with butt caps, where the painter lays them
+// at every size (vecWorldDashes under the drawing's VecLineLayout).
 #include <algorithm>
 #include <cmath>
 
@@ -13,12 +13,10 @@ namespace wpg {
 
 namespace {
 
-// Flattened pieces per device pixel of a Bezier segment's control polygon,
-// and the bounds on pieces per segment.
-constexpr double kPiecesPerPixel = 0.5;
+// A Bezier segment is flattened into one piece per layout unit of its
+// control polygon, within these bounds.
 constexpr int32_t kMinCurvePieces = 8;
 constexpr int32_t kMaxCurvePieces = 512;
-constexpr double kMaxDeviceWidth = 1.0e5; // the painter's widest line
 
 struct Point {
     double x, y;
@@ -173,10 +171,10 @@ void cubicPoints(Point* out, int32_t pieces, const VecPoint& a, const VecPoint& 
     }
 }
 
-int32_t curvePieces(double scale, const VecPoint& a, const VecPoint& c1, const VecPoint& c2, const VecPoint& b) {
+int32_t curvePieces(double unit, const VecPoint& a, const VecPoint& c1, const VecPoint& c2, const VecPoint& b) {
     const double length =
         std::hypot(c1.x - a.x, c1.y - a.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) + std::hypot(b.x - c2.x, b.y - c2.y);
-    const double pieces = std::ceil(length * scale * kPiecesPerPixel);
+    const double pieces = std::ceil(length / unit);
     if (!(pieces > kMinCurvePieces)) return kMinCurvePieces;
     return pieces < kMaxCurvePieces ? static_cast<int32_t>(pieces) : kMaxCurvePieces;
 }
@@ -193,15 +191,14 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
     VecResolvedPen resolved;
     if (vecResolvePen(pen, &resolved) != FLT_SUCCESS || list->count <= 0 || !list->points || !list->kinds)
         return FLT_SUCCESS;
-    const double scale = context->dashReferenceScale;
-    if (!(scale > 0.0) || !std::isfinite(scale)) return FLT_SUCCESS;
-    // The painter's unit: the device width, two pixels at least.
-    double width = resolved.hairline ? 1.0 : resolved.width * scale;
-    if (!(width >= 1.0)) width = 1.0;
-    width = std::fmin(width, kMaxDeviceWidth);
-    const double unit = std::fmax(width, 2.0) / scale;
+    const VecLineLayout& layout = context->lineLayout;
     double pattern[VEC_PEN_MAX_DASHES];
-    for (int32_t i = 0; i < resolved.dashCount; ++i) pattern[i] = resolved.dash[i] * unit;
+    const int32_t dashCount = vecWorldDashes(&resolved, &layout, pattern);
+    double period = 0.0;
+    for (int32_t i = 0; i < dashCount; ++i) period += pattern[i];
+    // A drawing without extent has no unit to lay dashes in, and draws
+    // nothing.
+    if (!(period > 0.0) || !std::isfinite(period) || !(layout.dashMinUnit > 0.0)) return FLT_SUCCESS;
 
     // Room for the flattened outline: every point may be a curve's end.
     const VecPoint* v = list->points;
@@ -223,7 +220,7 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
     walk.units = fineLineUnits(*context->out, reach);
     walk.context = context;
     walk.pattern = pattern;
-    walk.patternCount = resolved.dashCount;
+    walk.patternCount = dashCount;
     for (int pass = 0; pass < 2; ++pass) {
         walk.write = pass == 1;
         int64_t i = 0;
@@ -237,7 +234,7 @@ int32_t writeDashes(Wpg2WriteContext* context, const VecPen* pen, const VecPoint
             while (i < count && kinds[i] != VEC_PT_MOVE && !closed) {
                 const uint8_t k = kinds[i];
                 if (k == VEC_PT_BEZIER && i + 2 < count) {
-                    const int32_t pieces = curvePieces(scale, *last, v[i], v[i + 1], v[i + 2]);
+                    const int32_t pieces = curvePieces(layout.dashMinUnit, *last, v[i], v[i + 1], v[i + 2]);
                     cubicPoints(points + n, pieces, *last, v[i], v[i + 1], v[i + 2]);
                     n += pieces;
                     closed = kinds[i + 2] == VEC_PT_BEZIER_CLOSE;

@@ -1,91 +1,96 @@
 // Object dispatch and the attribute records written before each object.
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
 #include "filter/save/save_internal.h"
+#include "kernel/vector/kinds.h"
 
 namespace wpg {
 
 namespace {
 
-// The size at which hatch lines read back exactly where the painter draws
-// them: the painter keeps them at least two device pixels apart, so denser
-// ones depend on the size they are painted at. Windows dashes, whose
-// lengths follow the device width, are laid out at the same size.
-constexpr double kHatchReferencePixels = 1024.0;
+using vec::KindFields;
+using vec::ObjectKind;
 
-// Kinds this kernel never stores but whose records lay out their pen and
-// brush like these ones: 8 to 12 like an ellipse, 18 and 19 like a polyline.
-const VecPen* penOfOtherKind(int32_t kind, const void* record) {
-    const auto* bytes = static_cast<const uint8_t*>(record);
-    if (kind >= 8 && kind <= 12) return reinterpret_cast<const VecPen*>(bytes + offsetof(VecEllipse, pen));
-    return reinterpret_cast<const VecPen*>(bytes + offsetof(VecPolyline, pen));
-}
+// The object's outline as points, made at most once: by the writer of a
+// kind written from its points, or for the dashes of its outline, and
+// shared by both.
+struct ObjectPoints {
+    const VecObjectHeader* object;
+    VecPointList list{0, nullptr, nullptr};
+    int32_t result = 0; // 0 until made, then vecObjectToPoints' answer
 
-const VecBrush* brushOfOtherKind(int32_t kind, const void* record) {
-    if (kind == 8 || kind == 11 || kind == 12)
-        return reinterpret_cast<const VecBrush*>(static_cast<const uint8_t*>(record) + offsetof(VecEllipse, brush));
-    return nullptr;
-}
-
-// The pen of an object whose outline may be dashed; null for text and
-// rasters.
-VecPen* dashablePen(int32_t kind, void* record) {
-    auto* any = static_cast<VecAnyObject*>(record);
-    switch (kind) {
-    case VEC_KIND_LINE: return &any->line.pen;
-    case VEC_KIND_RECTANGLE: return &any->rectangle.pen;
-    case VEC_KIND_POLYLINE: return &any->polyline.pen;
-    case VEC_KIND_POLYBEZIER: return &any->polyBezier.pen;
-    case VEC_KIND_POLYGON: return &any->polygon.pen;
-    case VEC_KIND_ELLIPSE: return &any->ellipse.pen;
-    case VEC_KIND_PATH: return &any->path.pen;
-    default: return nullptr;
+    int32_t get(const VecPointList** out) {
+        if (result == 0) result = vecObjectToPoints(object, &list);
+        *out = &list;
+        return result;
     }
-}
-
-// Room for the largest record of every kind the dispatch fetches.
-union FetchedRecord {
-    VecAnyObject object;
-    uint8_t bytes[512];
+    void release() { vecFreePoints(&list); }
 };
 
-int32_t writeConverted(Wpg2WriteContext* context, int32_t kind, void* record) {
-    if (kind == VEC_KIND_TEXT) {
-        auto* text = static_cast<VecText*>(record);
-        if (text->height < 0.0) text->height *= -1.0;
-    }
-    VecPointList list{0, nullptr, nullptr};
-    const int32_t converted = vecObjectToPoints(record, &list);
-    if (converted != FLT_SUCCESS) {
-        vecFreePoints(&list);
-        return converted;
-    }
-    int32_t result;
+// An outlined object: `write(pen)` emits it with the pen to draw. A Windows
+// dash style goes out as the object without its outline, then the
+// outline's dashes as geometry.
+template <typename Write>
+int32_t writeStroked(Wpg2WriteContext* context, ObjectPoints& points, const VecPen* pen, Write&& write) {
+    if (!windowsDashed(pen)) return write(pen);
+    const VecPointList* outline = nullptr;
+    const int32_t converted = points.get(&outline);
+    if (converted != FLT_SUCCESS) return converted;
+    VecPen undashed = *pen;
+    undashed.style = VEC_PEN_NONE;
+    const int32_t result = write(&undashed);
+    if (result != FLT_SUCCESS || context->out->result != FLT_SUCCESS) return result;
+    return writeDashes(context, pen, outline);
+}
+
+// A kind written from its record, outlined with the record's pen.
+template <typename Record>
+int32_t writeRecord(Wpg2WriteContext* context, ObjectPoints& points, const VecObjectHeader* object,
+                    int32_t (*writer)(Wpg2WriteContext*, const Record*, const VecPen*)) {
+    return writeStroked(context, points, vec::penOf(object), [&](const VecPen* drawn) {
+        return writer(context, reinterpret_cast<const Record*>(object), drawn);
+    });
+}
+
+// A kind written from its outline's points, with the pen and brush the
+// kind table gives it (none where its record has none).
+int32_t writeFromPoints(Wpg2WriteContext* context, ObjectPoints& points, const VecObjectHeader* object) {
+    const VecBrush* brush = vec::brushOf(object);
+    return writeStroked(context, points, vec::penOf(object), [&](const VecPen* drawn) {
+        const VecPointList* list = nullptr;
+        const int32_t converted = points.get(&list);
+        if (converted != FLT_SUCCESS) return converted;
+        return writePointPath(context, list, drawn, brush);
+    });
+}
+
+// The stored record as handed over by the enumeration, read in place.
+int32_t writeStoredObject(Wpg2WriteContext* context, const VecObjectHeader* object, ObjectKind kind) {
+    ObjectPoints points{object};
+    int32_t result = FLT_SUCCESS;
     switch (kind) {
-    case VEC_KIND_TEXT: {
-        const auto* text = static_cast<const VecText*>(record);
-        result = writeTextOutlines(context, &list, &text->pen, text->position);
+    case ObjectKind::Line: result = writeRecord(context, points, object, writeLine); break;
+    case ObjectKind::Rectangle: result = writeRecord(context, points, object, writeRectangle); break;
+    case ObjectKind::Polyline: result = writeRecord(context, points, object, writePolyline); break;
+    case ObjectKind::Polygon: result = writeRecord(context, points, object, writePolygon); break;
+    case ObjectKind::Path: result = writeRecord(context, points, object, writePathObject); break;
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Ellipse: result = writeFromPoints(context, points, object); break;
+    case ObjectKind::Text: {
+        // Glyphs are filled in the pen's colour, never stroked: no dashes.
+        const VecPointList* glyphs = nullptr;
+        result = points.get(&glyphs);
+        if (result == FLT_SUCCESS)
+            result = writeTextOutlines(context, glyphs, vec::penOf(object),
+                                       reinterpret_cast<const VecText*>(object)->position);
         break;
     }
-    case VEC_KIND_POLYBEZIER: {
-        const auto* curve = static_cast<const VecPolyBezier*>(record);
-        result = writePointPath(context, &list, &curve->pen, nullptr);
-        break;
+    case ObjectKind::Raster: result = writeRaster(context, reinterpret_cast<const VecRaster*>(object)); break;
     }
-    case VEC_KIND_ELLIPSE: {
-        const auto* ellipse = static_cast<const VecEllipse*>(record);
-        result = writePointPath(context, &list, &ellipse->pen, &ellipse->brush);
-        break;
-    }
-    default:
-        result = writePointPath(context, &list, penOfOtherKind(kind, record), brushOfOtherKind(kind, record));
-        break;
-    }
-    vecFreePoints(&list);
+    points.release();
     return result;
 }
 
@@ -123,59 +128,13 @@ void writeLayerChange(Wpg2WriteContext* context, const VectorHandle* drawing, co
 
 int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* context = static_cast<Wpg2WriteContext*>(user);
-    const int32_t kind = object->kind;
     ++context->objectNumber;
-    context->objectKind = kind;
-    if (kind < 2 || kind > 19 || kind == 16 || kind == 17) return FLT_SUCCESS;
+    // The store holds only kinds of the table; anything else is passed by.
+    const KindFields* fields = vec::fieldsOf(object);
+    context->objectKind = fields;
+    if (!fields) return FLT_SUCCESS;
     writeLayerChange(context, drawing, object);
-
-    FetchedRecord fetched;
-    std::memset(&fetched, 0, sizeof fetched);
-    void* record = &fetched;
-    const int32_t got = vecGetObject(drawing, object, kind, record);
-    if (got != FLT_SUCCESS) return got;
-
-    // A Windows dash style goes out as the object without its outline, then
-    // the outline's dashes as geometry.
-    VecPen* pen = dashablePen(kind, record);
-    VecPen dashed{};
-    VecPointList outline{0, nullptr, nullptr};
-    if (pen && windowsDashed(pen)) {
-        const int32_t converted = vecObjectToPoints(record, &outline);
-        if (converted != FLT_SUCCESS) {
-            vecFreePoints(&outline);
-            if (kind == VEC_KIND_POLYLINE || kind == VEC_KIND_POLYGON || kind == VEC_KIND_PATH)
-                vecFreeObject(kind, record);
-            return converted;
-        }
-        dashed = *pen;
-        pen->style = VEC_PEN_NONE;
-    } else {
-        pen = nullptr;
-    }
-
-    int32_t result;
-    switch (kind) {
-    case VEC_KIND_LINE: result = writeLine(context, &fetched.object.line); break;
-    case VEC_KIND_RECTANGLE: result = writeRectangle(context, &fetched.object.rectangle); break;
-    case VEC_KIND_POLYLINE:
-        result = writePolyline(context, &fetched.object.polyline);
-        vecFreeObject(kind, record);
-        break;
-    case VEC_KIND_POLYGON:
-        result = writePolygon(context, &fetched.object.polygon);
-        vecFreeObject(kind, record);
-        break;
-    case VEC_KIND_PATH:
-        result = writePathObject(context, &fetched.object.path);
-        vecFreeObject(kind, record);
-        break;
-    case VEC_KIND_RASTER: result = writeRaster(context, &fetched.object.raster); break;
-    default: result = writeConverted(context, kind, record); break;
-    }
-    if (pen && result == FLT_SUCCESS && context->out->result == FLT_SUCCESS)
-        result = writeDashes(context, &dashed, &outline);
-    vecFreePoints(&outline);
+    int32_t result = writeStoredObject(context, object, fields->kind);
     // A failure of the file (or a value the format cannot hold) met while
     // the object was emitted ends the save, like the writer's own failure.
     if (result == FLT_SUCCESS) result = context->out->result;
@@ -196,22 +155,19 @@ namespace {
 struct FarSearch {
     int64_t number = 0;
     int64_t found = 0;
-    int32_t kind = 0;
+    const KindFields* kind = nullptr;
 };
 
-int32_t findFarObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
+int32_t findFarObject(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* search = static_cast<FarSearch*>(user);
     ++search->number;
-    FetchedRecord fetched;
-    std::memset(&fetched, 0, sizeof fetched);
-    if (vecGetObject(drawing, object, object->kind, &fetched) != FLT_SUCCESS) return FLT_SUCCESS;
     VecPointList list{0, nullptr, nullptr};
-    if (vecObjectToPoints(&fetched, &list) == FLT_SUCCESS) {
+    if (vecObjectToPoints(object, &list) == FLT_SUCCESS) {
         for (int32_t i = 0; i < list.count && !search->found; ++i) {
             int32_t value;
             if (!toCoord32(list.points[i].x, &value) || !toCoord32(list.points[i].y, &value)) {
                 search->found = search->number;
-                search->kind = object->kind;
+                search->kind = vec::fieldsOf(object);
             }
         }
     }
@@ -234,21 +190,9 @@ void describeFarObject(VectorHandle* drawing, char* buffer, int32_t capacity) {
 }
 
 const char* describeObject(const Wpg2WriteContext* context, char* buffer, int32_t capacity) {
-    const char* kind;
-    switch (context->objectKind) {
-    case VEC_KIND_LINE: kind = "a line"; break;
-    case VEC_KIND_RECTANGLE: kind = "a rectangle"; break;
-    case VEC_KIND_POLYLINE: kind = "a polyline"; break;
-    case VEC_KIND_POLYBEZIER: kind = "a Bezier curve"; break;
-    case VEC_KIND_POLYGON: kind = "a polygon"; break;
-    case VEC_KIND_ELLIPSE: kind = "an ellipse"; break;
-    case VEC_KIND_PATH: kind = "a path"; break;
-    case VEC_KIND_TEXT: kind = "a text"; break;
-    case VEC_KIND_RASTER: kind = "a raster picture"; break;
-    default: kind = "an object"; break;
-    }
     std::snprintf(buffer, static_cast<size_t>(capacity), "object %lld (%s)",
-                  static_cast<long long>(context->objectNumber), kind);
+                  static_cast<long long>(context->objectNumber),
+                  context->objectKind ? context->objectKind->phrase : "an object");
     return buffer;
 }
 
@@ -295,15 +239,12 @@ int32_t writeObjects(VectorHandle* drawing, RecordWriter* out, const VecRectangl
     context.scratchBytes = 0;
     context.hatchScratch = nullptr;
     context.hatchScratchBytes = 0;
-    const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
-                                    std::fabs(drawing->extentB.y - drawing->extentA.y));
-    context.hatchMinSpacing = std::isfinite(longer) ? 2.0 * longer / kHatchReferencePixels : 0.0;
-    context.dashReferenceScale = longer > 0.0 && std::isfinite(longer) ? kHatchReferencePixels / longer : 0.0;
+    vecGetLineLayout(drawing, &context.lineLayout);
     context.layersWritten = anyHiddenLayer(drawing);
     context.lastLayer = -1;
     int32_t result = FLT_SUCCESS;
     if (first) {
-        result = writeRectangle(&context, first);
+        result = writeRectangle(&context, first, &first->pen);
         if (result == FLT_SUCCESS) result = out->result;
     }
     if (result == FLT_SUCCESS) result = vecEnumObjects(drawing, writeObjectCallback, &context, 0);

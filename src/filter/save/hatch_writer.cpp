@@ -125,7 +125,8 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     clip.hits = reinterpret_cast<double*>(block + maxEdges * sizeof(Edge));
     const double reach = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
     clip.units = fineLineUnits(*context->out, reach);
-    if (vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip) < 0)
+    if (vecHatchLines(&brush, x0, y0, x1, y1, context->lineLayout.hatchMinSpacing, kMaxHatchLines, &Clipper::callback,
+                      &clip) < 0)
         return FLT_SUCCESS; // no lines to draw
     if (clip.segments == 0) return FLT_SUCCESS;
     VecPen pen{};
@@ -139,7 +140,8 @@ int32_t writeHatch(Wpg2WriteContext* context, const VecResolvedBrush& brush, con
     if (opened != FLT_SUCCESS) return opened;
     clip.write = true;
     clip.segments = 0;
-    vecHatchLines(&brush, x0, y0, x1, y1, context->hatchMinSpacing, kMaxHatchLines, &Clipper::callback, &clip);
+    vecHatchLines(&brush, x0, y0, x1, y1, context->lineLayout.hatchMinSpacing, kMaxHatchLines, &Clipper::callback,
+                  &clip);
     return FLT_SUCCESS;
 }
 

@@ -214,6 +214,12 @@ void writeCompound(Wpg2WriteContext* context, const Outline& o, uint16_t flags, 
     }
 }
 
+bool allClosed(const Outline& o) {
+    for (int64_t i = 0; i < o.figureCount; ++i)
+        if (!o.figures[i].closed) return false;
+    return true;
+}
+
 bool anyCurved(const Outline& o) {
     for (int64_t i = 0; i < o.figureCount; ++i)
         if (o.figures[i].curved) return true;
@@ -240,6 +246,16 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
     }
 }
 
+// Whether a figure of an unfilled path goes out as a Polyline (and reads
+// back as a polyline, without a brush): open, of corners, within one
+// record, and not ending where it starts (a closed outline).
+bool readsBackAsPolyline(const RecordWriter& w, const FigureSpan& f, const CurveNode* nodes) {
+    if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
+    const CurveNode& first = nodes[0];
+    const CurveNode& last = nodes[f.count - 1];
+    return !(f.count > 2 && std::trunc(first.x) == std::trunc(last.x) && std::trunc(first.y) == std::trunc(last.y));
+}
+
 // An open figure of straight segments goes out as the Polyline it reads
 // back as (a Polycurve of corners would come back as that polyline, and
 // be written differently the next time); one that ends on its first point
@@ -247,9 +263,7 @@ void writeAllFigures(Wpg2WriteContext* context, const Outline& o, uint16_t flags
 bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const CurveNode* nodes, uint16_t outline) {
     RecordWriter& w = *context->out;
     if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
-    const CurveNode& first = nodes[0];
-    const CurveNode& last = nodes[f.count - 1];
-    if (f.count > 2 && std::trunc(first.x) == std::trunc(last.x) && std::trunc(first.y) == std::trunc(last.y)) {
+    if (!readsBackAsPolyline(w, f, nodes)) {
         WrittenPrefix prefix;
         prefix.flags = static_cast<uint16_t>(outline | kObjClosed);
         writeFigure(context, prefix, nodes, f.count, false);
@@ -263,22 +277,6 @@ bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const Curv
         putCoord(w, nodes[i].y);
     }
     return true;
-}
-
-// Whether the figures of an unfilled path go out as Polylines (and read
-// back as polylines): all open, of corners, each within one record, and
-// not one figure that ends where it starts (a closed outline).
-bool readsBackAsPolylines(const RecordWriter& w, const Outline& o) {
-    for (int64_t i = 0; i < o.figureCount; ++i) {
-        const FigureSpan& f = o.figures[i];
-        if (f.closed || f.curved || f.count > maxPolylinePoints(w)) return false;
-    }
-    if (o.figureCount != 1) return true;
-    const CurveNode& first = o.nodes[0];
-    const CurveNode& last = o.nodes[o.figures[0].count - 1];
-    const bool endsAtStart = o.figures[0].count > 2 && std::trunc(first.x) == std::trunc(last.x) &&
-        std::trunc(first.y) == std::trunc(last.y);
-    return !endsAtStart;
 }
 
 // An unfilled path of open figures of corners goes out as the group of
@@ -360,46 +358,61 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     return FLT_SUCCESS;
 }
 
-int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path) {
+int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const VecPen* pen) {
     Outline o;
     const int64_t count = path->pointCount > 0 ? path->pointCount : 0;
     const int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
     if (r != FLT_SUCCESS) return r;
     const int32_t hatched = hatchOutline(context, &path->brush, o);
     if (hatched != FLT_SUCCESS) return hatched;
-    const bool visible = writePenStep(context, &path->pen, false);
+    const bool visible = writePenStep(context, pen, false);
     const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
     RecordWriter& w = *context->out;
-    // The brush step as for every object: a path reads back as a path, a
-    // polygon or curves, whose writers compare with the last brush too. An
-    // unfilled one brings the white of every unfilled object, unless it
-    // reads back as polylines, which bring no brush.
-    if (brushFills(info) || (o.figureCount > 0 && !readsBackAsPolylines(w, o)))
+    if (brushFills(info)) {
+        // The brush step as for every object: a path reads back as a path,
+        // a polygon or curves, whose writers compare with the last brush.
         writeBrushStep(context, &path->brush, &info);
-    const WrittenPrefix placement = gradientPlacement(info);
-    nodesToLocal(placement, o.nodes, o.nodeCount);
-    if (brushFills(info) && o.figureCount >= 2) {
-        writeCompound(context, o, static_cast<uint16_t>(outline | kObjFilled), placement);
+        const WrittenPrefix placement = gradientPlacement(info);
+        nodesToLocal(placement, o.nodes, o.nodeCount);
+        if (o.figureCount >= 2) {
+            writeCompound(context, o, static_cast<uint16_t>(outline | kObjFilled), placement);
+            return FLT_SUCCESS;
+        }
+        WrittenPrefix prefix = placement;
+        prefix.flags = static_cast<uint16_t>(outline | kObjFilled);
+        if (o.figureCount == 1) prefix.flags = figureFlags(o.figures[0], prefix.flags);
+        writeFigure(context, prefix, o.nodes, o.nodeCount, false);
         return FLT_SUCCESS;
     }
-    if (!brushFills(info) && !placement.placed && writeOpenFigureGroup(context, o, outline)) return FLT_SUCCESS;
+    // Unfilled: open figures of corners as the group of Polylines they
+    // read back from (no brush comes with them), closed outlines as one
+    // Compound Polygon that reads back as this path again. Anything else
+    // reads back as one object a figure, so each figure goes out as that
+    // object would: its pen step, and the white brush every unfilled
+    // object but a polyline carries.
+    if (writeOpenFigureGroup(context, o, outline)) return FLT_SUCCESS;
+    if (o.figureCount >= 2 && allClosed(o)) {
+        writeBrushStep(context, &path->brush, &info);
+        writeCompound(context, o, outline, WrittenPrefix{});
+        return FLT_SUCCESS;
+    }
     if (o.figureCount == 0) {
         // No figure at all: an empty record keeps the object's place.
         WrittenPrefix prefix;
-        prefix.flags = static_cast<uint16_t>(outline | fillFlag(info));
+        prefix.flags = outline;
         writeFigure(context, prefix, o.nodes, 0, false);
         return FLT_SUCCESS;
     }
     for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
         const FigureSpan& f = o.figures[i];
-        const bool last = i + 1 == o.figureCount;
-        uint16_t flags = outline;
-        if (brushFills(info) && (last || f.count >= 3)) flags |= kObjFilled;
-        if (!(flags & kObjFilled) && !placement.placed && writeOpenCorners(context, f, o.nodes + f.first, outline))
-            continue;
-        WrittenPrefix prefix = placement;
-        prefix.flags = figureFlags(f, flags);
+        if (i > 0) writePenStep(context, &path->pen, false);
+        if (!readsBackAsPolyline(w, f, o.nodes + f.first)) writeBrushStep(context, &path->brush, &info);
+        if (writeOpenCorners(context, f, o.nodes + f.first, outline)) continue;
+        WrittenPrefix prefix;
+        // A closed outline without fill, joined at its first corner, as a
+        // hollow polygon goes out and reads back.
+        prefix.flags = static_cast<uint16_t>(figureFlags(f, outline) | (f.closed ? kObjClosed : 0));
         writeFigure(context, prefix, o.nodes + f.first, f.count, false);
     }
     return FLT_SUCCESS;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "filter/save/save_internal.h"
+#include "filter/wpg2_format/bitmap_formats.h"
 #include "kernel/imaging/pixels.h"
 
 namespace wpg {
@@ -80,8 +81,8 @@ int32_t writeTile(Wpg2WriteContext* context, const ImgBitmap& bitmap, const Writ
     putRecordHeader(w, kWpg2BitmapData, 0, static_cast<uint32_t>(length));
     putU16(w, static_cast<uint16_t>(columns));
     putU16(w, static_cast<uint16_t>(rows));
-    putU8(w, 8); // 24 bits per pixel
-    putU8(w, 0); // uncompressed
+    putU8(w, wpg2FormatCode(24));
+    putU8(w, kWpg2CompressionNone);
 
     // The file holds the top row first; a bottom-up bitmap stores it last.
     const bool bottomUp = bitmap.rowOrder == IMG_ROWS_BOTTOM_UP;

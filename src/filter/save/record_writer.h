@@ -110,23 +110,12 @@ inline void putRecordHeader(RecordWriter& w, Wpg2RecordType type, uint8_t extens
 // A record header whose extension (a count of following records) may need
 // the 3- or 5-byte form; `extension` and `length` must be below 2^24.
 inline void putRecordHeaderCounted(RecordWriter& w, Wpg2RecordType type, uint32_t extension, uint32_t length) {
-    if (extension < 0xFF) {
-        putRecordHeader(w, type, static_cast<uint8_t>(extension), length);
-        return;
-    }
     const uint8_t head[2] = {static_cast<uint8_t>(wpg2RecordKind(type).recordClass), type};
     putBytes(w, head, 2);
-    if (extension <= 0x7FFF) {
-        const uint8_t ext[3] = {0xFF, static_cast<uint8_t>(extension), static_cast<uint8_t>(extension >> 8)};
-        putBytes(w, ext, 3);
-    } else {
-        const uint8_t ext[5] = {0xFF, static_cast<uint8_t>(extension >> 16), 0x80, static_cast<uint8_t>(extension),
-                                static_cast<uint8_t>(extension >> 8)};
-        putBytes(w, ext, 5);
-    }
-    const uint8_t len[5] = {0xFF, static_cast<uint8_t>(length >> 16), 0x80, static_cast<uint8_t>(length),
-                            static_cast<uint8_t>(length >> 8)};
-    putBytes(w, len, 5);
+    uint8_t varInt[kVarIntMaxSize];
+    putBytes(w, varInt, encodeVarInt(varInt, extension));
+    encodeLongVarInt(varInt, length);
+    putBytes(w, varInt, kVarIntMaxSize);
 }
 
 // A drawing coordinate as the 16-bit file value: truncated toward zero.

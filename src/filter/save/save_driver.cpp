@@ -4,6 +4,7 @@
 // its place only once every byte, the length patch included, is written and
 // flushed: a failed save never leaves a half-written file, and never costs
 // the caller the file that was there before.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,8 +24,7 @@ constexpr int32_t kLengthField = 20;
 void writeWpg2Header(RecordWriter& w) {
     putBytes(w, kWpgSignature, 4);
     putU32(w, kWpg2HeaderSize); // first record
-    const uint8_t product[4] = {1, 0x16, 2, 0};
-    putBytes(w, product, 4);
+    putBytes(w, wpgVersion(kWpg2MajorVersion).bytes, 4);
     putU32(w, 0);
     putU32(w, 3);
     putU32(w, 0); // file length, patched at the end
@@ -82,6 +82,14 @@ bool pageFillsViewport(const PageBrush& page, const Viewport& viewport) {
     return true;
 }
 
+// Start WPG's units per inch: the drawing's, to the nearest whole unit its
+// 16 bits hold.
+uint16_t startWpgUnits(const VectorHandle* drawing) {
+    double units = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(drawing, &units);
+    return static_cast<uint16_t>(std::clamp(std::lround(units), 1L, 65535L));
+}
+
 void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page, const Viewport& viewport) {
     // Extension: the settings records that follow (Brush Pattern, Form
     // Settings, and the page colour's brush records); readers take them as
@@ -89,8 +97,10 @@ void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page
     const bool wide = w.coordBytes == 4;
     const int32_t settings = 2 + (page.set ? pageBrushRecords(page.brush) : 0);
     putRecordHeader(w, kWpg2StartWpg, static_cast<uint8_t>(settings), wide ? 39 : 23);
-    putU16(w, 100);
-    putU16(w, 100);
+    // The drawing's own units, so the picture keeps its size in inches.
+    const uint16_t units = startWpgUnits(drawing);
+    putU16(w, units); // across
+    putU16(w, units); // up
     putU8(w, wide ? 1 : 0); // 32-bit or 16-bit coordinates
     // A value 32 bits cannot hold names the object that reaches it.
     const auto refuseFar = [&](double written, double reached) {

@@ -12,6 +12,10 @@
 
 namespace wpg {
 
+namespace vec {
+struct KindFields;
+}
+
 // The longest record the length field's long form can announce.
 constexpr int64_t kMaxRecordLength = (int64_t{1} << 24) - 1;
 // Room kept in a record for its object prefix (flags, scale, skew and
@@ -60,9 +64,10 @@ struct Wpg2WriteContext {
     // needs more, so a save allocates at most once per object.
     void* scratch;
     int64_t scratchBytes;
-    // The object being written, for the words of a refusal.
+    // The object being written, for the words of a refusal (its row of
+    // the kind table, null for none).
     int64_t objectNumber;
-    int32_t objectKind;
+    const vec::KindFields* objectKind;
     // Pen and brush state the reader carries from record to record, as
     // last written (all zero is the reader's own start).
     int32_t lastPenStyle; // Pen Style number
@@ -76,16 +81,13 @@ struct Wpg2WriteContext {
     bool layersWritten;
     int32_t lastLayer;
     int32_t layerRecords;
-    // The closest hatch lines the painter draws at the reference size
-    // (1024 pixels on the drawing's longer side): two pixels apart.
-    double hatchMinSpacing;
+    // How the drawing lays out hatch lines and Windows dashes, as the
+    // painter does at every size.
+    VecLineLayout lineLayout;
     // A second working block, for hatch lines while the outline sits in
     // the first.
     void* hatchScratch;
     int64_t hatchScratchBytes;
-    // Device pixels per world unit at the reference size, which Windows
-    // dash styles are laid out for.
-    double dashReferenceScale;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory
@@ -223,13 +225,15 @@ int64_t compoundChildren(const RecordWriter& w, int64_t count);
 // The outline of a figure too long for one record, as open pieces.
 void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count);
 
-// Object writers: 1 or a result code.
-int32_t writeLine(Wpg2WriteContext* context, const VecLine* line);
-int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline);
-int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle);
-int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon);
+// Object writers: 1 or a result code. Each reads the stored record in
+// place and draws its outline with `pen`, the record's own or one that
+// leaves the outline to the dashes written after it.
+int32_t writeLine(Wpg2WriteContext* context, const VecLine* line, const VecPen* pen);
+int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline, const VecPen* pen);
+int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle, const VecPen* pen);
+int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon, const VecPen* pen);
 int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen, const VecBrush* brush);
-int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path);
+int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const VecPen* pen);
 int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, const VecPen* pen,
                           const VecPoint& position);
 int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster);

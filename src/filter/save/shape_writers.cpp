@@ -74,14 +74,14 @@ bool comesBackToStart(const VecPoint* points, int64_t count) {
 
 } // namespace
 
-int32_t writeLine(Wpg2WriteContext* context, const VecLine* line) {
-    const bool pen = writePenStep(context, &line->pen, false);
+int32_t writeLine(Wpg2WriteContext* context, const VecLine* line, const VecPen* linePen) {
+    const bool pen = writePenStep(context, linePen, false);
     const VecPoint ends[2] = {line->from, line->to};
     putPolylineRecord(*context->out, outlineFlag(pen), ends, 2);
     return FLT_SUCCESS;
 }
 
-int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
+int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline, const VecPen* pen) {
     // Read back, such a polyline is the hollow polygon of its points; it is
     // written as that polygon is, so that saving what was read writes the
     // same bytes again.
@@ -91,7 +91,7 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
         // read back) go out in that unit again.
         const double scale = fineScaleOf(w, polyline->pointCount, [&](int64_t i) { return polyline->points[i]; });
         if (scale > 1.0) {
-            const bool drawn = writePenStep(context, &polyline->pen, false);
+            const bool drawn = writePenStep(context, pen, false);
             WrittenPrefix piece;
             beginFineLineGroup(context, nullptr, 1, scale, outlineFlag(drawn), "a polyline of", "points", &piece);
             putRecordHeader(
@@ -110,42 +110,42 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline) {
         VecBrush hollow{};
         hollow.size = static_cast<int32_t>(sizeof hollow);
         hollow.style = VEC_BRUSH_HOLLOW;
-        return writeClosedFigure(context, polyline->points, polyline->pointCount, &polyline->pen, &hollow);
+        return writeClosedFigure(context, polyline->points, polyline->pointCount, pen, &hollow);
     }
-    const bool pen = writePenStep(context, &polyline->pen, false);
+    const bool drawn = writePenStep(context, pen, false);
     const int64_t count = polyline->points && polyline->pointCount > 0 ? polyline->pointCount : 0;
     const int64_t k = maxPolylinePoints(w);
     for (int64_t start = 0;;) {
         const int64_t n = count - start < k ? count - start : k;
-        putPolylineRecord(w, outlineFlag(pen), polyline->points + start, n);
+        putPolylineRecord(w, outlineFlag(drawn), polyline->points + start, n);
         if (start + n >= count || !recordsOk(w)) break;
         start += n - 1; // the next piece starts where this one ends
     }
     return FLT_SUCCESS;
 }
 
-int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle) {
+int32_t writeRectangle(Wpg2WriteContext* context, const VecRectangle* rectangle, const VecPen* pen) {
     const double ax = rectangle->cornerA.x, ay = rectangle->cornerA.y;
     const double bx = rectangle->cornerB.x, by = rectangle->cornerB.y;
     CurveNode nodes[5] = {cornerNode(ax, ay), cornerNode(bx, ay), cornerNode(bx, by), cornerNode(ax, by),
                           cornerNode(ax, ay)};
     const int32_t hatched = hatchShape(context, &rectangle->brush, nodes, 5);
     if (hatched != FLT_SUCCESS) return hatched;
-    const bool pen = writePenStep(context, &rectangle->pen, false);
+    const bool drawn = writePenStep(context, pen, false);
     VecResolvedBrush brush;
     writeBrushStep(context, &rectangle->brush, &brush);
     WrittenPrefix prefix = gradientPlacement(brush);
     nodesToLocal(prefix, nodes, 5);
     // A hollow rectangle is a closed outline, joined at its first corner.
-    prefix.flags = static_cast<uint16_t>(outlineFlag(pen) | (brushFills(brush) ? kObjFilled : kObjClosed));
+    prefix.flags = static_cast<uint16_t>(outlineFlag(drawn) | (brushFills(brush) ? kObjFilled : kObjClosed));
     writeFigure(context, prefix, nodes, 5, false);
     return FLT_SUCCESS;
 }
 
-int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon) {
+int32_t writePolygon(Wpg2WriteContext* context, const VecPolygon* polygon, const VecPen* pen) {
     // Without points there is no figure to draw.
     if (!polygon->points || polygon->pointCount <= 0) return FLT_SUCCESS;
-    return writeClosedFigure(context, polygon->points, polygon->pointCount, &polygon->pen, &polygon->brush);
+    return writeClosedFigure(context, polygon->points, polygon->pointCount, pen, &polygon->brush);
 }
 
 } // namespace wpg

@@ -19,6 +19,7 @@
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/style.h"
+#include "kernel/vector/text_outline.h"
 #include "wpg/style.h"
 
 namespace wpg {
@@ -32,21 +33,16 @@ using vec::ObjectKind;
 // The largest coordinate written: some room below the signed 16-bit limit
 // for pens that reach past the extent.
 constexpr double kLargestCoordinate = 32000.0;
-constexpr uint8_t kHeader[kWpg1HeaderSize] = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 1, 0, 0, 0, 0, 0};
 // Start WPG: version 1, no flags, then the page's width and height.
 constexpr uint8_t kStartWpgVersion = 1;
-// Graphics Text Attributes: the fields the reader takes, 22 bytes in all.
-constexpr int32_t kTextAttributesLength = 22;
-constexpr uint16_t kTypefaceSerif = 0x1950;
-constexpr uint16_t kTypefaceSans = 0x1150;
-constexpr uint16_t kTypefaceOther = 0x0D50;
 // Bitmap type 2 header bytes before the coded rows.
 constexpr int32_t kBitmap2HeaderLength = 20;
 // Run-length codes: a run of up to 127 copies, or up to 127 bytes copied.
-constexpr int32_t kLongestRun = 127;
+constexpr int32_t kLongestRun = kWpg1CountMask;
 
-// World to file coordinates: moved so the extent starts at 0, scaled so
-// its longer side fits.
+// World to file coordinates: moved so the extent starts at 0, scaled into
+// WPG1's 1200ths of an inch and, when that does not fit, down until its
+// longer side does.
 struct Placement {
     double minX = 0, minY = 0, scale = 1;
     int16_t x(double v) const { return clamp((v - minX) * scale); }
@@ -62,16 +58,8 @@ struct Placement {
 };
 
 void putLength(RecordWriter& w, uint32_t length) {
-    if (length < 0xFF) {
-        putU8(w, static_cast<uint8_t>(length));
-    } else if (length < 0x8000) {
-        putU8(w, 0xFF);
-        putU16(w, static_cast<uint16_t>(length));
-    } else {
-        putU8(w, 0xFF);
-        putU16(w, static_cast<uint16_t>(0x8000 | (length >> 16)));
-        putU16(w, static_cast<uint16_t>(length & 0xFFFF));
-    }
+    uint8_t bytes[kWpg1MaxLengthSize];
+    putBytes(w, bytes, encodeWpg1Length(bytes, length));
 }
 
 void putRecordStart(RecordWriter& w, Wpg1RecordType type, uint32_t length) {
@@ -309,31 +297,40 @@ int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool filled) {
     return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
 }
 
+// The first code of a flag in the reader's table.
+template <size_t N>
+uint8_t codeFor(int32_t alignment, const Wpg1AlignmentCode (&codes)[N]) {
+    for (const Wpg1AlignmentCode& c : codes)
+        if (c.alignment == alignment) return c.code;
+    return codes[0].code;
+}
+
+// Where both bits of a pair are set, centre and baseline win, as the
+// kernel lays text out; unknown alignment is left and baseline.
 uint8_t horizontalCodeFor(int32_t alignment) {
-    if (alignment < 0) return 0;
-    if (alignment & VEC_ALIGN_CENTER) return 1;
-    if (alignment & VEC_ALIGN_RIGHT) return 2;
-    return 0;
+    if (alignment < 0) return codeFor(VEC_ALIGN_LEFT, kWpg1HorizontalCodes);
+    if (alignment & VEC_ALIGN_CENTER) return codeFor(VEC_ALIGN_CENTER, kWpg1HorizontalCodes);
+    if (alignment & VEC_ALIGN_RIGHT) return codeFor(VEC_ALIGN_RIGHT, kWpg1HorizontalCodes);
+    return codeFor(VEC_ALIGN_LEFT, kWpg1HorizontalCodes);
 }
 
 uint8_t verticalCodeFor(int32_t alignment) {
-    if (alignment < 0 || (alignment & VEC_ALIGN_BASELINE)) return 0;
-    if (alignment & VEC_ALIGN_MIDDLE) return 2;
-    return 4;
+    if (alignment < 0 || (alignment & VEC_ALIGN_BASELINE)) return codeFor(VEC_ALIGN_BASELINE, kWpg1VerticalCodes);
+    if (alignment & VEC_ALIGN_MIDDLE) return codeFor(VEC_ALIGN_MIDDLE, kWpg1VerticalCodes);
+    return codeFor(VEC_ALIGN_TOP, kWpg1VerticalCodes);
 }
 
+// The typeface whose family is the text's.
 uint16_t typefaceFor(uint8_t pitchAndFamily) {
-    switch (pitchAndFamily & 0xF0) {
-    case 0x10: return kTypefaceSerif;
-    case 0x20: return kTypefaceSans;
-    default: return kTypefaceOther;
-    }
+    for (const Wpg1Typeface& t : kWpg1Typefaces)
+        if ((t.pitchAndFamily & 0xF0) == (pitchAndFamily & 0xF0)) return t.code;
+    return kWpg1TypefaceOther;
 }
 
 void writeText(Writer& w, const VecText& text) {
-    const double height = text.height > 0 ? text.height : std::fabs(static_cast<double>(text.font.lfHeight));
+    const double height = vec::textEmSize(&text);
     const double width = std::fabs(static_cast<double>(text.font.lfWidth));
-    putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kTextAttributesLength);
+    putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kWpg1TextAttributesLength);
     putU16(*w.out, w.place.length(width));
     putU16(*w.out, w.place.length(height));
     putZeros(*w.out, 10);
@@ -383,7 +380,7 @@ bool codeRow(CodedRows& out, const uint8_t* row, int32_t bytes) {
         int32_t run = 1;
         while (i + run < bytes && run < kLongestRun && row[i + run] == row[i]) ++run;
         if (run >= 3) {
-            out.put(static_cast<uint8_t>(0x80 | run));
+            out.put(static_cast<uint8_t>(kWpg1RunFlag | run));
             out.put(row[i]);
             i += run;
             continue;
@@ -619,12 +616,16 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     const double spanX = frameB.x - minX, spanY = frameB.y - minY;
     w.place.minX = std::isfinite(minX) ? minX : 0;
     w.place.minY = std::isfinite(minY) ? minY : 0;
+    double units = kWpg1UnitsPerInch;
+    vecGetUnitsPerInch(drawing, &units);
+    const double toFile = kWpg1UnitsPerInch / units;
     const double reachX = std::max(frameB.x, drawing->extentB.x) - std::min(frameA.x, drawing->extentA.x);
     const double reachY = std::max(frameB.y, drawing->extentB.y) - std::min(frameA.y, drawing->extentA.y);
-    const double span = std::max(reachX, reachY);
-    // Pictures that fit keep their units (1200 to the inch); larger ones
-    // are scaled down into the 16-bit range.
-    w.place.scale = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+    const double span = std::max(reachX, reachY) * toFile;
+    // Pictures that fit keep their size in inches; larger ones are scaled
+    // down into the 16-bit range.
+    const double fit = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+    w.place.scale = toFile * fit;
 
     ColourSurvey survey;
     VecBrush pageBrush;
@@ -640,7 +641,12 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
                                   &w.table);
     if (result != FLT_SUCCESS) return result;
 
-    putBytes(*out, kHeader, kWpg1HeaderSize);
+    // The signature, the first record's offset (right after the header),
+    // the version, and four reserved bytes.
+    putBytes(*out, kWpgSignature, 4);
+    putU32(*out, kWpg1HeaderSize);
+    putBytes(*out, wpgVersion(kWpg1MajorVersion).bytes, 4);
+    putZeros(*out, 4);
     putRecordStart(*out, kWpg1StartWpg, kWpg1StartWpgLength);
     putU8(*out, kStartWpgVersion);
     putU8(*out, 0);

@@ -180,11 +180,11 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->resolutionX = header.resolutionX;
     bitmap->resolutionY = header.resolutionY;
 
-    // A size the imaging kernel refuses is as good as no memory for it.
-    if (!rasterFits(header.width, header.height)) return FLT_ERR_NO_MEMORY;
+    if (!rasterFits(header.width, header.height)) return FLT_ERR_PIXEL_BUDGET;
     result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width, header.height,
                              header.bitsPerPixel, 1, 0, 1, 0, 0);
-    if (result != FLT_SUCCESS || !bitmap->pixels) return FLT_ERR_NO_MEMORY;
+    if (result != FLT_SUCCESS) return result;
+    if (!bitmap->pixels) return FLT_ERR_NO_MEMORY;
 
     result = setBitmapColors(bitmap, state, header.bitsPerPixel);
     if (result != FLT_SUCCESS) return result;
@@ -260,14 +260,14 @@ Wpg1RowResult decodeWpg1Row(Wpg1ByteReader* reader, uint8_t* row, int32_t rowByt
         uint8_t opcode = 0;
         if (!readBufferedByte(reader, &opcode)) return kWpg1RowNoData;
         int32_t room = static_cast<int32_t>(rowBytes - e);
-        if (opcode >= 0x80) {
+        if (opcode & kWpg1RunFlag) {
             uint8_t operand = 0;
             if (!readBufferedByte(reader, &operand)) return kWpg1RowNoData;
-            int32_t count = opcode == 0x80 ? operand : (opcode & 0x7F);
-            uint8_t value = opcode == 0x80 ? 0xFF : operand;
+            int32_t count = opcode == kWpg1RunFlag ? operand : (opcode & kWpg1CountMask);
+            uint8_t value = opcode == kWpg1RunFlag ? 0xFF : operand;
             std::memset(row + e, value, std::min(count, room));
             e += count;
-        } else if (opcode == 0x00) {
+        } else if (opcode == kWpg1RepeatRows) {
             uint8_t count = 0;
             if (!readBufferedByte(reader, &count)) return kWpg1RowNoData;
             *repeatCounter = count;

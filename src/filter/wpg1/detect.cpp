@@ -23,7 +23,8 @@ bool matchesWpg1Header(const uint8_t* h) {
     for (int i = 0; i < 4; ++i) {
         if (h[i] != kWpgSignature[i]) return false;
     }
-    return h[4] == 0x10 && h[8] == 0x01 && h[9] == 0x16 && h[10] == 0x01 && h[11] == 0x00;
+    // The first record starts right after the header.
+    return h[4] == kWpg1HeaderSize && hasWpgVersion(h, kWpg1MajorVersion);
 }
 
 } // namespace
@@ -42,14 +43,14 @@ int32_t isWpg1File(ImgFile file) {
 int32_t readWpg1Length(ImgFile file) {
     uint8_t first = 0;
     if (!readByte(file, &first)) return FLT_ERR_FILE_READ;
-    if (first != 0xFF) return first;
+    if (first != kWpg1LengthEscape) return first;
     uint16_t word = 0;
     if (!readWord(file, &word)) return FLT_ERR_FILE_READ;
-    if (!(word & 0x8000)) return word;
+    if (!(word & kWpg1LongLengthFlag)) return word;
     uint16_t low = 0;
     if (!readWord(file, &low)) return FLT_ERR_FILE_READ;
     // At most 0x7FFF * 65536 + 0xFFFF, which fits a signed 32-bit value.
-    return static_cast<int32_t>((static_cast<uint32_t>(word & 0x7FFF) << 16) | low);
+    return static_cast<int32_t>((static_cast<uint32_t>(word ^ kWpg1LongLengthFlag) << 16) | low);
 }
 
 bool wholeWpg1StartFollows(ImgFile file) {

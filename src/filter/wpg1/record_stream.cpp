@@ -40,6 +40,8 @@ int32_t handleStartWpg(Wpg1State& state) {
         return FLT_SUCCESS;
     }
     if (state.pageDeclared) return FLT_SUCCESS;
+    const int32_t units = vecSetUnitsPerInch(state.drawing, kWpg1UnitsPerInch);
+    if (units != FLT_SUCCESS) return units;
     RecordCursor cursor(data, sizeof data);
     cursor.skip(2);
     const uint16_t width = cursor.u16();

@@ -10,39 +10,21 @@ namespace wpg {
 
 namespace {
 
-constexpr uint32_t kTextAttributesLength = 22;
-
 uint8_t pitchAndFamilyFor(uint16_t typeface) {
-    switch (typeface) {
-    case 0x1150: return 0x21;
-    case 0x1950: return 0x10;
-    default: return 0x00; // 0x0D50 and every face WPG1 does not name
-    }
+    for (const Wpg1Typeface& t : kWpg1Typefaces)
+        if (t.code == typeface) return t.pitchAndFamily;
+    return 0;
 }
 
 // Codes outside the tables keep the value an earlier record set.
-void updateHorizontal(int32_t& value, uint8_t code) {
-    switch (code) {
-    case 0: value = VEC_ALIGN_LEFT; break;
-    case 1: value = VEC_ALIGN_CENTER; break;
-    case 2: value = VEC_ALIGN_RIGHT; break;
-    default: break;
-    }
-}
-
-void updateVertical(int32_t& value, uint8_t code) {
-    switch (code) {
-    case 0:
-    case 1: value = VEC_ALIGN_BASELINE; break;
-    case 2:
-    case 3: value = VEC_ALIGN_MIDDLE; break;
-    case 4: value = VEC_ALIGN_TOP; break;
-    default: break;
-    }
+template <size_t N>
+void updateAlignment(int32_t& value, uint8_t code, const Wpg1AlignmentCode (&codes)[N]) {
+    for (const Wpg1AlignmentCode& c : codes)
+        if (c.code == code) value = c.alignment;
 }
 
 // Rebuilds the whole template from an attributes record's data, which the
-// caller has checked to hold kTextAttributesLength bytes. The alignment
+// caller has checked to hold kWpg1TextAttributesLength bytes. The alignment
 // values are updated in place: the run's own for a real attributes record.
 void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAlign, int32_t& verticalAlign) {
     VecText& text = state.textTemplate;
@@ -67,8 +49,8 @@ void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAli
     text.font.lfWidth = width;
     text.font.lfHeight = height;
     text.font.lfPitchAndFamily = pitchAndFamilyFor(typeface);
-    updateHorizontal(horizontalAlign, horizontal);
-    updateVertical(verticalAlign, vertical);
+    updateAlignment(horizontalAlign, horizontal, kWpg1HorizontalCodes);
+    updateAlignment(verticalAlign, vertical, kWpg1VerticalCodes);
     text.pen.size = static_cast<int32_t>(sizeof(VecPen));
     text.pen.color = lookupColor(state, colorIndex);
     // Either value still unknown (-1) leaves every bit set.
@@ -83,7 +65,7 @@ void buildTemplate(Wpg1State& state, RecordCursor cursor, int32_t& horizontalAli
 int32_t handleWpg1TextAttributes(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& record) {
         RecordCursor cursor(record.data, record.length);
-        if (!cursor.has(kTextAttributesLength)) return FLT_ERR_FILE_FORMAT;
+        if (!cursor.has(kWpg1TextAttributesLength)) return FLT_ERR_FILE_FORMAT;
         buildTemplate(state, cursor, state.horizontalAlign, state.verticalAlign);
         return FLT_SUCCESS;
     });
@@ -102,10 +84,10 @@ int32_t handleWpg1Text(Wpg1State& state) {
         // Text before any attributes record looks as an all-zero one makes it;
         // being no attributes record, it leaves the run's alignment values alone.
         if (!state.templateBuilt) {
-            uint8_t zeros[kTextAttributesLength] = {};
+            uint8_t zeros[kWpg1TextAttributesLength] = {};
             int32_t horizontalAlign = state.horizontalAlign;
             int32_t verticalAlign = state.verticalAlign;
-            buildTemplate(state, RecordCursor(zeros, kTextAttributesLength), horizontalAlign, verticalAlign);
+            buildTemplate(state, RecordCursor(zeros, kWpg1TextAttributesLength), horizontalAlign, verticalAlign);
         }
         // One byte per character, no code page: the byte value is the code unit.
         for (uint32_t k = 0; k < count; ++k) string[k] = characters[k];

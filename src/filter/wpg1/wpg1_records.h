@@ -8,9 +8,42 @@
 
 #include <cstdint>
 
+#include "wpg/records.h"
+
 namespace wpg {
 
 constexpr int32_t kWpg1HeaderSize = 16;
+// Every WPG1 coordinate and length, Start WPG's page included, is in
+// 1200ths of an inch; the file cannot say otherwise.
+constexpr double kWpg1UnitsPerInch = 1200.0;
+
+// Record lengths: one byte below 0xFF; else 0xFF and a 16-bit word below
+// 0x8000; else 0xFF, a word of bits 16-30 with 0x8000 set, and a word of
+// bits 0-15. Words are little-endian.
+constexpr uint8_t kWpg1LengthEscape = 0xFF;
+constexpr uint16_t kWpg1LongLengthFlag = 0x8000;
+constexpr int32_t kWpg1MaxLengthSize = 5;
+
+// Writes `length` (below 2^31) in the shortest form; answers the bytes
+// written.
+inline int32_t encodeWpg1Length(uint8_t out[kWpg1MaxLengthSize], uint32_t length) {
+    auto word = [&](int32_t at, uint32_t v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    if (length < kWpg1LengthEscape) {
+        out[0] = static_cast<uint8_t>(length);
+        return 1;
+    }
+    out[0] = kWpg1LengthEscape;
+    if (length < kWpg1LongLengthFlag) {
+        word(1, length);
+        return 3;
+    }
+    word(1, kWpg1LongLengthFlag | (length >> 16));
+    word(3, length & 0xFFFF);
+    return kWpg1MaxLengthSize;
+}
 
 // WPG1 record types by their published names.
 enum Wpg1RecordType : uint8_t {
@@ -117,6 +150,47 @@ inline constexpr Wpg1RecordKind kWpg1BeyondTable{0xFF, "", 0, false, false, Wpg1
 constexpr const Wpg1RecordKind& wpg1RecordKind(uint8_t type) {
     return type < kWpg1KnownTypes ? kWpg1Records[type] : kWpg1BeyondTable;
 }
+
+// Bitmap rows come as runs and copies. An opcode with kWpg1RunFlag set
+// repeats the byte after it (opcode & kWpg1CountMask) times, or, alone,
+// gives 0xFF as many times as the byte after it says; kWpg1RepeatRows
+// repeats the row before as many times as the byte after it says; any
+// other opcode copies that many bytes.
+constexpr uint8_t kWpg1RunFlag = 0x80;
+constexpr uint8_t kWpg1CountMask = 0x7F;
+constexpr uint8_t kWpg1RepeatRows = 0x00;
+
+// Graphics Text Attributes: the fields the reader takes, the record's
+// fewest bytes.
+constexpr int32_t kWpg1TextAttributesLength = wpg1RecordKind(kWpg1GraphicsTextAttributes).minLength;
+
+// Typeface codes and the Windows pitch and family each reads as (the
+// family in the high nibble); every other code reads as 0 and is written
+// as kWpg1TypefaceOther.
+struct Wpg1Typeface {
+    uint16_t code;
+    uint8_t pitchAndFamily;
+};
+inline constexpr Wpg1Typeface kWpg1Typefaces[] = {
+    {0x1950, 0x10}, // Times Roman: roman
+    {0x1150, 0x21}, // Helvetica: swiss
+};
+constexpr uint16_t kWpg1TypefaceOther = 0x0D50;
+
+// Text alignment codes and the kernel's alignment flag each reads as; the
+// writer writes the first code of a flag.
+struct Wpg1AlignmentCode {
+    uint8_t code;
+    int32_t alignment; // VEC_ALIGN_*
+};
+inline constexpr Wpg1AlignmentCode kWpg1HorizontalCodes[] = {
+    {0, VEC_ALIGN_LEFT},
+    {1, VEC_ALIGN_CENTER},
+    {2, VEC_ALIGN_RIGHT},
+};
+inline constexpr Wpg1AlignmentCode kWpg1VerticalCodes[] = {
+    {0, VEC_ALIGN_BASELINE}, {1, VEC_ALIGN_BASELINE}, {2, VEC_ALIGN_MIDDLE}, {3, VEC_ALIGN_MIDDLE}, {4, VEC_ALIGN_TOP},
+};
 
 } // namespace wpg
 

@@ -6,6 +6,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/raster_budget.h"
 #include "filter/wpg2/wpg2_readers.h"
+#include "filter/wpg2_format/bitmap_formats.h"
 #include "kernel/imaging/pixels.h"
 #include "wpg/result.h"
 
@@ -13,22 +14,7 @@ namespace wpg {
 
 namespace {
 
-constexpr uint8_t kCompressionNone = 0;
-constexpr uint8_t kCompressionRle = 1;
 constexpr uint32_t kPaletteEntries = 256;
-
-// Bits per pixel of a colour format, 0 for one this reader does not take
-// (5 to 7 are 16-bit forms whose layout is not settled).
-int32_t formatBits(uint8_t format) {
-    switch (format) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 4;
-    case 4: return 8;
-    case 8: return 24;
-    default: return 0;
-    }
-}
 
 // The FLT_ALLOC'd working rows of one Bitmap Data record.
 struct Blocks {
@@ -258,27 +244,27 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
     const uint8_t format = cursor.u8();
     const uint8_t compression = cursor.u8();
     if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
-    const int32_t bits = formatBits(format);
-    if (bits == 0 || (compression != kCompressionNone && compression != kCompressionRle))
+    const int32_t bits = wpg2FormatBits(format);
+    if (bits == 0 || (compression != kWpg2CompressionNone && compression != kWpg2CompressionRle))
         return FLT_ERR_UNSUPPORTED_BITMAP;
     if (width <= 0 || height <= 0) return FLT_ERR_FILE_FORMAT;
     // At most 32767 x 3 bytes a row: the sizes fit 64 bits with room.
     const uint32_t rowBytes = static_cast<uint32_t>((static_cast<int64_t>(width) * bits + 7) / 8);
-    if (compression == kCompressionNone && !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
+    if (compression == kWpg2CompressionNone &&
+        !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
         return FLT_ERR_FILE_FORMAT;
 
-    if (!rasterFits(width, height)) return FLT_ERR_NO_MEMORY;
+    if (!rasterFits(width, height)) return FLT_ERR_PIXEL_BUDGET;
     Blocks rows;
     rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.previous = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.output = static_cast<uint8_t*>(FLT_ALLOC(3 * static_cast<int32_t>(width), 1));
     if (!rows.current || !rows.previous || !rows.output) return FLT_ERR_NO_MEMORY;
     std::memset(rows.previous, 0, rowBytes);
-    // Over the pixel budget, or no storage: out of memory either way. The
-    // storage starts black, which is what rows a short stream misses show.
-    if (imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
-                        IMG_ROWS_TOP_DOWN, scratch->resolutionX, scratch->resolutionY) != FLT_SUCCESS)
-        return FLT_ERR_NO_MEMORY;
+    // The storage starts black, which is what rows a short stream misses show.
+    result = imgCreateBitmap(&raster.bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, width, height, 24, 1, 0,
+                             IMG_ROWS_TOP_DOWN, scratch->resolutionX, scratch->resolutionY);
+    if (result != FLT_SUCCESS) return result;
     if (scratch->placed) {
         raster.bitmap.placed = 1;
         std::memcpy(raster.bitmap.placement, scratch->placement, sizeof raster.bitmap.placement);
@@ -294,7 +280,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
     else imaging::greyRampColors(bits, sink.colors);
     sink.rowBytes = rowBytes;
     sink.rows = &rows;
-    if (compression == kCompressionNone) {
+    if (compression == kWpg2CompressionNone) {
         for (int32_t r = 0; r < height && !sink.done(); ++r) sink.emit(cursor.bytes(rowBytes));
     } else {
         decodeRle(cursor, sink, bits == 24 ? 3u : 1u);

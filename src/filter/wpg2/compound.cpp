@@ -74,10 +74,11 @@ int32_t appendCompoundFigure(Wpg2Compound* compound, const VecPoint* points, int
     return FLT_SUCCESS;
 }
 
-int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush brush, VecPen pen) {
+int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound) {
     const Wpg2ObjectPrefix parent = compound->parent;
     const bool wasOpen = compound->open;
-    brush = placedBrush(brush, compound->box, parent.transform);
+    const VecPen pen = compound->pen;
+    const VecBrush brush = placedBrush(compound->brush, compound->box, parent.transform);
     compound->open = false;
     compound->remaining = 0;
     if (!wasOpen || compound->count == 0) {
@@ -128,6 +129,7 @@ void releaseCompound(Wpg2Compound* compound) {
     compound->count = 0;
     compound->capacity = 0;
     compound->box = LocalBox{};
+    compound->styled = false;
 }
 
 } // namespace wpg

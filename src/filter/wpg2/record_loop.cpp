@@ -31,7 +31,6 @@ struct LoopState {
     VecPen pen{};
     VecBrush brush{};
     Wpg2TextLineScratch textLine{};
-    double unitsPerInch = 0.0; // Start WPG's horizontal unit
     Wpg2BitmapScratch bitmap{};
     // Records still to come among Start WPG's settings.
     int32_t settingsLeft = 0;
@@ -214,6 +213,11 @@ int32_t handleRecordInGroups(LoopState& s) {
         RecordCursor data(h.data, static_cast<uint32_t>(h.length));
         Wpg2ObjectPrefix prefix;
         result = readObjectPrefix(data, &prefix);
+        if (!s.compound.styled) {
+            s.compound.styled = true;
+            s.compound.pen = s.pen;
+            s.compound.brush = s.brush;
+        }
         if (result == FLT_SUCCESS) result = readCompoundFigure(h, prefix, &s.compound);
     } else {
         result = handleRecord(s);
@@ -223,8 +227,7 @@ int32_t handleRecordInGroups(LoopState& s) {
         result = finishPage(s);
         if (result != FLT_SUCCESS) return result;
     }
-    if (child && s.compound.open && s.compound.remaining <= 0)
-        return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+    if (child && s.compound.open && s.compound.remaining <= 0) return finishCompound(s.drawing, &s.compound);
     return FLT_SUCCESS;
 }
 
@@ -240,13 +243,18 @@ int32_t handleRecord(LoopState& s) {
 
     switch (kind.reader) {
     case Wpg2Reader::StartWpg: {
-        const uint16_t unitsPerInch = data.u16();
-        data.seek(4);
+        const uint16_t unitsX = data.u16();
+        const uint16_t unitsY = data.u16();
         const uint8_t precision = data.u8();
         if (!data.ok()) return FLT_ERR_FILE_FORMAT;
         h.precision = precision;
-        s.unitsPerInch = unitsPerInch;
-        s.textLine.unitsPerInch = unitsPerInch;
+        // The units its coordinates are in: every size in inches follows
+        // them. Drawings are drawn alike along both axes, so the horizontal
+        // unit is taken (the vertical one when it is 0); 0 declares none.
+        if (unitsX > 0 || unitsY > 0) {
+            const int32_t declared = vecSetUnitsPerInch(s.drawing, wpg2UnitsPerInch(unitsX > 0 ? unitsX : unitsY));
+            if (declared != FLT_SUCCESS) return declared;
+        }
         // The viewport, in the precision just set; a record too short for
         // it has none.
         const int32_t valueBytes = coordinateBytes(h);
@@ -327,17 +335,14 @@ int32_t handleRecord(LoopState& s) {
     case Wpg2Reader::CompoundPolygon: {
         // A group inside a group ends the outer one first.
         if (s.compound.open) {
-            const int32_t finished = finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+            const int32_t finished = finishCompound(s.drawing, &s.compound);
             if (finished != FLT_SUCCESS) return finished;
         }
         beginCompound(&s.compound, prefix, h.extension);
         return FLT_SUCCESS;
     }
     case Wpg2Reader::Bitmap: s.bitmap = Wpg2BitmapScratch{}; return readBitmap(h, prefix, &s.bitmap);
-    case Wpg2Reader::TextLine:
-        s.textLine = Wpg2TextLineScratch{};
-        s.textLine.unitsPerInch = s.unitsPerInch;
-        return readTextLine(h, prefix, &s.textLine);
+    case Wpg2Reader::TextLine: s.textLine = Wpg2TextLineScratch{}; return readTextLine(h, prefix, &s.textLine);
     case Wpg2Reader::EndWpg:
     case Wpg2Reader::Group:
     case Wpg2Reader::Skipped: return FLT_SUCCESS;
@@ -350,7 +355,7 @@ int32_t finishRun(LoopState& s) {
     const int32_t page = finishPage(s);
     if (page != FLT_SUCCESS) return page;
     if (!s.compound.open) return FLT_SUCCESS;
-    return finishCompound(s.drawing, &s.compound, s.brush, s.pen);
+    return finishCompound(s.drawing, &s.compound);
 }
 
 } // namespace

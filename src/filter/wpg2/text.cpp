@@ -52,9 +52,6 @@ int32_t readTextLine(const Wpg2RecordHeader& header, const Wpg2ObjectPrefix& pre
 
 namespace {
 
-// WordPerfect's drawings are in 1200ths of an inch unless Start WPG says
-// otherwise.
-constexpr double kDefaultUnitsPerInch = 1200.0;
 constexpr double kWp6SizeUnitsPerInch = 3600.0;
 constexpr int32_t kBoldWeight = 700;
 
@@ -79,7 +76,9 @@ int32_t addWp6Text(VectorHandle* drawing, VecText* text, const Wp6Text& stream, 
     text->font.lfWeight = stream.bold ? kBoldWeight : 0;
     text->font.lfItalic = stream.italic ? 1 : 0;
     text->font.lfUnderline = stream.underline ? 1 : 0;
-    const double unitsPerInch = scratch->unitsPerInch > 0.0 ? scratch->unitsPerInch : kDefaultUnitsPerInch;
+    // The size is in inches; the height is in the picture's own units.
+    double unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
+    vecGetUnitsPerInch(drawing, &unitsPerInch);
     scratch->height = stream.size * unitsPerInch / kWp6SizeUnitsPerInch;
     text->position = scratch->position;
     text->text = stream.text;

@@ -26,9 +26,6 @@ struct Wpg2TextLineScratch {
     VecPoint position; // placed by the Text Line's transform
     uint32_t alignment;
     double height; // written by the Text Data reader
-    // Start WPG's drawing units per inch, for sizes given in inches (a
-    // WordPerfect 6 font size); 0 when not known.
-    double unitsPerInch;
 };
 
 // Left by a Bitmap record (and the Color Palette after it) for the Bitmap
@@ -213,6 +210,13 @@ struct Wpg2Compound {
     int32_t count = 0;
     int32_t capacity = 0;
     LocalBox box; // the figures in the parent's own coordinates
+    // The pen and brush in force at the first figure: the whole is one
+    // path, drawn with them. Colour records after it among the children
+    // (the next shape's colour counted in, the brush before a hole) are
+    // state for what follows.
+    bool styled = false;
+    VecPen pen{};
+    VecBrush brush{};
 };
 
 // Starts a group of `children` records under the parent's prefix.
@@ -224,8 +228,8 @@ int32_t readCompoundFigure(const Wpg2RecordHeader& header, const Wpg2ObjectPrefi
 // two control points and an end point.
 int32_t appendCompoundFigure(Wpg2Compound* compound, const VecPoint* points, int32_t count, bool curved);
 // Adds the group's path (nothing without figures) drawn by the parent's
-// flags with the given pen and brush, and releases the group.
-int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound, VecBrush brush, VecPen pen);
+// flags with the pen and brush of its first figure, and releases the group.
+int32_t finishCompound(VectorHandle* drawing, Wpg2Compound* compound);
 void releaseCompound(Wpg2Compound* compound);
 
 } // namespace wpg

@@ -12,32 +12,30 @@ bool readBytes(ImgFile file, uint8_t* out, int32_t count) { return imgReadFile(f
 } // namespace
 
 int32_t readVarInt(ImgFile file, VarInt* out) {
-    uint8_t b = 0;
-    if (!readBytes(file, &b, 1)) return FLT_ERR_FILE_READ;
-    if (b != 0xFF) {
-        *out = {b, 1};
-        return FLT_SUCCESS;
+    // The bytes of each form, read as far as the ones before say it goes.
+    uint8_t bytes[kVarIntMaxSize];
+    if (!readBytes(file, bytes, 1)) return FLT_ERR_FILE_READ;
+    uint32_t got = 1;
+    if (bytes[0] == kVarIntEscape) {
+        if (!readBytes(file, bytes + 1, 2)) return FLT_ERR_FILE_READ;
+        got = 3;
+        if (bytes[2] == kVarIntLongMark) {
+            if (!readBytes(file, bytes + 3, 2)) return FLT_ERR_FILE_READ;
+            got = 5;
+        }
     }
-    uint8_t w[2];
-    if (!readBytes(file, w, 2)) return FLT_ERR_FILE_READ;
-    if (w[1] != 0x80) {
-        *out = {static_cast<int16_t>(w[0] | (w[1] << 8)), 3};
-        return FLT_SUCCESS;
-    }
-    uint8_t w2[2];
-    if (!readBytes(file, w2, 2)) return FLT_ERR_FILE_READ;
-    *out = {(w[0] << 16) | w2[0] | (w2[1] << 8), 5};
+    decodeVarInt(bytes, got, out);
     return FLT_SUCCESS;
 }
 
 int32_t decodeVarInt(const uint8_t* bytes, uint32_t available, VarInt* out) {
     if (available < 1) return 0;
-    if (bytes[0] != 0xFF) {
+    if (bytes[0] != kVarIntEscape) {
         *out = {bytes[0], 1};
         return 1;
     }
     if (available < 3) return 0;
-    if (bytes[2] != 0x80) {
+    if (bytes[2] != kVarIntLongMark) {
         *out = {static_cast<int16_t>(bytes[1] | (bytes[2] << 8)), 3};
         return 3;
     }
@@ -87,11 +85,7 @@ void encodeWpg2RecordHeader(uint8_t out[8], uint8_t recordClass, uint8_t recordT
     out[0] = recordClass;
     out[1] = recordType;
     out[2] = extension;
-    out[3] = 0xFF;
-    out[4] = static_cast<uint8_t>(length >> 16);
-    out[5] = 0x80;
-    out[6] = static_cast<uint8_t>(length);
-    out[7] = static_cast<uint8_t>(length >> 8);
+    encodeLongVarInt(out + 3, length);
 }
 
 } // namespace wpg

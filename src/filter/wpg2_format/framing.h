@@ -6,11 +6,29 @@
 #include <cstdint>
 
 #include "wpg/imaging.h"
+#include "wpg/vector.h"
 
 namespace wpg {
 
 constexpr int32_t kWpg2HeaderSize = 26;
 constexpr uint8_t kWpgSignature[4] = {0xFF, 0x57, 0x50, 0x43};
+
+// Bytes 8 to 11 of the file header of either version: product type 1
+// (WordPerfect), file type 0x16 (a graphic), major version, minor version 0.
+constexpr int32_t kWpgVersionAt = 8;
+constexpr uint8_t kWpg1MajorVersion = 1;
+constexpr uint8_t kWpg2MajorVersion = 2;
+struct WpgVersion {
+    uint8_t bytes[4];
+};
+constexpr WpgVersion wpgVersion(uint8_t major) { return {{0x01, 0x16, major, 0x00}}; }
+// Whether a file header (of at least 12 bytes) carries that version.
+constexpr bool hasWpgVersion(const uint8_t* header, uint8_t major) {
+    const WpgVersion v = wpgVersion(major);
+    for (int32_t i = 0; i < 4; ++i)
+        if (header[kWpgVersionAt + i] != v.bytes[i]) return false;
+    return true;
+}
 
 // WPG2 record types by their published names.
 enum Wpg2RecordType : uint8_t {
@@ -43,10 +61,50 @@ enum Wpg2RecordType : uint8_t {
     kWpg2VerticalLine = 0x37,
 };
 
+// Start WPG's units per inch (its horizontal and vertical unit), as the
+// drawing takes them: 0 declares none (the drawing keeps the usual 1200).
+// 100 is what this filter's writer declared in every file before it wrote
+// the drawing's own units, over coordinates that were always WordPerfect's
+// 1200ths of an inch; those files keep their size.
+constexpr uint16_t kWpg2FormerWriterUnits = 100;
+constexpr double wpg2UnitsPerInch(uint16_t declared) {
+    return declared == kWpg2FormerWriterUnits ? VEC_DEFAULT_UNITS_PER_INCH : static_cast<double>(declared);
+}
+
+// Variable-length integers (a record's extension and length): one byte
+// below 0xFF; else 0xFF and a signed 16-bit word; else 0xFF, a word whose
+// high byte is 0x80 carrying bits 16-23, and a word of bits 0-15.
 struct VarInt {
     int32_t value = 0;
     int32_t size = 0; // encoded size: 1, 3 or 5
 };
+constexpr uint8_t kVarIntEscape = 0xFF;
+constexpr uint8_t kVarIntLongMark = 0x80;
+constexpr int32_t kVarIntMaxSize = 5;
+// Writes `value` (below 2^24) in the long form.
+inline void encodeLongVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) {
+    out[0] = kVarIntEscape;
+    out[1] = static_cast<uint8_t>(value >> 16);
+    out[2] = kVarIntLongMark;
+    out[3] = static_cast<uint8_t>(value);
+    out[4] = static_cast<uint8_t>(value >> 8);
+}
+// Writes `value` (below 2^24) in the shortest form that reads back as it;
+// answers the bytes written.
+inline int32_t encodeVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) {
+    if (value < kVarIntEscape) {
+        out[0] = static_cast<uint8_t>(value);
+        return 1;
+    }
+    if (value <= 0x7FFF) {
+        out[0] = kVarIntEscape;
+        out[1] = static_cast<uint8_t>(value);
+        out[2] = static_cast<uint8_t>(value >> 8);
+        return 3;
+    }
+    encodeLongVarInt(out, value);
+    return kVarIntMaxSize;
+}
 
 // The decoded header of the record being handled; one per load.
 struct Wpg2RecordHeader {

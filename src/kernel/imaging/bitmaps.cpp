@@ -88,7 +88,7 @@ int32_t initBitmap(ImgBitmap* b, int32_t recordSize, int32_t width, int32_t heig
     b->size = recordSize;
     if (!knownDepth(bpp) || width < 0 || height < 0) return FLT_ERR_INVALID_PARAMETER;
     const int64_t pixels = static_cast<int64_t>(width) * height;
-    if (pixels > g_pixelBudget.load(std::memory_order_relaxed)) return FLT_ERR_NO_MEMORY;
+    if (pixels > g_pixelBudget.load(std::memory_order_relaxed)) return FLT_ERR_PIXEL_BUDGET;
     const int64_t row = rowBytesFor(width, bpp);
     if (row < 0 || row * height > kMaxStorageBytes) return FLT_ERR_NO_MEMORY;
     b->width = width;
@@ -102,10 +102,11 @@ int32_t initBitmap(ImgBitmap* b, int32_t recordSize, int32_t width, int32_t heig
 int32_t allocBitmapData(ImgBitmap* b) {
     if (!recordOk(b) || !geometryOk(b)) return FLT_ERR_INVALID_PARAMETER;
     if (static_cast<int64_t>(b->width) * b->height > g_pixelBudget.load(std::memory_order_relaxed))
-        return FLT_ERR_NO_MEMORY;
+        return FLT_ERR_PIXEL_BUDGET;
     const int64_t bytes = static_cast<int64_t>(b->bytesPerRow) * b->height;
     if (bytes > kMaxStorageBytes) return FLT_ERR_NO_MEMORY;
-    if (imgChargePixels(static_cast<int64_t>(b->width) * b->height) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
+    const int32_t charged = imgChargePixels(static_cast<int64_t>(b->width) * b->height);
+    if (charged != FLT_SUCCESS) return charged;
     // Storage the record held before is not freed here: a record copied
     // from another shares the other's blocks, and freeing them would pull
     // the pixels from under the original. Its owner frees it.
@@ -230,8 +231,8 @@ int64_t imgPixelsLeft(void) {
 int32_t imgChargePixels(int64_t pixels) {
     if (pixels < 0) return FLT_ERR_INVALID_PARAMETER;
     ImgPixelAccount* account = t_pixelAccount;
-    if (!account) return pixels > g_pixelBudget.load(std::memory_order_relaxed) ? FLT_ERR_NO_MEMORY : FLT_SUCCESS;
-    if (account->used < 0 || pixels > account->limit - account->used) return FLT_ERR_NO_MEMORY;
+    if (!account) return pixels > g_pixelBudget.load(std::memory_order_relaxed) ? FLT_ERR_PIXEL_BUDGET : FLT_SUCCESS;
+    if (account->used < 0 || pixels > account->limit - account->used) return FLT_ERR_PIXEL_BUDGET;
     account->used += pixels;
     return FLT_SUCCESS;
 }

@@ -106,6 +106,10 @@ std::atomic<OpenFile*> g_table[kMaxHandles];
 
 std::atomic<int64_t> g_writes{0};
 std::atomic<int64_t> g_failWriteAt{0};
+// The most bytes a file this thread writes may reach (0: no limit), and
+// whether a write was refused for it since it was set.
+thread_local int64_t t_writeLimit = 0;
+thread_local bool t_writeLimitReached = false;
 
 // Handles start at 1, so that a zero-filled handle field is never a file.
 OpenFile* lookup(ImgFile handle) {
@@ -201,6 +205,11 @@ int32_t readFile(OpenFile& f, uint8_t* out, int32_t count) {
 
 int32_t writeFile(OpenFile& f, const uint8_t* data, int32_t count) {
     if (!f.writable || f.writeFailed) return -1;
+    if (t_writeLimit > 0 && f.position + count > t_writeLimit) {
+        t_writeLimitReached = true;
+        f.writeFailed = true;
+        return -1;
+    }
     // Bytes about to change on disk must not be served from a stale copy.
     f.readLength = 0;
     int64_t taken = count;
@@ -441,6 +450,15 @@ int32_t imgEndMemoryLoan(const char* name) {
         return loans().erase(name) == 1 ? FLT_SUCCESS : FLT_ERR_INVALID_PARAMETER;
     });
 }
+
+int64_t imgSetWriteLimit(int64_t bytes) {
+    const int64_t previous = t_writeLimit;
+    t_writeLimit = bytes > 0 ? bytes : 0;
+    t_writeLimitReached = false;
+    return previous;
+}
+
+int32_t imgWriteLimitReached(void) { return t_writeLimitReached ? 1 : 0; }
 
 void imgDebugFailWrite(int64_t n) {
     if (n <= 0) {

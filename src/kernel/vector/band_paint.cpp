@@ -1,12 +1,12 @@
 // Band painting. cairo's scan converter is where painting spends its time,
 // and one context runs it on one core; bands give every core its own
-// context over its own rows. Every band replays the whole drawing: cairo
-// rejects what misses a band cheaply, and the painter stays untouched.
+// context over its own rows. Every band replays the drawing, leaving out
+// the objects whose rows miss it: cairo rejects what lies outside the
+// band's clip cheaply, and the painter stays untouched.
 //
-// A band is painted into a scratch surface that also holds kBandGuardRows
-// rows above and below it, then only its own rows are copied back, so no
-// two threads ever write the same row and no kept row lies next to a
-// surface edge inside the picture.
+// Each band paints straight into the picture's pixels, clipped to its own
+// rows: no two threads ever write the same row, and the device coordinates
+// are those of one pass.
 #include "kernel/vector/band_paint.h"
 
 #include <sched.h>
@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,14 +56,16 @@ struct RowSpan {
     double bottom = INFINITY;
 };
 
-// How far in device pixels an outline may reach beyond its points: a miter
-// join within its limit reaches furthest, square caps and round ends less.
+// How far in device pixels an outline may reach beyond its points: the
+// tip of a miter join within its limit, the corner of a square cap, else
+// half the pen's width. A pen thinner than a pixel is painted a pixel wide,
+// within the rows added for antialiasing.
 double outlineReach(const VecPen* pen, double scale) {
-    if (pen == nullptr || pen->style == VEC_PEN_NONE) return 0.0;
-    const double penSize =
-        std::fmax(std::fabs(static_cast<double>(pen->width)), std::fabs(static_cast<double>(pen->height)));
-    const double width = std::fmax(penSize * scale, 1.0);
-    return width / 2.0 * kMiterLimit;
+    if (pen == nullptr) return 0.0;
+    const StrokeShape shape = strokeShapeOf(*pen);
+    const double half = shape.halfWidth * scale;
+    if (shape.miter) return half * kMiterLimit;
+    return shape.squareCaps ? half * std::sqrt(2.0) : half;
 }
 
 // A span that holds every row the object can touch. Any coordinate that
@@ -137,7 +138,6 @@ struct BandJob {
     int32_t height;
     int32_t bands;
     int32_t bandRows;
-    size_t rowBytes;
     int32_t objects = 0;
     int32_t rasters = 0;
     std::vector<RowSpan> spans; // by object, in drawing order
@@ -195,35 +195,19 @@ struct BandJob {
     }
 };
 
-// Paints band `band` through `scratch` (bandRows + 2 guard rows high).
-int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
+// Paints band `band`: the drawing replayed through `surface`, a view of
+// the whole picture's pixels, clipped to the band's rows. The device
+// coordinates are those of one pass and the clip falls on pixel edges, so
+// cairo computes every kept row as one pass does.
+int32_t paintBand(BandJob& job, cairo_surface_t* surface, int32_t band) {
     const int32_t y0 = band * job.bandRows;
     const int32_t y1 = std::min(job.height, y0 + job.bandRows);
-    // The picture's own top and bottom stay surface edges, as they are when
-    // the drawing is painted at once.
-    const int32_t top = std::max(0, y0 - kBandGuardRows);
-    const int32_t bottom = std::min(job.height, y1 + kBandGuardRows);
-
-    cairo_surface_flush(scratch);
-    uint8_t* data = cairo_image_surface_get_data(scratch);
-    const int scratchStride = cairo_image_surface_get_stride(scratch);
-    for (int32_t y = top; y < bottom; ++y) {
-        uint8_t* row = data + static_cast<ptrdiff_t>(y - top) * scratchStride;
-        if (y >= y0 && y < y1) std::memcpy(row, job.pixels + static_cast<ptrdiff_t>(y) * job.stride, job.rowBytes);
-        else std::memset(row, 0, job.rowBytes);
-    }
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(data, job.format, job.width, bottom - top, scratchStride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return FLT_ERR_NO_MEMORY;
-    }
-    // Objects wholly above or below the band's surface are left out: cairo
-    // would reject them, but only after building and clipping their paths.
+    // Objects wholly above or below the band are left out: cairo would
+    // reject them, but only after building and clipping their paths.
     struct Rows {
         const BandJob* job;
         double top, bottom;
-    } rows{&job, static_cast<double>(top), static_cast<double>(bottom)};
+    } rows{&job, static_cast<double>(y0), static_cast<double>(y1)};
     const ObjectFilter filter{[](const void* user, uint32_t index) {
                                   const auto* r = static_cast<const Rows*>(user);
                                   if (index >= r->job->spans.size()) return true;
@@ -232,23 +216,22 @@ int32_t paintBand(BandJob& job, cairo_surface_t* scratch, int32_t band) {
                               },
                               &rows};
     cairo_t* cr = cairo_create(surface);
-    cairo_translate(cr, 0.0, -static_cast<double>(top));
+    cairo_rectangle(cr, 0.0, y0, job.width, y1 - y0);
+    cairo_clip(cr);
     const int32_t result = paintDrawing(cr, job.drawing, job.view, job.picture, &filter, &job.shared);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    for (int32_t y = y0; y < y1; ++y)
-        std::memcpy(job.pixels + static_cast<ptrdiff_t>(y) * job.stride,
-                    data + static_cast<ptrdiff_t>(y - top) * scratchStride, job.rowBytes);
     return result;
 }
 
-// One thread's share: bands taken one at a time until none is left. A
-// thread without a scratch surface takes none.
+// One thread's share: bands taken one at a time until none is left. Each
+// thread paints through a surface of its own over the shared pixels (cairo
+// objects are not shared between threads); the bands' rows never overlap.
+// A thread without its surface takes none.
 void paintBands(BandJob* job) noexcept {
-    const int32_t scratchRows = std::min(job->height, job->bandRows + 2 * kBandGuardRows);
-    cairo_surface_t* scratch = cairo_image_surface_create(job->format, job->width, scratchRows);
-    if (cairo_surface_status(scratch) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(job->pixels, job->format, job->width, job->height, job->stride);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         for (;;) {
             const int32_t band = job->nextBand.fetch_add(1, std::memory_order_relaxed);
             if (band >= job->bands) break;
@@ -256,13 +239,13 @@ void paintBands(BandJob* job) noexcept {
                 job->fail(band, FLT_ERR_WORK_LIMIT);
                 continue;
             }
-            const int32_t result = paintBand(*job, scratch, band);
+            const int32_t result = paintBand(*job, surface, band);
             if (result != FLT_SUCCESS) job->fail(band, result);
             else job->bandFinished(band);
             job->paintedBands.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    cairo_surface_destroy(scratch);
+    cairo_surface_destroy(surface);
 }
 
 } // namespace
@@ -339,7 +322,6 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
     job.format = cairo_image_surface_get_format(target);
     job.width = cairo_image_surface_get_width(target);
     job.height = cairo_image_surface_get_height(target);
-    job.rowBytes = static_cast<size_t>(job.width) * 4;
     job.picture = PictureBox{0.0, 0.0, static_cast<double>(job.width), static_cast<double>(job.height)};
 
     job.bandRows = bandRows > 0 ? bandRows : bandRowsFor(job.width, job.height);

@@ -1,6 +1,6 @@
 // Painting onto an image surface in horizontal bands of fixed height, on
 // several threads at once: each band replays the drawing onto its own cairo
-// context and keeps only its own rows. The bands do not depend on the thread
+// context clipped to its own rows. The bands do not depend on the thread
 // count, so neither do the pixels.
 #ifndef WPG_KERNEL_VECTOR_BAND_PAINT_H
 #define WPG_KERNEL_VECTOR_BAND_PAINT_H
@@ -31,10 +31,6 @@ constexpr int32_t kMinBandRows = 64;
 constexpr int32_t kMaxBands = 32;
 // Each thread beyond the first is worth this much estimated work.
 constexpr double kMicrosPerThread = 1500.0;
-// Rows painted above and below a band and thrown away: cairo treats shapes
-// that cross a surface's edge differently from those inside it, so the rows
-// next to an edge are not kept.
-constexpr int32_t kBandGuardRows = 2;
 // More band threads than this are never started.
 constexpr int32_t kMaxPaintThreads = 256;
 

@@ -299,6 +299,20 @@ int32_t vecSetFrameChoice(VectorHandle* drawing, int32_t choice) {
     return FLT_SUCCESS;
 }
 
+int32_t vecSetUnitsPerInch(VectorHandle* drawing, double units) {
+    VecDrawingState* state = drawingState(drawing);
+    if (!state || !(units > 0) || !std::isfinite(units)) return FLT_ERR_INVALID_PARAMETER;
+    state->unitsPerInch = units;
+    return FLT_SUCCESS;
+}
+
+int32_t vecGetUnitsPerInch(const VectorHandle* drawing, double* units) {
+    const VecDrawingState* state = drawingState(drawing);
+    if (!state || !units) return FLT_ERR_INVALID_PARAMETER;
+    *units = state->unitsPerInch;
+    return FLT_SUCCESS;
+}
+
 int32_t vecGetRenderFrame(const VectorHandle* drawing, VecPoint* cornerA, VecPoint* cornerB) {
     const VecDrawingState* state = drawingState(drawing);
     if (!state) return FLT_ERR_INVALID_PARAMETER;

@@ -134,6 +134,8 @@ struct VecDrawingState {
     bool hasDeclaredFrame = false;
     wpg::vec::Box declaredFrame;
     int32_t frameChoice = VEC_FRAME_DECLARED;
+    // What one inch is in world units (vecSetUnitsPerInch).
+    double unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
 };
 
 namespace wpg::vec {

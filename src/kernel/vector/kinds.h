@@ -32,124 +32,107 @@ constexpr int32_t kNoField = -1;
 
 // Byte offsets of a kind's fields in its record, kNoField where it has none.
 struct KindFields {
-    ObjectKind kind;
-    const char* name; // as the tool and its users call the kind
-    int32_t recordSize;
+    ObjectKind kind{};
+    const char* name = nullptr; // as the tool and its users call the kind
+    const char* phrase = nullptr; // the kind in a sentence: "a Bezier curve"
+    int32_t recordSize = 0;
     // Up to two VecPoint fields that place the object: ends, corners,
     // centre, position. They move with the object.
-    int32_t places[2];
+    int32_t places[2] = {kNoField, kNoField};
     // A VecPoint* array, its int32 count, and a uint8_t* array of one
     // VEC_PT_* per point.
-    int32_t points;
-    int32_t pointCount;
-    int32_t pointKinds;
-    int32_t pen; // VecPen
-    int32_t brush; // VecBrush
-    int32_t text; // uint16_t* zero-terminated string
-    int32_t bitmap; // ImgBitmap
+    int32_t points = kNoField;
+    int32_t pointCount = kNoField;
+    int32_t pointKinds = kNoField;
+    int32_t pen = kNoField; // VecPen
+    int32_t brush = kNoField; // VecBrush
+    int32_t text = kNoField; // uint16_t* zero-terminated string
+    int32_t bitmap = kNoField; // ImgBitmap
 };
 
 #define WPG_FIELD(Record, field) static_cast<int32_t>(offsetof(Record, field))
 
-// The table, one row per kind. Answers recordSize 0 for a value that is no
-// kind.
+// The table, one row per kind: each row names the fields its record has.
+// Answers recordSize 0 for a value that is no kind.
 constexpr KindFields kindFields(ObjectKind kind) {
     constexpr int32_t no = kNoField;
     switch (kind) {
     case ObjectKind::Line:
-        return {kind,
-                "line",
-                sizeof(VecLine),
-                {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)},
-                no,
-                no,
-                no,
-                WPG_FIELD(VecLine, pen),
-                no,
-                no,
-                no};
+        return {.kind = kind,
+                .name = "line",
+                .phrase = "a line",
+                .recordSize = sizeof(VecLine),
+                .places = {WPG_FIELD(VecLine, from), WPG_FIELD(VecLine, to)},
+                .pen = WPG_FIELD(VecLine, pen)};
     case ObjectKind::Rectangle:
-        return {kind,
-                "rectangle",
-                sizeof(VecRectangle),
-                {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
-                no,
-                no,
-                no,
-                WPG_FIELD(VecRectangle, pen),
-                WPG_FIELD(VecRectangle, brush),
-                no,
-                no};
+        return {.kind = kind,
+                .name = "rectangle",
+                .phrase = "a rectangle",
+                .recordSize = sizeof(VecRectangle),
+                .places = {WPG_FIELD(VecRectangle, cornerA), WPG_FIELD(VecRectangle, cornerB)},
+                .pen = WPG_FIELD(VecRectangle, pen),
+                .brush = WPG_FIELD(VecRectangle, brush)};
     case ObjectKind::Polyline:
-        return {kind,
-                "polyline",
-                sizeof(VecPolyline),
-                {no, no},
-                WPG_FIELD(VecPolyline, points),
-                WPG_FIELD(VecPolyline, pointCount),
-                no,
-                WPG_FIELD(VecPolyline, pen),
-                no,
-                no,
-                no};
+        return {.kind = kind,
+                .name = "polyline",
+                .phrase = "a polyline",
+                .recordSize = sizeof(VecPolyline),
+                .points = WPG_FIELD(VecPolyline, points),
+                .pointCount = WPG_FIELD(VecPolyline, pointCount),
+                .pen = WPG_FIELD(VecPolyline, pen)};
     case ObjectKind::PolyBezier:
-        return {kind,
-                "polybezier",
-                sizeof(VecPolyBezier),
-                {no, no},
-                WPG_FIELD(VecPolyBezier, points),
-                WPG_FIELD(VecPolyBezier, pointCount),
-                no,
-                WPG_FIELD(VecPolyBezier, pen),
-                no,
-                no,
-                no};
+        return {.kind = kind,
+                .name = "polybezier",
+                .phrase = "a Bezier curve",
+                .recordSize = sizeof(VecPolyBezier),
+                .points = WPG_FIELD(VecPolyBezier, points),
+                .pointCount = WPG_FIELD(VecPolyBezier, pointCount),
+                .pen = WPG_FIELD(VecPolyBezier, pen)};
     case ObjectKind::Polygon:
-        return {kind,
-                "polygon",
-                sizeof(VecPolygon),
-                {no, no},
-                WPG_FIELD(VecPolygon, points),
-                WPG_FIELD(VecPolygon, pointCount),
-                no,
-                WPG_FIELD(VecPolygon, pen),
-                WPG_FIELD(VecPolygon, brush),
-                no,
-                no};
+        return {.kind = kind,
+                .name = "polygon",
+                .phrase = "a polygon",
+                .recordSize = sizeof(VecPolygon),
+                .points = WPG_FIELD(VecPolygon, points),
+                .pointCount = WPG_FIELD(VecPolygon, pointCount),
+                .pen = WPG_FIELD(VecPolygon, pen),
+                .brush = WPG_FIELD(VecPolygon, brush)};
     case ObjectKind::Ellipse:
-        return {kind, "ellipse", sizeof(VecEllipse),         {WPG_FIELD(VecEllipse, centre), no}, no,
-                no,   no,        WPG_FIELD(VecEllipse, pen), WPG_FIELD(VecEllipse, brush),        no,
-                no};
+        return {.kind = kind,
+                .name = "ellipse",
+                .phrase = "an ellipse",
+                .recordSize = sizeof(VecEllipse),
+                .places = {WPG_FIELD(VecEllipse, centre), no},
+                .pen = WPG_FIELD(VecEllipse, pen),
+                .brush = WPG_FIELD(VecEllipse, brush)};
     case ObjectKind::Path:
-        return {kind,
-                "path",
-                sizeof(VecPath),
-                {no, no},
-                WPG_FIELD(VecPath, points),
-                WPG_FIELD(VecPath, pointCount),
-                WPG_FIELD(VecPath, pointKinds),
-                WPG_FIELD(VecPath, pen),
-                WPG_FIELD(VecPath, brush),
-                no,
-                no};
+        return {.kind = kind,
+                .name = "path",
+                .phrase = "a path",
+                .recordSize = sizeof(VecPath),
+                .points = WPG_FIELD(VecPath, points),
+                .pointCount = WPG_FIELD(VecPath, pointCount),
+                .pointKinds = WPG_FIELD(VecPath, pointKinds),
+                .pen = WPG_FIELD(VecPath, pen),
+                .brush = WPG_FIELD(VecPath, brush)};
     case ObjectKind::Text:
-        return {kind, "text", sizeof(VecText),         {WPG_FIELD(VecText, position), no}, no,
-                no,   no,     WPG_FIELD(VecText, pen), WPG_FIELD(VecText, brush),          WPG_FIELD(VecText, text),
-                no};
+        return {.kind = kind,
+                .name = "text",
+                .phrase = "a text",
+                .recordSize = sizeof(VecText),
+                .places = {WPG_FIELD(VecText, position), no},
+                .pen = WPG_FIELD(VecText, pen),
+                .brush = WPG_FIELD(VecText, brush),
+                .text = WPG_FIELD(VecText, text)};
     case ObjectKind::Raster:
-        return {kind,
-                "raster",
-                sizeof(VecRaster),
-                {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)},
-                no,
-                no,
-                no,
-                no,
-                no,
-                no,
-                WPG_FIELD(VecRaster, bitmap)};
+        return {.kind = kind,
+                .name = "raster",
+                .phrase = "a raster picture",
+                .recordSize = sizeof(VecRaster),
+                .places = {WPG_FIELD(VecRaster, cornerA), WPG_FIELD(VecRaster, cornerB)},
+                .bitmap = WPG_FIELD(VecRaster, bitmap)};
     }
-    return {kind, nullptr, 0, {no, no}, no, no, no, no, no, no, no};
+    return {.kind = kind};
 }
 
 #undef WPG_FIELD

@@ -37,8 +37,9 @@ namespace wpg::vec {
 namespace {
 
 constexpr double kMaxLineWidth = 1.0e5;
-constexpr double kMinHatchSpacing = kMinHatchSpacingPixels;
 constexpr int kMaxHatchLines = 20000;
+// Pattern matrices are rounded to multiples of 1 / kPatternGrid.
+constexpr double kPatternGrid = 32768.0;
 
 void setRgb(cairo_t* cr, uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
@@ -56,13 +57,14 @@ struct CairoState {
     double alpha = 1.0;
     bool colorSet = false;
     double lineWidth = -1.0;
-    int dashStyle = -1; // the Windows style of the dashes set, kWorldDashes or -1
+    int dashStyle = -1; // VEC_PEN_SOLID, kLaidDashes, kToneDashes or -1
     int32_t cap = -1; // VEC_CAP_*
     int32_t join = -1; // VEC_JOIN_*
 };
 
-// Dash lengths of a pen record are set again for every pen that has them.
-constexpr int kWorldDashes = -2;
+// Dash lengths are set again for every pen that has them: a Windows
+// style's follow the pen's width.
+constexpr int kLaidDashes = -2;
 // A broken line drawn as its tone, without dashes.
 constexpr int kToneDashes = -3;
 
@@ -86,6 +88,7 @@ struct Painter {
     cairo_t* cr = nullptr;
     ViewTransform view;
     PictureBox picture;
+    VecLineLayout layout{}; // the drawing's hatch and dash layout
     bool antialias = true;
     CairoState state;
     const PaintRasters* rasters = nullptr; // converted for this paint
@@ -126,14 +129,13 @@ struct Painter {
         const DeviceStroke stroke = deviceStroke(rp, view.scale, kMaxLineWidth);
         const double width = stroke.width;
         if (width != state.lineWidth) cairo_set_line_width(cr, width);
-        const bool strokeUnits = rp.dashUnit == VEC_DASH_STROKE_UNITS;
-        // A Windows style's dashes scale with the line so that thick broken
-        // lines keep their look; thin ones get a few pixels per dash at least.
-        const double unit = strokeUnits ? std::fmax(width, 2.0) : view.scale;
+        // Dashes laid out in world units by the drawing's layout, so that
+        // every size shows the same dashes (and a writer writes them).
         double pattern[VEC_PEN_MAX_DASHES];
+        const int32_t dashCount = vecWorldDashes(&rp, &layout, pattern);
         double period = 0.0, on = 0.0;
-        for (int32_t i = 0; i < rp.dashCount; ++i) {
-            pattern[i] = rp.dash[i] * unit;
+        for (int32_t i = 0; i < dashCount; ++i) {
+            pattern[i] *= view.scale;
             period += pattern[i];
             if (i % 2 == 0) on += pattern[i];
         }
@@ -142,13 +144,13 @@ struct Painter {
         // Dashes finer than a pixel show as their tone: the line solid, its
         // colour at the share of it the dashes cover, instead of millions of
         // pieces each smaller than a pixel.
-        const bool tone = rp.dashCount > 0 && period < kToneDashPeriodPixels;
+        const bool tone = dashCount > 0 && !(period >= kToneDashPeriodPixels);
         double alpha = stroke.alpha;
         if (tone) alpha *= period > 0.0 && std::isfinite(period) ? std::clamp(on / period, 0.0, 1.0) : 1.0;
-        const int dashKey = tone ? kToneDashes : strokeUnits ? rp.style : kWorldDashes;
-        if (dashKey != state.dashStyle || dashKey == kWorldDashes || (rp.dashCount && width != state.lineWidth)) {
-            const bool dashed = rp.dashCount > 0 && !tone;
-            cairo_set_dash(cr, dashed ? pattern : nullptr, dashed ? rp.dashCount : 0, 0.0);
+        const int dashKey = tone ? kToneDashes : dashCount > 0 ? kLaidDashes : VEC_PEN_SOLID;
+        if (dashKey != state.dashStyle || dashKey == kLaidDashes) {
+            const bool dashed = dashKey == kLaidDashes;
+            cairo_set_dash(cr, dashed ? pattern : nullptr, dashed ? dashCount : 0, 0.0);
             state.dashStyle = dashKey;
         }
         if (rp.cap != state.cap) {
@@ -201,7 +203,7 @@ struct Painter {
             hatchArea(&x1, &y1, &x2, &y2);
             cairo_clip(cr);
             if (x2 > x1 && y2 > y1) {
-                const double spacing = std::fmax(fill.hatchSpacing * view.scale, kMinHatchSpacing);
+                const double spacing = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * view.scale;
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
                 if (fill.hatchCrossed) hatchLines(fill.hatchAngle + 90.0, spacing, x1, y1, x2, y2);
                 setRgb(cr, fill.color);
@@ -236,11 +238,13 @@ struct Painter {
 
     // Fills the current path with a gradient brush, keeping the path.
     void gradient(VecResolvedBrush g) {
-        // What the fill can touch: the path within the surface (or band).
-        double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+        // What the fill can touch: the path within the picture. Not within
+        // the clip, which ends at a band's edge: the gradient would be laid
+        // out a little differently in every band.
+        double x1, y1, x2, y2;
         cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
-        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-        const GradientRegion region{std::fmax(x1, cx1), std::fmax(y1, cy1), std::fmin(x2, cx2), std::fmin(y2, cy2)};
+        const GradientRegion region{std::fmax(x1, picture.x1), std::fmax(y1, picture.y1), std::fmin(x2, picture.x2),
+                                    std::fmin(y2, picture.y2)};
         if (!(region.x1 > region.x0) || !(region.y1 > region.y0)) return; // nothing of it shows
         double* box = g.gradientBox;
         if (box[0] == 0.0 && box[1] == 0.0 && box[2] == 0.0 && box[3] == 0.0) {
@@ -454,10 +458,22 @@ struct Painter {
             cairo_surface_destroy(image);
             return;
         }
+        // Device to image pixels on a grid of 2^-15: cairo hands pixman its
+        // matrix in 16.16 fixed point and corrects the rounding around the
+        // centre of what it composites, which is a band's share of the
+        // raster; a matrix the conversion keeps exactly needs no
+        // correction, so each band samples the raster as one pass does.
+        cairo_matrix_t toImage = toDevice;
+        if (cairo_matrix_invert(&toImage) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return;
+        }
+        for (double* v : {&toImage.xx, &toImage.yx, &toImage.xy, &toImage.yy, &toImage.x0, &toImage.y0})
+            *v = std::nearbyint(*v * kPatternGrid) / kPatternGrid;
         cairo_save(cr);
-        cairo_transform(cr, &toDevice);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
+        cairo_pattern_set_matrix(pattern, &toImage);
         // Pad, so that smooth scaling does not fade the edges into the
         // background.
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -466,7 +482,15 @@ struct Painter {
         else if (std::hypot(toDevice.xx, toDevice.yx) > 1.0 || std::hypot(toDevice.xy, toDevice.yy) > 1.0)
             filter = CAIRO_FILTER_BILINEAR; // enlarged
         cairo_pattern_set_filter(pattern, filter);
-        cairo_rectangle(cr, 0, 0, w / k, h / k);
+        // The image's box in device space, each corner as cairo itself
+        // would have transformed it.
+        const double corners[4][2] = {{0, 0}, {w / k, 0}, {w / k, h / k}, {0, h / k}};
+        for (const auto& corner : corners) {
+            double x = corner[0], y = corner[1];
+            cairo_matrix_transform_point(&toDevice, &x, &y);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
         cairo_fill(cr);
         cairo_restore(cr);
         cairo_surface_finish(image); // the recording of a vector surface copies now
@@ -480,7 +504,7 @@ struct Painter {
         if (fields == nullptr) return;
         if (strips && clock != nullptr && mayNeedStrips(o)) {
             double work = clock->meter()->stripWorkOf(o);
-            if (work < 0.0) work = objectPaintWork(o, view, picture);
+            if (work < 0.0) work = objectPaintWork(o, view, picture, layout);
             if (work > kStripWork) {
                 objectInStrips(o, work);
                 return;
@@ -607,6 +631,7 @@ int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         painter.cr = cr;
         painter.view = view;
         painter.picture = picture;
+        vecGetLineLayout(drawing, &painter.layout);
         painter.antialias = drawing->paintOption != 1;
         WorkMeter* const meter = shared != nullptr ? shared->meter : nullptr;
         MeterClock clock(meter);

@@ -129,12 +129,14 @@ struct Terms {
     }
 };
 
-// The output an estimate is for: the picture and the bands it is painted in.
+// The output an estimate is for: the picture, the bands it is painted in
+// and the drawing's layout of hatches and dashes.
 struct Output {
     PictureBox picture;
+    VecLineLayout layout;
     double bandRows = 1.0;
     double bands = 1.0;
-    explicit Output(const PictureBox& p) : picture(p) {
+    Output(const PictureBox& p, const VecLineLayout& l) : picture(p), layout(l) {
         const double w = std::fmax(p.x2 - p.x1, 0.0), h = std::fmax(p.y2 - p.y1, 0.0);
         const int32_t rows =
             bandRowsFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9)));
@@ -145,19 +147,19 @@ struct Output {
     // object), at least one.
     double passes(double top, double bottom) const {
         const double last = bands - 1.0;
-        const double first = std::clamp(std::floor((top - picture.y1 - kBandGuardRows) / bandRows), 0.0, last);
-        const double end = std::clamp(std::floor((bottom - picture.y1 + kBandGuardRows) / bandRows), 0.0, last);
+        const double first = std::clamp(std::floor((top - picture.y1) / bandRows), 0.0, last);
+        const double end = std::clamp(std::floor((bottom - picture.y1) / bandRows), 0.0, last);
         return end >= first ? end - first + 1.0 : 1.0;
     }
 };
 
 void hatchTerms(const VecResolvedBrush& fill, const DeviceBox& box, const PictureBox& picture, double scale,
-                Terms& terms) {
-    // Lines across the box, each at most its diagonal long; a spacing finer
-    // than the device shows is drawn at the device's.
+                const VecLineLayout& layout, Terms& terms) {
+    // Lines across the box, each at most its diagonal long, as the drawing
+    // lays them out; a spacing finer than a pixel costs what a pixel's does.
     const double w = box.widthWithin(picture), h = box.heightWithin(picture);
     if (!(w > 0) || !(h > 0)) return;
-    double spacing = std::fmax(fill.hatchSpacing * scale, kMinHatchSpacingPixels);
+    double spacing = std::fmax(std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale, kMinHatchSpacingPixels);
     if (!std::isfinite(spacing)) spacing = kMinHatchSpacingPixels;
     const double lines = std::fmin((w + h) / spacing + 1.0, 20000.0) * (fill.hatchCrossed ? 2.0 : 1.0);
     terms.add(WorkTerm::HatchPixels, lines * roughLength(w, h));
@@ -214,7 +216,7 @@ void rasterTerms(const VecRaster& r, const DeviceBox& box, const PictureBox& pic
 }
 
 void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTransform& view, const PictureBox& picture,
-                    Terms& terms, Replays& replays) {
+                    const VecLineLayout& layout, Terms& terms, Replays& replays) {
     terms.add(WorkTerm::Objects, 1.0);
     if (f.kind == ObjectKind::Text) {
         textTerms(*reinterpret_cast<const VecText*>(o), view, picture, terms, replays);
@@ -255,7 +257,7 @@ void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTra
         terms.add(WorkTerm::FillSorting, scan.sorting);
         terms.add(WorkTerm::FillCrossings, crossed);
         terms.add(WorkTerm::FillPixels, boxArea);
-        if (fill.fill == VEC_FILL_HATCH) hatchTerms(fill, path.box, picture, view.scale, terms);
+        if (fill.fill == VEC_FILL_HATCH) hatchTerms(fill, path.box, picture, view.scale, layout, terms);
         if (fill.fill == VEC_FILL_GRADIENT || fill.fill == VEC_FILL_PATTERN)
             terms.add(WorkTerm::GradientPixels, boxArea);
     }
@@ -279,10 +281,11 @@ void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTra
         terms.add(WorkTerm::StrokeBusyEdgeRows, scan.busyEdgeRows);
         terms.add(WorkTerm::StrokeSorting, scan.sorting);
         terms.add(WorkTerm::StrokeCrossings, crossed);
-        if (rp.dashCount > 0) {
-            const double unit = rp.dashUnit == VEC_DASH_STROKE_UNITS ? std::fmax(width, 2.0) : view.scale;
+        double dashes[VEC_PEN_MAX_DASHES];
+        const int32_t dashCount = vecWorldDashes(&rp, &layout, dashes);
+        if (dashCount > 0) {
             double period = 0.0;
-            for (int32_t i = 0; i < rp.dashCount; ++i) period += rp.dash[i] * unit;
+            for (int32_t i = 0; i < dashCount; ++i) period += dashes[i] * view.scale;
             if (period >= kToneDashPeriodPixels && std::isfinite(period))
                 terms.add(WorkTerm::Dashes, path.length / period * std::fmax(rp.dashCount, 2) / 2.0);
         }
@@ -298,15 +301,13 @@ double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Ou
     if (!f) return 0.0;
     Terms one;
     Replays replays;
-    oneObjectTerms(o, *f, view, out.picture, one, replays);
+    oneObjectTerms(o, *f, view, out.picture, out.layout, one, replays);
     const double onePass = mayNeedStrips(o) ? one.work() : 0.0;
     if (withReplays && replays.bottom >= replays.top) {
         double passes = out.passes(replays.top, replays.bottom);
         if (onePass > kStripWork) {
             const double pictureRows = out.picture.y2 - out.picture.y1;
-            const double bandSurfaceRows =
-                out.bands > 1.0 ? std::fmin(out.bandRows + 2.0 * kBandGuardRows, pictureRows) : pictureRows;
-            passes *= stripsFor(onePass, bandSurfaceRows, pictureRows);
+            passes *= stripsFor(onePass, std::fmin(out.bandRows, pictureRows), pictureRows);
         }
         const double again = passes - 1.0;
         one.add(WorkTerm::Objects, again);
@@ -432,13 +433,16 @@ double stripsFor(double work, double rows, double pictureRows) {
     return std::clamp(std::ceil(share / kStripWork), 1.0, most);
 }
 
-double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture) {
-    return objectWork(object, view, Output(picture), false);
+double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
+                       const VecLineLayout& layout) {
+    return objectWork(object, view, Output(picture, layout), false);
 }
 
 void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                     double (&terms)[kWorkTermCount]) {
-    const Output out(picture);
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
     struct Sum {
         const ViewTransform* view;
         const Output* out;
@@ -464,7 +468,9 @@ double workLimitFor(const PictureBox& picture) {
 
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
                          double* objects, std::vector<StripWork>* costly) {
-    const Output out(picture);
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
     if (costly != nullptr) costly->clear();
     Tally tally{&view, &out, stopAbove, costly};
     Terms once;

@@ -13,11 +13,12 @@
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
 #include "wpg/records.h"
+#include "wpg/style.h"
 
 namespace wpg::vec {
 
-// Hatch lines closer than this on the device are drawn this far apart, so a
-// hatch finer than the output shows costs no more than this one.
+// Hatch lines closer than this on the device are counted this far apart:
+// a hatch finer than the output shows is a tone rather than lines.
 constexpr double kMinHatchSpacingPixels = 2.0;
 // Dash patterns repeating within less than this many device pixels are
 // drawn as their tone (the line solid at the share the dashes cover), so
@@ -210,7 +211,8 @@ double stripsFor(double work, double rows, double pictureRows);
 
 // The work of one object on one pass over the picture, as estimatePaintWork
 // counts it before the replays of bands and strips.
-double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture);
+double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
+                       const VecLineLayout& layout);
 
 // The work of painting the drawing onto `picture` under `view`, in units
 // of about a nanosecond of one core; counting stops once past `stopAbove`.

@@ -127,7 +127,8 @@ int32_t PaintRasters::prepare(VectorHandle* drawing, const ViewTransform& view, 
             p.reduce = k;
             p.width = (r.bitmap.width + k - 1) / k;
             p.height = (r.bitmap.height + k - 1) / k;
-            if (imgChargePixels(int64_t{p.width} * p.height) != FLT_SUCCESS) return FLT_ERR_NO_MEMORY;
+            const int32_t charged = imgChargePixels(int64_t{p.width} * p.height);
+            if (charged != FLT_SUCCESS) return charged;
             p.pixels = static_cast<uint32_t*>(VEC_ALLOC(p.width * p.height, 4));
             if (p.pixels == nullptr) return FLT_ERR_NO_MEMORY;
             try {

@@ -160,6 +160,29 @@ int32_t vecResolveBrush(const VecBrush* brush, VecResolvedBrush* out) {
     return FLT_SUCCESS;
 }
 
+int32_t vecGetLineLayout(const VectorHandle* drawing, VecLineLayout* out) {
+    if (!drawing || !out) return FLT_ERR_INVALID_PARAMETER;
+    const double longer = std::fmax(std::fabs(drawing->extentB.x - drawing->extentA.x),
+                                    std::fabs(drawing->extentB.y - drawing->extentA.y));
+    const double unit = std::isfinite(longer) ? longer / kLineLayoutSteps : 0.0;
+    out->hatchMinSpacing = unit;
+    out->dashMinUnit = unit;
+    return FLT_SUCCESS;
+}
+
+int32_t vecWorldDashes(const VecResolvedPen* pen, const VecLineLayout* layout, double out[VEC_PEN_MAX_DASHES]) {
+    if (!pen || !layout || !out) return 0;
+    const int32_t count = pen->dashCount < VEC_PEN_MAX_DASHES ? pen->dashCount : VEC_PEN_MAX_DASHES;
+    double unit = 1.0;
+    if (pen->dashUnit == VEC_DASH_STROKE_UNITS) {
+        // Thick broken lines keep their look; thin ones and hairlines get
+        // dashes of the layout's unit.
+        unit = pen->hairline ? layout->dashMinUnit : std::fmax(pen->width, layout->dashMinUnit);
+    }
+    for (int32_t i = 0; i < count; ++i) out[i] = pen->dash[i] * unit;
+    return count > 0 ? count : 0;
+}
+
 int32_t vecHatchLines(const VecResolvedBrush* brush, double x0, double y0, double x1, double y1, double minSpacing,
                       int32_t maxLines, VecHatchLineCallback callback, void* user) {
     if (!brush || !callback || brush->fill != VEC_FILL_HATCH) return FLT_ERR_INVALID_PARAMETER;

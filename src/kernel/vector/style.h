@@ -13,6 +13,11 @@ namespace wpg::vec {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Hatch lines and Windows dashes are laid out in steps of 1/512 of the
+// drawing's longer side (VecLineLayout): the two device pixels they were
+// kept apart by when a picture was painted 1024 pixels on that side.
+constexpr double kLineLayoutSteps = 512.0;
+
 // Hatch lines at `angleDegrees` (counter-clockwise as seen), `spacing` apart
 // along their normal, anchored so that one line passes through (originX,
 // originY), over the box (x1, y1)-(x2, y2). `yDown` for a device whose y

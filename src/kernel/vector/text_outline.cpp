@@ -72,16 +72,11 @@ struct Prepared {
     const std::vector<char32_t>* codePoints = nullptr;
 };
 
-double textSize(const VecText* text) {
-    if (std::isfinite(text->height) && text->height > 0.0) return text->height;
-    return std::fabs(static_cast<double>(text->font.lfHeight));
-}
-
 // Lays the text out; false when it draws nothing (no size, no characters, no
 // face on the machine). Uses per-thread scratch, so no block per text once
 // the thread has converted a text of this length before.
 bool prepare(const VecText* text, FontCache& cache, Prepared& p) {
-    double size = textSize(text);
+    double size = textEmSize(text);
     if (!(size > 0.0) || !std::isfinite(size) || text->text == nullptr) return false;
     if (!std::isfinite(text->position.x) || !std::isfinite(text->position.y)) return false;
 

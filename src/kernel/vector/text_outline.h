@@ -2,6 +2,7 @@
 #ifndef WPG_KERNEL_VECTOR_TEXT_OUTLINE_H
 #define WPG_KERNEL_VECTOR_TEXT_OUTLINE_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@ namespace wpg::vec {
 
 class FontCache;
 
+// The em size of a text in world units: its height when above 0, otherwise
+// |font.lfHeight| (as a negative Windows lfHeight, the character height
+// without internal leading), otherwise the size of a negative height. The
+// painter, the conversion to points and both writers size text by it.
+inline double textEmSize(const VecText* text) {
+    const double height = text->height;
+    if (std::isfinite(height) && height > 0.0) return height;
+    if (text->font.lfHeight != 0) return std::fabs(static_cast<double>(text->font.lfHeight));
+    return std::isfinite(height) ? -height : 0.0;
+}
+
 // The outlines of the text's glyphs in world coordinates at the text's
 // position, size, rotation and alignment: figures that start with a point of
 // kind VEC_PT_MOVE, go on with VEC_PT_LINE points and groups of three
@@ -20,9 +32,8 @@ class FontCache;
 // Arrays from imgAlloc. 1, FLT_ERR_NO_MEMORY, or FLT_ERR_INVALID_PARAMETER.
 // An empty string (or only spaces) gives a list of 0 points and answers 1.
 //
-// Sizing: the text's height when above 0, otherwise |font.lfHeight|, is the
-// em size of the face in world units (as a negative Windows lfHeight, the
-// character height without internal leading). A size of 0 gives no points.
+// Sizing: textEmSize below is the em size of the face in world units. A
+// size of 0 gives no points.
 // font.lfWidth other than 0 stretches the glyphs along the line so that the
 // face's average character width becomes |lfWidth|.
 //

@@ -1,4 +1,5 @@
 // Objects as paths of points and Windows path point kinds.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,9 @@
 namespace wpg::vec {
 
 namespace {
+
+// Counted for the tests that prove a writer converts each object once.
+std::atomic<int64_t> g_pointConversions{0};
 
 VecPoint at(double x, double y) { return worldPoint(x, y); }
 
@@ -120,6 +124,7 @@ using namespace wpg::vec;
 extern "C" {
 
 int32_t vecObjectToPoints(const void* record, VecPointList* list) {
+    g_pointConversions.fetch_add(1, std::memory_order_relaxed);
     if (!list) return FLT_ERR_INVALID_PARAMETER;
     list->count = 0;
     list->points = nullptr;
@@ -127,6 +132,8 @@ int32_t vecObjectToPoints(const void* record, VecPointList* list) {
     if (!record) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t { return objectToPoints(static_cast<const VecObjectHeader*>(record), list); });
 }
+
+int64_t vecDebugPointConversions(void) { return g_pointConversions.load(std::memory_order_relaxed); }
 
 int32_t vecFreePoints(VecPointList* list) {
     if (!list) return FLT_ERR_INVALID_PARAMETER;
