@@ -11,10 +11,12 @@
 //   BM_PngWrite          encoding a 2000 x 2000 render of 20,000 shapes to a
 //                        file: cairo's writer and the tool's (libpng at zlib
 //                        level 1, no row filter), medians of 5
-//   BM_PngDeflaters      the same render's PNG image data (RGB rows, no
-//                        row filter) compressed whole by zlib at levels 1-3
-//                        and by libdeflate at 1, 2, 4 and 6, medians of 5:
-//                        time and size of each, side by side
+//   BM_PngDeflaters/N    PNG image data (RGB rows, no row filter) of the
+//                        same render (0) or of 200 generated clipart
+//                        pictures at 480 x 360 (1) compressed whole by zlib
+//                        at levels 1-3 and by libdeflate at 1, 2, 3, 4 and
+//                        6: CPU time (fastest of 5) and size of each, and
+//                        both against zlib at level 1
 //   BM_BandsAgainstOnePass/W  the 500 generated clipart pictures at W x
 //                        3W/4 in bands on one thread and as one replay:
 //                        pictures and bytes that differ, the largest
@@ -203,42 +205,128 @@ std::vector<uint8_t> pngImageData(cairo_surface_t* surface) {
     return out;
 }
 
+// PNG image data to compress: the 2000-pixel render of 20,000 shapes
+// (range 0), or 200 of the generated clipart pictures at 480 x 360, what a
+// batch encodes (range 1).
+std::vector<std::vector<uint8_t>> deflaterInputs(bool clipart) {
+    std::vector<std::vector<uint8_t>> inputs;
+    if (!clipart) {
+        ShapeScene scene(20000);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+        paintOnce(&scene.drawing, surface, allCores());
+        inputs.push_back(pngImageData(surface));
+        cairo_surface_destroy(surface);
+        return inputs;
+    }
+    ClipartFolder folder(200);
+    for (const std::string& path : folder.files) {
+        VectorHandle drawing;
+        std::memset(&drawing, 0, sizeof drawing);
+        vecInitDrawing(&drawing);
+        if (wpgtest::loadDrawing(path, &drawing) == FLT_SUCCESS) {
+            finishDrawing(&drawing, 480, 360);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 360);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            wpg::vec::paintDrawing(cr, &drawing, wpg::vec::drawingView(&drawing));
+            cairo_destroy(cr);
+            inputs.push_back(pngImageData(surface));
+            cairo_surface_destroy(surface);
+        }
+        vecFreeDrawing(&drawing);
+    }
+    return inputs;
+}
+
 void BM_PngDeflaters(benchmark::State& state) {
-    ShapeScene scene(20000);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
-    paintOnce(&scene.drawing, surface, allCores());
-    const std::vector<uint8_t> input = pngImageData(surface);
-    cairo_surface_destroy(surface);
-    std::vector<uint8_t> out(compressBound(static_cast<uLong>(input.size())) + 1024);
+    const std::vector<std::vector<uint8_t>> inputs = deflaterInputs(state.range(0) == 1);
+    size_t largest = 0;
+    for (const auto& input : inputs) largest = std::max(largest, input.size());
+    std::vector<uint8_t> out(compressBound(static_cast<uLong>(largest)) + 1024);
     struct Variant {
         std::string name;
-        std::function<size_t()> run;
+        std::function<size_t(const std::vector<uint8_t>&)> run;
     };
     std::vector<Variant> variants;
     for (int level : {1, 2, 3})
-        variants.push_back({"zlib" + std::to_string(level), [&, level] {
+        variants.push_back({"zlib" + std::to_string(level), [&, level](const std::vector<uint8_t>& input) {
                                 uLongf n = static_cast<uLongf>(out.size());
                                 compress2(out.data(), &n, input.data(), static_cast<uLong>(input.size()), level);
                                 return static_cast<size_t>(n);
                             }});
-    for (int level : {1, 2, 4, 6})
-        variants.push_back({"libdeflate" + std::to_string(level), [&, level] {
+    for (int level : {1, 2, 3, 4, 6})
+        variants.push_back({"libdeflate" + std::to_string(level), [&, level](const std::vector<uint8_t>& input) {
                                 libdeflate_compressor* c = libdeflate_alloc_compressor(level);
                                 const size_t n =
                                     libdeflate_zlib_compress(c, input.data(), input.size(), out.data(), out.size());
                                 libdeflate_free_compressor(c);
                                 return n;
                             }});
-    std::vector<std::vector<double>> times(variants.size());
+    // The same rows through the Sub filter (each byte less the one a pixel
+    // to its left), which turns flat colour into runs of zeros, and zlib's
+    // run-length strategy, made for such runs.
+    std::vector<std::vector<uint8_t>> sub(inputs);
+    for (auto& data : sub) {
+        const size_t rowBytes = 1 + 3 * static_cast<size_t>(state.range(0) == 1 ? 480 : kSize);
+        for (size_t row = 0; row + rowBytes <= data.size(); row += rowBytes) {
+            data[row] = 1;
+            for (size_t i = rowBytes - 1; i > 3; --i)
+                data[row + i] = static_cast<uint8_t>(data[row + i] - data[row + i - 3]);
+        }
+    }
+    const auto zlibStrategy = [&](const std::vector<uint8_t>& input, int level, int strategy) {
+        z_stream z{};
+        deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
+        z.next_in = const_cast<Bytef*>(input.data());
+        z.avail_in = static_cast<uInt>(input.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        const size_t n = z.total_out;
+        deflateEnd(&z);
+        return n;
+    };
+    const size_t plainVariants = variants.size();
+    variants.push_back(
+        {"sub_zlib1", [&](const std::vector<uint8_t>& input) { return zlibStrategy(input, 1, Z_DEFAULT_STRATEGY); }});
+    variants.push_back(
+        {"sub_zlib_rle", [&](const std::vector<uint8_t>& input) { return zlibStrategy(input, 1, Z_RLE); }});
+    for (int level : {1})
+        variants.push_back({"sub_libdeflate" + std::to_string(level), [&, level](const std::vector<uint8_t>& input) {
+                                libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+                                const size_t n =
+                                    libdeflate_zlib_compress(c, input.data(), input.size(), out.data(), out.size());
+                                libdeflate_free_compressor(c);
+                                return n;
+                            }});
+    // The thread's CPU time, fastest of 5 over the whole set, variants
+    // alternating.
+    std::vector<double> times(variants.size(), 1e9);
     std::vector<size_t> sizes(variants.size());
     for (auto _ : state) {
         for (int r = 0; r < 5; ++r)
-            for (size_t v = 0; v < variants.size(); ++v)
-                times[v].push_back(timed([&] { sizes[v] = variants[v].run(); }));
+            for (size_t v = 0; v < variants.size(); ++v) {
+                size_t bytes = 0;
+                times[v] = std::min(times[v], threadCpuTimed([&] {
+                                        const bool filtered =
+                                            v >= plainVariants && variants[v].name.rfind("sub_", 0) == 0;
+                                        for (const auto& input : filtered ? sub : inputs)
+                                            bytes += variants[v].run(input);
+                                    }));
+                sizes[v] = bytes;
+            }
     }
+    size_t raw = 0;
+    for (const auto& input : inputs) raw += input.size();
+    state.counters["pictures"] = static_cast<double>(inputs.size());
+    state.counters["raw_MB"] = static_cast<double>(raw) / 1e6;
     for (size_t v = 0; v < variants.size(); ++v) {
-        state.counters[variants[v].name + "_ms"] = median(times[v]) * 1e3;
+        state.counters[variants[v].name + "_ms"] = times[v] * 1e3;
         state.counters[variants[v].name + "_MB"] = static_cast<double>(sizes[v]) / 1e6;
+        // Against zlib at level 1, the encoder of the tool before.
+        state.counters[variants[v].name + "_size"] = static_cast<double>(sizes[v]) / static_cast<double>(sizes[0]);
+        state.counters[variants[v].name + "_speed"] = times[0] / times[v];
     }
 }
 
@@ -401,7 +489,7 @@ void BM_Thumbnail(benchmark::State& state) {
 
 BENCHMARK(BM_PaintShapes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PngWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PngDeflaters)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PngDeflaters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BandsAgainstOnePass)->Arg(1024)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -108,6 +108,15 @@ WPG_KERNEL_API int32_t vecSetUnitsPerInch(VectorHandle* drawing, double units);
 /** The drawing's units per inch into `*units`. */
 WPG_KERNEL_API int32_t vecGetUnitsPerInch(const VectorHandle* drawing, double* units);
 
+/** Makes the drawing one that is described, never drawn: from now on its
+ * rasters keep their size, depth and placement but no pixels, readers leave
+ * their coded rows undecoded, and so listing a picture of huge bitmaps costs
+ * none of their memory. It cannot be undone; vecPaint, vecPaintRows and
+ * fltSave refuse such a drawing with FLT_ERR_INVALID_PARAMETER. */
+WPG_KERNEL_API int32_t vecKeepRasterSizesOnly(VectorHandle* drawing);
+/** 1 when vecKeepRasterSizesOnly was called on the drawing, else 0. */
+WPG_KERNEL_API int32_t vecKeepsRasterSizesOnly(const VectorHandle* drawing);
+
 /** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 

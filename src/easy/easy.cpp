@@ -127,7 +127,9 @@ private:
 };
 
 // The source opened and read into the drawing; false with the problem kept.
-bool loadSource(const Source& source, PictureInput* input, Drawing* drawing, int32_t* version, int32_t* result) {
+// `describe`: the drawing is for a listing, its rasters' pixels not decoded.
+bool loadSource(const Source& source, PictureInput* input, Drawing* drawing, int32_t* version, int32_t* result,
+                bool describe = false) {
     Problem problem;
     if (!openSource(source, input, &problem)) {
         *result = finish(std::move(problem));
@@ -138,7 +140,8 @@ bool loadSource(const Source& source, PictureInput* input, Drawing* drawing, int
         return false;
     }
     wpg::io::PictureRead read;
-    const int32_t loaded = wpg::io::loadPicture(input->name(), drawing->get(), &read);
+    const int32_t loaded = describe ? wpg::io::describePicture(input->name(), drawing->get(), &read)
+                                    : wpg::io::loadPicture(input->name(), drawing->get(), &read);
     if (loaded != FLT_SUCCESS) {
         *result = fail(loaded, input->shown());
         return false;
@@ -239,7 +242,7 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     PictureInput input;
     Drawing drawing;
     int32_t version = 0, result = FLT_SUCCESS;
-    if (!loadSource(source, &input, &drawing, &version, &result)) return result;
+    if (!loadSource(source, &input, &drawing, &version, &result, true)) return result;
     ObjectSurvey survey;
     result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
     if (result != FLT_SUCCESS) return fail(result, input.shown());

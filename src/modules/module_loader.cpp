@@ -100,9 +100,14 @@ const Calls* checked(const Calls* calls, ModuleId id, std::string* problem) {
         std::strcmp(calls->version, WPG_MODULE_VERSION) == 0)
         return calls;
     if (problem) {
-        *problem = std::string("the ") + kModules[static_cast<int>(id)].what + " " +
-            kModules[static_cast<int>(id)].file + " is of version " +
-            (calls && calls->version ? calls->version : "unknown") + ", not " + WPG_MODULE_VERSION;
+        const ModuleInfo& module = kModules[static_cast<int>(id)];
+        *problem = std::string("the ") + module.what + " " + module.file;
+        if (calls && calls->interface != kModuleInterface)
+            *problem += " offers calls of interface " + std::to_string(calls->interface) + ", not " +
+                std::to_string(kModuleInterface);
+        else
+            *problem += std::string(" is of version ") + (calls && calls->version ? calls->version : "unknown") +
+                ", not " + WPG_MODULE_VERSION;
     }
     return nullptr;
 }
@@ -136,6 +141,7 @@ int32_t importImage(const uint8_t* bytes, size_t size, const import::ImportOptio
 }
 
 int32_t readContainer(const uint8_t* bytes, uint64_t size, const ContainerBudget& budget, ContainerListing* listing) {
+    if (!listing) return FLT_ERR_INVALID_PARAMETER;
     std::string why;
     const ContainerCalls* calls = containerModule(&why);
     if (!calls) {

@@ -71,6 +71,11 @@ int32_t loadPicture(const std::string& name, VectorHandle* drawing, PictureRead*
     return fltLoad(load.get());
 }
 
+int32_t describePicture(const std::string& name, VectorHandle* drawing, PictureRead* read) {
+    const int32_t described = vecKeepRasterSizesOnly(drawing);
+    return described == FLT_SUCCESS ? loadPicture(name, drawing, read) : described;
+}
+
 bool isExistingPicture(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -24,6 +24,11 @@ struct PictureRead {
 // or the load's. What was read before a failure stays in the drawing.
 int32_t loadPicture(const std::string& name, VectorHandle* drawing, PictureRead* read);
 
+// loadPicture for a listing (wpg info, wpgPictureInfo): the drawing keeps its
+// rasters' sizes and placement but no pixels (vecKeepRasterSizesOnly), so
+// huge bitmaps are never decoded; it cannot be painted or saved.
+int32_t describePicture(const std::string& name, VectorHandle* drawing, PictureRead* read);
+
 // fltInfo's answer for the file the filter opens by `name`, a WPG1 file of
 // bitmaps alone counted as a picture; `read` (may be null) gets its version.
 int32_t identifyPicture(const std::string& name, PictureRead* read);

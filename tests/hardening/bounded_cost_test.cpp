@@ -23,6 +23,7 @@
 #include "kernel/vector/view.h"
 #include "support/alloc_sweep.h"
 #include "support/costly_files.h"
+#include "support/host_calls.h"
 #include "support/kernel_records.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/vector.h"
@@ -146,6 +147,55 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     EXPECT_EQ(loadAndFree(one.path()), FLT_SUCCESS);
     EXPECT_EQ(account.used, 900) << "the decoded raster alone: the drawing keeps it, no copy";
     imgUsePixelAccount(before);
+}
+
+// A drawing loaded to be described holds every raster of both versions'
+// readers at its size, with none of its pixels: twenty 3000 x 3000 bitmaps
+// load under an account of a thousand pixels, and the drawing is neither
+// painted nor saved.
+TEST(BoundedCost, ADescribedLoadDecodesNoRaster) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int32_t rasters;
+        int32_t side;
+    };
+    const Case cases[] = {
+        {"WPG2", squareRunLengthBitmaps(20, 3000), 20, 3000},
+        {"WPG1", wpg1RunLengthBitmap(6000), 1, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile on(c.bytes);
+        LiveBlockGuard guard;
+        VectorHandle drawing{};
+        ASSERT_EQ(vecInitDrawing(&drawing), FLT_SUCCESS);
+        ASSERT_EQ(vecKeepRasterSizesOnly(&drawing), FLT_SUCCESS);
+        ImgPixelAccount account{1000, 0};
+        ImgPixelAccount* before = imgUsePixelAccount(&account);
+        EXPECT_EQ(loadDrawing(on.path(), &drawing), FLT_SUCCESS);
+        imgUsePixelAccount(before);
+        EXPECT_EQ(account.used, 0);
+        struct Count {
+            int32_t rasters = 0;
+            int32_t side = 0;
+        } count;
+        vecEnumObjects(
+            &drawing,
+            [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+                auto* found = static_cast<Count*>(user);
+                if (object->kind != VEC_KIND_RASTER) return FLT_SUCCESS;
+                ++found->rasters;
+                found->side = reinterpret_cast<const VecRaster*>(object)->bitmap.width;
+                return FLT_SUCCESS;
+            },
+            &count, 0);
+        EXPECT_EQ(count.rasters, c.rasters);
+        EXPECT_EQ(count.side, c.side);
+        TempFile saved(Bytes{});
+        EXPECT_EQ(saveDrawing(&drawing, saved.path()), FLT_ERR_INVALID_PARAMETER);
+        vecFreeDrawing(&drawing);
+    }
 }
 
 // The estimate for one object on a 512-pixel picture of 10000 world units,

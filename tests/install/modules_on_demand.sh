@@ -69,13 +69,21 @@ if broken/bin/wpg info pictures/slides.shw 2>info.err; then fail "info without t
 grep -q 'FLT_ERR_FILE_OPEN.*container module.*libwpg_container.so.0' info.err ||
   fail "info without the module said: $(cat info.err)"
 
-# A module of another version is refused, not called.
-cat >foreign.c <<'CODE'
-struct calls { unsigned interface; const char* version; void* importImage; };
-static const struct calls foreign = {1, "0.0.0-foreign", 0};
-__attribute__((visibility("default"))) const struct calls* wpgImportModuleCalls(void) { return &foreign; }
-CODE
-# shellcheck disable=SC2086 # the flags' words
-cc -shared -fPIC ${WPG_HOST_FLAGS:-} -o "broken/$WPG_LIBDIR/libwpg_import.so.0" foreign.c
-if broken/bin/wpg convert thumb.png lost.wpg 2>foreign.err; then fail "convert through a foreign module succeeded"; fi
-grep -q 'of version 0.0.0-foreign, not ' foreign.err || fail "a foreign module was not refused: $(cat foreign.err)"
+# A module of another version, or of this version with other calls, is
+# refused, not called.
+version=$("$PREFIX/bin/wpg" --version | sed 's/^wpg //')
+foreign_module() { # INTERFACE VERSION
+  printf '%s\n' 'struct calls { unsigned interface; const char* version; void* importImage; };' \
+    "static const struct calls foreign = {$1, \"$2\", 0};" \
+    '__attribute__((visibility("default"))) const struct calls* wpgImportModuleCalls(void) { return &foreign; }' \
+    >foreign.c
+  # shellcheck disable=SC2086 # the flags' words
+  cc -shared -fPIC ${WPG_HOST_FLAGS:-} -o "broken/$WPG_LIBDIR/libwpg_import.so.0" foreign.c
+}
+for foreign in "1 0.0.0-foreign:of version 0.0.0-foreign, not $version" "99 $version:offers calls of interface 99, not 1"; do
+  read -r interface stamp <<<"${foreign%%:*}"
+  foreign_module "$interface" "$stamp"
+  if broken/bin/wpg convert thumb.png lost.wpg 2>foreign.err; then fail "convert through a foreign module succeeded"; fi
+  grep -qF "${foreign#*:}" foreign.err || fail "a foreign module was not refused: $(cat foreign.err)"
+  [ ! -e lost.wpg ] || fail "a foreign module left lost.wpg"
+done

@@ -216,7 +216,7 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
 
 // A square ring as one filled path: outer and inner figure. The kernel
 // fills a path even-odd, so the inner square is a hole.
-void ring(Drawing& d, double x, double y, VecPen p, int figures = 2) {
+void ring(Drawing& d, double x, double y, VecPen p, int figures = 2, VecBrush b = solidBrush(0x0000FF)) {
     std::vector<VecPoint> points;
     std::vector<uint8_t> kinds;
     for (int f = 0; f < figures; ++f) {
@@ -225,7 +225,7 @@ void ring(Drawing& d, double x, double y, VecPen p, int figures = 2) {
         points.insert(points.end(), {pt(l, t), pt(r, t), pt(r, b), pt(l, b)});
         kinds.insert(kinds.end(), {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE});
     }
-    d.path(points, kinds, p, solidBrush(0x0000FF));
+    d.path(points, kinds, p, b);
 }
 
 TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
@@ -759,14 +759,7 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
              d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300)},
                     {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(0, 10), hollowBrush());
          }},
-        {"hollow ring path",
-         [](Drawing& d) {
-             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
-                     pt(100, 200)},
-                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
-                     VEC_PT_CLOSE},
-                    solidPen(0, 10), hollowBrush());
-         }},
+        {"hollow ring path", [](Drawing& d) { ring(d, 0, 0, solidPen(0, 10), 2, hollowBrush()); }},
         {"hollow path of two closed curves",
          [](Drawing& d) {
              d.path({pt(0, 0), pt(100, 200), pt(300, 200), pt(400, 0), pt(300, -100), pt(100, -100), pt(0, 0),
@@ -783,13 +776,7 @@ TEST(Resave, ReadingAndSavingAgainWritesTheSameBytes) {
                     solidPen(0, 10), hollowBrush());
          }},
         {"hatched ring path",
-         [](Drawing& d) {
-             d.path({pt(0, 0), pt(400, 0), pt(400, 300), pt(0, 300), pt(100, 100), pt(300, 100), pt(300, 200),
-                     pt(100, 200)},
-                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE,
-                     VEC_PT_CLOSE},
-                    solidPen(0, 10), hatchBrush(0xFF0000, 10, 30, true));
-         }},
+         [](Drawing& d) { ring(d, 0, 0, solidPen(0, 10), 2, hatchBrush(0xFF0000, 10, 30, true)); }},
         {"raster with a resolution",
          [](Drawing& d) {
              Bitmap bitmap(3, 2);

@@ -624,9 +624,12 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     const std::vector<VecPoint> points = zigzag(40000);
     d.polyline(points, solidPen());
     const auto records = saveObjects(d);
-    ASSERT_EQ(types(records), "2B 25 15 15");
+    // Each piece with the pen records it reads back with, so that a second
+    // conversion writes the same bytes.
+    ASSERT_EQ(types(records), "2B 25 15 2B 25 15");
     Points joined;
     for (size_t r = 2; r < records.size(); ++r) {
+        if (records[r].type != 0x15) continue;
         const Points piece = polylinePoints(records[r]);
         if (!joined.empty()) {
             EXPECT_EQ(piece.front(), joined.back()) << "pieces share their end points";
@@ -638,6 +641,8 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     for (size_t i = 0; i < points.size(); ++i)
         ASSERT_EQ(joined[i], (std::pair<int, int>{int(points[i].x), int(points[i].y)})) << i;
     EXPECT_EQ(polylinePoints(records[2]).size(), 32767u) << "the signed 16-bit count field is the limit";
+    const Bytes first = savedBytes(d.get());
+    EXPECT_TRUE(resavedBytes(first) == first) << "a second conversion changed the bytes";
 }
 
 TEST(RecordLimits, FiguresOfAnySize) {

@@ -276,4 +276,18 @@ TEST(WpgBoundedCost, TheConversionLimitCanBeRaised) {
     }
 }
 
+// wpg info lists a picture without decoding its bitmaps: twenty 3000 x
+// 3000 of them (once 525 MB) cost a few megabytes.
+TEST(WpgBoundedCost, InfoDecodesNoBitmap) {
+    TempDir dir;
+    const std::string path = dir.file("bitmaps.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::squareRunLengthBitmaps(20, 3000));
+    for (const char* form : {"--json", "-v"}) {
+        SCOPED_TRACE(form);
+        const MeasuredRun run = runMeasured(dir, {"info", form, path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_LT(run.peakKb, 64 * 1024);
+    }
+}
+
 } // namespace

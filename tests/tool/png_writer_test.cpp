@@ -120,31 +120,47 @@ Picture opaquePicture(int width, int height, const std::string& kind) {
     return p;
 }
 
+// Both encoders: libdeflate over the gathered image data, and libpng's
+// zlib a row at a time (what a picture past the gathering limit gets).
+constexpr size_t kGatherings[] = {wpgtool::kPngWholeImageBytes, 0};
+
 TEST(PngWriter, OpaquePicturesComeBackAsTheSameRgbPixels) {
     for (const char* kind : {"flat", "gradient", "random"}) {
         for (const int width : {1, 3, 257}) {
             for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Adaptive}) {
-                SCOPED_TRACE(std::string(kind) + " width " + std::to_string(width) + " filter " +
-                             std::to_string(static_cast<int>(filter)));
-                const Picture p = opaquePicture(width, 5, kind);
-                PngImage image{p.bytes.data(), p.width, p.height, p.stride, false, 0, 0};
-                const Decoded d = decode(encode(image, {1, filter}));
-                ASSERT_TRUE(d.ok);
-                EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
-                ASSERT_EQ(d.width, width);
-                ASSERT_EQ(d.height, 5);
-                for (int y = 0; y < d.height; ++y) {
-                    for (int x = 0; x < d.width; ++x) {
-                        const uint8_t* got = d.pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
-                        const uint32_t want = p.get(x, y);
-                        ASSERT_EQ(got[0], (want >> 16) & 0xFF) << x << "," << y;
-                        ASSERT_EQ(got[1], (want >> 8) & 0xFF) << x << "," << y;
-                        ASSERT_EQ(got[2], want & 0xFF) << x << "," << y;
+                for (const size_t gathering : kGatherings) {
+                    SCOPED_TRACE(std::string(kind) + " width " + std::to_string(width) + " filter " +
+                                 std::to_string(static_cast<int>(filter)) + " gathering " + std::to_string(gathering));
+                    const Picture p = opaquePicture(width, 5, kind);
+                    PngImage image{p.bytes.data(), p.width, p.height, p.stride, false, 0, 0};
+                    const Decoded d = decode(encode(image, {1, filter, gathering}));
+                    ASSERT_TRUE(d.ok);
+                    EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+                    ASSERT_EQ(d.width, width);
+                    ASSERT_EQ(d.height, 5);
+                    for (int y = 0; y < d.height; ++y) {
+                        for (int x = 0; x < d.width; ++x) {
+                            const uint8_t* got = d.pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+                            const uint32_t want = p.get(x, y);
+                            ASSERT_EQ(got[0], (want >> 16) & 0xFF) << x << "," << y;
+                            ASSERT_EQ(got[1], (want >> 8) & 0xFF) << x << "," << y;
+                            ASSERT_EQ(got[2], want & 0xFF) << x << "," << y;
+                        }
                     }
                 }
             }
         }
     }
+}
+
+// The two encoders really are two: the same pixels in different bytes.
+TEST(PngWriter, SmallPicturesAreCompressedWholeByLibdeflate) {
+    const Picture p = opaquePicture(257, 64, "gradient");
+    PngImage image{p.bytes.data(), p.width, p.height, p.stride, false, 0, 0};
+    const std::vector<uint8_t> whole = encode(image, {1, PngFilter::None, wpgtool::kPngWholeImageBytes});
+    const std::vector<uint8_t> streamed = encode(image, {1, PngFilter::None, 0});
+    EXPECT_TRUE(whole != streamed);
+    EXPECT_TRUE(decode(whole).pixels == decode(streamed).pixels);
 }
 
 // cairo stores colour premultiplied by alpha; a PNG holds it straight.
@@ -164,17 +180,22 @@ TEST(PngWriter, TransparentPicturesComeBackAsStraightRgba) {
     Picture p{n, 1, n * 4, std::vector<uint8_t>(static_cast<size_t>(n) * 4)};
     for (int i = 0; i < n; ++i) p.set(i, 0, cases[i].premultiplied);
     PngImage image{p.bytes.data(), p.width, p.height, p.stride, true, 0, 0};
-    const Decoded d = decode(encode(image, {}));
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
-    for (int i = 0; i < n; ++i) {
-        SCOPED_TRACE(i);
-        const uint8_t* got = d.pixels.data() + i * 4;
-        EXPECT_EQ(got[0], cases[i].r);
-        EXPECT_EQ(got[1], cases[i].g);
-        EXPECT_EQ(got[2], cases[i].b);
-        EXPECT_EQ(got[3], cases[i].a);
-    }
+    for (const PngFilter filter : {PngFilter::None, PngFilter::Sub})
+        for (const size_t gathering : kGatherings) {
+            SCOPED_TRACE("filter " + std::to_string(static_cast<int>(filter)) + " gathering " +
+                         std::to_string(gathering));
+            const Decoded d = decode(encode(image, {1, filter, gathering}));
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+            for (int i = 0; i < n; ++i) {
+                SCOPED_TRACE(i);
+                const uint8_t* got = d.pixels.data() + i * 4;
+                EXPECT_EQ(got[0], cases[i].r);
+                EXPECT_EQ(got[1], cases[i].g);
+                EXPECT_EQ(got[2], cases[i].b);
+                EXPECT_EQ(got[3], cases[i].a);
+            }
+        }
 }
 
 TEST(PngWriter, ResolutionIsWrittenAsPixelsPerMetre) {

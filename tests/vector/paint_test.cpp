@@ -2,7 +2,10 @@
 // fill and outline, the picture upright, rasters the right way up.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -144,6 +147,70 @@ TEST(VectorPaint, HatchedBrushDrawsLinesOverTheBackground) {
         EXPECT_COLOUR(c.pixel(45, 0), kWhite) << "lines stay inside the shape";
         EXPECT_COLOUR(c.pixel(95, 50), kWhite);
         EXPECT_COLOUR(c.pixel(49, 95), kWhite);
+    }
+}
+
+// Hatch lines no further apart than a device pixel (a thumbnail of a
+// finely hatched page) leave no gap between them: the hatch is painted as
+// one fill of its colour, within 2/255 of every line drawn one by one.
+TEST(VectorPaint, HatchesFinerThanAPixelPaintAsTheirFill) {
+    struct Case {
+        double angle;
+        bool crossed;
+        int32_t spacing; // world units; 512 of them fill the 100 pixels
+    };
+    for (const Case& k : {Case{0.0, false, 1}, Case{30.0, false, 4}, Case{45.0, true, 5}, Case{90.0, true, 2}}) {
+        for (bool antialias : {true, false}) {
+            SCOPED_TRACE(testing::Message() << k.angle << (k.crossed ? " crossed, " : ", ") << k.spacing
+                                            << (antialias ? " units, smooth" : " units, sharp"));
+            Canvas c;
+            c.frame(0, 0, 512, 512);
+            c.rectangle(100, 100, 400, 300, makePen(VEC_PEN_NONE, 0, 0),
+                        hatchBrush(k.angle, k.crossed, kGreen, k.spacing));
+            ASSERT_EQ(c.paint(antialias), FLT_SUCCESS);
+
+            // Every line, one pixel wide, stroked as one path inside the shape.
+            const double scale = 100.0 / 512.0, step = k.spacing * scale;
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_rectangle(cr, 100 * scale, 100 - 300 * scale, 300 * scale, 200 * scale);
+            cairo_clip(cr);
+            for (double turn : {k.angle, k.angle + 90.0}) {
+                if (turn != k.angle && !k.crossed) break;
+                const double a = turn * M_PI / 180.0, ux = std::cos(a), uy = -std::sin(a);
+                for (double d = -150.0; d <= 150.0; d += step) {
+                    cairo_move_to(cr, 50 - uy * d - ux * 150, 50 + ux * d - uy * 150);
+                    cairo_line_to(cr, 50 - uy * d + ux * 150, 50 + ux * d + uy * 150);
+                }
+            }
+            cairo_set_source_rgb(cr, 0, 1, 0);
+            cairo_set_line_width(cr, 1.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr);
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            int worst = 0;
+            for (int32_t y = 0; y < 100; ++y)
+                for (int32_t x = 0; x < 100; ++x) {
+                    uint32_t exact;
+                    std::memcpy(&exact, data + y * stride + 4 * x, 4);
+                    const uint32_t painted = c.pixel(x, y);
+                    for (int shift : {0, 8, 16}) {
+                        // The kernel's 0x00BBGGRR against cairo's 0x00RRGGBB.
+                        const int mine = static_cast<int>((painted >> shift) & 0xFF);
+                        const int theirs = static_cast<int>((exact >> (16 - shift)) & 0xFF);
+                        worst = std::max(worst, std::abs(mine - theirs));
+                    }
+                }
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            EXPECT_LE(worst, 2);
+            EXPECT_COLOUR(c.pixel(50, 60), kGreen);
+        }
     }
 }
 

@@ -214,6 +214,52 @@ TEST(VectorStore, AddKeepsItsOwnCopiesOfArraysTextAndBitmap) {
     EXPECT_EQ(V(st->text[2]), 0);
 }
 
+// A drawing made to be described keeps rasters as their records alone, and
+// no pixels: a raster with pixels is refused there, one without anywhere
+// else, and such a drawing is never painted.
+TEST(VectorStore, DescribedDrawingsKeepRasterSizesOnly) {
+    wpgtest::LiveBlockGuard guard;
+    Drawing described, drawn;
+    EXPECT_EQ(vecKeepsRasterSizesOnly(&described), 0);
+    ASSERT_EQ(vecKeepRasterSizesOnly(&described), FLT_SUCCESS);
+    EXPECT_EQ(vecKeepsRasterSizesOnly(&described), 1);
+    EXPECT_EQ(vecKeepsRasterSizesOnly(&drawn), 0);
+
+    auto sized = checkedRecord<VecRaster>(VEC_KIND_RASTER);
+    sized.cornerA = pt(0, 0);
+    sized.cornerB = pt(300, 200);
+    sized.bitmapRecordSize = sizeof(int32_t) + sizeof(ImgBitmap);
+    ASSERT_EQ(imgInitBitmap(&sized.bitmap, sizeof(ImgBitmap), 16000, 16000, 24), FLT_SUCCESS);
+    auto full = makeRaster(0, 0, 3, 2);
+    EXPECT_EQ(vecAddObject(&drawn, 0, VEC_KIND_RASTER, &sized, nullptr), FLT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(vecAddObject(&described, 0, VEC_KIND_RASTER, &full, nullptr), FLT_ERR_INVALID_PARAMETER);
+    // Copied and handed over alike, the record keeps its size.
+    ASSERT_EQ(vecAddObject(&described, 0, VEC_KIND_RASTER, &sized, nullptr), FLT_SUCCESS);
+    ASSERT_EQ(vecAddObject(&described, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, &sized, nullptr), FLT_SUCCESS);
+    ASSERT_EQ(vecUpdateDrawing(&described), FLT_SUCCESS);
+    EXPECT_EQ(described.h.extentB.x, 300.0);
+    int32_t widths = 0;
+    vecEnumObjects(
+        &described,
+        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
+            const auto* raster = reinterpret_cast<const VecRaster*>(object);
+            if (raster->bitmap.width == 16000 && raster->bitmap.height == 16000 && raster->bitmap.pixels == nullptr)
+                ++*static_cast<int32_t*>(user);
+            return FLT_SUCCESS;
+        },
+        &widths, 0);
+    EXPECT_EQ(widths, 2);
+
+    ImgBitmap target;
+    ASSERT_EQ(imgCreateBitmap(&target, sizeof(ImgBitmap), 1, 8, 8, 24, 1, 0, 1, 0, 0), FLT_SUCCESS);
+    ImgPaintContext* context = imgCreatePaintContext(&target);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(vecPaint(context, &described, 0), FLT_ERR_INVALID_PARAMETER);
+    imgDeletePaintContext(context);
+    imgFreeBitmap(&target);
+    imgFreeBitmap(&full.bitmap);
+}
+
 TEST(VectorStore, AddRefusesRecordsItCannotHold) {
     struct Case {
         const char* name;

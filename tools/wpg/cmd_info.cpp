@@ -73,7 +73,7 @@ int32_t countObject(VectorHandle* /*drawing*/, const VecObjectHeader* object, vo
 DrawingSummary summarize(const std::string& path) {
     DrawingSummary summary;
     LoadedDrawing drawing;
-    summary.result = drawing.load(path);
+    summary.result = drawing.describe(path);
     if (summary.result != FLT_SUCCESS) return summary;
     summary.extentA = drawing.get()->extentA;
     summary.extentB = drawing.get()->extentB;

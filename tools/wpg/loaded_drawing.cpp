@@ -25,6 +25,15 @@ int32_t LoadedDrawing::load(const std::string& path) {
     return result;
 }
 
+int32_t LoadedDrawing::describe(const std::string& path) {
+    if (!ready_) return FLT_ERR_NO_MEMORY;
+    wpg::io::PictureRead read;
+    const int32_t result = wpg::io::describePicture(path, handle_.get(), &read);
+    rasterOnly_ = read.bitmapOnlyWpg1;
+    version_ = read.version;
+    return result;
+}
+
 int32_t LoadedDrawing::loadConvertible(const std::string& path, const wpg::import::ImportOptions& options,
                                        std::string* problem, int64_t maxOutputBytes) {
     if (!ready_) return FLT_ERR_NO_MEMORY;

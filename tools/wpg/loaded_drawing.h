@@ -27,6 +27,9 @@ public:
     // FLT_ERR_NO_MEMORY when the drawing could not be set up. What was read
     // before a failure stays in the drawing.
     int32_t load(const std::string& path);
+    // load for a listing: rasters keep their sizes, not their pixels, and
+    // the drawing cannot be painted or saved.
+    int32_t describe(const std::string& path);
     // load, then for a file that is no WPG picture the PNG, JPEG or SVG
     // import with `options`; an import's refusal leaves its words in
     // `problem`.

@@ -1,9 +1,12 @@
 #include "png_writer.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,23 @@ void convertRow(const uint8_t* in, int width, bool alpha, uint8_t* out) {
     }
 }
 
+// Rows of RGB or RGBA bytes as PNG image data: each row its filter byte
+// and its bytes, none filtered, or each byte less the one a pixel to its
+// left (Sub).
+void appendFiltered(const uint8_t* row, size_t rowBytes, size_t pixelBytes, PngFilter filter,
+                    std::vector<uint8_t>& out) {
+    const size_t at = out.size();
+    out.resize(at + 1 + rowBytes);
+    uint8_t* to = out.data() + at;
+    *to++ = filter == PngFilter::Sub ? 1 : 0;
+    if (filter != PngFilter::Sub) {
+        std::memcpy(to, row, rowBytes);
+        return;
+    }
+    for (size_t i = 0; i < rowBytes; ++i)
+        to[i] = static_cast<uint8_t>(row[i] - (i >= pixelBytes ? row[i - pixelBytes] : 0));
+}
+
 int filterFlags(PngFilter filter) {
     switch (filter) {
     case PngFilter::None: return PNG_FILTER_NONE;
@@ -70,6 +90,13 @@ int filterFlags(PngFilter filter) {
 
 } // namespace
 
+// The compressed data goes out in IDAT chunks of at most this many bytes.
+constexpr size_t kIdatBytes = size_t{1} << 20;
+
+// libdeflate at level 1 is half again as fast as zlib's fastest level on
+// rendered clipart and writes files 3% smaller (bench_band_paint,
+// BM_PngDeflaters), but it compresses only whole buffers: the rows are
+// gathered as they come and compressed once the last is in.
 struct PngStream::State {
     PngImage header;
     PngSink sink;
@@ -80,6 +107,9 @@ struct PngStream::State {
     png_infop info = nullptr;
     int rowsWritten = 0;
     bool failed = false;
+    bool whole = false; // rows gathered in `image`, compressed at the end
+    std::vector<uint8_t> image; // the PNG image data so far
+    std::vector<uint8_t> compressed;
 
     void release() {
         if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
@@ -113,8 +143,13 @@ bool PngStream::begin() {
     const PngImage& image = s.header;
     if (s.failed || s.png != nullptr) return s.stop("the PNG stream was begun twice");
     if (image.width <= 0 || image.height <= 0) return s.stop("no picture to encode");
+    const size_t rowBytes = static_cast<size_t>(image.width) * (image.alpha ? 4 : 3);
+    const size_t imageBytes = (rowBytes + 1) * static_cast<size_t>(image.height);
+    s.whole = s.settings.filter != PngFilter::Adaptive &&
+        imageBytes / static_cast<size_t>(image.height) == rowBytes + 1 && imageBytes <= s.settings.wholeImageBytes;
     try {
-        s.row.resize(static_cast<size_t>(image.width) * (image.alpha ? 4 : 3));
+        s.row.resize(rowBytes);
+        if (s.whole) s.image.reserve(imageBytes);
     } catch (...) {
         return s.stop("no memory for the PNG encoder");
     }
@@ -124,7 +159,7 @@ bool PngStream::begin() {
     if (s.info == nullptr) return s.stop("no memory for the PNG encoder");
     if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
     png_set_write_fn(s.png, &s.encoding, onWrite, onFlush);
-    png_set_compression_level(s.png, s.settings.zlibLevel);
+    png_set_compression_level(s.png, s.settings.level);
     png_set_filter(s.png, PNG_FILTER_TYPE_BASE, filterFlags(s.settings.filter));
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -143,6 +178,15 @@ bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
     if (s.failed || s.png == nullptr) return s.stop("the PNG stream is not begun");
     if (pixels == nullptr || count < 0 || stride < s.header.width * 4 || count > s.header.height - s.rowsWritten)
         return s.stop("rows the PNG does not have");
+    if (s.whole) {
+        const size_t pixelBytes = s.header.alpha ? 4 : 3;
+        for (int y = 0; y < count; ++y) {
+            convertRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.row.data());
+            appendFiltered(s.row.data(), s.row.size(), pixelBytes, s.settings.filter, s.image); // within its reserve
+        }
+        s.rowsWritten += count;
+        return true;
+    }
     if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
     for (int y = 0; y < count; ++y) {
         convertRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.row.data());
@@ -152,12 +196,43 @@ bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
     return true;
 }
 
+namespace {
+
+// The gathered image data compressed as one zlib stream, written as IDAT
+// chunks and the IEND chunk through libpng, which frames and checksums
+// them. False when there was no memory for it.
+bool writeWholeImage(png_structp png, int level, const std::vector<uint8_t>& image, std::vector<uint8_t>& compressed) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    if (compressor == nullptr) return false;
+    size_t length = 0;
+    try {
+        compressed.resize(libdeflate_zlib_compress_bound(compressor, image.size()));
+        length = libdeflate_zlib_compress(compressor, image.data(), image.size(), compressed.data(), compressed.size());
+    } catch (...) {
+        length = 0;
+    }
+    libdeflate_free_compressor(compressor);
+    if (length == 0) return false;
+    static constexpr png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
+    for (size_t at = 0; at < length; at += kIdatBytes)
+        png_write_chunk(png, kIdat, compressed.data() + at, std::min(kIdatBytes, length - at));
+    png_write_chunk(png, kIend, nullptr, 0);
+    return true;
+}
+
+} // namespace
+
 bool PngStream::finish() {
     State& s = *state_;
     if (s.failed || s.png == nullptr) return s.stop("the PNG stream is not begun");
     if (s.rowsWritten != s.header.height) return s.stop("the PNG's rows are not all given");
     if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
-    png_write_end(s.png, s.info);
+    if (s.whole) {
+        if (!writeWholeImage(s.png, s.settings.level, s.image, s.compressed))
+            return s.stop("no memory for the PNG encoder");
+    } else {
+        png_write_end(s.png, s.info);
+    }
     s.release();
     return true;
 }

@@ -1,7 +1,8 @@
-// PNG encoding of the tool's renders with libpng: opaque pictures as 24-bit
-// RGB, transparent ones as RGBA, at a fast zlib level with the row filter
-// that suits flat-colour clipart, and with the resolution (pHYs) the
-// picture was rendered at.
+// PNG encoding of the tool's renders: opaque pictures as 24-bit RGB,
+// transparent ones as RGBA, at the fastest deflate level with the row
+// filter that suits flat-colour clipart, and with the resolution (pHYs)
+// the picture was rendered at. libpng writes the chunks; libdeflate
+// compresses the image data of all but the largest pictures.
 #ifndef WPG_TOOL_PNG_WRITER_H
 #define WPG_TOOL_PNG_WRITER_H
 
@@ -31,9 +32,15 @@ struct PngImage {
     double dpiX = 0, dpiY = 0; // written as pHYs (pixels per metre); 0 writes none
 };
 
+// PNG image data (filtered rows) of at most this many bytes is gathered and
+// compressed whole by libdeflate, the fastest for its file sizes; a larger
+// picture streams through libpng's zlib a row at a time.
+constexpr size_t kPngWholeImageBytes = size_t{64} << 20;
+
 struct PngSettings {
-    int zlibLevel = 1;
-    PngFilter filter = PngFilter::None;
+    int level = 1; // of whichever deflate compresses (1: the fastest)
+    PngFilter filter = PngFilter::None; // Adaptive always streams through libpng
+    size_t wholeImageBytes = kPngWholeImageBytes;
 };
 
 // Encodes the image into `sink`. False, with `error` in words, when libpng

@@ -228,6 +228,8 @@ extern "C" int32_t fltSave(FilterSaveData* save) {
     return wpg::guardedCall([&]() -> int32_t {
         if (!save) return FLT_ERR_INVALID_PARAMETER;
         if (!save->drawing) return FLT_ERR_INVALID_PARAMETER;
+        // A drawing made to be described has rasters without pixels.
+        if (vecKeepsRasterSizesOnly(save->drawing) == 1) return FLT_ERR_INVALID_PARAMETER;
         switch (save->format) {
         case FLT_SAVE_FORMAT_WPG2: return wpg::saveDrawing(save->fileName, save->drawing);
         case FLT_SAVE_FORMAT_WPG1: return wpg::saveWpg1Drawing(save->fileName, save->drawing, 256);

@@ -117,6 +117,9 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline, co
     const int64_t k = maxPolylinePoints(w);
     for (int64_t start = 0;;) {
         const int64_t n = count - start < k ? count - start : k;
+        // Each piece reads back as a polyline of its own, which goes out
+        // with its pen records: so does the piece.
+        if (start > 0) writePenStep(context, pen, false);
         putPolylineRecord(w, outlineFlag(drawn), polyline->points + start, n);
         if (start + n >= count || !recordsOk(w)) break;
         start += n - 1; // the next piece starts where this one ends

@@ -180,6 +180,16 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
     bitmap->resolutionX = header.resolutionX;
     bitmap->resolutionY = header.resolutionY;
 
+    if (vecKeepsRasterSizesOnly(state.drawing) == 1) {
+        // A drawing made to be described: the size alone, rows left coded.
+        result = imgInitBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), header.width, header.height,
+                               header.bitsPerPixel);
+        if (result != FLT_SUCCESS) return result;
+        bitmap->rowOrder = IMG_ROWS_TOP_DOWN;
+        bitmap->resolutionX = header.resolutionX;
+        bitmap->resolutionY = header.resolutionY;
+        return vecAddObject(state.drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, raster, nullptr);
+    }
     if (!rasterFits(header.width, header.height)) return FLT_ERR_PIXEL_BUDGET;
     result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width, header.height,
                              header.bitsPerPixel, 1, 0, 1, 0, 0);

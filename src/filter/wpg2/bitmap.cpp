@@ -226,6 +226,26 @@ int32_t readColorPalette(const Wpg2RecordHeader& header, Wpg2BitmapScratch* scra
     return FLT_SUCCESS;
 }
 
+namespace {
+
+// The raster of a drawing made to be described: its size and placement,
+// the coded rows left as they are.
+int32_t addRasterSize(VectorHandle* drawing, VecRaster* raster, int32_t width, int32_t height,
+                      const Wpg2BitmapScratch* scratch) {
+    int32_t result = imgInitBitmap(&raster->bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), width, height, 24);
+    if (result != FLT_SUCCESS) return result;
+    raster->bitmap.resolutionX = scratch->resolutionX;
+    raster->bitmap.resolutionY = scratch->resolutionY;
+    if (scratch->placed) {
+        raster->bitmap.placed = 1;
+        std::memcpy(raster->bitmap.placement, scratch->placement, sizeof raster->bitmap.placement);
+    }
+    result = vecAddObject(drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, raster, nullptr);
+    return result == FLT_SUCCESS ? vecUpdateDrawing(drawing) : result;
+}
+
+} // namespace
+
 int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, const Wpg2BitmapScratch* scratch) {
     VecRaster raster;
     int32_t result = initObjectRecord(&raster, VEC_KIND_RASTER);
@@ -254,6 +274,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
         !cursor.has(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height)))
         return FLT_ERR_FILE_FORMAT;
 
+    if (vecKeepsRasterSizesOnly(drawing) == 1) return addRasterSize(drawing, &raster, width, height, scratch);
     if (!rasterFits(width, height)) return FLT_ERR_PIXEL_BUDGET;
     Blocks rows;
     rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));

@@ -299,6 +299,18 @@ int32_t vecSetFrameChoice(VectorHandle* drawing, int32_t choice) {
     return FLT_SUCCESS;
 }
 
+int32_t vecKeepRasterSizesOnly(VectorHandle* drawing) {
+    VecDrawingState* state = drawingState(drawing);
+    if (!state) return FLT_ERR_INVALID_PARAMETER;
+    state->rasterSizesOnly = true;
+    return FLT_SUCCESS;
+}
+
+int32_t vecKeepsRasterSizesOnly(const VectorHandle* drawing) {
+    const VecDrawingState* state = drawingState(drawing);
+    return state && state->rasterSizesOnly ? 1 : 0;
+}
+
 int32_t vecSetUnitsPerInch(VectorHandle* drawing, double units) {
     VecDrawingState* state = drawingState(drawing);
     if (!state || !(units > 0) || !std::isfinite(units)) return FLT_ERR_INVALID_PARAMETER;

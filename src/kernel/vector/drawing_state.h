@@ -136,6 +136,9 @@ struct VecDrawingState {
     int32_t frameChoice = VEC_FRAME_DECLARED;
     // What one inch is in world units (vecSetUnitsPerInch).
     double unitsPerInch = VEC_DEFAULT_UNITS_PER_INCH;
+    // A drawing made to be described: its rasters have no pixels
+    // (vecKeepRasterSizesOnly), so it is never painted or saved.
+    bool rasterSizesOnly = false;
 };
 
 namespace wpg::vec {

@@ -41,7 +41,7 @@ int64_t textLength(const uint16_t* text) {
     return -1;
 }
 
-int32_t checkRecord(int32_t kind, const void* record) {
+int32_t checkRecord(int32_t kind, const void* record, bool sizesOnly) {
     const auto* header = static_cast<const VecObjectHeader*>(record);
     const KindFields* f = fieldsOfKind(kind);
     if (!f || header->size != f->recordSize || header->kind != kind) return FLT_ERR_INVALID_PARAMETER;
@@ -58,8 +58,11 @@ int32_t checkRecord(int32_t kind, const void* record) {
     if (const ImgBitmap* bitmap = bitmapOf(*f, record)) {
         const ImgBitmap& b = *bitmap;
         if (b.size != static_cast<int32_t>(sizeof(ImgBitmap)) || !imaging::knownDepth(b.bitsPerPixel) || b.width <= 0 ||
-            b.height <= 0 || !imaging::bitmapPixels(&b))
+            b.height <= 0)
             return FLT_ERR_INVALID_PARAMETER;
+        // A described drawing keeps no pixels; any other needs them all.
+        if (sizesOnly) return imaging::bitmapPixels(&b) ? FLT_ERR_INVALID_PARAMETER : FLT_SUCCESS;
+        if (!imaging::bitmapPixels(&b)) return FLT_ERR_INVALID_PARAMETER;
         // The copy reads bytesPerRow * height bytes: the storage must hold them.
         const int64_t rowBytes = imaging::rowBytesFor(b.width, b.bitsPerPixel);
         const int64_t storage = imaging::checkedStorageBytes(&b);
@@ -120,6 +123,12 @@ void clearPointers(const KindFields& f, void* record) {
 }
 
 int32_t copyBitmap(ImgBitmap& out, const ImgBitmap& in) {
+    if (!imaging::bitmapPixels(&in)) {
+        // A described drawing's raster: its record alone, no storage.
+        out = in;
+        imaging::setBitmapPalette(&out, nullptr);
+        return FLT_SUCCESS;
+    }
     ImgBitmap nb;
     std::memset(&nb, 0, sizeof nb);
     int32_t r = imgInitBitmap(&nb, static_cast<int32_t>(sizeof nb), in.width, in.height, in.bitsPerPixel);
@@ -332,7 +341,7 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const v
     VecDrawingState* state = drawingState(drawing);
     if (!state || !record || !heldKind(kind)) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
-        const int32_t checked = checkRecord(kind, record);
+        const int32_t checked = checkRecord(kind, record, state->rasterSizesOnly);
         if (checked != FLT_SUCCESS) return checked;
 
         bool madeLayer = false;

@@ -202,8 +202,13 @@ struct Painter {
             double x1, y1, x2, y2;
             hatchArea(&x1, &y1, &x2, &y2);
             cairo_clip(cr);
-            if (x2 > x1 && y2 > y1) {
-                const double spacing = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * view.scale;
+            const double spacing = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * view.scale;
+            if (x2 > x1 && y2 > y1 && !(spacing > kSolidHatchSpacingPixels)) {
+                // Lines a pixel wide no further apart than a pixel leave no
+                // gap: their union is the shape, painted as one fill.
+                setRgb(cr, fill.color);
+                cairo_paint(cr);
+            } else if (x2 > x1 && y2 > y1) {
                 hatchLines(fill.hatchAngle, spacing, x1, y1, x2, y2);
                 if (fill.hatchCrossed) hatchLines(fill.hatchAngle + 90.0, spacing, x1, y1, x2, y2);
                 setRgb(cr, fill.color);
@@ -703,6 +708,8 @@ namespace {
 int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg::vec::RowsPainted* rows) {
     using namespace wpg::vec;
     if (context == nullptr || drawingState(drawing) == nullptr) return FLT_ERR_INVALID_PARAMETER;
+    // Its rasters have no pixels to paint.
+    if (vecKeepsRasterSizesOnly(drawing) == 1) return FLT_ERR_INVALID_PARAMETER;
     return guarded([&]() -> int32_t {
         cairo_t* cr = imgBeginPaint(context);
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;

@@ -20,6 +20,10 @@ namespace wpg::vec {
 // Hatch lines closer than this on the device are counted this far apart:
 // a hatch finer than the output shows is a tone rather than lines.
 constexpr double kMinHatchSpacingPixels = 2.0;
+// Hatch lines (one device pixel wide) at most this far apart on the device
+// cover the whole area between them: the hatch is painted as a fill of its
+// colour, one piece instead of thousands of lines.
+constexpr double kSolidHatchSpacingPixels = 1.0;
 // Dash patterns repeating within less than this many device pixels are
 // drawn as their tone (the line solid at the share the dashes cover), so
 // they cost what a solid line does.
