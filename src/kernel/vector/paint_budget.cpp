@@ -156,10 +156,16 @@ struct Output {
 void hatchTerms(const VecResolvedBrush& fill, const DeviceBox& box, const PictureBox& picture, double scale,
                 const VecLineLayout& layout, Terms& terms) {
     // Lines across the box, each at most its diagonal long, as the drawing
-    // lays them out; a spacing finer than a pixel costs what a pixel's does.
+    // lays them out; a spacing under two pixels costs what two pixels' does.
     const double w = box.widthWithin(picture), h = box.heightWithin(picture);
     if (!(w > 0) || !(h > 0)) return;
-    double spacing = std::fmax(std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale, kMinHatchSpacingPixels);
+    // Lines no further apart than a pixel are painted as one fill.
+    const double laidOut = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale;
+    if (!(laidOut > kSolidHatchSpacingPixels)) {
+        terms.add(WorkTerm::FillPixels, w * h);
+        return;
+    }
+    double spacing = std::fmax(laidOut, kMinHatchSpacingPixels);
     if (!std::isfinite(spacing)) spacing = kMinHatchSpacingPixels;
     const double lines = std::fmin((w + h) / spacing + 1.0, 20000.0) * (fill.hatchCrossed ? 2.0 : 1.0);
     terms.add(WorkTerm::HatchPixels, lines * roughLength(w, h));
