@@ -149,6 +149,20 @@ TEST(BoundedCost, TheBudgetHoldsPerLoadAndPerThread) {
     imgUsePixelAccount(before);
 }
 
+// The rasters of one load hold at most half a byte for each pixel of the
+// budget (128 MiB by default): twenty 3000 x 3000 24-bit bitmaps (27 MB
+// each) are refused at the fifth, however many pixels the account has
+// left, and four load.
+TEST(BoundedCost, DecodedRastersAreHeldToTheirBytes) {
+    ImgPixelAccount roomy{INT64_MAX / 4, 0};
+    ImgPixelAccount* before = imgUsePixelAccount(&roomy);
+    TempFile twenty(squareRunLengthBitmaps(20, 3000)), four(squareRunLengthBitmaps(4, 3000));
+    EXPECT_EQ(loadAndFree(twenty.path()), FLT_ERR_PIXEL_BUDGET);
+    EXPECT_LT(roomy.used, int64_t{5} * 3000 * 3000) << "refused before the fifth is decoded";
+    EXPECT_EQ(loadAndFree(four.path()), FLT_SUCCESS);
+    imgUsePixelAccount(before);
+}
+
 // A drawing loaded to be described holds every raster of both versions'
 // readers at its size, with none of its pixels: twenty 3000 x 3000 bitmaps
 // load under an account of a thousand pixels, and the drawing is neither
