@@ -9,7 +9,7 @@
 //                        bands on 1 thread / one replay; _cpu: the same
 //                        from the painting thread's CPU time)
 //   BM_PngWrite          encoding a 2000 x 2000 render of 20,000 shapes to a
-//                        file: cairo's writer and the tool's (libpng at zlib
+//                        file: cairo's writer and the tool's (libdeflate at
 //                        level 1, no row filter), medians of 5
 //   BM_PngDeflaters/N    PNG image data (RGB rows, no row filter) of the
 //                        same render (0) or of 200 generated clipart
@@ -178,8 +178,8 @@ void BM_PngWrite(benchmark::State& state) {
     }
     state.counters["cairo_ms"] = median(cairoTimes) * 1e3;
     state.counters["cairo_file_MB"] = static_cast<double>(cairoBytes) / 1e6;
-    state.counters["libpng_ms"] = median(toolTimes) * 1e3;
-    state.counters["libpng_file_MB"] = static_cast<double>(toolBytes) / 1e6;
+    state.counters["tool_ms"] = median(toolTimes) * 1e3;
+    state.counters["tool_file_MB"] = static_cast<double>(toolBytes) / 1e6;
     state.counters["speedup"] = median(cairoTimes) / median(toolTimes);
     cairo_surface_destroy(surface);
     std::filesystem::remove_all(dir);

@@ -3,6 +3,8 @@ the library's result code; the tables agree with the C headers."""
 
 import os
 import re
+import subprocess
+import sys
 
 import pytest
 
@@ -57,6 +59,18 @@ def test_a_picture_over_the_budgets_is_a_memory_error(built):
         wpg.render(built / "costly_bitmap.wpg")
     assert isinstance(caught.value, MemoryError)
     assert caught.value.name in ("FLT_ERR_PIXEL_BUDGET", "FLT_ERR_WORK_LIMIT")
+
+
+def test_a_refused_full_size_render_takes_none_of_its_size(built):
+    # The 16383 x 16383 bitmap's full size is 1 GB of RGBA: the library
+    # refuses the bitmap, and the process never holds that much.
+    script = ("import sys, wpg\n"
+              "try:\n    wpg.render(sys.argv[1])\nexcept wpg.BudgetError:\n    sys.exit(3)\n")
+    child = subprocess.Popen([sys.executable, "-c", script, str(built / "costly_bitmap.wpg")])
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    assert child.returncode == 3
+    assert usage.ru_maxrss < 256 * 1024  # kilobytes
 
 
 def test_a_conversion_over_its_byte_limit_is_a_budget_error(built, tmp_path):

@@ -12,6 +12,7 @@ works, so threads and processes may call them at once.
 import ctypes
 import io
 import math
+import mmap
 import os
 from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
@@ -184,13 +185,23 @@ def _rgba(picture: _Picture, width: Optional[int], height: Optional[int],
         raise make_error(_PIXEL_BUDGET, PROBLEM_KINDS["OVER_BUDGET"], 0,
                          f"{w} x {h} pixels are more than the pixel budget of {budget}", picture.shown)
     stride = w * 4
-    buffer = ctypes.create_string_buffer(stride * h)
-    if picture.path is not None:
-        code = _lib.wpgRenderRgba(picture.path, w, h, buffer, stride)
-    else:
-        code = _lib.wpgRenderRgbaMemory(picture.data, len(picture.data), w, h, buffer, stride)
-    picture.check(code)
-    return w, h, buffer.raw
+    # Anonymous pages are taken only as the library writes them: a picture
+    # it refuses (its bitmaps over the budget) costs none of its size.
+    buffer = mmap.mmap(-1, stride * h)
+    try:
+        view = ctypes.c_char.from_buffer(buffer)
+        try:
+            pixels = ctypes.addressof(view)
+            if picture.path is not None:
+                code = _lib.wpgRenderRgba(picture.path, w, h, pixels, stride)
+            else:
+                code = _lib.wpgRenderRgbaMemory(picture.data, len(picture.data), w, h, pixels, stride)
+        finally:
+            del view
+        picture.check(code)
+        return w, h, bytes(buffer)
+    finally:
+        buffer.close()
 
 
 def _parse_colour(colour: Colour) -> Optional[Tuple[int, int, int]]:

@@ -64,6 +64,14 @@ entry_thumbnail "$SCRATCH/in/BUSPIC" gnome-desktop-file-to-thumbnail 128 buspic.
   fail "the thumbnailer entry in the sandbox"
 expect_four_by_three "$(png_size "$SCRATCH/out/buspic.png")" 128 "the entry's thumbnail of BUSPIC"
 entry_thumbnail "$SCRATCH/in/wpg1_bitmap_only.wpg" scan.wpg 64 scan.png || fail "the entry on a bitmap-only WPG1"
+# The installed tool's modules from /usr's library folder: a slide show's
+# pictures listed, the thumbnail converted back to WPG.
+listing=$(sandboxed "$SCRATCH/in/slides.shw" slides.shw /usr/bin/wpg info /tmp/slides.shw) ||
+  fail "wpg info of a slide show in the sandbox: $listing"
+grep -q '1 picture' <<<"$listing" || fail "wpg info of a slide show in the sandbox: $listing"
+sandboxed "$SCRATCH/out/buspic.png" buspic.png /usr/bin/wpg convert -q /tmp/buspic.png /tmp/out/buspic.wpg ||
+  fail "wpg convert of a PNG in the sandbox"
+[ -s "$SCRATCH/out/buspic.wpg" ] || fail "no WPG converted in the sandbox"
 expect_eq "$(png_size "$SCRATCH/out/scan.png")" "64 48" "the entry's thumbnail of a bitmap-only WPG1"
 # gdk-pixbuf-thumbnailer, with our loader found through the registered
 # cache and the type through the MIME database (the file has no extension).

@@ -277,16 +277,19 @@ TEST(WpgBoundedCost, TheConversionLimitCanBeRaised) {
 }
 
 // wpg info lists a picture without decoding its bitmaps: twenty 3000 x
-// 3000 of them (once 525 MB) cost a few megabytes.
+// 3000 of them (once 525 MB) cost no more than a small picture does, give
+// or take a few megabytes.
 TEST(WpgBoundedCost, InfoDecodesNoBitmap) {
     TempDir dir;
-    const std::string path = dir.file("bitmaps.wpg");
+    const std::string path = dir.file("bitmaps.wpg"), small = dir.file("small.wpg");
     wpgtest::writeFileBytes(path, wpgtest::squareRunLengthBitmaps(20, 3000));
+    wpgtest::writeFileBytes(small, wpgtest::solidRectangles(1));
     for (const char* form : {"--json", "-v"}) {
         SCOPED_TRACE(form);
+        const MeasuredRun reference = runMeasured(dir, {"info", form, small});
         const MeasuredRun run = runMeasured(dir, {"info", form, path});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_LT(run.peakKb, 64 * 1024);
+        EXPECT_LT(run.peakKb - reference.peakKb, 16 * 1024);
     }
 }
 

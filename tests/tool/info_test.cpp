@@ -12,6 +12,7 @@
 
 #include "support/wpg_builder.h"
 #include "wpg/result.h"
+#include "wpg2/real_files_fixtures.h"
 
 using wpgtest::Bytes;
 using wpgtest::TempDir;
@@ -115,6 +116,29 @@ TEST(WpgInfo, AnswersForEachKindOfFile) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// A page that only rounds the drawn extent (the files our writer saves)
+// frames the picture as the extent does; info says the two agree instead
+// of calling the page empty or beside the drawing.
+TEST(WpgInfo, APageThatMatchesTheExtentIsNamedAsSuch) {
+    TempDir dir;
+    const std::string path = dir.file("tiles.wpg");
+    Wpg2Builder b;
+    b.startWpgWithViewport(0, 0, 236, 118).formSettings();
+    const int rowBytes = (118 + 7) / 8;
+    for (int16_t left : {0, 118}) {
+        b.record(0x1B, wpgtest::bitmapPlacement(left, 0, left + 118, 118), 0x04, 1);
+        b.record(0x0E, wpgtest::pixelData(118, 118, 1, 0, Bytes(static_cast<size_t>(rowBytes) * 118, 0xF0)));
+    }
+    wpgtest::writeFileBytes(path, b.endWpg().finish());
+    const RunResult r = runTool(dir, "info " + shellQuoted(path));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  frame (0, 0) - (236, 118), the extent, which the page the file declares matches to the "
+                         "unit\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("has no area"), std::string::npos) << r.out;
 }
 
 TEST(WpgInfo, GoesOnAfterARefusedFile) {

@@ -1,6 +1,8 @@
 // wpg info: asks the filter, as a host does, whether each file is a WPG
 // picture it reads, and shows what it tells the host.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -118,6 +120,18 @@ std::string inches(double v) {
 }
 
 // "8.50 x 11.00 in, 1024 x 1325 px at the default size"
+// A page within a unit of the extent on every side only rounds it (files
+// hold whole units): the kernel frames such a picture by its extent, and
+// the page is no different from it.
+bool pageRoundsFrame(const DrawingSummary& s) {
+    const double lowX = std::min(s.declaredA.x, s.declaredB.x), highX = std::max(s.declaredA.x, s.declaredB.x);
+    const double lowY = std::min(s.declaredA.y, s.declaredB.y), highY = std::max(s.declaredA.y, s.declaredB.y);
+    const double frameLowX = std::min(s.frameA.x, s.frameB.x), frameHighX = std::max(s.frameA.x, s.frameB.x);
+    const double frameLowY = std::min(s.frameA.y, s.frameB.y), frameHighY = std::max(s.frameA.y, s.frameB.y);
+    return highX > lowX && highY > lowY && std::fabs(lowX - frameLowX) < 1.0 && std::fabs(highX - frameHighX) < 1.0 &&
+        std::fabs(lowY - frameLowY) < 1.0 && std::fabs(highY - frameHighY) < 1.0;
+}
+
 std::string sizeText(const DrawingSummary& s) {
     std::string text;
     if (s.size.inchesX > 0 || s.size.inchesY > 0)
@@ -299,6 +313,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
                 std::cout << "the page the file declares";
             } else if (drawing.oneBitmap) {
                 std::cout << "the extent: one bitmap alone is framed by itself";
+            } else if (drawing.declaresFrame && pageRoundsFrame(drawing)) {
+                std::cout << "the extent, which the page the file declares matches to the unit";
             } else if (drawing.declaresFrame) {
                 std::cout << "the extent: the page the file declares, (" << number(drawing.declaredA.x) << ", "
                           << number(drawing.declaredA.y) << ") - (" << number(drawing.declaredB.x) << ", "

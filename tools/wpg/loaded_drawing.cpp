@@ -16,19 +16,15 @@ LoadedDrawing::~LoadedDrawing() {
     if (ready_) vecFreeDrawing(handle_.get());
 }
 
-int32_t LoadedDrawing::load(const std::string& path) {
-    if (!ready_) return FLT_ERR_NO_MEMORY;
-    wpg::io::PictureRead read;
-    const int32_t result = wpg::io::loadPicture(path, handle_.get(), &read);
-    rasterOnly_ = read.bitmapOnlyWpg1;
-    version_ = read.version;
-    return result;
-}
+int32_t LoadedDrawing::load(const std::string& path) { return read(path, wpg::io::loadPicture); }
 
-int32_t LoadedDrawing::describe(const std::string& path) {
+int32_t LoadedDrawing::describe(const std::string& path) { return read(path, wpg::io::describePicture); }
+
+int32_t LoadedDrawing::read(const std::string& path,
+                            int32_t (*reader)(const std::string&, VectorHandle*, wpg::io::PictureRead*)) {
     if (!ready_) return FLT_ERR_NO_MEMORY;
     wpg::io::PictureRead read;
-    const int32_t result = wpg::io::describePicture(path, handle_.get(), &read);
+    const int32_t result = reader(path, handle_.get(), &read);
     rasterOnly_ = read.bitmapOnlyWpg1;
     version_ = read.version;
     return result;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "import/image_import.h"
+#include "picture_io/picture_load.h"
 #include "wpg/filter.h"
 
 namespace wpgtool {
@@ -47,6 +48,9 @@ public:
     int32_t version() const { return version_; }
 
 private:
+    // `reader` (loadPicture or describePicture) into the drawing.
+    int32_t read(const std::string& path, int32_t (*reader)(const std::string&, VectorHandle*, wpg::io::PictureRead*));
+
     std::unique_ptr<VectorHandle> handle_;
     bool ready_ = false;
     bool rasterOnly_ = false;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -62,21 +62,19 @@ void convertRow(const uint8_t* in, int width, bool alpha, uint8_t* out) {
     }
 }
 
-// Rows of RGB or RGBA bytes as PNG image data: each row its filter byte
-// and its bytes, none filtered, or each byte less the one a pixel to its
-// left (Sub).
-void appendFiltered(const uint8_t* row, size_t rowBytes, size_t pixelBytes, PngFilter filter,
-                    std::vector<uint8_t>& out) {
-    const size_t at = out.size();
-    out.resize(at + 1 + rowBytes);
-    uint8_t* to = out.data() + at;
-    *to++ = filter == PngFilter::Sub ? 1 : 0;
+// One row of cairo pixels as PNG image data at `out`: its filter byte and
+// its RGB or RGBA bytes, none filtered, or each byte less the one a pixel
+// to its left (Sub, through `row`).
+void filteredRow(const uint8_t* in, int width, bool alpha, PngFilter filter, uint8_t* row, uint8_t* out) {
+    *out++ = filter == PngFilter::Sub ? 1 : 0;
     if (filter != PngFilter::Sub) {
-        std::memcpy(to, row, rowBytes);
+        convertRow(in, width, alpha, out);
         return;
     }
+    convertRow(in, width, alpha, row);
+    const size_t pixelBytes = alpha ? 4 : 3, rowBytes = pixelBytes * static_cast<size_t>(width);
     for (size_t i = 0; i < rowBytes; ++i)
-        to[i] = static_cast<uint8_t>(row[i] - (i >= pixelBytes ? row[i - pixelBytes] : 0));
+        out[i] = static_cast<uint8_t>(row[i] - (i >= pixelBytes ? row[i - pixelBytes] : 0));
 }
 
 int filterFlags(PngFilter filter) {
@@ -108,8 +106,9 @@ struct PngStream::State {
     int rowsWritten = 0;
     bool failed = false;
     bool whole = false; // rows gathered in `image`, compressed at the end
-    std::vector<uint8_t> image; // the PNG image data so far
-    std::vector<uint8_t> compressed;
+    std::unique_ptr<uint8_t[]> image; // the PNG image data, uninitialised past the rows so far
+    size_t imageBytes = 0;
+    std::unique_ptr<uint8_t[]> compressed;
 
     void release() {
         if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
@@ -149,7 +148,8 @@ bool PngStream::begin() {
         imageBytes / static_cast<size_t>(image.height) == rowBytes + 1 && imageBytes <= s.settings.wholeImageBytes;
     try {
         s.row.resize(rowBytes);
-        if (s.whole) s.image.reserve(imageBytes);
+        if (s.whole) s.image.reset(new uint8_t[imageBytes]);
+        s.imageBytes = imageBytes;
     } catch (...) {
         return s.stop("no memory for the PNG encoder");
     }
@@ -179,11 +179,10 @@ bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
     if (pixels == nullptr || count < 0 || stride < s.header.width * 4 || count > s.header.height - s.rowsWritten)
         return s.stop("rows the PNG does not have");
     if (s.whole) {
-        const size_t pixelBytes = s.header.alpha ? 4 : 3;
-        for (int y = 0; y < count; ++y) {
-            convertRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.row.data());
-            appendFiltered(s.row.data(), s.row.size(), pixelBytes, s.settings.filter, s.image); // within its reserve
-        }
+        const size_t rowBytes = s.row.size() + 1;
+        for (int y = 0; y < count; ++y)
+            filteredRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.settings.filter,
+                        s.row.data(), s.image.get() + rowBytes * static_cast<size_t>(s.rowsWritten + y));
         s.rowsWritten += count;
         return true;
     }
@@ -198,16 +197,20 @@ bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
 
 namespace {
 
-// The gathered image data compressed as one zlib stream, written as IDAT
-// chunks and the IEND chunk through libpng, which frames and checksums
-// them. False when there was no memory for it.
-bool writeWholeImage(png_structp png, int level, const std::vector<uint8_t>& image, std::vector<uint8_t>& compressed) {
+// The gathered image data compressed as one zlib stream into `compressed`,
+// written as IDAT chunks and the IEND chunk through libpng, which frames
+// and checksums them. False when there was no memory for it. libpng may
+// long-jump out of the writing: `compressed` is the stream's to free, and
+// the compressor is freed before.
+bool writeWholeImage(png_structp png, int level, const uint8_t* image, size_t imageBytes,
+                     std::unique_ptr<uint8_t[]>& compressed) {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
     if (compressor == nullptr) return false;
     size_t length = 0;
     try {
-        compressed.resize(libdeflate_zlib_compress_bound(compressor, image.size()));
-        length = libdeflate_zlib_compress(compressor, image.data(), image.size(), compressed.data(), compressed.size());
+        const size_t bound = libdeflate_zlib_compress_bound(compressor, imageBytes);
+        compressed.reset(new uint8_t[bound]);
+        length = libdeflate_zlib_compress(compressor, image, imageBytes, compressed.get(), bound);
     } catch (...) {
         length = 0;
     }
@@ -215,7 +218,7 @@ bool writeWholeImage(png_structp png, int level, const std::vector<uint8_t>& ima
     if (length == 0) return false;
     static constexpr png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
     for (size_t at = 0; at < length; at += kIdatBytes)
-        png_write_chunk(png, kIdat, compressed.data() + at, std::min(kIdatBytes, length - at));
+        png_write_chunk(png, kIdat, compressed.get() + at, std::min(kIdatBytes, length - at));
     png_write_chunk(png, kIend, nullptr, 0);
     return true;
 }
@@ -228,7 +231,7 @@ bool PngStream::finish() {
     if (s.rowsWritten != s.header.height) return s.stop("the PNG's rows are not all given");
     if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
     if (s.whole) {
-        if (!writeWholeImage(s.png, s.settings.level, s.image, s.compressed))
+        if (!writeWholeImage(s.png, s.settings.level, s.image.get(), s.imageBytes, s.compressed))
             return s.stop("no memory for the PNG encoder");
     } else {
         png_write_end(s.png, s.info);
