@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<wpgtest::CostlyFile> files = wpgtest::costlyFiles();
-    for (wpgtest::CostlyFile& more : wpgtest::costlyToConvert()) files.push_back(std::move(more));
+    for (wpgtest::CostlyFile& more : wpgtest::costlyToConvert()) {
+        bool listed = false;
+        for (const wpgtest::CostlyFile& file : files) listed = listed || file.name == more.name;
+        if (!listed) files.push_back(std::move(more));
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string path = std::string(argv[1]) + "/" + std::to_string(i) + ".wpg";
         std::ofstream out(path, std::ios::binary);

@@ -117,6 +117,10 @@ WPG_KERNEL_API int32_t vecKeepRasterSizesOnly(VectorHandle* drawing);
 /** 1 when vecKeepRasterSizesOnly was called on the drawing, else 0. */
 WPG_KERNEL_API int32_t vecKeepsRasterSizesOnly(const VectorHandle* drawing);
 
+/** Bytes of pixel storage the drawing's rasters hold in all, so that a
+ * reader can refuse a raster before decoding it. */
+WPG_KERNEL_API int64_t vecRasterBytes(const VectorHandle* drawing);
+
 /** Recomputes the extent. */
 WPG_KERNEL_API int32_t vecUpdateDrawing(VectorHandle* drawing);
 

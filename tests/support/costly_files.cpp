@@ -200,6 +200,7 @@ std::vector<CostlyFile> costlyFiles() {
         {"one Polycurve of 16000 random anchors", randomOutlines(1, 16000, true, 3)},
         {"99000 solid rectangles", solidRectangles(99000)},
         {"1 MB of empty records", emptyRecords(1 << 20)},
+        {"twenty 3000 x 3000 run-length bitmaps", squareRunLengthBitmaps(20, 3000)},
     };
 }
 

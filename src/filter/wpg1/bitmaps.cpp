@@ -190,7 +190,7 @@ int32_t readBitmap(Wpg1State& state, int32_t headerSize, int32_t length, VecRast
         bitmap->resolutionY = header.resolutionY;
         return vecAddObject(state.drawing, VEC_ADD_TAKE_BITMAP, VEC_KIND_RASTER, raster, nullptr);
     }
-    if (!rasterFits(header.width, header.height)) return FLT_ERR_PIXEL_BUDGET;
+    if (!rasterFits(state.drawing, header.width, header.height, header.bitsPerPixel)) return FLT_ERR_PIXEL_BUDGET;
     result = imgCreateBitmap(bitmap, static_cast<int32_t>(sizeof(ImgBitmap)), 1, header.width, header.height,
                              header.bitsPerPixel, 1, 0, 1, 0, 0);
     if (result != FLT_SUCCESS) return result;

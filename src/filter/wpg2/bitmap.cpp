@@ -275,7 +275,7 @@ int32_t readBitmapData(VectorHandle* drawing, const Wpg2RecordHeader& header, co
         return FLT_ERR_FILE_FORMAT;
 
     if (vecKeepsRasterSizesOnly(drawing) == 1) return addRasterSize(drawing, &raster, width, height, scratch);
-    if (!rasterFits(width, height)) return FLT_ERR_PIXEL_BUDGET;
+    if (!rasterFits(drawing, width, height, 24)) return FLT_ERR_PIXEL_BUDGET;
     Blocks rows;
     rows.current = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));
     rows.previous = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(rowBytes), 1));

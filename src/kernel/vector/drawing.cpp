@@ -311,6 +311,11 @@ int32_t vecKeepsRasterSizesOnly(const VectorHandle* drawing) {
     return state && state->rasterSizesOnly ? 1 : 0;
 }
 
+int64_t vecRasterBytes(const VectorHandle* drawing) {
+    const VecDrawingState* state = drawingState(drawing);
+    return state ? state->rasterBytes : 0;
+}
+
 int32_t vecSetUnitsPerInch(VectorHandle* drawing, double units) {
     VecDrawingState* state = drawingState(drawing);
     if (!state || !(units > 0) || !std::isfinite(units)) return FLT_ERR_INVALID_PARAMETER;

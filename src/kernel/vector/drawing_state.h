@@ -139,6 +139,8 @@ struct VecDrawingState {
     // A drawing made to be described: its rasters have no pixels
     // (vecKeepRasterSizesOnly), so it is never painted or saved.
     bool rasterSizesOnly = false;
+    // Bytes of pixel storage the stored rasters hold (vecRasterBytes).
+    int64_t rasterBytes = 0;
 };
 
 namespace wpg::vec {

@@ -397,6 +397,8 @@ int32_t vecAddObject(VectorHandle* drawing, int32_t flags, int32_t kind, const v
             writeMark(copy, HeaderMark{kStoredMark, state->serial, state->activeLayer, index});
             layer.objects.push_back(copy);
             if (ownBlocksOf(copy)) owners.push_back(copy);
+            if (const ImgBitmap* stored = bitmapOf(fields, copy); stored && wpg::imaging::bitmapPixels(stored))
+                state->rasterBytes += wpg::imaging::checkedStorageBytes(stored);
 
             state->extentWithoutLast = state->extent;
             state->extent.add(box);
