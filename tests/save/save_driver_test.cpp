@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "save/pinned_drawing.h"
 #include "save/save_fixtures.h"
 #include "save/save_support.h"
 
@@ -21,6 +20,7 @@ namespace {
 TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
     TempDir dir;
     Drawing d;
+    buildFixture(d, "an empty drawing");
     const std::string path = dir.file("empty.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
     const Bytes expected = {
@@ -48,9 +48,8 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     // written byte for byte as before curves, 32-bit coordinates and pen
     // styles were kept. The extent in Start WPG is left out of the
     // comparison: the vector kernel now counts pen widths in it.
-    Bitmap bitmap(4, 2);
     Drawing d;
-    pinnedDrawing(d, bitmap);
+    buildFixture(d, "the pinned straight shapes");
     TempDir dir;
     const std::string path = dir.file("pinned.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
@@ -164,20 +163,10 @@ TEST(SaveDriver, ReplacesALongerFileCompletely) {
     EXPECT_EQ(wpgtest::readFileBytes(path).size(), 100u);
 }
 
-// A drawing whose file takes several kernel writes: a 200 x 200 raster is
-// 120,000 bytes of pixels.
-void fillLargeDrawing(Drawing& d, Bitmap& bitmap) {
-    d.line(pt(0, 0), pt(100, 100), solidPen(0xFF));
-    d.rectangle(pt(0, 0), pt(50, 50), solidPen(0), solidBrush(0x00FF00));
-    d.raster(pt(0, 0), pt(200, 200), bitmap.get());
-    d.ellipse(pt(100, 100), 40, 20, solidPen(0), solidBrush(0x0000FF));
-}
-
 TEST(SaveDriver, EveryShortWriteFailsTheSaveAndKeepsTheOldFile) {
     TempDir dir;
     Drawing d;
-    Bitmap bitmap(200, 200);
-    fillLargeDrawing(d, bitmap);
+    buildFixture(d, "a drawing that takes several kernel writes");
     const std::string path = dir.file("picture.wpg");
     const Bytes old = {'o', 'l', 'd'};
 

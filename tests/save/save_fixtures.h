@@ -233,6 +233,22 @@ inline void dashedStyles(Drawing& d, Fault fault) {
                  dashOr(fault, VEC_PEN_DOT, 60, 0x000000));
 }
 
+// Pens of the writers' tests.
+inline VecPen withDashes(VecPen p, std::initializer_list<float> dashes) {
+    for (float d : dashes) p.dash[p.dashCount++] = d;
+    return p;
+}
+inline VecPen withJoinAndCap(VecPen p, uint8_t join, uint8_t cap) {
+    p.join = join;
+    p.cap = cap;
+    return p;
+}
+inline VecPen hairlinePen() {
+    VecPen p = solidPen(0, 25);
+    p.penFlags = VEC_PEN_FLAG_HAIRLINE;
+    return p;
+}
+
 // A zigzag of `count` points within 16 bits.
 inline std::vector<VecPoint> zigzag(int count) {
     std::vector<VecPoint> points;
@@ -246,7 +262,10 @@ struct SaveFixture {
     std::function<void(Drawing&)> build;
 };
 
-// Every drawing the save tests save.
+// Every drawing the save tests save. Not among them: drawings the writer
+// refuses (there is no first conversion to repeat) and the Start WPG tests
+// that set the extent fields by hand (no object reads back to give that
+// extent again).
 const std::vector<SaveFixture>& saveFixtures();
 
 // Builds the fixture of that name into `d`; a name the table does not hold

@@ -32,7 +32,7 @@ std::string firstDifference(const Bytes& a, const Bytes& b) {
 }
 
 void expectSecondConversionSame(const Bytes& first) {
-    ASSERT_GT(first.size(), 100u) << "the drawing was written";
+    ASSERT_GE(first.size(), 100u) << "a whole file was written";
     const Bytes second = resavedBytes(first);
     EXPECT_TRUE(second == first) << "a second conversion changed the bytes at " << firstDifference(first, second);
 }
