@@ -175,6 +175,26 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     }
 }
 
+// A filled path with open figures paints its area as if they were closed
+// and its outline as they are: read back, the same, at every size.
+TEST(RoundTrip, FilledPathsWithOpenFiguresPaintTheSame) {
+    for (const char* name : {"filled path of an open and a closed figure", "filled open curve",
+                             "filled open corners without a pen", "a filled path of an open line and a square"}) {
+        SCOPED_TRACE(name);
+        Drawing original;
+        buildFixture(original, name);
+        TempDir dir;
+        const std::string path = dir.file("open.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        for (int size : kComparedSizes) {
+            const FarPixels far = farPixels(original.get(), loaded.get(), size);
+            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+        }
+    }
+}
+
 TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
     for (const char* name :
          {"ring with an outline", "ring without a pen", "nested squares beyond a one-byte record count"}) {
