@@ -1,22 +1,28 @@
 // The painting work model against the work really spent. Each case is a
-// drawing painted once onto an image of the case's size on one thread, with
-// the work limit out of the way; the counters give the estimate
-// (vecEstimatePaintWork, in units of about a nanosecond), the CPU time the
-// paint really took (the fastest of five for a case under 50 ms) and their
-// ratio. BM_PaintCostWorst runs every case and
-// reports the worst ratio both ways: the model aims at within three times.
+// drawing painted onto a white image of the case's size on one thread (in
+// bands and strips, as vecPaint paints it), with the work limit out of the
+// way; the counters give the estimate (vecEstimatePaintWork, in units of
+// about a nanosecond), the thread CPU time the paint really took (the
+// fastest of several runs: fifteen under 5 ms, down to two over a second)
+// and their ratio. Every case is measured once per run of the program;
+// BM_PaintCostWorst reports the worst ratio both ways over all of them: the
+// model aims at within three times. WPG_BENCH_TERMS=1 adds each case's
+// terms, which the weights of kWorkTerms are fitted to.
 //
 //   BM_PaintCost/N      case N: estimate_ms, measured_ms, ratio (estimate /
 //                       measured), estimate_share (the estimate's own time
-//                       against the paint's)
+//                       against the paint's), spread (slowest run over the
+//                       fastest)
 //   BM_PaintCostWorst   over_estimate (largest ratio), under_estimate
-//                       (largest inverse ratio)
+//                       (largest inverse ratio), cases, worst_spread
 //
-// The cases: the gallery (examples/), generated clipart, the costly files
-// of the bounded-cost checks that paint, long random polylines, polygons and
-// Polycurves (thin and wide pens, 1k to 64k points, 256 to 4096 pixels),
-// pens wider than the picture, dashes, hatches, gradients, text and scaled
-// rasters.
+// The cases: the gallery (examples/), clipart from the benchmarks' shape
+// generator (generated_pictures.h: drawings of 200 to 20,000 shapes and the
+// batch's clipart files), the costly files of the bounded-cost checks that
+// paint, long random polylines, polygons and Polycurves (thin and wide pens,
+// 1k to 64k points, 256 to 4096 pixels), pens wider than the picture,
+// dashes, hatches, gradients, text, scaled rasters, many tiny squares, many
+// page-sized fills and empty pages.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <time.h>
@@ -31,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_pictures.h"
 #include "kernel/vector/paint_budget.h"
 #include "kernel/vector/view.h"
 #include "support/costly_files.h"
@@ -148,43 +155,13 @@ VecBrush hatch(int32_t spacing) {
     return b;
 }
 
-// Clipart as it is made: filled, outlined polygons and ellipses of a few
-// dozen points over the page, a few thick strokes.
+// Clipart as the benchmarks make it (generated_pictures.h) over the
+// 10000-unit page.
 bool clipart(VectorHandle* d, int shapes, uint32_t seed) {
     frame(d);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (int i = 0; i < shapes; ++i) {
-        const double r = 100 + 1500 * u(rng) * u(rng);
-        const double cx = r + (10000 - 2 * r) * u(rng), cy = r + (10000 - 2 * r) * u(rng);
-        const VecPen pen =
-            wpgtest::solidPen(static_cast<uint32_t>(rng()) & 0xFFFFFF, static_cast<int32_t>(40 * u(rng)));
-        const VecBrush brush = wpgtest::solidBrush(static_cast<uint32_t>(rng()) & 0xFFFFFF);
-        if (i % 3 == 2) {
-            auto e = wpgtest::kernelRecord<VecEllipse>(VEC_KIND_ELLIPSE);
-            e.centre = point(cx, cy);
-            e.radiusX = r;
-            e.radiusY = r * (0.4 + 0.6 * u(rng));
-            e.pen = pen;
-            e.brush = brush;
-            if (wpgtest::addRecord(d, VEC_KIND_ELLIPSE, e) != FLT_SUCCESS) return false;
-            continue;
-        }
-        std::vector<VecPoint> points;
-        const int n = 6 + static_cast<int>(60 * u(rng));
-        for (int k = 0; k < n; ++k) {
-            const double a = 2 * M_PI * k / n, dist = r * (0.6 + 0.4 * u(rng));
-            points.push_back(point(cx + dist * std::cos(a), cy + dist * std::sin(a)));
-        }
-        auto p = wpgtest::kernelRecord<VecPolygon>(VEC_KIND_POLYGON);
-        p.points = points.data();
-        p.pointCount = n;
-        p.pen = pen;
-        p.brush = brush;
-        p.closed = 1;
-        if (wpgtest::addRecord(d, VEC_KIND_POLYGON, p) != FLT_SUCCESS) return false;
-    }
-    return true;
+    benchpictures::ShapeMaker maker(seed, 10000, 10000, 100, 1200);
+    for (int i = 0; i < shapes; ++i) maker.add(d, i);
+    return wpgtest::objectsOf(d).size() > static_cast<size_t>(shapes);
 }
 
 // Closed curved shapes under a pen twice the page's width, as the two wide-pen
@@ -253,6 +230,12 @@ bool galleryDrawing(VectorHandle* d, const std::string& name) {
     return wpgtest::loadDrawing(std::string(WPG_SOURCE_DIR) + "/examples/" + name, d) == FLT_SUCCESS;
 }
 
+// The clipart-sized pictures the batch benchmarks render, as files.
+const benchpictures::ClipartFolder& clipartFiles() {
+    static const benchpictures::ClipartFolder folder(4);
+    return folder;
+}
+
 std::vector<Case> makeCases() {
     std::vector<Case> cases;
     auto add = [&](std::string name, int w, int h, std::function<bool(VectorHandle*)> make) {
@@ -267,9 +250,14 @@ std::vector<Case> makeCases() {
     }
     add("clipart of 2000 shapes", 4096, 4096, [](VectorHandle* d) { return clipart(d, 2000, 7); });
     add("clipart of 2000 shapes", 256, 256, [](VectorHandle* d) { return clipart(d, 2000, 7); });
+    for (size_t i = 0; i < clipartFiles().files.size(); ++i) {
+        const std::string path = clipartFiles().files[i];
+        for (int size : {480, 256})
+            add("generated clipart file " + std::to_string(i), size, size * 3 / 4,
+                [path](VectorHandle* d) { return wpgtest::loadDrawing(path, d) == FLT_SUCCESS; });
+    }
     for (const wpgtest::CostlyFile& f : wpgtest::costlyFiles()) {
         if (f.name.find("bitmap") != std::string::npos || f.name.find("empty") != std::string::npos) continue;
-        if (f.name.find("99000") != std::string::npos) continue; // the load dominates
         // Minutes each: the hatched square and the random polylines measure the same terms.
         if (f.name.find("hatched") != std::string::npos || f.name.find("three") != std::string::npos) continue;
         wpgtest::Bytes bytes = f.bytes;
@@ -328,6 +316,38 @@ std::vector<Case> makeCases() {
     add("text, 4 lines of 2000 characters", 1024, 768, [](VectorHandle* d) { return text(d, 2000, 4); });
     add("raster 1000 x 1000 scaled", 1024, 768, [](VectorHandle* d) { return raster(d, 1000); });
     add("raster 200 x 200 enlarged", 4096, 4096, [](VectorHandle* d) { return raster(d, 200); });
+    add("raster 200 x 200 enlarged", 1024, 768, [](VectorHandle* d) { return raster(d, 200); });
+    add("20000 outlined squares of two pixels", 1024, 768, [](VectorHandle* d) {
+        frame(d);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<double> at(0.0, 9980.0);
+        for (int i = 0; i < 20000; ++i) {
+            auto r = wpgtest::kernelRecord<VecRectangle>(VEC_KIND_RECTANGLE);
+            r.cornerA = point(at(rng), at(rng));
+            r.cornerB = point(r.cornerA.x + 20, r.cornerA.y + 20);
+            r.pen = wpgtest::solidPen(0x202020, 1);
+            r.brush = wpgtest::solidBrush(0x40A040);
+            if (wpgtest::addRecord(d, VEC_KIND_RECTANGLE, r) != FLT_SUCCESS) return false;
+        }
+        return true;
+    });
+    add("2000 solid squares over the page", 4096, 4096, [](VectorHandle* d) {
+        frame(d);
+        for (int i = 0; i < 2000; ++i) {
+            auto r = wpgtest::kernelRecord<VecRectangle>(VEC_KIND_RECTANGLE);
+            r.cornerA = point(i % 50, i % 30);
+            r.cornerB = point(10000 - i % 40, 10000 - i % 20);
+            r.pen = wpgtest::noPen();
+            r.brush = wpgtest::solidBrush(0x102030 * static_cast<uint32_t>(i % 7 + 1));
+            if (wpgtest::addRecord(d, VEC_KIND_RECTANGLE, r) != FLT_SUCCESS) return false;
+        }
+        return true;
+    });
+    for (int size : {1024, 4096})
+        add("empty page", size, size, [](VectorHandle* d) {
+            frame(d);
+            return true;
+        });
     return cases;
 }
 
@@ -358,6 +378,12 @@ Measure measureOnce(const Case& c) {
     wpg::vec::paintWorkTerms(&drawing.handle, view, picture, m.terms);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.width, c.height);
     cairo_t* cr = cairo_create(surface);
+    // The paper goes down first, as a caller's background does: the
+    // image's memory is touched (and, fresh from the system, faulted in)
+    // before the paint, which is what is measured.
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_paint(cr);
+    cairo_surface_flush(surface);
     ImgPaintContext* context = imgCreateCairoPaintContext(cr, c.width, c.height);
     const int64_t previousLimit = vecSetPaintWorkLimit(INT64_C(1) << 60);
     vecSetPaintThreads(1);
@@ -373,22 +399,46 @@ Measure measureOnce(const Case& c) {
     return m;
 }
 
-// A shared machine's load only ever adds time: a case that paints quickly is
-// measured five times and its fastest taken.
-Measure measure(const Case& c) {
-    Measure best = measureOnce(c);
-    for (int i = 1; i < 5 && best.ok && best.measured < 5.0e7; ++i) {
+// A shared machine's load only ever adds time: each case is painted a few
+// times (fifteen under 5 ms, five under 50 ms, three under a second, else
+// twice) and the fastest taken; the slowest over the fastest is the case's
+// spread.
+struct Measured {
+    Measure best;
+    double spread = 1.0;
+};
+
+Measured measureAgain(const Case& c) {
+    Measured r{measureOnce(c)};
+    double slowest = r.best.measured;
+    const int runs = r.best.measured < 5.0e6 ? 15 : r.best.measured < 5.0e7 ? 5 : r.best.measured < 1.0e9 ? 3 : 2;
+    for (int i = 1; i < runs && r.best.ok; ++i) {
         const Measure again = measureOnce(c);
-        if (again.ok && again.measured < best.measured) best = again;
+        if (!again.ok) continue;
+        slowest = std::fmax(slowest, again.measured);
+        if (again.measured < r.best.measured) r.best = again;
     }
-    return best;
+    if (r.best.ok) r.spread = slowest / r.best.measured;
+    return r;
+}
+
+// Every case is measured once per run of the program: the summary takes
+// what the cases measured.
+const Measured& measure(size_t index) {
+    static std::vector<std::unique_ptr<Measured>> done(cases().size());
+    if (!done[index]) done[index] = std::make_unique<Measured>(measureAgain(cases()[index]));
+    return *done[index];
 }
 
 void BM_PaintCost(benchmark::State& state) {
-    const Case& c = cases()[static_cast<size_t>(state.range(0))];
-    state.SetLabel(c.name);
+    const size_t index = static_cast<size_t>(state.range(0));
+    state.SetLabel(cases()[index].name);
     Measure m;
-    for (auto _ : state) m = measure(c);
+    double spread = 1.0;
+    for (auto _ : state) {
+        m = measure(index).best;
+        spread = measure(index).spread;
+    }
     if (!m.ok) {
         state.SkipWithError("the case did not paint");
         return;
@@ -397,6 +447,7 @@ void BM_PaintCost(benchmark::State& state) {
     state.counters["measured_ms"] = m.measured / 1e6;
     state.counters["ratio"] = m.estimate / m.measured;
     state.counters["estimate_share"] = m.estimateTime / m.measured;
+    state.counters["spread"] = spread;
     if (std::getenv("WPG_BENCH_TERMS") != nullptr)
         for (const wpg::vec::WorkTermInfo& info : wpg::vec::kWorkTerms)
             state.counters[info.name] = m.terms[static_cast<int>(info.term)];
@@ -407,12 +458,16 @@ BENCHMARK(BM_PaintCost)
     ->Iterations(1);
 
 void BM_PaintCostWorst(benchmark::State& state) {
-    double over = 0.0, under = 0.0, estimateTime = 0.0, paintTime = 0.0;
+    double over = 0.0, under = 0.0, estimateTime = 0.0, paintTime = 0.0, spread = 1.0;
     std::string overCase, underCase;
+    int measured = 0;
     for (auto _ : state) {
-        for (const Case& c : cases()) {
-            const Measure m = measure(c);
+        for (size_t i = 0; i < cases().size(); ++i) {
+            const Case& c = cases()[i];
+            const Measure& m = measure(i).best;
             if (!m.ok) continue;
+            ++measured;
+            spread = std::fmax(spread, measure(i).spread);
             const double ratio = m.estimate / m.measured;
             if (ratio > over) {
                 over = ratio;
@@ -429,6 +484,8 @@ void BM_PaintCostWorst(benchmark::State& state) {
     state.counters["over_estimate"] = over;
     state.counters["under_estimate"] = under;
     state.counters["estimate_share"] = estimateTime / paintTime;
+    state.counters["cases"] = measured;
+    state.counters["worst_spread"] = spread;
     state.SetLabel("most over: " + overCase + "; most under: " + underCase);
 }
 BENCHMARK(BM_PaintCostWorst)->Unit(benchmark::kMillisecond)->Iterations(1);

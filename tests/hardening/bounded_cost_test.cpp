@@ -241,11 +241,16 @@ VecRectangle hatchedSquare(int32_t spacing) {
 }
 
 TEST(BoundedCost, EstimateIsClampedToWhatTheOutputShows) {
-    // Hatch lines finer than the device draws cost what the finest drawn do.
+    // Hatch lines no further apart than a pixel are painted as one fill,
+    // and cost what it does however fine they are; lines two pixels apart
+    // are drawn, and cost many times what lines a hundred pixels apart do.
     const VecRectangle fine = hatchedSquare(1), finer = hatchedSquare(0);
-    EXPECT_EQ(workOf(&fine.header, VEC_KIND_RECTANGLE, 512), workOf(&finer.header, VEC_KIND_RECTANGLE, 512));
-    const VecRectangle coarse = hatchedSquare(2000);
-    EXPECT_LT(workOf(&coarse.header, VEC_KIND_RECTANGLE, 512), workOf(&fine.header, VEC_KIND_RECTANGLE, 512) / 10);
+    const int64_t asFill = workOf(&fine.header, VEC_KIND_RECTANGLE, 512);
+    EXPECT_EQ(asFill, workOf(&finer.header, VEC_KIND_RECTANGLE, 512));
+    const VecRectangle close = hatchedSquare(40), coarse = hatchedSquare(2000);
+    const int64_t lines = workOf(&close.header, VEC_KIND_RECTANGLE, 512);
+    EXPECT_LT(workOf(&coarse.header, VEC_KIND_RECTANGLE, 512), lines / 10);
+    EXPECT_LT(asFill, lines / 10);
     // A pen far wider than the picture costs no more than one a little wider.
     VecPolyline line = kernelRecord<VecPolyline>(VEC_KIND_POLYLINE);
     VecPoint points[3] = {point(0, 0), point(10000, 10000), point(10000, 0)};

@@ -36,27 +36,10 @@ namespace wpg::vec {
 
 namespace {
 
-// cairo keeps coordinates in 24.8 fixed point; beyond about 8 million they
-// wrap around. Clamping keeps far-off points far off instead.
-constexpr double kCoordLimit = 4.0e6;
 constexpr double kMaxLineWidth = 1.0e5;
 constexpr int kMaxHatchLines = 20000;
 // Pattern matrices are rounded to multiples of 1 / kPatternGrid.
 constexpr double kPatternGrid = 32768.0;
-
-// An object estimated to cost more than this is painted in strips of rows,
-// each clipped to its rows, with the work charged after each: cairo leaves
-// out what lies outside a strip cheaply, the pixels are those of one pass
-// (the clips fall on pixel edges), and no one long outline or huge fill can
-// run far past the work limit before the meter sees it.
-constexpr double kStripWork = 2.0e7;
-constexpr int32_t kMinStripRows = 8;
-// Objects with fewer points than this are never that costly.
-constexpr int32_t kStripCheckPoints = 64;
-
-double clampCoord(double v) {
-    return std::fmin(std::fmax(v, -kCoordLimit), kCoordLimit); // NaN -> -limit
-}
 
 void setRgb(cairo_t* cr, uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
@@ -519,20 +502,14 @@ struct Painter {
         cairo_surface_destroy(image);
     }
 
-    // Whether `o` may be costly enough to paint in strips: only many points
-    // or a long text make it so.
-    static bool mayBeCostly(const VecObjectHeader* o, const KindFields& fields) {
-        if (fields.points != kNoField) return fieldAt<int32_t>(o, fields.pointCount) >= kStripCheckPoints;
-        return fields.kind == ObjectKind::Text;
-    }
-
     // Paints `o`, in strips of rows when it is costly, then charges the
     // work; false once painting must stop.
     void meteredObject(const VecObjectHeader* o) {
         const KindFields* fields = fieldsOf(o);
         if (fields == nullptr) return;
-        if (strips && clock != nullptr && mayBeCostly(o, *fields)) {
-            const double work = objectPaintWork(o, view, picture, layout);
+        if (strips && clock != nullptr && mayNeedStrips(o)) {
+            double work = clock->meter()->stripWorkOf(o);
+            if (work < 0.0) work = objectPaintWork(o, view, picture, layout);
             if (work > kStripWork) {
                 objectInStrips(o, work);
                 return;
@@ -550,9 +527,7 @@ struct Painter {
         x2 = std::ceil(x2);
         y2 = std::ceil(y2);
         const double rows = y2 - y1;
-        const double share = work * std::fmin(rows / std::fmax(picture.y2 - picture.y1, 1.0), 1.0);
-        const double most = std::fmax(1.0, std::floor(rows / kMinStripRows));
-        const int32_t count = static_cast<int32_t>(std::clamp(std::ceil(share / kStripWork), 1.0, most));
+        const int32_t count = static_cast<int32_t>(stripsFor(work, rows, picture.y2 - picture.y1));
         const CairoState saved = state;
         for (int32_t i = 0; i < count && result == FLT_SUCCESS; ++i) {
             const double top = std::floor(y1 + rows * i / count);
@@ -740,10 +715,12 @@ int32_t paintContext(ImgPaintContext* context, VectorHandle* drawing, const wpg:
         if (cr == nullptr) return FLT_ERR_NO_MEMORY;
         PictureBox picture;
         cairo_clip_extents(cr, &picture.x1, &picture.y1, &picture.x2, &picture.y2);
-        int32_t painted = checkPaintWork(drawing, drawingView(drawing), picture);
+        std::vector<StripWork> costly;
+        int32_t painted = checkPaintWork(drawing, drawingView(drawing), picture, &costly);
         if (painted == FLT_SUCCESS) {
             PaintWorkRecord& record = lastPaintWork();
             WorkMeter meter(kSpentBackstop * record.limit);
+            meter.setStripWork(std::move(costly));
             const wpg::imaging::TextShowing text = wpg::imaging::textShowing(context);
             if (text.mode == IMG_TEXT_GLYPHS) {
                 // A vector surface (the only kind that asks for glyphs) is

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "kernel/vector/band_paint.h"
 #include "kernel/vector/drawing_state.h"
 #include "kernel/vector/kinds.h"
 #include "kernel/vector/outline.h"
+#include "kernel/vector/paint_rasters.h"
 #include "kernel/vector/style.h"
 #include "wpg/style.h"
 #include "wpg/vector.h"
@@ -22,10 +25,10 @@ thread_local int64_t t_workLimit = 0;
 struct DeviceBox {
     double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
     void add(double x, double y) {
-        x1 = std::fmin(x1, x);
-        y1 = std::fmin(y1, y);
-        x2 = std::fmax(x2, x);
-        y2 = std::fmax(y2, y);
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x);
+        y2 = std::max(y2, y);
     }
     bool empty() const { return !(x2 > x1) && !(y2 > y1); }
     DeviceBox grown(double by) const { return {x1 - by, y1 - by, x2 + by, y2 + by}; }
@@ -34,12 +37,12 @@ struct DeviceBox {
     double areaWithin(const PictureBox& p) const { return widthWithin(p) * heightWithin(p); }
 };
 
-// A length without a square root: within 4% of the true one.
+// A length without a square root or a division: within 6% of the true
+// one.
 double roughLength(double dx, double dy) {
     dx = std::fabs(dx);
     dy = std::fabs(dy);
-    const double big = std::fmax(dx, dy), small = std::fmin(dx, dy);
-    return big + 0.41 * small * small / std::fmax(big, 1e-300);
+    return std::max(dx, dy) + 0.34 * std::min(dx, dy);
 }
 
 // Walks an outline on the device: its box, its segments, the rows they
@@ -50,23 +53,26 @@ struct PathTerms {
     const PictureBox& visible; // the picture grown by the pen's reach
     DeviceBox box;
     double segments = 0.0;
+    double visibleSegments = 0.0;
     double rows = 0.0;
     double length = 0.0;
     double curves = 0.0;
     double lastX = 0.0, lastY = 0.0, startX = 0.0, startY = 0.0;
 
     PathTerms(const ViewTransform& v, const PictureBox& within) : view(v), visible(within) {}
-    double X(double x) const { return view.offsetX + x * view.scale; }
-    double Y(double y) const { return view.offsetY - y * view.scale; }
+    // Clamped as the painter clamps them, so the walk compares plain numbers.
+    double X(double x) const { return clampCoord(view.offsetX + x * view.scale); }
+    double Y(double y) const { return clampCoord(view.offsetY - y * view.scale); }
 
     void to(double x, double y) {
         box.add(x, y);
-        const double top = std::fmin(lastY, y), bottom = std::fmax(lastY, y);
-        const double left = std::fmin(lastX, x), right = std::fmax(lastX, x);
+        const double top = std::min(lastY, y), bottom = std::max(lastY, y);
+        const double left = std::min(lastX, x), right = std::max(lastX, x);
         segments += 1.0;
         if (bottom >= visible.y1 && top <= visible.y2 && right >= visible.x1 && left <= visible.x2) {
-            const double rowsIn = std::fmin(bottom, visible.y2) - std::fmax(top, visible.y1);
-            const double colsIn = std::fmin(right, visible.x2) - std::fmax(left, visible.x1);
+            const double rowsIn = std::min(bottom, visible.y2) - std::max(top, visible.y1);
+            const double colsIn = std::min(right, visible.x2) - std::max(left, visible.x1);
+            visibleSegments += 1.0;
             rows += rowsIn;
             length += roughLength(colsIn, rowsIn);
         }
@@ -89,10 +95,24 @@ struct PathTerms {
 };
 
 // Crossings of the edges of a path with each other, expected for segments
-// of that total length laid at random over its box: the scan converter
-// sorts its edges again at every crossing, so long outlines that cross
-// themselves cost with the square of their length.
+// of that total length laid at random over its box.
 double crossings(double length, double area) { return length * length / (3.14159 * std::fmax(area, 64.0)); }
+
+// What the scan converter does with a path's edges over `rowsSpanned` rows.
+// Where no edge starts, ends or crosses another, a row costs little; a busy
+// row is stepped in sub-rows, and the edges are sorted again after each
+// step, at a cost that grows with the log of the crossings in the row.
+struct ScanTerms {
+    double busyEdgeRows = 0.0;
+    double sorting = 0.0;
+};
+ScanTerms scanTerms(double edgeRows, double events, double crossed, double rowsSpanned) {
+    const double rows = std::fmax(rowsSpanned, 1.0);
+    ScanTerms s;
+    s.busyEdgeRows = edgeRows * std::fmin(1.0, events / rows);
+    s.sorting = s.busyEdgeRows * std::log2(1.0 + crossed / rows);
+    return s;
+}
 
 double penPixels(const VecResolvedPen& rp, double scale) {
     // Thin pens paint a pixel wide with less ink, at the cost of a pixel.
@@ -109,43 +129,108 @@ struct Terms {
     }
 };
 
+// The output an estimate is for: the picture, the bands it is painted in
+// and the drawing's layout of hatches and dashes.
+struct Output {
+    PictureBox picture;
+    VecLineLayout layout;
+    double bandRows = 1.0;
+    double bands = 1.0;
+    Output(const PictureBox& p, const VecLineLayout& l) : picture(p), layout(l) {
+        const double w = std::fmax(p.x2 - p.x1, 0.0), h = std::fmax(p.y2 - p.y1, 0.0);
+        const int32_t rows =
+            bandRowsFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9)));
+        bandRows = std::fmax(rows, 1);
+        bands = std::fmax(std::ceil(h / bandRows), 1.0);
+    }
+    // The bands that rows top to bottom reach into (each replays the
+    // object), at least one.
+    double passes(double top, double bottom) const {
+        const double last = bands - 1.0;
+        const double first = std::clamp(std::floor((top - picture.y1) / bandRows), 0.0, last);
+        const double end = std::clamp(std::floor((bottom - picture.y1) / bandRows), 0.0, last);
+        return end >= first ? end - first + 1.0 : 1.0;
+    }
+};
+
 void hatchTerms(const VecResolvedBrush& fill, const DeviceBox& box, const PictureBox& picture, double scale,
                 const VecLineLayout& layout, Terms& terms) {
     // Lines across the box, each at most its diagonal long, as the drawing
-    // lays them out; a spacing finer than a pixel costs what a pixel's does.
+    // lays them out; a spacing under two pixels costs what two pixels' does.
     const double w = box.widthWithin(picture), h = box.heightWithin(picture);
     if (!(w > 0) || !(h > 0)) return;
-    double spacing = std::fmax(std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale, kMinHatchSpacingPixels);
+    // Lines no further apart than a pixel are painted as one fill.
+    const double laidOut = std::fmax(fill.hatchSpacing, layout.hatchMinSpacing) * scale;
+    if (!(laidOut > kSolidHatchSpacingPixels)) {
+        terms.add(WorkTerm::FillPixels, w * h);
+        return;
+    }
+    double spacing = std::fmax(laidOut, kMinHatchSpacingPixels);
     if (!std::isfinite(spacing)) spacing = kMinHatchSpacingPixels;
     const double lines = std::fmin((w + h) / spacing + 1.0, 20000.0) * (fill.hatchCrossed ? 2.0 : 1.0);
     terms.add(WorkTerm::HatchPixels, lines * roughLength(w, h));
 }
 
-void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture,
-                 const VecLineLayout& layout, Terms& terms) {
-    const KindFields* f = fieldsOf(o);
-    if (!f) return;
+// What an object's further passes replay: each band it reaches into, and
+// each strip of those, builds its path again.
+struct Replays {
+    double top = 0.0, bottom = -1.0; // device rows the object reaches
+    double segmentsPerPass = 0.0; // built for its fill and for its pen
+    double glyphs = 0.0;
+};
+
+void textTerms(const VecText& t, const ViewTransform& view, const PictureBox& picture, Terms& terms, Replays& replays) {
+    // Laid out glyph by glyph, filled as one path; what shows costs with
+    // the rows of its glyphs.
+    double glyphs = 0.0;
+    if (t.text != nullptr)
+        for (const uint16_t* c = t.text; *c != 0; ++c) glyphs += 1.0;
+    terms.add(WorkTerm::Glyphs, glyphs);
+    replays.glyphs = glyphs;
+    const Box* b = storedTextBox(&t.header);
+    if (!b->valid || glyphs == 0.0) return;
+    DeviceBox d;
+    d.add(view.offsetX + b->minX * view.scale, view.offsetY - b->minY * view.scale);
+    d.add(view.offsetX + b->maxX * view.scale, view.offsetY - b->maxY * view.scale);
+    const double w = d.x2 - d.x1, h = d.y2 - d.y1;
+    const double shown = std::fmin(d.areaWithin(picture) / std::fmax(w * h, 1e-9), 1.0);
+    const double rows = std::fmin(std::fmax(h, 1.0), picture.y2 - picture.y1);
+    terms.add(WorkTerm::GlyphRows, glyphs * shown * rows);
+    terms.add(WorkTerm::FillPixels, d.areaWithin(picture));
+    replays.top = d.y1;
+    replays.bottom = d.y2;
+}
+
+// Pieces a round join of a pen `width` pixels wide adds where it turns: the
+// pen is a polygon within cairo's tolerance of its circle, and a join is
+// on average a quarter of it.
+double roundJoinPieces(double width) { return 0.25 * 7.0 * std::sqrt(std::fmax(width, 1.0) / 2.0); }
+
+void rasterTerms(const VecRaster& r, const DeviceBox& box, const PictureBox& picture, Terms& terms) {
+    // Converted once (a raster far larger than it shows is averaged down
+    // first), then scaled into its device pixels; shown smaller than its
+    // converted pixels it is filtered, at a cost that follows those.
+    const double w = std::fmax(r.bitmap.width, 0), h = std::fmax(r.bitmap.height, 0);
+    terms.add(WorkTerm::RasterSource, w * h);
+    const double deviceW = box.x2 - box.x1, deviceH = box.y2 - box.y1;
+    const double shown = box.areaWithin(picture);
+    terms.add(WorkTerm::RasterPixels, shown);
+    const double k = rasterReduction(r.bitmap.width, r.bitmap.height, deviceW, deviceH);
+    const double converted = (w / k) * (h / k);
+    const double all = std::fmax(deviceW * deviceH, 1.0);
+    if (converted > all) terms.add(WorkTerm::RasterFiltered, converted * std::fmin(shown / all, 1.0));
+}
+
+void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTransform& view, const PictureBox& picture,
+                    const VecLineLayout& layout, Terms& terms, Replays& replays) {
     terms.add(WorkTerm::Objects, 1.0);
-    const double area = std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0);
-    if (f->kind == ObjectKind::Text) {
-        // Laid out glyph by glyph, filled as one path over the text's box.
-        const auto& t = *reinterpret_cast<const VecText*>(o);
-        double glyphs = 0.0;
-        if (t.text != nullptr)
-            for (const uint16_t* c = t.text; *c != 0; ++c) glyphs += 1.0;
-        terms.add(WorkTerm::Glyphs, glyphs);
-        const Box* b = storedTextBox(o);
-        if (b->valid) {
-            DeviceBox d;
-            d.add(view.offsetX + b->minX * view.scale, view.offsetY - b->minY * view.scale);
-            d.add(view.offsetX + b->maxX * view.scale, view.offsetY - b->maxY * view.scale);
-            terms.add(WorkTerm::FillPixels, d.areaWithin(picture));
-            terms.add(WorkTerm::EdgeRows, glyphs * 8.0 * std::fmin(d.heightWithin(picture), picture.y2 - picture.y1));
-        }
+    if (f.kind == ObjectKind::Text) {
+        textTerms(*reinterpret_cast<const VecText*>(o), view, picture, terms, replays);
         return;
     }
+    const double area = std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0);
     VecResolvedPen rp{};
-    const VecPen* pen = f->kind == ObjectKind::Raster ? nullptr : penOf(o);
+    const VecPen* pen = f.kind == ObjectKind::Raster ? nullptr : penOf(o);
     const bool stroked = pen != nullptr && vecResolvePen(pen, &rp) == FLT_SUCCESS && rp.visible;
     const double width = stroked ? penPixels(rp, view.scale) : 0.0;
     // What lies further from the picture than the pen reaches paints nothing.
@@ -153,23 +238,31 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
     const PictureBox visible{picture.x1 - reach, picture.y1 - reach, picture.x2 + reach, picture.y2 + reach};
     PathTerms path{view, visible};
     if (walkOutline(o, path) != FLT_SUCCESS || path.box.empty()) return;
-    terms.add(WorkTerm::Segments, path.segments);
+    const DeviceBox reached = path.box.grown(width / 2.0);
+    replays.top = reached.y1;
+    replays.bottom = reached.y2;
     terms.add(WorkTerm::Curves, path.curves);
     const double boxArea = path.box.areaWithin(picture);
-    if (f->kind == ObjectKind::Raster) {
-        const auto& r = *reinterpret_cast<const VecRaster*>(o);
-        terms.add(WorkTerm::RasterSource, static_cast<double>(r.bitmap.width) * std::fmax(r.bitmap.height, 0));
-        terms.add(WorkTerm::RasterPixels, boxArea);
+    if (f.kind == ObjectKind::Raster) {
+        rasterTerms(*reinterpret_cast<const VecRaster*>(o), path.box, picture, terms);
         return;
     }
     const VecBrush* brush = brushOf(o);
     VecResolvedBrush fill{};
     fill.fill = VEC_FILL_NONE;
     if (brush != nullptr) vecResolveBrush(brush, &fill);
-    if (fill.fill != VEC_FILL_NONE) {
+    const bool filled = fill.fill != VEC_FILL_NONE;
+    replays.segmentsPerPass = path.segments * ((filled ? 1.0 : 0.0) + (stroked ? 1.0 : 0.0));
+    if (filled) {
+        const double crossed = crossings(path.length, boxArea);
+        const ScanTerms scan =
+            scanTerms(path.rows, path.visibleSegments + crossed, crossed, path.box.heightWithin(picture));
+        terms.add(WorkTerm::FillSegments, path.segments);
         terms.add(WorkTerm::EdgeRows, path.rows);
+        terms.add(WorkTerm::BusyEdgeRows, scan.busyEdgeRows);
+        terms.add(WorkTerm::FillSorting, scan.sorting);
+        terms.add(WorkTerm::FillCrossings, crossed);
         terms.add(WorkTerm::FillPixels, boxArea);
-        terms.add(WorkTerm::FillCrossings, crossings(path.length, boxArea));
         if (fill.fill == VEC_FILL_HATCH) hatchTerms(fill, path.box, picture, view.scale, layout, terms);
         if (fill.fill == VEC_FILL_GRADIENT || fill.fill == VEC_FILL_PATTERN)
             terms.add(WorkTerm::GradientPixels, boxArea);
@@ -178,14 +271,22 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
         // The stroke is one polygon, filled once: its pixels are the union
         // of its pieces, never more than its box shows; its edges are both
         // sides of every segment, as tall as the segment and the pen.
-        const double grownArea = path.box.grown(width / 2.0).areaWithin(picture);
+        const double grownArea = reached.areaWithin(picture);
+        terms.add(WorkTerm::StrokeSegments, path.segments);
         terms.add(WorkTerm::StrokePixels, std::fmin((path.length + width) * width, grownArea));
         // A pen much wider than the picture has its sides and joins mostly
         // outside it, where cairo clips them away.
         const double side = std::fmin(width, 0.25 * (picture.y2 - picture.y1));
-        terms.add(WorkTerm::StrokeEdgeRows, 2.0 * path.rows + path.segments * side * (path.rows > 0.0));
-        const double strokeArea = std::fmin(std::fmax(grownArea, 64.0), area);
-        terms.add(WorkTerm::StrokeCrossings, crossings(path.length, strokeArea));
+        const double edgeRows = 2.0 * path.rows + path.visibleSegments * side;
+        // Both sides of one piece cross both sides of another.
+        const double crossed = 4.0 * crossings(path.length, std::fmin(std::fmax(grownArea, 64.0), area));
+        const double pieces = 3.0 + (rp.join == VEC_JOIN_ROUND ? roundJoinPieces(std::fmin(side, width)) : 0.0);
+        const ScanTerms scan =
+            scanTerms(edgeRows, pieces * path.visibleSegments + crossed, crossed, reached.heightWithin(picture));
+        terms.add(WorkTerm::StrokeEdgeRows, edgeRows);
+        terms.add(WorkTerm::StrokeBusyEdgeRows, scan.busyEdgeRows);
+        terms.add(WorkTerm::StrokeSorting, scan.sorting);
+        terms.add(WorkTerm::StrokeCrossings, crossed);
         double dashes[VEC_PEN_MAX_DASHES];
         const int32_t dashCount = vecWorldDashes(&rp, &layout, dashes);
         if (dashCount > 0) {
@@ -195,6 +296,32 @@ void objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Pict
                 terms.add(WorkTerm::Dashes, path.length / period * std::fmax(rp.dashCount, 2) / 2.0);
         }
     }
+}
+
+// The object's terms on one pass, and with `withReplays`, those of the
+// passes its bands and strips add. Answers the work on one pass of an
+// object that may be painted in strips, else 0.
+double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Output& out, Terms& terms,
+                   bool withReplays = true) {
+    const KindFields* f = fieldsOf(o);
+    if (!f) return 0.0;
+    Terms one;
+    Replays replays;
+    oneObjectTerms(o, *f, view, out.picture, out.layout, one, replays);
+    const double onePass = mayNeedStrips(o) ? one.work() : 0.0;
+    if (withReplays && replays.bottom >= replays.top) {
+        double passes = out.passes(replays.top, replays.bottom);
+        if (onePass > kStripWork) {
+            const double pictureRows = out.picture.y2 - out.picture.y1;
+            passes *= stripsFor(onePass, std::fmin(out.bandRows, pictureRows), pictureRows);
+        }
+        const double again = passes - 1.0;
+        one.add(WorkTerm::Objects, again);
+        one.add(WorkTerm::ReplaySegments, replays.segmentsPerPass * again);
+        one.add(WorkTerm::Glyphs, replays.glyphs * again);
+    }
+    for (int i = 0; i < kWorkTermCount; ++i) terms.t[i] += one.t[i];
+    return onePass;
 }
 
 int64_t clockNanos(clockid_t clock) {
@@ -211,6 +338,21 @@ constexpr int32_t kObjectsPerWallRead = 8;
 thread_local PaintWorkRecord t_lastPaint;
 
 } // namespace
+
+void WorkMeter::setStripWork(std::vector<StripWork> costly) {
+    std::sort(costly.begin(), costly.end(),
+              [](const StripWork& a, const StripWork& b) { return std::less<>()(a.object, b.object); });
+    costly_ = std::move(costly);
+    knowsCostly_ = true;
+}
+
+double WorkMeter::stripWorkOf(const VecObjectHeader* object) const {
+    if (!knowsCostly_) return -1.0;
+    const auto at =
+        std::lower_bound(costly_.begin(), costly_.end(), object,
+                         [](const StripWork& a, const VecObjectHeader* o) { return std::less<>()(a.object, o); });
+    return at != costly_.end() && at->object == object ? at->work : 0.0;
+}
 
 void WorkMeter::charge(int64_t nanoseconds, int64_t objects) {
     objects_.fetch_add(objects, std::memory_order_relaxed);
@@ -248,25 +390,35 @@ PaintWorkRecord& lastPaintWork() { return t_lastPaint; }
 
 namespace {
 
-double objectWork(const VecObjectHeader* o, const ViewTransform& view, const PictureBox& picture,
-                  const VecLineLayout& layout) {
+double objectWork(const VecObjectHeader* o, const ViewTransform& view, const Output& out, bool withReplays,
+                  double* onePass = nullptr) {
     Terms terms;
-    objectTerms(o, view, picture, layout, terms);
+    const double one = objectTerms(o, view, out, terms, withReplays);
+    if (onePass != nullptr) *onePass = one;
     return terms.work();
+}
+
+// The terms of painting the output once, whatever is on it.
+void outputTerms(const Output& out, Terms& terms) {
+    const PictureBox& p = out.picture;
+    terms.add(WorkTerm::Bands, out.bands);
+    terms.add(WorkTerm::PicturePixels, std::fmax(p.x2 - p.x1, 0.0) * std::fmax(p.y2 - p.y1, 0.0));
 }
 
 struct Tally {
     const ViewTransform* view;
-    const PictureBox* picture;
-    VecLineLayout layout;
+    const Output* out;
     double stopAbove;
+    std::vector<StripWork>* costly;
     double work = 0.0;
     double objects = 0.0;
 };
 
 int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* t = static_cast<Tally*>(user);
-    t->work += objectWork(object, *t->view, *t->picture, t->layout);
+    double onePass = 0.0;
+    t->work += objectWork(object, *t->view, *t->out, true, &onePass);
+    if (t->costly != nullptr && onePass > kStripWork) t->costly->push_back({object, onePass});
     t->objects += 1.0;
     // Past the limit the sum is not needed: stop the walk.
     return t->work > t->stopAbove ? 0 : 1;
@@ -274,30 +426,43 @@ int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
 
 } // namespace
 
+bool mayNeedStrips(const VecObjectHeader* object) {
+    const KindFields* f = fieldsOf(object);
+    if (f == nullptr) return false;
+    if (f->points != kNoField) return fieldAt<int32_t>(object, f->pointCount) >= kStripCheckPoints;
+    return f->kind == ObjectKind::Text;
+}
+
+double stripsFor(double work, double rows, double pictureRows) {
+    const double share = work * std::fmin(rows / std::fmax(pictureRows, 1.0), 1.0);
+    const double most = std::fmax(1.0, std::floor(rows / kMinStripRows));
+    return std::clamp(std::ceil(share / kStripWork), 1.0, most);
+}
+
 double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
                        const VecLineLayout& layout) {
-    return objectWork(object, view, picture, layout);
+    return objectWork(object, view, Output(picture, layout), false);
 }
 
 void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                     double (&terms)[kWorkTermCount]) {
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
     struct Sum {
         const ViewTransform* view;
-        const PictureBox* picture;
-        VecLineLayout layout;
+        const Output* out;
         Terms terms;
-    } sum{&view, &picture, {}, {}};
-    vecGetLineLayout(drawing, &sum.layout);
+    } sum{&view, &out, {}};
     vecEnumObjects(
         drawing,
         [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
             auto* s = static_cast<Sum*>(user);
-            objectTerms(object, *s->view, *s->picture, s->layout, s->terms);
+            objectTerms(object, *s->view, *s->out, s->terms);
             return 1;
         },
         &sum, 0);
-    sum.terms.add(WorkTerm::PicturePixels,
-                  std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0));
+    outputTerms(out, sum.terms);
     for (int i = 0; i < kWorkTermCount; ++i) terms[i] = sum.terms.t[i];
 }
 
@@ -308,23 +473,26 @@ double workLimitFor(const PictureBox& picture) {
 }
 
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
-                         double* objects) {
-    Tally tally{&view, &picture, {}, stopAbove};
-    vecGetLineLayout(drawing, &tally.layout);
+                         double* objects, std::vector<StripWork>* costly) {
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
+    if (costly != nullptr) costly->clear();
+    Tally tally{&view, &out, stopAbove, costly};
     Terms once;
-    once.add(WorkTerm::PicturePixels,
-             std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0));
+    outputTerms(out, once);
     tally.work = once.work();
     vecEnumObjects(drawing, &tallyOne, &tally, 0);
     if (objects != nullptr) *objects = tally.objects;
     return tally.work;
 }
 
-int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture) {
+int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                       std::vector<StripWork>* costly) {
     PaintWorkRecord& record = lastPaintWork();
     record = PaintWorkRecord{};
     record.limit = workLimitFor(picture);
-    record.estimate = estimatePaintWork(drawing, view, picture, kEstimateGate * record.limit, &record.objects);
+    record.estimate = estimatePaintWork(drawing, view, picture, kEstimateGate * record.limit, &record.objects, costly);
     record.refused = record.estimate > kEstimateGate * record.limit;
     // A refusal names the whole work: the walk goes on to the end.
     if (record.refused) record.estimate = estimatePaintWork(drawing, view, picture, INFINITY, &record.objects);

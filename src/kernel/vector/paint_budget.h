@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "kernel/vector/paint_internal.h"
 #include "kernel/vector/view.h"
@@ -30,26 +31,37 @@ constexpr double kToneDashPeriodPixels = 1.0;
 
 // What the estimate counts, over the objects on the output (clipped to it,
 // and to what a pen can reach into it), each term weighed in nanoseconds
-// of one core as the cost benchmark measures cairo's image backend.
+// of one core as the cost benchmark measures cairo's image backend. A large
+// output is painted in bands and each band replays every object that
+// reaches into it, so an object's passes are the bands its rows span.
 enum class WorkTerm {
-    Objects, // objects looked at: state, path set-up
-    Segments, // path segments built and clipped
+    Objects, // object passes: state, path set-up, cairo's calls
+    Bands, // bands of the output: a context and its surface each
+    FillSegments, // segments of a filled path, turned into edges once
+    StrokeSegments, // segments of a stroked path: faces, joins, caps
+    ReplaySegments, // segments built again by every further pass
     Curves, // cubic curves flattened
     EdgeRows, // device rows a filled path's edges cross, scan converted
-    FillPixels, // pixels under a fill's box
+    BusyEdgeRows, // those of rows where edges start, end or cross
+    FillSorting, // busy edge rows x log2 of the crossings in a row
     FillCrossings, // expected crossings of a fill's edges with each other
+    FillPixels, // pixels under a fill's box
     StrokePixels, // pixels under a stroke (the union of its pieces)
     StrokeEdgeRows, // rows the stroke polygon's edges cross
-    StrokeCrossings, // expected crossings of a stroke's pieces with each other
+    StrokeBusyEdgeRows, // those of rows where the polygon's edges meet
+    StrokeSorting, // the stroke's busy edge rows x log2 of its crossings
+    StrokeCrossings, // expected crossings of the stroke polygon's edges
     Dashes, // dash pieces along the visible part of a broken line
     HatchPixels, // pixels along clipped hatch lines
     GradientPixels, // pixels of a gradient or pattern
     RasterSource, // raster pixels converted for painting
     RasterPixels, // device pixels a raster is scaled into
-    Glyphs, // characters laid out into glyph outlines
+    RasterFiltered, // converted pixels of a raster shown smaller, filtered
+    Glyphs, // characters laid out into glyph outlines, on every pass
+    GlyphRows, // rows of the glyphs that show, times the glyphs
     PicturePixels, // the output's pixels, once: surfaces, band copies
 };
-constexpr int kWorkTermCount = 16;
+constexpr int kWorkTermCount = 25;
 
 struct WorkTermInfo {
     WorkTerm term;
@@ -58,22 +70,31 @@ struct WorkTermInfo {
 };
 
 constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
-    {WorkTerm::Objects, 2000.0, "objects"},
-    {WorkTerm::Segments, 2300.0, "segments"},
-    {WorkTerm::Curves, 200.0, "curves"},
-    {WorkTerm::EdgeRows, 116.0, "fill edge rows"},
-    {WorkTerm::FillPixels, 0.3, "fill pixels"},
-    {WorkTerm::FillCrossings, 17.5, "fill crossings"},
-    {WorkTerm::StrokePixels, 0.4, "stroke pixels"},
-    {WorkTerm::StrokeEdgeRows, 100.0, "stroke edge rows"},
-    {WorkTerm::StrokeCrossings, 98.0, "stroke crossings"},
-    {WorkTerm::Dashes, 930.0, "dashes"},
-    {WorkTerm::HatchPixels, 59.0, "hatch pixels"},
-    {WorkTerm::GradientPixels, 32.0, "gradient pixels"},
-    {WorkTerm::RasterSource, 8.9, "raster source pixels"},
-    {WorkTerm::RasterPixels, 4.3, "raster device pixels"},
-    {WorkTerm::Glyphs, 750.0, "glyphs"},
-    {WorkTerm::PicturePixels, 0.05, "picture pixels"},
+    {WorkTerm::Objects, 0.0, "objects"},
+    {WorkTerm::Bands, 2660.0, "bands"},
+    {WorkTerm::FillSegments, 0.0, "fill segments"},
+    {WorkTerm::StrokeSegments, 330.0, "stroke segments"},
+    {WorkTerm::ReplaySegments, 97.5, "replayed segments"},
+    {WorkTerm::Curves, 190.0, "curves"},
+    {WorkTerm::EdgeRows, 4.52, "fill edge rows"},
+    {WorkTerm::BusyEdgeRows, 150.0, "fill busy edge rows"},
+    {WorkTerm::FillSorting, 6.85, "fill sorting"},
+    {WorkTerm::FillCrossings, 0.0, "fill crossings"},
+    {WorkTerm::FillPixels, 0.085, "fill pixels"},
+    {WorkTerm::StrokePixels, 0.433, "stroke pixels"},
+    {WorkTerm::StrokeEdgeRows, 25.7, "stroke edge rows"},
+    {WorkTerm::StrokeBusyEdgeRows, 186.0, "stroke busy edge rows"},
+    {WorkTerm::StrokeSorting, 0.0, "stroke sorting"},
+    {WorkTerm::StrokeCrossings, 5.43, "stroke crossings"},
+    {WorkTerm::Dashes, 565.0, "dashes"},
+    {WorkTerm::HatchPixels, 79.9, "hatch pixels"},
+    {WorkTerm::GradientPixels, 28.1, "gradient pixels"},
+    {WorkTerm::RasterSource, 2.8, "raster source pixels"},
+    {WorkTerm::RasterPixels, 1.27, "raster device pixels"},
+    {WorkTerm::RasterFiltered, 10.7, "raster filtered pixels"},
+    {WorkTerm::Glyphs, 1180.0, "glyphs"},
+    {WorkTerm::GlyphRows, 299.0, "glyph rows"},
+    {WorkTerm::PicturePixels, 0.000828, "picture pixels"},
 };
 static_assert([] {
     for (int i = 0; i < kWorkTermCount; ++i)
@@ -94,12 +115,25 @@ constexpr double kEstimateGate = 1.5;
 // on it, on every thread, passes the limit by this factor.
 constexpr double kSpentBackstop = 2.0;
 
+// An object the estimate found costly enough to paint in strips, with its
+// work on one pass.
+struct StripWork {
+    const VecObjectHeader* object;
+    double work;
+};
+
 // The work really spent on one paint: the CPU time of every thread painting
 // it, summed, against a bound. Threads charge it through their own
 // MeterClock; once one passes the bound, every thread sees it stopped.
 class WorkMeter {
 public:
     explicit WorkMeter(double bound) : bound_(bound) {}
+    // The objects of this paint to paint in strips, from its estimate: every
+    // band then looks them up instead of estimating each object again.
+    void setStripWork(std::vector<StripWork> costly);
+    // The one-pass work of `object` in strips; -1 when the estimate did not
+    // say (the painter then reckons it), 0 when it is painted whole.
+    double stripWorkOf(const VecObjectHeader* object) const;
     WorkMeter(const WorkMeter&) = delete;
     WorkMeter& operator=(const WorkMeter&) = delete;
     bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
@@ -118,6 +152,8 @@ private:
     std::atomic<int64_t> objects_{0};
     std::atomic<bool> stopped_{false};
     int32_t passes_ = 1;
+    std::vector<StripWork> costly_; // by address
+    bool knowsCostly_ = false;
 };
 
 // One thread's readings for a meter. The thread's CPU clock is slow to read
@@ -134,6 +170,7 @@ public:
     bool tick();
     // After a costly piece of painting; false once painting must stop.
     bool charge();
+    const WorkMeter* meter() const { return meter_; }
 
 private:
     WorkMeter* meter_;
@@ -158,19 +195,41 @@ PaintWorkRecord& lastPaintWork();
 // The work limit for painting onto `picture` on this thread.
 double workLimitFor(const PictureBox& picture);
 
-// The work of one object, as estimatePaintWork counts it.
+// An object whose work on one pass passes this is painted in strips of
+// rows, each clipped to its rows, with the work charged after each: cairo
+// leaves out what lies outside a strip cheaply, the pixels are those of one
+// pass (the clips fall on pixel edges), and no one long outline or huge fill
+// can run far past the work limit before the meter sees it.
+constexpr double kStripWork = 2.0e7;
+constexpr int32_t kMinStripRows = 8;
+// Objects with fewer points than this are never that costly.
+constexpr int32_t kStripCheckPoints = 64;
+
+// Whether `object` may be costly enough to paint in strips: only many
+// points or a text make it so.
+bool mayNeedStrips(const VecObjectHeader* object);
+// The strips an object of `work` (on one pass over the whole picture,
+// `pictureRows` high) is painted in over `rows` rows of it: each strip about
+// kStripWork, none under kMinStripRows rows.
+double stripsFor(double work, double rows, double pictureRows);
+
+// The work of one object on one pass over the picture, as estimatePaintWork
+// counts it before the replays of bands and strips.
 double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
                        const VecLineLayout& layout);
 
 // The work of painting the drawing onto `picture` under `view`, in units
 // of about a nanosecond of one core; counting stops once past `stopAbove`.
 // `objects`, when given, gets the number of objects counted.
+// `costly`, when given, gets the objects to paint in strips.
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
-                         double* objects = nullptr);
+                         double* objects = nullptr, std::vector<StripWork>* costly = nullptr);
 
 // 1, or FLT_ERR_WORK_LIMIT when the estimate is over this thread's limit by
-// more than kEstimateGate; notes the estimate in lastPaintWork().
-int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture);
+// more than kEstimateGate; notes the estimate in lastPaintWork() and, when
+// `costly` is given, the objects to paint in strips.
+int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                       std::vector<StripWork>* costly = nullptr);
 
 } // namespace wpg::vec
 

@@ -33,6 +33,12 @@ struct PaintShared {
 // be painted (a raster larger than a cairo image) are left out silently.
 int32_t paintDrawing(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view) noexcept;
 
+// cairo keeps coordinates in 24.8 fixed point; beyond about 8 million they
+// wrap around. Device coordinates are clamped to this, far-off points kept
+// far off (NaN goes to the lower limit), by the painter and the estimate.
+constexpr double kCoordLimit = 4.0e6;
+inline double clampCoord(double v) { return v > -kCoordLimit ? (v < kCoordLimit ? v : kCoordLimit) : -kCoordLimit; }
+
 // User-space box of the whole picture.
 struct PictureBox {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
