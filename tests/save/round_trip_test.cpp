@@ -218,8 +218,11 @@ TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
 }
 
 TEST(RoundTrip, LargeCoordinatesAndLongFiguresPaintTheSame) {
-    for (const char* name : {"7,000-point figure in 16 bits", "40,000-point figure: fill pieces and outline pieces",
-                             "coordinates beyond 16 bits", "7,000 points at 32 bits"}) {
+    for (const char* name :
+         {"7,000-point figure in 16 bits", "40,000-point figure: fill pieces and outline pieces",
+          "coordinates beyond 16 bits", "7,000 points at 32 bits",
+          "a filled path of a 40,000-point figure and a square", "a hollow path of a 40,000-point figure and a square",
+          "a hollow 40,000-point path figure", "a 33,333-node curve", "a filled 33,333-node curved path"}) {
         SCOPED_TRACE(name);
         Drawing original;
         buildFixture(original, name);

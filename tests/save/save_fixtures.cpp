@@ -559,6 +559,49 @@ std::vector<SaveFixture> makeFixtures() {
         {"a 40,000-point hollow polygon", [](Drawing& d) { d.polygon(zigzag(40000), solidPen(), hollowBrush()); }},
         {"a 40,000-point filled polygon", [](Drawing& d) { d.polygon(zigzag(40000), solidPen(), solidBrush(0xFF)); }},
         {"a 40,000-point filled path figure", longFilledPath},
+        {"a filled path of a 40,000-point figure and a square",
+         [](Drawing& d) {
+             std::vector<VecPoint> points = zigzag(40000);
+             std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
+             kinds[0] = VEC_PT_MOVE;
+             kinds.back() = VEC_PT_CLOSE;
+             for (auto q : {pt(31000, 0), pt(32000, 0), pt(32000, 1000), pt(31000, 1000)}) points.push_back(q);
+             kinds.insert(kinds.end(), {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE});
+             d.path(points, kinds, solidPen(), solidBrush(0xFF));
+         }},
+        {"a hollow path of a 40,000-point figure and a square",
+         [](Drawing& d) {
+             std::vector<VecPoint> points = zigzag(40000);
+             std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
+             kinds[0] = VEC_PT_MOVE;
+             kinds.back() = VEC_PT_CLOSE;
+             for (auto q : {pt(31000, 0), pt(32000, 0), pt(32000, 1000), pt(31000, 1000)}) points.push_back(q);
+             kinds.insert(kinds.end(), {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE});
+             d.path(points, kinds, solidPen(0x800000, 30), hollowBrush());
+         }},
+        {"a hollow 40,000-point path figure",
+         [](Drawing& d) {
+             std::vector<VecPoint> points = zigzag(40000);
+             std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
+             kinds[0] = VEC_PT_MOVE;
+             kinds.back() = VEC_PT_CLOSE;
+             d.path(points, kinds, solidPen(), hollowBrush());
+         }},
+        {"a 33,333-node curve",
+         [](Drawing& d) {
+             std::vector<VecPoint> points = zigzag(100000);
+             points.resize(1 + (points.size() - 1) / 3 * 3);
+             d.polyBezier(points, solidPen());
+         }},
+        {"a filled 33,333-node curved path",
+         [](Drawing& d) {
+             std::vector<VecPoint> points = zigzag(100000);
+             points.resize(1 + (points.size() - 1) / 3 * 3);
+             std::vector<uint8_t> kinds(points.size(), VEC_PT_BEZIER);
+             kinds[0] = VEC_PT_MOVE;
+             kinds.back() = VEC_PT_BEZIER_CLOSE;
+             d.path(points, kinds, solidPen(), solidBrush(0xFF));
+         }},
         {"an empty filled path", [](Drawing& d) { d.path({}, {}, solidPen(), solidBrush(0xFF)); }},
         {"points before a path's first figure",
          [](Drawing& d) {

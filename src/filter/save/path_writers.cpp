@@ -224,6 +224,13 @@ bool allClosed(const Outline& o) {
     return true;
 }
 
+// Whether some figure is too long for one record.
+bool anySplit(const RecordWriter& w, const Outline& o) {
+    for (int64_t i = 0; i < o.figureCount; ++i)
+        if (splitFigure(w, o.figures[i].count)) return true;
+    return false;
+}
+
 bool anyCurved(const Outline& o) {
     for (int64_t i = 0; i < o.figureCount; ++i)
         if (o.figures[i].curved) return true;
@@ -375,7 +382,9 @@ void writeUnfilledPath(Wpg2WriteContext* context, const VecPath* path, const Vec
     RecordWriter& w = *context->out;
     VecResolvedBrush info = resolvedBrushOf(brush);
     if (writeOpenFigureGroup(context, o, outline)) return;
-    if (o.figureCount >= 2 && allClosed(o)) {
+    // A figure split in pieces reads back as objects of its own, outside
+    // any group.
+    if (o.figureCount >= 2 && allClosed(o) && !anySplit(w, o)) {
         writeBrushStep(context, brush, &info);
         writeCompound(context, o, outline, WrittenPrefix{});
         return;
@@ -414,11 +423,13 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const Ve
     const int32_t hatched = hatchOutline(context, &path->brush, o);
     if (hatched != FLT_SUCCESS) return hatched;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
-    if (brushFills(info) && !allClosed(o)) {
+    if (brushFills(info) && (!allClosed(o) || (o.figureCount >= 2 && anySplit(w, o)))) {
         // A filled path with open figures paints its area as if they were
         // closed and its outline as they are; no record says "filled, this
         // figure open", so the two go out as the objects they read back as:
-        // the area without an outline, then the unfilled figures.
+        // the area without an outline, then the unfilled figures. So does
+        // a path of several figures of which one is split in pieces: the
+        // pieces of its outline read back as objects of their own.
         r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o, true);
         if (r != FLT_SUCCESS) return r;
         writeBrushStep(context, &path->brush, &info);
