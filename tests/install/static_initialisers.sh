@@ -19,8 +19,12 @@ for library in "${libraries[@]}"; do
   # A sanitized build adds its own, with a priority in the name
   # (_GLOBAL__sub_I_00099_0_<file>): they register the file's globals with
   # the sanitizer and are not the code's.
+  # A library linked with its own copy of the C++ runtime (WPG_STATIC_CXX_RUNTIME)
+  # also carries the runtime's two, which libstdc++.so would otherwise run:
+  # the emergency pool for exceptions thrown when memory is out (eh_alloc.cc)
+  # and the error categories (system_error.cc). No file of ours has those names.
   initialisers=$(grep -o '_GLOBAL__sub_I_[A-Za-z0-9_.]*' <<<"$symbols" | grep -Ev '^_GLOBAL__sub_I_[0-9]{5}_' |
-    sort -u | tr '\n' ' ' || true)
+    grep -Evx '_GLOBAL__sub_I_(eh_alloc|system_error)\.cc' | sort -u | tr '\n' ' ' || true)
   [ -z "$initialisers" ] || fail "$library runs code before main: $initialisers"
 done
 [ "$seen" -ge 5 ] || fail "only $seen libraries found under $WPG_BINARY_DIR/lib"
