@@ -53,6 +53,7 @@
 #include "png_writer.h"
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
+#include "support/white_paint.h"
 #include "wpg/cairo_paint.h"
 #include "wpg/filter.h"
 #include "wpg/imaging.h"
@@ -352,31 +353,6 @@ void BM_Batch(benchmark::State& state) {
     state.counters["cores"] = allCores();
 }
 
-// The drawing painted onto a white RGB24 surface of w x h: vecPaint in
-// bands on one thread, or one replay onto the surface's own context.
-std::vector<uint8_t> paintedBytes(VectorHandle* drawing, int32_t w, int32_t h, bool inBands) {
-    finishDrawing(drawing, w, h);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    if (inBands) {
-        vecSetPaintThreads(1);
-        ImgPaintContext* context = imgCreateCairoPaintContext(cr, w, h);
-        vecPaint(context, drawing, 1);
-        imgDeletePaintContext(context);
-        vecSetPaintThreads(0);
-    } else {
-        wpg::vec::paintDrawing(cr, drawing, wpg::vec::drawingView(drawing));
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
 // The 500 generated clipart pictures at W x 3W/4, in bands and as one
 // replay: how many pictures differ, in how many bytes, by how much at
 // most, and how many of those bytes lie within 4 rows of a band's edge.
@@ -398,8 +374,9 @@ void BM_BandsAgainstOnePass(benchmark::State& state) {
             std::memset(&drawing, 0, sizeof drawing);
             vecInitDrawing(&drawing);
             if (wpgtest::loadDrawing(path, &drawing) == FLT_SUCCESS) {
-                const std::vector<uint8_t> banded = paintedBytes(&drawing, w, h, true);
-                const std::vector<uint8_t> once = paintedBytes(&drawing, w, h, false);
+                finishDrawing(&drawing, w, h);
+                const std::vector<uint8_t> banded = wpgtest::paintOntoWhite(&drawing, w, h, true, 1);
+                const std::vector<uint8_t> once = wpgtest::paintOntoWhite(&drawing, w, h, false);
                 const size_t stride = banded.size() / static_cast<size_t>(h);
                 size_t differ = 0;
                 for (size_t i = 0; i < banded.size(); ++i) {

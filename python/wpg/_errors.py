@@ -66,7 +66,8 @@ class WpgOSError(WpgError, OSError):
 
 class BudgetError(WpgError, MemoryError):
     """The input is larger than allowed, or the picture would need more
-    pixels or painting work than the budgets allow."""
+    pixels or painting work than the budgets allow, or its conversion more
+    bytes than max_output_bytes (FLT_ERR_OUTPUT_LIMIT)."""
 
 
 class InvalidArgumentError(WpgError, ValueError):

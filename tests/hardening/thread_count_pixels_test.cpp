@@ -4,8 +4,6 @@
 // drawing, at most 2/255 apart per channel.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +12,7 @@
 
 #include "hardening/load_helpers.h"
 #include "hardening/sample_files.h"
-#include "kernel/vector/paint_internal.h"
-#include "kernel/vector/view.h"
-#include "wpg/cairo_paint.h"
+#include "support/white_paint.h"
 #include "wpg/vector.h"
 
 namespace wpgtest {
@@ -88,31 +84,6 @@ TEST(ThreadCountPixels, GalleryAndSeedsRenderAlikeOnAnyNumberOfThreads) {
     }
 }
 
-// The drawing painted onto a white RGB24 surface: through vecPaint (in
-// bands), or replayed once onto the surface's own context.
-std::vector<uint8_t> paintGallery(VectorHandle* drawing, bool inBands) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    EXPECT_EQ(vecResetView(drawing, 0), FLT_SUCCESS);
-    drawing->viewport = VecRect{0, 0, kWidth, kHeight};
-    EXPECT_EQ(vecSetPan(drawing, VecIntPoint{0, 0}), FLT_SUCCESS);
-    if (inBands) {
-        ImgPaintContext* context = imgCreateCairoPaintContext(cr, kWidth, kHeight);
-        EXPECT_EQ(vecPaint(context, drawing, 1), FLT_SUCCESS);
-        imgDeletePaintContext(context);
-    } else {
-        EXPECT_EQ(wpg::vec::paintDrawing(cr, drawing, wpg::vec::drawingView(drawing)), FLT_SUCCESS);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * kHeight);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
 TEST(ThreadCountPixels, GalleryInBandsIsWithinTwoLevelsOfOneReplay) {
     TempDir dir;
     size_t painted = 0;
@@ -122,8 +93,13 @@ TEST(ThreadCountPixels, GalleryInBandsIsWithinTwoLevelsOfOneReplay) {
         std::memset(&drawing, 0, sizeof drawing);
         vecInitDrawing(&drawing);
         if (loadDrawing(p.path, &drawing) == FLT_SUCCESS) {
-            const std::vector<uint8_t> banded = paintGallery(&drawing, true);
-            const std::vector<uint8_t> once = paintGallery(&drawing, false);
+            EXPECT_EQ(vecResetView(&drawing, 0), FLT_SUCCESS);
+            drawing.viewport = VecRect{0, 0, kWidth, kHeight};
+            EXPECT_EQ(vecSetPan(&drawing, VecIntPoint{0, 0}), FLT_SUCCESS);
+            const std::vector<uint8_t> banded = paintOntoWhite(&drawing, kWidth, kHeight, true);
+            const std::vector<uint8_t> once = paintOntoWhite(&drawing, kWidth, kHeight, false);
+            ASSERT_FALSE(banded.empty());
+            ASSERT_FALSE(once.empty());
             int largest = 0;
             for (size_t i = 0; i < banded.size(); ++i)
                 largest = std::max(largest, std::abs(static_cast<int>(banded[i]) - static_cast<int>(once[i])));

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "save/pinned_drawing.h"
+#include "save/save_fixtures.h"
 #include "save/save_support.h"
 
 using namespace savetest;
@@ -20,6 +20,7 @@ namespace {
 TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
     TempDir dir;
     Drawing d;
+    buildFixture(d, "an empty drawing");
     const std::string path = dir.file("empty.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
     const Bytes expected = {
@@ -28,7 +29,7 @@ TEST(SaveDriver, EmptyDrawingGivesTheHundredByteFile) {
         0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
         // Start WPG, extension 2: the two settings records after it
         // (data: units per inch, a new drawing's 1200 on both axes, precision, the viewport of the
-        // empty frame, the image box truncated plus one)
+        // empty frame, the image box: the viewport plus one)
         0x04, 0x01, 0x02, 0xFF, 0x00, 0x80, 0x17, 0x00, 0xB0, 0x04, 0xB0, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
         // Brush Pattern
@@ -47,9 +48,8 @@ TEST(SaveDriver, SixteenBitPicturesKeepTheirBytes) {
     // written byte for byte as before curves, 32-bit coordinates and pen
     // styles were kept. The extent in Start WPG is left out of the
     // comparison: the vector kernel now counts pen widths in it.
-    Bitmap bitmap(4, 2);
     Drawing d;
-    pinnedDrawing(d, bitmap);
+    buildFixture(d, "the pinned straight shapes");
     TempDir dir;
     const std::string path = dir.file("pinned.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
@@ -79,8 +79,7 @@ TEST(SaveDriver, StartWpgDeclaresTheDrawingsUnitsPerInch) {
     for (const auto& c : cases) {
         TempDir dir;
         Drawing d;
-        ASSERT_EQ(vecSetUnitsPerInch(d.get(), c.units), FLT_SUCCESS);
-        d.rectangle(pt(0, 0), pt(236, 118), solidPen(0, 1), solidBrush(0x00FF00));
+        buildFixture(d, "units per inch " + std::to_string(c.units));
         const std::string path = dir.file("units.wpg");
         ASSERT_EQ(save(d.get(), path), FLT_SUCCESS) << c.units;
         const Bytes bytes = wpgtest::readFileBytes(path);
@@ -95,22 +94,25 @@ TEST(SaveDriver, StartWpgDeclaresTheDrawingsUnitsPerInch) {
     }
 }
 
-TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {
+TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsItPlusOne) {
     // The viewport is the frame renders fit, grown to whole units (min x,
-    // min y, max x, max y); the image box keeps each corner value as it
-    // was, truncated plus one.
+    // min y, max x, max y); the image box is each of its values plus one,
+    // so that nothing in Start WPG depends on fractions the file does not
+    // keep.
     const struct {
         double value;
         uint16_t viewport[4];
-        uint16_t imageBox;
+        uint16_t imageBox[4];
     } cases[] = {
-        {0.0, {0, 10, 20, 30}, 1},
-        {99.9, {20, 10, 100, 30}, 100},
-        {-0.5, {0xFFFF, 10, 20, 30}, 1},
-        {-3.7, {0xFFFC, 10, 20, 30}, 0xFFFE},
-        {32766.0, {20, 10, 32766, 30}, 32767},
-        {-32769.0, {0x8000, 10, 20, 30}, 0x8000}, // a unit past 16 bits keeps the file in 16 bits
-        {-1.0, {0xFFFF, 10, 20, 30}, 0},
+        {0.0, {0, 10, 20, 30}, {1, 11, 21, 31}},
+        {99.9, {20, 10, 100, 30}, {21, 11, 101, 31}},
+        {-0.5, {0xFFFF, 10, 20, 30}, {0, 11, 21, 31}},
+        {-3.7, {0xFFFC, 10, 20, 30}, {0xFFFD, 11, 21, 31}},
+        {32766.0, {20, 10, 32766, 30}, {21, 11, 32767, 31}},
+        // A unit past 16 bits keeps the file in 16 bits.
+        {-32769.0, {0x8000, 10, 20, 30}, {0x8001, 11, 21, 31}},
+        {32767.5, {20, 10, 32767, 30}, {21, 11, 32767, 31}},
+        {-1.0, {0xFFFF, 10, 20, 30}, {0, 11, 21, 31}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -129,11 +131,10 @@ TEST(SaveDriver, ViewportHoldsTheExtentAndImageBoxIsTruncatedPlusOne) {
         const Bytes& start = records[0].data;
         ASSERT_EQ(start.size(), 23u);
         EXPECT_EQ(start[4], 0) << "16-bit precision";
-        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(u16At(start, 5 + 2 * i), c.viewport[i]) << "viewport field " << i;
-        EXPECT_EQ(u16At(start, 13), c.imageBox);
-        EXPECT_EQ(u16At(start, 15), 11);
-        EXPECT_EQ(u16At(start, 17), 21);
-        EXPECT_EQ(u16At(start, 19), 31);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(u16At(start, 5 + 2 * i), c.viewport[i]) << "viewport field " << i;
+            EXPECT_EQ(u16At(start, 13 + 2 * i), c.imageBox[i]) << "image box field " << i;
+        }
     }
 }
 
@@ -162,20 +163,10 @@ TEST(SaveDriver, ReplacesALongerFileCompletely) {
     EXPECT_EQ(wpgtest::readFileBytes(path).size(), 100u);
 }
 
-// A drawing whose file takes several kernel writes: a 200 x 200 raster is
-// 120,000 bytes of pixels.
-void fillLargeDrawing(Drawing& d, Bitmap& bitmap) {
-    d.line(pt(0, 0), pt(100, 100), solidPen(0xFF));
-    d.rectangle(pt(0, 0), pt(50, 50), solidPen(0), solidBrush(0x00FF00));
-    d.raster(pt(0, 0), pt(200, 200), bitmap.get());
-    d.ellipse(pt(100, 100), 40, 20, solidPen(0), solidBrush(0x0000FF));
-}
-
 TEST(SaveDriver, EveryShortWriteFailsTheSaveAndKeepsTheOldFile) {
     TempDir dir;
     Drawing d;
-    Bitmap bitmap(200, 200);
-    fillLargeDrawing(d, bitmap);
+    buildFixture(d, "a drawing that takes several kernel writes");
     const std::string path = dir.file("picture.wpg");
     const Bytes old = {'o', 'l', 'd'};
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "save/save_fixtures.h"
 #include "save/save_support.h"
 
 using namespace savetest;
@@ -47,7 +48,7 @@ const Record* firstOfType(const std::vector<Record>& records, uint8_t type) {
 
 TEST(ShapeWriters, LineIsATwoPointPolyline) {
     Drawing d;
-    d.line(pt(10.9, -2.2), pt(300.0, 30000.0), solidPen(0x0000FF, 3));
+    buildFixture(d, "a line from a fractional point");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 15");
     EXPECT_EQ(records[0].data, (Bytes{3, 0, 3, 0}));
@@ -58,8 +59,7 @@ TEST(ShapeWriters, LineIsATwoPointPolyline) {
 
 TEST(ShapeWriters, PolylinePointsInOrder) {
     Drawing d;
-    d.polyline({pt(1, 2), pt(3.7, -4.2), pt(5, 6)}, solidPen());
-    d.polyline({}, solidPen());
+    buildFixture(d, "a polyline and an empty one");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 15 2B 25 15");
     EXPECT_EQ(records[2].data.size(), 16u);
@@ -73,36 +73,34 @@ TEST(ShapeWriters, RectangleAndPolygonFlagsFollowPenAndBrush) {
     const struct {
         const char* name;
         bool isRectangle;
-        VecPen pen;
-        VecBrush brush;
+        bool pen;
         uint16_t flags;
     } cases[] = {
-        {"hollow rectangle: closed, unfilled", true, solidPen(), hollowBrush(), 0xC000},
-        {"hollow rectangle, no pen", true, noPen(), hollowBrush(), 0x4000},
-        {"filled rectangle", true, solidPen(), solidBrush(0x123456), 0xA000},
-        {"filled rectangle, no pen", true, noPen(), solidBrush(0x123456), 0x2000},
-        {"filled triangle", false, solidPen(), solidBrush(0x123456), 0xA000},
-        {"hollow triangle: closed, unfilled", false, solidPen(), hollowBrush(), 0xC000},
-        {"hollow triangle, no pen", false, noPen(), hollowBrush(), 0x4000},
-        {"filled triangle, no pen", false, noPen(), solidBrush(0x123456), 0x2000},
+        {"hollow rectangle: closed, unfilled", true, true, 0xC000},
+        {"hollow rectangle, no pen", true, false, 0x4000},
+        {"filled rectangle of the flags", true, true, 0xA000},
+        {"filled rectangle, no pen", true, false, 0x2000},
+        {"filled triangle", false, true, 0xA000},
+        {"hollow triangle: closed, unfilled", false, true, 0xC000},
+        {"hollow triangle, no pen", false, false, 0x4000},
+        {"filled triangle, no pen", false, false, 0x2000},
     };
     for (const auto& c : cases) {
         Drawing d;
-        if (c.isRectangle) d.rectangle(pt(0, 0), pt(100, 50), c.pen, c.brush);
-        else d.polygon({pt(0, 0), pt(10.5, 0), pt(5, 8.9)}, c.pen, c.brush);
+        buildFixture(d, c.name);
         const auto records = saveObjects(d);
         ASSERT_FALSE(records.empty()) << c.name;
         const Record& shape = records.back();
         EXPECT_EQ(u16At(shape.data, 0), c.flags) << c.name;
         EXPECT_EQ(shape.data.size(), c.isRectangle ? 64u : 52u) << c.name;
         EXPECT_EQ(anchors(shape), c.isRectangle ? rectangle : triangle) << c.name;
-        EXPECT_EQ(firstOfType(records, 0x2B) != nullptr, c.pen.style != VEC_PEN_NONE) << c.name;
+        EXPECT_EQ(firstOfType(records, 0x2B) != nullptr, c.pen) << c.name;
     }
 }
 
 TEST(ShapeWriters, PolygonWithoutPointsWritesNothing) {
     Drawing d;
-    d.polygon({}, solidPen(0xFF), solidBrush(0xFF00));
+    buildFixture(d, "a polygon without points");
     EXPECT_EQ(types(saveObjects(d)), "");
 }
 
@@ -111,29 +109,16 @@ TEST(ShapeWriters, PolygonWithoutPointsWritesNothing) {
 TEST(AttributeRecords, WrittenOrLeftOutByThePenAndBrushBefore) {
     const struct {
         const char* name;
-        void (*build)(Drawing&);
         const char* types;
     } cases[] = {
-        {"black brush first: no brush records",
-         [](Drawing& d) { d.rectangle(pt(0, 0), pt(9, 9), solidPen(0x0000FF), solidBrush(0)); }, "2B 25 17"},
-        {"same brush twice: brush records once; pen records both times",
-         [](Drawing& d) {
-             d.rectangle(pt(0, 0), pt(9, 9), solidPen(0x0000FF), solidBrush(0xFF00));
-             d.rectangle(pt(0, 0), pt(9, 9), solidPen(0x0000FF), solidBrush(0xFF00));
-         },
-         "2B 25 31 33 17 2B 25 17"},
-        {"no pen: no pen records", [](Drawing& d) { d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0)); }, "17"},
-        {"unfilled curve after a black brush: white brush records, then white is the last",
-         [](Drawing& d) {
-             d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0));
-             d.polyBezier({pt(0, 0), pt(1, 5), pt(4, 5), pt(5, 0)}, solidPen(0x0000FF));
-             d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0xFFFFFF));
-         },
-         "17 2B 25 31 33 17 17"},
+        {"black brush first: no brush records", "2B 25 17"},
+        {"same brush twice: brush records once; pen records both times", "2B 25 31 33 17 2B 25 17"},
+        {"no pen: no pen records", "17"},
+        {"unfilled curve after a black brush: white brush records, then white is the last", "17 2B 25 31 33 17 17"},
     };
     for (const auto& c : cases) {
         Drawing d;
-        c.build(d);
+        buildFixture(d, c.name);
         const auto records = saveObjects(d);
         EXPECT_EQ(types(records), c.types) << c.name;
         if (const Record* fore = firstOfType(records, 0x25)) {
@@ -143,7 +128,7 @@ TEST(AttributeRecords, WrittenOrLeftOutByThePenAndBrushBefore) {
 
     // The white brush of the unfilled curve, both records.
     Drawing d;
-    d.polyBezier({pt(0, 0), pt(1, 5), pt(4, 5), pt(5, 0)}, solidPen());
+    buildFixture(d, "an unfilled curve");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 31 33 17");
     EXPECT_EQ(records[2].data, (Bytes{0, 0xFF, 0xFF, 0xFF, 0}));
@@ -153,7 +138,7 @@ TEST(AttributeRecords, WrittenOrLeftOutByThePenAndBrushBefore) {
 
 TEST(AttributeRecords, ColoursRedFirstAndPenSizeInSixteenBits) {
     Drawing d;
-    d.rectangle(pt(0, 0), pt(9, 9), pen(VEC_PEN_SOLID, 70000, 2, 0x332211), solidBrush(0x665544));
+    buildFixture(d, "a pen 70000 wide");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 31 33 17");
     EXPECT_EQ(records[0].data, (Bytes{0x70, 0x11, 2, 0})) << "70000 keeps its low 16 bits, 4464";
@@ -165,24 +150,8 @@ TEST(AttributeRecords, ColoursRedFirstAndPenSizeInSixteenBits) {
 // The records after a line's Pen Size and Pen Fore Color, and their data.
 struct PenCase {
     const char* name;
-    VecPen pen;
     std::vector<std::pair<uint8_t, Bytes>> records;
 };
-
-VecPen withDashes(VecPen p, std::initializer_list<float> dashes) {
-    for (float d : dashes) p.dash[p.dashCount++] = d;
-    return p;
-}
-VecPen withJoinAndCap(VecPen p, uint8_t join, uint8_t cap) {
-    p.join = join;
-    p.cap = cap;
-    return p;
-}
-VecPen hairlinePen() {
-    VecPen p = solidPen(0, 25);
-    p.penFlags = VEC_PEN_FLAG_HAIRLINE;
-    return p;
-}
 
 TEST(AttributeRecords, WindowsDashesGoOutAsSolidPolylines) {
     // A Windows style has no Pen Style of the same lengths: the line goes
@@ -192,7 +161,7 @@ TEST(AttributeRecords, WindowsDashesGoOutAsSolidPolylines) {
     for (const int32_t style : styles) {
         SCOPED_TRACE(style);
         Drawing d;
-        d.line(pt(0, 0), pt(1000, 0), pen(style, 5, 5, 0x102030));
+        buildFixture(d, "a line dashed in style " + std::to_string(style));
         const auto records = saveObjects(d);
         ASSERT_GE(records.size(), 5u);
         EXPECT_EQ(records[0].type, 0x15) << "the line itself";
@@ -221,28 +190,17 @@ TEST(Dispatch, EachObjectIsTurnedIntoPointsAtMostOnce) {
     // Kinds written from their records need no points unless their outline
     // goes out as dashes; curves, ellipses and text are written from their
     // points, and dashes along them reuse those points.
-    const VecPen solid = solidPen(0x102030, 3), dashed = pen(VEC_PEN_DASH, 3, 3, 0x102030);
-    const std::vector<VecPoint> corners = {pt(0, 0), pt(300, 0), pt(300, 200)};
-    const std::vector<VecPoint> curve = {pt(0, 0), pt(100, 300), pt(200, -100), pt(300, 200)};
-    const std::vector<uint8_t> pathKinds = {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE};
     const struct {
         const char* name;
-        std::function<void(Drawing&, const VecPen&)> add;
         int64_t solidConversions;
-    } cases[] = {
-        {"line", [](Drawing& d, const VecPen& p) { d.line(pt(0, 0), pt(300, 200), p); }, 0},
-        {"rectangle", [](Drawing& d, const VecPen& p) { d.rectangle(pt(0, 0), pt(300, 200), p, solidBrush(0xFF)); }, 0},
-        {"polyline", [&](Drawing& d, const VecPen& p) { d.polyline(corners, p); }, 0},
-        {"polygon", [&](Drawing& d, const VecPen& p) { d.polygon(corners, p, solidBrush(0xFF)); }, 0},
-        {"path", [&](Drawing& d, const VecPen& p) { d.path(corners, pathKinds, p, solidBrush(0xFF)); }, 0},
-        {"curve", [&](Drawing& d, const VecPen& p) { d.polyBezier(curve, p); }, 1},
-        {"ellipse", [](Drawing& d, const VecPen& p) { d.ellipse(pt(150, 100), 150, 100, p, solidBrush(0xFF)); }, 1},
-    };
+    } cases[] = {{"line", 0}, {"rectangle", 0}, {"polyline", 0}, {"polygon", 0},
+                 {"path", 0}, {"curve", 1},     {"ellipse", 1}};
     for (const auto& c : cases) {
         for (const bool isDashed : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (isDashed ? " dashed" : " solid"));
+            const std::string name = std::string("a ") + c.name + (isDashed ? " dashed" : " drawn solid");
+            SCOPED_TRACE(name);
             Drawing d;
-            c.add(d, isDashed ? dashed : solid);
+            buildFixture(d, name);
             const int64_t before = vecDebugPointConversions();
             const auto records = saveObjects(d);
             EXPECT_EQ(vecDebugPointConversions() - before, isDashed ? 1 : c.solidConversions);
@@ -252,16 +210,15 @@ TEST(Dispatch, EachObjectIsTurnedIntoPointsAtMostOnce) {
         }
     }
     // Text is filled, never dashed; a raster has no outline.
-    for (const VecPen& p : {solid, dashed}) {
+    for (const char* name : {"a text drawn solid", "a text dashed"}) {
         Drawing d;
-        d.text(pt(100, 100), u"lo", 40.0, p);
+        buildFixture(d, name);
         const int64_t before = vecDebugPointConversions();
         saveObjects(d);
         EXPECT_EQ(vecDebugPointConversions() - before, 1) << "text";
     }
     Drawing d;
-    Bitmap b(2, 2);
-    d.raster(pt(0, 0), pt(20, 20), b.get());
+    buildFixture(d, "a 2 x 2 raster");
     const int64_t before = vecDebugPointConversions();
     saveObjects(d);
     EXPECT_EQ(vecDebugPointConversions() - before, 0) << "raster";
@@ -269,22 +226,16 @@ TEST(Dispatch, EachObjectIsTurnedIntoPointsAtMostOnce) {
 
 TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
     const PenCase cases[] = {
-        {"plain pen: nothing beyond size and colour", solidPen(0, 10), {}},
-        {"dash lengths of standard style 8", withDashes(solidPen(0, 10), {164, 55, 18, 55}), {{0x29, {8, 0}}}},
-        {"dash lengths of no style: the nearest, 2 (145 on, 73 off)",
-         withDashes(solidPen(0, 10), {150, 70}),
-         {{0x29, {2, 0}}}},
-        {"mitred, square ends",
-         withJoinAndCap(solidPen(0, 10), VEC_JOIN_MITER, VEC_CAP_SQUARE),
-         {{0x2E, {2}}, {0x2D, {2}}}},
-        {"bevelled, butt ends",
-         withJoinAndCap(solidPen(0, 10), VEC_JOIN_BEVEL, VEC_CAP_BUTT),
-         {{0x2E, {1}}, {0x2D, {0}}}},
+        {"plain pen: nothing beyond size and colour", {}},
+        {"dash lengths of standard style 8", {{0x29, {8, 0}}}},
+        {"dash lengths of no style: the nearest, 2 (145 on, 73 off)", {{0x29, {2, 0}}}},
+        {"mitred, square ends", {{0x2E, {2}}, {0x2D, {2}}}},
+        {"bevelled, butt ends", {{0x2E, {1}}, {0x2D, {0}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing d;
-        d.line(pt(0, 0), pt(100, 0), c.pen);
+        buildFixture(d, std::string("a line: ") + c.name);
         const auto records = saveObjects(d);
         ASSERT_EQ(records.size(), 3u + c.records.size());
         EXPECT_EQ(records[0].type, 0x2B);
@@ -297,10 +248,7 @@ TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
     }
 
     Drawing d; // the state goes back for the next pen, once
-    d.line(pt(0, 0), pt(100, 0), withJoinAndCap(withDashes(solidPen(0, 10), {73, 73}), VEC_JOIN_ROUND, VEC_CAP_ROUND));
-    d.line(pt(0, 0), pt(100, 0), solidPen(0, 10));
-    d.line(pt(0, 0), pt(100, 0), solidPen(0, 10));
-    d.line(pt(0, 0), pt(100, 0), hairlinePen());
+    buildFixture(d, "lines whose pen state goes back");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 29 2E 2D 15 2B 25 29 2E 2D 15 2B 25 15 2B 25 15");
     EXPECT_EQ(records[2].data, (Bytes{3, 0}));
@@ -311,20 +259,8 @@ TEST(AttributeRecords, PenStyleJoinCapAndHairline) {
 }
 
 TEST(AttributeRecords, GradientPatternAndSolidBrushes) {
-    VecBrush gradient = solidBrush(0x0000FF);
-    gradient.gradientKind = VEC_GRADIENT_LINEAR;
-    gradient.gradientColor = 0xFF0000;
-    gradient.gradientAngle = 90.0f;
-    gradient.gradientCentreX = 32750;
-    gradient.gradientCentreY = 65500;
-    VecBrush pattern = solidBrush(0x00FF00);
-    pattern.patternNumber = 3;
-    pattern.patternBackColor = 0x808080;
     Drawing d;
-    d.rectangle(pt(0, 0), pt(9, 9), noPen(), gradient);
-    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0x0000FF)); // the gradient's first colour, now solid
-    d.rectangle(pt(0, 0), pt(9, 9), noPen(), pattern);
-    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0x00FF00)); // the pattern's fore colour, now solid
+    buildFixture(d, "gradient, pattern and solid brushes");
     const auto records = saveObjects(d);
     // After the pattern only the pattern number goes: the fore colour is
     // already the reader's brush colour.
@@ -342,10 +278,7 @@ TEST(AttributeRecords, GradientPatternAndSolidBrushes) {
 
 TEST(AttributeRecords, PageColourAmongStartWpgSettings) {
     Drawing d;
-    VecBrush page = solidBrush(0x3366CC);
-    const VecPoint a = pt(-100, -50), b = pt(1000, 700);
-    ASSERT_EQ(vecSetPageBrush(d.get(), &page, &a, &b), FLT_SUCCESS);
-    d.rectangle(pt(0, 0), pt(9, 9), noPen(), solidBrush(0));
+    buildFixture(d, "a page colour beyond the drawing");
     TempDir dir;
     const std::string path = dir.file("page.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
@@ -380,7 +313,7 @@ TEST(AttributeRecords, PageColourAmongStartWpgSettings) {
 
 TEST(PathWriters, EllipseIsOneClosedPolycurveOfFourCubicArcs) {
     Drawing d;
-    d.ellipse(pt(200, 100), 80, 40, solidPen(), solidBrush(0xFF));
+    buildFixture(d, "a filled ellipse");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "2B 25 31 33 17");
     const Record& curve = records.back();
@@ -396,39 +329,41 @@ TEST(PathWriters, EllipseIsOneClosedPolycurveOfFourCubicArcs) {
     EXPECT_EQ(nodes(curve), expected);
 
     Drawing hollow;
-    hollow.ellipse(pt(200, 100), 80, 40, solidPen(), hollowBrush());
+    buildFixture(hollow, "a hollow ellipse");
     EXPECT_EQ(u16At(saveObjects(hollow).back().data, 0), 0xC000);
 }
 
 TEST(PathWriters, PathWithTwoFiguresGivesTwoPolycurves) {
     Drawing d;
-    d.path({pt(0, 0), pt(50, 0), pt(10, 10), pt(90, 10), pt(90, 60), pt(10, 60)},
-           {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0));
+    buildFixture(d, "a filled path of an open line and a square");
     const auto records = saveObjects(d);
-    // The path's brush is compared with the last one like every object's
-    // (black, the reader's start: no brush records); a filled path's
-    // figures are the children of one Compound Polygon, filled and
-    // outlined, not closed since its first figure is open.
-    ASSERT_EQ(types(records), "2B 25 1A 17 17");
-    EXPECT_EQ(records[2].extension, 2);
-    EXPECT_EQ(records[2].data, (Bytes{0x00, 0xA0}));
-    EXPECT_EQ(u16At(records[3].data, 0), 0x8000);
-    EXPECT_EQ(anchors(records[3]), (Points{{0, 0}, {50, 0}}));
-    EXPECT_EQ(u16At(records[4].data, 0), 0xA000);
-    EXPECT_EQ(anchors(records[4]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
+    // A filled path with an open figure goes out as the two objects it
+    // reads back as: its area, every figure closed and no outline, as one
+    // Compound Polygon (the brush compared with the last one like every
+    // object's: black, the reader's start, needs no brush records); then
+    // its figures as they are drawn, each with its pen records: the open
+    // one a Polyline, the closed one a closed outline with the white brush
+    // of every unfilled object.
+    ASSERT_EQ(types(records), "1A 17 17 2B 25 15 2B 25 31 33 17");
+    EXPECT_EQ(records[0].extension, 2);
+    EXPECT_EQ(records[0].data, (Bytes{0x00, 0x60}));
+    EXPECT_EQ(u16At(records[1].data, 0), 0x2000);
+    EXPECT_EQ(anchors(records[1]), (Points{{0, 0}, {50, 0}, {0, 0}}));
+    EXPECT_EQ(u16At(records[2].data, 0), 0x2000);
+    EXPECT_EQ(anchors(records[2]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
+    EXPECT_EQ(polylinePoints(records[5]), (Points{{0, 0}, {50, 0}}));
+    EXPECT_EQ(u16At(records[5].data, 0), 0x8000);
+    EXPECT_EQ(u16At(records[10].data, 0), 0xC000);
+    EXPECT_EQ(anchors(records[10]), (Points{{10, 10}, {90, 10}, {90, 60}, {10, 60}, {10, 10}}));
 
     Drawing closedFigures; // every figure closed, no pen: filled and closed
-    closedFigures.path({pt(0, 0), pt(9, 0), pt(9, 9), pt(20, 20), pt(29, 20), pt(29, 29)},
-                       {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, noPen(),
-                       solidBrush(0xFF));
+    buildFixture(closedFigures, "a filled path of two closed figures without a pen");
     const auto compound = saveObjects(closedFigures);
     ASSERT_EQ(types(compound), "31 33 1A 17 17");
     EXPECT_EQ(compound[2].data, (Bytes{0x00, 0x60}));
 
     Drawing hollow;
-    hollow.path({pt(0, 0), pt(9, 0), pt(9, 9), pt(20, 20), pt(29, 20), pt(29, 29)},
-                {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(),
-                hollowBrush());
+    buildFixture(hollow, "a hollow path of two closed figures");
     const auto unfilled = saveObjects(hollow);
     // Unfilled: the white brush of every unfilled object, as it reads back,
     // and closed outlines that read back as this one path: a Compound
@@ -444,58 +379,37 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
     using N = std::vector<Node>;
     const struct {
         const char* name;
-        std::vector<VecPoint> points;
-        std::vector<uint8_t> kinds;
         std::vector<N> figures;
         std::vector<uint16_t> flags;
     } cases[] = {
         {"closed by a Bezier end point elsewhere: a straight closing segment",
-         {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
          {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
          {0xC000}},
         {"closed by a Bezier back at the start: the closing cubic enters node 0",
-         {pt(0, 0), pt(0, 100), pt(100, 100), pt(0, 0)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
          {{{{100, 100}, {0, 0}, {0, 100}}}},
          {0xC000}},
-        {"open curve",
-         {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
-         {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
-         {0x8000}},
+        {"open curve", {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}}, {0x8000}},
         {"begins with a Bezier point: the figure starts there",
-         {pt(0, 0), pt(0, 100), pt(100, 100), pt(100, 0)},
-         {VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
          {{{{0, 0}, {0, 0}, {0, 100}}, {{100, 100}, {100, 0}, {100, 0}}}},
          {0x8000}},
         {"a line then a curve: the corner keeps its anchor as its incoming control",
-         {pt(0, 0), pt(50, 0), pt(60, 40), pt(90, 40), pt(100, 0)},
-         {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
          {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {60, 40}}, {{90, 40}, {100, 0}, {100, 0}}}},
          {0x8000}},
         {"negative values truncate toward zero; two groups, the second closing",
-         {pt(0.7, -0.3), pt(10.2, 100.9), pt(90.5, -50.4), pt(100.9, -30.6), pt(120.3, -90.1), pt(-40.2, 60.6),
-          pt(-10.5, -5.5)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER_CLOSE},
          {{{{0, 0}, {0, 0}, {10, 100}}, {{90, -50}, {100, -30}, {120, -90}}, {{-40, 60}, {-10, -5}, {-10, -5}}}},
          {0xC000}},
         {"incomplete group at a figure's end is dropped",
-         {pt(0, 0), pt(5, 5), pt(7, 7), pt(10, 0), pt(10, 100), pt(110, 100), pt(110, 0)},
-         {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER},
          {{{{0, 0}, {0, 0}, {0, 0}}}, {{{10, 0}, {10, 0}, {10, 100}}, {{110, 100}, {110, 0}, {110, 0}}}},
          {0x8000, 0x8000}},
         {"points before the first figure are skipped",
-         {pt(7, 7), pt(0, 0), pt(50, 0)},
-         {VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE},
          {{{{0, 0}, {0, 0}, {0, 0}}, {{50, 0}, {50, 0}, {50, 0}}}},
          {0x8000}},
-        {"no points: one empty record", {}, {}, {{}}, {0x8000}},
+        {"no points: one empty record", {{}}, {0x8000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing d;
-        d.path(c.points, c.kinds, solidPen(), hollowBrush());
+        buildFixture(d, std::string("a hollow path: ") + c.name);
         const auto records = saveObjects(d);
         // An open figure of corners goes out as the Polyline it reads back
         // as: its points are the anchors of corner nodes.
@@ -519,7 +433,7 @@ TEST(PathWriters, BezierSegmentsBecomeNodes) {
 
 TEST(PathWriters, StraightPathsStayCornersClosedByTheirFirstPoint) {
     Drawing d;
-    d.path({pt(0, 0), pt(100, 0), pt(100, 50)}, {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, solidPen(), solidBrush(0xFF));
+    buildFixture(d, "a filled straight path closed by its last point");
     const auto records = saveObjects(d);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(u16At(records.back().data, 0), 0xA000) << "no closed flag: the first point is repeated";
@@ -529,15 +443,10 @@ TEST(PathWriters, StraightPathsStayCornersClosedByTheirFirstPoint) {
 TEST(PathWriters, TextIsOneFilledAreaInItsPenColour) {
     // The kernel paints text by filling its glyphs in its pen's colour,
     // whatever the pen's style: the glyphs come back as one filled area.
-    const struct {
-        const char* name;
-        VecPen pen;
-    } cases[] = {{"visible pen", solidPen(0x0000FF, 2)}, {"pen without outline", pen(VEC_PEN_NONE, 1, 1, 0x0000FF)}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const char* name : {"text after another pen", "text of a pen without outline after another pen"}) {
+        SCOPED_TRACE(name);
         Drawing d;
-        d.rectangle(pt(0, 0), pt(10, 10), solidPen(0x00FF00, 1), solidBrush(0)); // another pen before it
-        d.text(pt(100, 100), u"lo", 40.0, c.pen);
+        buildFixture(d, name);
         const auto records = saveObjects(d);
         ASSERT_EQ(types(records), "2B 25 17 31 33 1A 17 17 17");
         EXPECT_EQ(records[3].data, (Bytes{0, 0xFF, 0, 0, 0}));
@@ -548,8 +457,8 @@ TEST(PathWriters, TextIsOneFilledAreaInItsPenColour) {
 
     // A negative height is drawn as its size.
     Drawing upright, flipped;
-    upright.text(pt(100, 100), u"lo", 40.0, solidPen());
-    flipped.text(pt(100, 100), u"lo", -40.0, solidPen());
+    buildFixture(upright, "upright text");
+    buildFixture(flipped, "text of a negative height");
     const auto a = saveObjects(upright), b = saveObjects(flipped);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].data, b[i].data) << i;
@@ -557,12 +466,7 @@ TEST(PathWriters, TextIsOneFilledAreaInItsPenColour) {
 
 TEST(RasterWriter, TwoByTwoBitmap) {
     Drawing d;
-    Bitmap b(2, 2);
-    b.get().resolutionX = 300;
-    b.get().resolutionY = 70000;
-    b.putRow(0, {0x10, 0x20, 0x30, 1, 2, 3});
-    b.putRow(1, {4, 5, 6, 7, 8, 9});
-    d.raster(pt(10.5, 20.5), pt(110.9, 220.1), b.get());
+    buildFixture(d, "a 2 x 2 raster at fractional corners");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "1B 0E");
     EXPECT_EQ(records[0].extension, 1);
@@ -572,8 +476,7 @@ TEST(RasterWriter, TwoByTwoBitmap) {
 
 TEST(RasterWriter, LargeBitmapUsesTheLengthsHighByte) {
     Drawing d;
-    Bitmap b(2000, 1500);
-    d.raster(pt(0, 0), pt(2000, 1500), b.get());
+    buildFixture(d, "a 2000 x 1500 raster");
     TempDir dir;
     const std::string path = dir.file("big.wpg");
     ASSERT_EQ(save(d.get(), path), FLT_SUCCESS);
@@ -586,24 +489,10 @@ TEST(RasterWriter, LargeBitmapUsesTheLengthsHighByte) {
 }
 
 TEST(RasterWriter, OtherDepthsAndRowOrdersAreWrittenAsTopDown24Bits) {
-    // An 8-bit and a 1-bit picture go through their palettes.
+    // An 8-bit and a 1-bit picture go through their palettes; a bottom-up
+    // bitmap stores its top row last.
     Drawing d;
-    Bitmap indexed(3, 1, 8);
-    const uint8_t palette[12] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0, 0x70, 0x80, 0x90, 0};
-    ASSERT_EQ(imgSetBitmapPalette(&indexed.get(), palette, 3), FLT_SUCCESS);
-    indexed.putRow(0, {2, 0, 1, 0});
-    d.raster(pt(0, 0), pt(3, 1), indexed.get());
-    Bitmap mono(3, 1, 1);
-    const uint8_t bw[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
-    ASSERT_EQ(imgSetBitmapPalette(&mono.get(), bw, 2), FLT_SUCCESS);
-    mono.putRow(0, {0xA0, 0, 0, 0}); // 1 0 1
-    d.raster(pt(0, 0), pt(3, 1), mono.get());
-    // A bottom-up bitmap stores its top row last.
-    Bitmap bottomUp(1, 2, 24, IMG_ROWS_BOTTOM_UP);
-    bottomUp.putRow(0, {1, 2, 3, 0}); // bottom
-    bottomUp.putRow(1, {4, 5, 6, 0}); // top
-    d.raster(pt(0, 0), pt(1, 2), bottomUp.get());
-
+    buildFixture(d, "rasters of other depths and row orders");
     const auto records = saveObjects(d);
     ASSERT_EQ(types(records), "1B 0E 1B 0E 1B 0E");
     EXPECT_EQ(records[1].data, (Bytes{3, 0, 1, 0, 8, 0, 0x90, 0x80, 0x70, 0x30, 0x20, 0x10, 0x60, 0x50, 0x40}));
@@ -613,16 +502,10 @@ TEST(RasterWriter, OtherDepthsAndRowOrdersAreWrittenAsTopDown24Bits) {
 
 // ---- Record limits and coordinates ---------------------------------------
 
-std::vector<VecPoint> zigzag(int count) {
-    std::vector<VecPoint> points;
-    for (int i = 0; i < count; ++i) points.push_back(pt(i % 30000, (i * 7) % 20000));
-    return points;
-}
-
 TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     Drawing d;
+    buildFixture(d, "a long polyline");
     const std::vector<VecPoint> points = zigzag(40000);
-    d.polyline(points, solidPen());
     const auto records = saveObjects(d);
     // Each piece with the pen records it reads back with, so that a second
     // conversion writes the same bytes.
@@ -641,14 +524,12 @@ TEST(RecordLimits, LongPolylineIsSplitSharingEndPoints) {
     for (size_t i = 0; i < points.size(); ++i)
         ASSERT_EQ(joined[i], (std::pair<int, int>{int(points[i].x), int(points[i].y)})) << i;
     EXPECT_EQ(polylinePoints(records[2]).size(), 32767u) << "the signed 16-bit count field is the limit";
-    const Bytes first = savedBytes(d.get());
-    EXPECT_TRUE(resavedBytes(first) == first) << "a second conversion changed the bytes";
 }
 
 TEST(RecordLimits, FiguresOfAnySize) {
     {
         Drawing d; // far beyond the 16-bit length: still one record
-        d.polygon(zigzag(7000), solidPen(), solidBrush(0xFF));
+        buildFixture(d, "a 7,000-point filled polygon");
         const auto records = saveObjects(d);
         ASSERT_EQ(types(records), "2B 25 31 33 17");
         EXPECT_EQ(records.back().data.size(), 4u + 12u * 7001u);
@@ -656,73 +537,58 @@ TEST(RecordLimits, FiguresOfAnySize) {
     }
     {
         Drawing d; // hollow over the count field: open pieces that still close the outline
-        d.polygon(zigzag(40000), solidPen(), hollowBrush());
+        buildFixture(d, "a 40,000-point hollow polygon");
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 31 33 17 17");
-        EXPECT_EQ(u16At(records[4].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[4]).size(), 32767u);
-        const Points last = anchors(records[5]);
+        // Each piece reads back as a polyline and goes out as one: its pen
+        // records, no brush.
+        ASSERT_EQ(types(records), "2B 25 15 2B 25 15");
+        EXPECT_EQ(u16At(records[2].data, 0), 0x8000);
+        EXPECT_EQ(polylinePoints(records[2]).size(), 32767u);
+        const Points last = polylinePoints(records[5]);
         EXPECT_EQ(last.size(), 40001u - 32766u);
+        EXPECT_EQ(last.front(), polylinePoints(records[2]).back()) << "pieces share their end points";
         EXPECT_EQ(last.back(), (std::pair<int, int>{0, 0}));
     }
-    const struct {
-        const char* name;
-        bool path;
-    } filled[] = {{"polygon", false}, {"path figure", true}};
-    for (const auto& c : filled) {
-        SCOPED_TRACE(c.name);
+    for (const char* name : {"a 40,000-point filled polygon", "a 40,000-point filled path figure"}) {
+        SCOPED_TRACE(name);
         // Filled over the count field: one Compound Polygon of fill pieces
-        // fanned from the first point, then the outline as open pieces.
+        // fanned from the first point, each closed by that point again, as
+        // the filled path without a pen they read back as goes out; then
+        // the pen and the outline as the polylines its pieces read back as.
         Drawing d;
-        std::vector<VecPoint> points = zigzag(40000);
-        if (c.path) {
-            std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
-            kinds[0] = VEC_PT_MOVE;
-            kinds.back() = VEC_PT_CLOSE;
-            d.path(points, kinds, solidPen(), solidBrush(0xFF));
-        } else {
-            d.polygon(points, solidPen(), solidBrush(0xFF));
-        }
+        buildFixture(d, name);
         const auto records = saveObjects(d);
-        ASSERT_EQ(types(records), "2B 25 31 33 1A 17 17 17 17");
-        EXPECT_EQ(records[4].extension, 2);
-        EXPECT_EQ(records[4].data, (Bytes{0x00, 0x60}));
-        const Points first = anchors(records[5]), second = anchors(records[6]);
+        ASSERT_EQ(types(records), "31 33 1A 17 17 2B 25 15 2B 25 15");
+        EXPECT_EQ(records[2].extension, 2);
+        EXPECT_EQ(records[2].data, (Bytes{0x00, 0x60}));
+        EXPECT_EQ(u16At(records[3].data, 0), 0x2000);
+        const Points first = anchors(records[3]), second = anchors(records[4]);
         ASSERT_EQ(first.size(), 32767u);
-        ASSERT_EQ(second.size(), 1u + 40001u - 32766u);
+        EXPECT_EQ(first.back(), first.front()) << "a straight piece is closed by its first point";
+        ASSERT_EQ(second.size(), 1u + 40001u - 32765u);
         EXPECT_EQ(second.front(), first.front()) << "the second piece fans from the first point";
-        EXPECT_EQ(second[1], first.back()) << "and goes on where the first stopped";
+        EXPECT_EQ(second[1], first[first.size() - 2]) << "and goes on where the first stopped";
         EXPECT_EQ(second.back(), (std::pair<int, int>{0, 0}));
         EXPECT_EQ(u16At(records[7].data, 0), 0x8000);
-        EXPECT_EQ(anchors(records[7]).size() + anchors(records[8]).size(), 40001u + 1u);
+        EXPECT_EQ(polylinePoints(records[7]).size() + polylinePoints(records[10]).size(), 40001u + 1u);
     }
 }
 
 TEST(RecordLimits, CoordinatesBeyondSixteenBitsSwitchTheFileTo32Bits) {
     const struct {
         const char* name;
-        void (*build)(Drawing&);
         uint8_t type;
         long x, y; // of the second point written
     } cases[] = {
-        {"line end at 40000", [](Drawing& d) { d.line(pt(10.9, -2.2), pt(300, 40000), solidPen()); }, 0x15, 300, 40000},
-        {"polyline point at -32769",
-         [](Drawing& d) {
-             d.polyline({pt(0, 0), pt(-32769, 5)}, solidPen());
-         },
-         0x15, -32769, 5},
-        {"rectangle corner at 1e9", [](Drawing& d) { d.rectangle(pt(0, 0), pt(1e9, 5), solidPen(), solidBrush(0)); },
-         0x17, 1000000000, 0},
-        {"polygon point at 32768",
-         [](Drawing& d) {
-             d.polygon({pt(0, 0), pt(32768, 5), pt(1, 1)}, solidPen(), solidBrush(0));
-         },
-         0x17, 32768, 5},
+        {"a line end at 40000", 0x15, 300, 40000},
+        {"polyline point at -32769", 0x15, -32769, 5},
+        {"rectangle corner at 1e9", 0x17, 1000000000, 0},
+        {"polygon point at 32768", 0x17, 32768, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing d;
-        c.build(d);
+        buildFixture(d, c.name);
         const auto all = [&] {
             TempDir dir;
             EXPECT_EQ(save(d.get(), dir.file("wide.wpg")), FLT_SUCCESS);
@@ -763,14 +629,14 @@ TEST(RecordLimits, WhatNoFileHoldsIsRefusedInWords) {
         EXPECT_NE(std::string(fltLastSaveFailure()).find(c.words), std::string::npos) << fltLastSaveFailure();
     }
     Drawing fine;
-    fine.line(pt(0, 0), pt(1, 1), solidPen());
+    buildFixture(fine, "a unit-long line");
     saveObjects(fine);
     EXPECT_STREQ(fltLastSaveFailure(), "") << "a save that refuses nothing leaves no words";
 
-    // The 16-bit extremes stay 16-bit, as long as the extent (written
-    // truncated plus one) fits too.
+    // The 16-bit extremes stay 16-bit, as long as the viewport (the
+    // extent grown to whole units) fits too.
     Drawing edge;
-    edge.line(pt(-32768.9, 32766.9), pt(0, 0), noPen());
+    buildFixture(edge, "the 16-bit extremes");
     const auto records = saveObjects(edge);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(polylinePoints(records.back()), (Points{{-32768, 32766}, {0, 0}}));

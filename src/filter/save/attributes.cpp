@@ -129,10 +129,17 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color) {
     writeBrushBackColor(context, color);
 }
 
+bool penDraws(const VecPen* pen) {
+    VecResolvedPen resolved;
+    return vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible;
+}
+
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule) {
     VecResolvedPen resolved;
+    if (!textRule) context->piecePen = nullptr;
     if (vecResolvePen(pen, &resolved) != FLT_SUCCESS) return false;
     if (!resolved.visible && !textRule) return false;
+    if (!textRule) context->piecePen = pen;
     // Pen Size holds the record's own two width values; 0 is the hairline.
     const bool hairline = (pen->penFlags & VEC_PEN_FLAG_HAIRLINE) != 0;
     const int32_t width = hairline ? 0 : pen->width, height = hairline ? 0 : pen->height;

@@ -132,6 +132,7 @@ int32_t writeObjectCallback(VectorHandle* drawing, const VecObjectHeader* object
     // The store holds only kinds of the table; anything else is passed by.
     const KindFields* fields = vec::fieldsOf(object);
     context->objectKind = fields;
+    context->piecePen = nullptr;
     if (!fields) return FLT_SUCCESS;
     writeLayerChange(context, drawing, object);
     int32_t result = writeStoredObject(context, object, fields->kind);

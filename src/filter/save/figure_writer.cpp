@@ -98,58 +98,118 @@ void putPrefix(RecordWriter& w, const WrittenPrefix& prefix) {
     putFixed48(w, prefix.ty);
 }
 
-int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w)); }
+int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w) - 1); }
 
-void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count) {
+namespace {
+
+// Whether a run of nodes read back as an open figure is only its anchors:
+// no control that one of its segments uses leaves its anchor.
+bool straightRun(const CurveNode* nodes, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        const CurveNode& n = nodes[i];
+        if (i > 0 && (n.inX != n.x || n.inY != n.y)) return false;
+        if (i + 1 < count && (n.outX != n.x || n.outY != n.y)) return false;
+    }
+    return true;
+}
+
+// One open piece of an outline too long for one record, as the object it
+// reads back as writes it: a Polyline when its segments are straight, a
+// Polycurve after the white brush of an unfilled curve otherwise. Its pen
+// records go first when `penStep`.
+void writeOutlinePiece(Wpg2WriteContext* context, const WrittenPrefix& open, const CurveNode* nodes, int64_t count,
+                       bool penStep) {
+    RecordWriter& w = *context->out;
+    if (penStep && context->piecePen) writePenStep(context, context->piecePen, false);
+    if (straightRun(nodes, count) && count <= maxPolylinePoints(w)) {
+        putRecordHeader(w, kWpg2Polyline, 0,
+                        static_cast<uint32_t>(prefixBytes(open) + w.coordBytes + 2 * w.coordBytes * count));
+        putPrefix(w, open);
+        putCoordCount(w, count);
+        for (int64_t i = 0; i < count && recordsOk(w); ++i) {
+            putCoord(w, nodes[i].x);
+            putCoord(w, nodes[i].y);
+        }
+        return;
+    }
+    VecResolvedBrush white;
+    writeBrushStep(context, nullptr, &white);
+    // The controls no segment of the piece uses read back as its anchors.
+    putPolycurve(w, open, count, [&](int64_t i) {
+        CurveNode n = nodes[i];
+        if (i == 0) n.inX = n.x, n.inY = n.y;
+        if (i == count - 1) n.outX = n.x, n.outY = n.y;
+        return n;
+    });
+}
+
+} // namespace
+
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count,
+                       bool penStepFirst) {
     if (!(prefix.flags & kObjOutline) || count <= 0) return;
     RecordWriter& w = *context->out;
     const int64_t k = maxPolycurveNodes(w);
     WrittenPrefix open = prefix;
     open.flags = kObjOutline;
-    // Consecutive pieces sharing their end nodes draw the same outline.
+    // Consecutive pieces sharing their end nodes draw the same outline;
+    // each reads back as an object of its own, so each goes out as that
+    // object does, pen records included.
     for (int64_t start = 0; recordsOk(w);) {
         const int64_t n = count - start < k ? count - start : k;
-        putPolycurve(w, open, n, [&](int64_t i) { return nodes[start + i]; });
+        writeOutlinePiece(context, open, nodes + start, n, start > 0 || penStepFirst);
         if (start + n >= count) break;
         start += n - 1;
     }
     const bool endsAtStart = nodes[count - 1].x == nodes[0].x && nodes[count - 1].y == nodes[0].y;
     if ((prefix.flags & kObjClosed) && count > 1 && !endsAtStart) {
-        const CurveNode ends[2] = {nodes[count - 1], nodes[0]};
-        putPolycurve(w, open, 2, [&](int64_t i) { return ends[i]; });
+        const CurveNode ends[2] = {cornerNode(nodes[count - 1].x, nodes[count - 1].y),
+                                   cornerNode(nodes[0].x, nodes[0].y)};
+        writeOutlinePiece(context, open, ends, 2, true);
     }
 }
 
 void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count,
                  bool childOfCompound) {
     RecordWriter& w = *context->out;
-    const int64_t k = maxPolycurveNodes(w);
-    if (count <= k) {
+    const int64_t limit = maxPolycurveNodes(w);
+    if (count <= limit) {
         putPolycurve(w, prefix, count, [&](int64_t i) { return nodes[i]; });
         return;
     }
     if (!(prefix.flags & kObjFilled)) {
-        writeSplitOutline(context, prefix, nodes, count);
+        writeSplitOutline(context, prefix, nodes, count, false);
         return;
     }
     // Pieces fanned from the first node cover the figure's area an odd
     // number of times exactly where the figure does: the lines back to the
-    // first node are crossed once in each direction.
-    WrittenPrefix fill = prefix;
-    fill.flags = kObjFilled | kObjClosed;
+    // first node are crossed once in each direction. They read back as one
+    // filled path of closed figures, and go out as such a path does: a
+    // straight piece closed by its first node again (so one node less goes
+    // in a piece), a curved one by the closed flag.
+    const int64_t k = limit - 1;
     if (!childOfCompound) {
+        WrittenPrefix group = prefix;
+        group.flags = kObjFilled | kObjClosed;
         putRecordHeaderCounted(w, kWpg2CompoundPolygon, static_cast<uint32_t>(fanPieces(count, k)),
-                               static_cast<uint32_t>(prefixBytes(prefix)));
-        putPrefix(w, fill);
-        fill.placed = false;
+                               static_cast<uint32_t>(prefixBytes(group)));
+        putPrefix(w, group);
     }
     const CurveNode first = nodes[0];
-    auto corner = [](CurveNode n) {
-        n.inX = n.outX = n.x;
-        n.inY = n.outY = n.y;
-        return n;
+    // The piece whose node i is pieceNode(i), of `n` nodes.
+    auto writePiece = [&](int64_t n, auto&& pieceNode) {
+        const CurveNode start = pieceNode(0), end = pieceNode(n - 1);
+        bool straight = start.inX == start.x && start.inY == start.y;
+        for (int64_t i = 0; i < n && straight; ++i) {
+            const CurveNode c = pieceNode(i);
+            straight = c.inX == c.x && c.inY == c.y && c.outX == c.x && c.outY == c.y;
+        }
+        WrittenPrefix child;
+        child.flags = static_cast<uint16_t>(kObjFilled | (straight ? 0 : kObjClosed));
+        const bool closeByNode = straight && !(end.x == start.x && end.y == start.y);
+        putPolycurve(w, child, n + (closeByNode ? 1 : 0), [&](int64_t i) { return i < n ? pieceNode(i) : start; });
     };
-    putPolycurve(w, fill, k, [&](int64_t i) {
+    writePiece(k, [&](int64_t i) {
         CurveNode n = nodes[i];
         if (i == 0) n.inX = n.x, n.inY = n.y;
         if (i == k - 1) n.outX = n.x, n.outY = n.y;
@@ -158,9 +218,9 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
     for (int64_t a = k - 1; a < count - 1 && recordsOk(w);) {
         const int64_t b = a + k - 2 < count - 1 ? a + k - 2 : count - 1;
         const bool last = b == count - 1;
-        putPolycurve(w, fill, b - a + 2, [&](int64_t i) {
+        writePiece(b - a + 2, [&](int64_t i) {
             if (i == 0) {
-                CurveNode n = corner(first);
+                CurveNode n = cornerNode(first.x, first.y);
                 if (last) n.inX = first.inX, n.inY = first.inY; // the figure's own closing segment
                 return n;
             }
@@ -171,7 +231,10 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
         });
         a = b;
     }
-    if (!childOfCompound) writeSplitOutline(context, prefix, nodes, count);
+    if (childOfCompound) return;
+    // The outline after the area, as the objects its pieces read back as,
+    // each with its pen records: the area reads back without a pen.
+    writeSplitOutline(context, prefix, nodes, count, true);
 }
 
 } // namespace wpg

@@ -31,6 +31,8 @@ struct Outline {
 
 struct OutlineBuilder {
     Outline& o;
+    // Every figure closed, as the area a filled path paints.
+    bool closeAll = false;
     bool figureOpen = false;
     double px[3] = {}, py[3] = {};
     int pending = 0; // points of the Bezier group collected so far
@@ -61,6 +63,7 @@ struct OutlineBuilder {
         if (!figureOpen) return;
         figureOpen = false;
         FigureSpan& f = figure();
+        if (closeAll) f.closed = true;
         const bool atStart = f.count > 1 && lastNode().x == firstNode().x && lastNode().y == firstNode().y;
         if (f.closed && !f.curved && !atStart) {
             const CurveNode start = cornerNode(firstNode().x, firstNode().y);
@@ -100,8 +103,9 @@ struct OutlineBuilder {
 
 // Figures of a path. Points before the first figure start are dropped for
 // path objects and text; a point list starts its figure at its first point.
-void buildOutline(const VecPoint* points, const uint8_t* kinds, int64_t count, PathMode mode, Outline* out) {
-    OutlineBuilder b{*out};
+void buildOutline(const VecPoint* points, const uint8_t* kinds, int64_t count, PathMode mode, bool closeAll,
+                  Outline* out) {
+    OutlineBuilder b{*out, closeAll};
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t k = kinds[i];
         const VecPoint& p = points[i];
@@ -137,7 +141,7 @@ void buildOutline(const VecPoint* points, const uint8_t* kinds, int64_t count, P
 }
 
 int32_t prepareOutline(Wpg2WriteContext* context, const VecPoint* points, const uint8_t* kinds, int64_t count,
-                       PathMode mode, Outline* out) {
+                       PathMode mode, Outline* out, bool closeAll = false) {
     if (count < 0) count = 0;
     if (count > 0 && (!points || !kinds)) return FLT_ERR_INVALID_PARAMETER;
     // Each point gives at most one node, and a closing corner one more per
@@ -151,7 +155,7 @@ int32_t prepareOutline(Wpg2WriteContext* context, const VecPoint* points, const 
     out->figures = reinterpret_cast<FigureSpan*>(block + nodes * static_cast<int64_t>(sizeof(CurveNode)));
     out->nodeCount = 0;
     out->figureCount = 0;
-    buildOutline(points, kinds, count, mode, out);
+    buildOutline(points, kinds, count, mode, closeAll, out);
     return FLT_SUCCESS;
 }
 
@@ -218,6 +222,13 @@ bool allClosed(const Outline& o) {
     for (int64_t i = 0; i < o.figureCount; ++i)
         if (!o.figures[i].closed) return false;
     return true;
+}
+
+// Whether some figure is too long for one record.
+bool anySplit(const RecordWriter& w, const Outline& o) {
+    for (int64_t i = 0; i < o.figureCount; ++i)
+        if (splitFigure(w, o.figures[i].count)) return true;
+    return false;
 }
 
 bool anyCurved(const Outline& o) {
@@ -358,17 +369,97 @@ int32_t writePointPath(Wpg2WriteContext* context, const VecPointList* list, cons
     return FLT_SUCCESS;
 }
 
+namespace {
+
+// An unfilled path after its pen step: open figures of corners as the
+// group of Polylines they read back from (no brush comes with them),
+// closed outlines as one Compound Polygon that reads back as this path
+// again. Anything else reads back as one object a figure, so each figure
+// goes out as that object would: its pen step, and the white brush every
+// unfilled object but a polyline carries (`brush`: the path's, or none).
+void writeUnfilledPath(Wpg2WriteContext* context, const VecPath* path, const VecBrush* brush, const Outline& o,
+                       uint16_t outline) {
+    RecordWriter& w = *context->out;
+    VecResolvedBrush info = resolvedBrushOf(brush);
+    if (writeOpenFigureGroup(context, o, outline)) return;
+    // A figure split in pieces reads back as objects of its own, outside
+    // any group.
+    if (o.figureCount >= 2 && allClosed(o) && !anySplit(w, o)) {
+        writeBrushStep(context, brush, &info);
+        writeCompound(context, o, outline, WrittenPrefix{});
+        return;
+    }
+    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
+        const FigureSpan& f = o.figures[i];
+        if (i > 0) writePenStep(context, &path->pen, false);
+        if (!readsBackAsPolyline(w, f, o.nodes + f.first) && !splitFigure(w, f.count))
+            writeBrushStep(context, brush, &info);
+        if (writeOpenCorners(context, f, o.nodes + f.first, outline)) continue;
+        WrittenPrefix prefix;
+        // A closed outline without fill, joined at its first corner, as a
+        // hollow polygon goes out and reads back.
+        prefix.flags = static_cast<uint16_t>(figureFlags(f, outline) | (f.closed ? kObjClosed : 0));
+        writeFigure(context, prefix, o.nodes + f.first, f.count, false);
+    }
+}
+
+} // namespace
+
 int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const VecPen* pen) {
     Outline o;
     const int64_t count = path->pointCount > 0 ? path->pointCount : 0;
-    const int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
+    int32_t r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
     if (r != FLT_SUCCESS) return r;
+    RecordWriter& w = *context->out;
+    if (o.figureCount == 0) {
+        // No figure at all: an empty Polyline keeps the object's place, and
+        // reads back as the empty polyline that writes it again.
+        const bool visible = writePenStep(context, pen, false);
+        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes));
+        putU16(w, visible ? kObjOutline : 0);
+        putCoordCount(w, 0);
+        return FLT_SUCCESS;
+    }
     const int32_t hatched = hatchOutline(context, &path->brush, o);
     if (hatched != FLT_SUCCESS) return hatched;
-    const bool visible = writePenStep(context, pen, false);
-    const uint16_t outline = visible ? kObjOutline : 0;
     VecResolvedBrush info = resolvedBrushOf(&path->brush);
-    RecordWriter& w = *context->out;
+    if (brushFills(info) && (!allClosed(o) || (o.figureCount >= 2 && anySplit(w, o)))) {
+        // A filled path with open figures paints its area as if they were
+        // closed and its outline as they are; no record says "filled, this
+        // figure open", so the two go out as the objects they read back as:
+        // the area without an outline, then the unfilled figures. So does
+        // a path of several figures of which one is split in pieces: the
+        // pieces of its outline read back as objects of their own.
+        r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o, true);
+        if (r != FLT_SUCCESS) return r;
+        writeBrushStep(context, &path->brush, &info);
+        const WrittenPrefix placement = gradientPlacement(info);
+        nodesToLocal(placement, o.nodes, o.nodeCount);
+        if (o.figureCount >= 2) {
+            writeCompound(context, o, kObjFilled, placement);
+        } else {
+            WrittenPrefix prefix = placement;
+            prefix.flags = figureFlags(o.figures[0], kObjFilled);
+            writeFigure(context, prefix, o.nodes, o.nodeCount, false);
+        }
+        if (!recordsOk(w)) return FLT_SUCCESS;
+        const bool visible = writePenStep(context, pen, false);
+        if (!visible) return FLT_SUCCESS;
+        r = prepareOutline(context, path->points, path->pointKinds, count, PathMode::PathObject, &o);
+        if (r != FLT_SUCCESS) return r;
+        writeUnfilledPath(context, path, nullptr, o, kObjOutline);
+        return FLT_SUCCESS;
+    }
+    // One figure split in fan pieces: its pen records follow the area.
+    const bool fans = brushFills(info) && o.figureCount == 1 && splitFigure(w, o.figures[0].count);
+    bool visible;
+    if (fans) {
+        visible = penDraws(pen);
+        context->piecePen = visible ? pen : nullptr;
+    } else {
+        visible = writePenStep(context, pen, false);
+    }
+    const uint16_t outline = visible ? kObjOutline : 0;
     if (brushFills(info)) {
         // The brush step as for every object: a path reads back as a path,
         // a polygon or curves, whose writers compare with the last brush.
@@ -380,41 +471,11 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const Ve
             return FLT_SUCCESS;
         }
         WrittenPrefix prefix = placement;
-        prefix.flags = static_cast<uint16_t>(outline | kObjFilled);
-        if (o.figureCount == 1) prefix.flags = figureFlags(o.figures[0], prefix.flags);
+        prefix.flags = figureFlags(o.figures[0], static_cast<uint16_t>(outline | kObjFilled));
         writeFigure(context, prefix, o.nodes, o.nodeCount, false);
         return FLT_SUCCESS;
     }
-    // Unfilled: open figures of corners as the group of Polylines they
-    // read back from (no brush comes with them), closed outlines as one
-    // Compound Polygon that reads back as this path again. Anything else
-    // reads back as one object a figure, so each figure goes out as that
-    // object would: its pen step, and the white brush every unfilled
-    // object but a polyline carries.
-    if (writeOpenFigureGroup(context, o, outline)) return FLT_SUCCESS;
-    if (o.figureCount >= 2 && allClosed(o)) {
-        writeBrushStep(context, &path->brush, &info);
-        writeCompound(context, o, outline, WrittenPrefix{});
-        return FLT_SUCCESS;
-    }
-    if (o.figureCount == 0) {
-        // No figure at all: an empty record keeps the object's place.
-        WrittenPrefix prefix;
-        prefix.flags = outline;
-        writeFigure(context, prefix, o.nodes, 0, false);
-        return FLT_SUCCESS;
-    }
-    for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
-        const FigureSpan& f = o.figures[i];
-        if (i > 0) writePenStep(context, &path->pen, false);
-        if (!readsBackAsPolyline(w, f, o.nodes + f.first)) writeBrushStep(context, &path->brush, &info);
-        if (writeOpenCorners(context, f, o.nodes + f.first, outline)) continue;
-        WrittenPrefix prefix;
-        // A closed outline without fill, joined at its first corner, as a
-        // hollow polygon goes out and reads back.
-        prefix.flags = static_cast<uint16_t>(figureFlags(f, outline) | (f.closed ? kObjClosed : 0));
-        writeFigure(context, prefix, o.nodes + f.first, f.count, false);
-    }
+    writeUnfilledPath(context, path, &path->brush, o, outline);
     return FLT_SUCCESS;
 }
 

@@ -147,6 +147,21 @@ int32_t writeRaster(Wpg2WriteContext* context, const VecRaster* raster) {
             const double v0 = static_cast<double>(first) / height, dv = static_cast<double>(rows) / height;
             const double tile[6] = {
                 m[0] * du, m[1] * du, m[2] * dv, m[3] * dv, m[4] + m[0] * u0 + m[2] * v0, m[5] + m[1] * u0 + m[3] * v0};
+            if (!bitmap.placed) {
+                // Upright tiles go out as upright rasters, which is what they
+                // read back as: a side between two tiles on the nearest whole
+                // unit, which both tiles share, so that they meet and a
+                // second conversion writes the same corners.
+                const bool lastColumn = left + columns >= width, lastRow = first + rows >= height;
+                const double x0 = left > 0 ? std::nearbyint(tile[4]) : tile[4];
+                const double x1 = lastColumn ? tile[4] + tile[0] : std::nearbyint(tile[4] + tile[0]);
+                const double top = first > 0 ? std::nearbyint(tile[5]) : tile[5];
+                const double bottom = lastRow ? tile[5] + tile[3] : std::nearbyint(tile[5] + tile[3]);
+                const double upright[4] = {x0, top, x1, bottom};
+                const int32_t result = writeTile(context, bitmap, WrittenPrefix{}, upright, left, columns, first, rows);
+                if (result != FLT_SUCCESS || !recordsOk(*context->out)) return result;
+                continue;
+            }
             WrittenPrefix placed;
             if (!placedBox(tile, &placed, corners)) {
                 setSaveFailure("%s cannot be placed in tiles: its sides are beyond what a prefix scales",

@@ -134,15 +134,6 @@ inline bool toCoord32(double v, int32_t* out) {
     return true;
 }
 
-// The low 16 bits of a double truncated toward zero, for any finite value
-// (0 for NaN and infinities): the extent conversion wraps by design.
-inline uint16_t lowBits16(double v) {
-    if (!std::isfinite(v)) return 0;
-    double r = std::fmod(std::trunc(v), 65536.0);
-    if (r < 0) r += 65536.0;
-    return static_cast<uint16_t>(static_cast<uint32_t>(r));
-}
-
 // Internal to the writer: a coordinate met at 16-bit precision that needs
 // 32 bits. The save driver starts the file again at 32-bit precision.
 constexpr int32_t kNeedsWideCoordinates = -1000;

@@ -31,20 +31,6 @@ void writeWpg2Header(RecordWriter& w) {
     putU16(w, 0);
 }
 
-// An extent corner value as Start WPG stores it: truncated, plus one.
-double startWpgValue(double v) { return std::isfinite(v) ? std::trunc(v) + 1.0 : 0.0; }
-
-// Whether the extent's four values fit 16-bit fields.
-bool extentFits16(const VectorHandle* drawing) {
-    const double values[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
-    for (double v : values) {
-        if (!std::isfinite(v)) continue; // written as 1 either way
-        const double written = startWpgValue(v);
-        if (written < -32768.0 || written > 32767.0) return false;
-    }
-    return true;
-}
-
 struct PageBrush {
     bool set = false;
     VecBrush brush{};
@@ -59,18 +45,43 @@ PageBrush pageBrushOf(const VectorHandle* drawing) {
 
 // The viewport Start WPG declares: the frame the drawing renders with (the
 // page it declares, or its extent), grown to whole units so that nothing
-// it holds falls outside.
+// it holds falls outside. A drawing read from a file keeps the file's
+// viewport as its declared page even where it only rounds the extent (and
+// the extent frames renders): that viewport goes out again as it came, so
+// that coordinates truncated on writing, which move the extent by less
+// than a unit, leave the frame of a second conversion as it was.
 struct Viewport {
     double box[4] = {0, 0, 0, 0};
 };
 
+bool withinAUnit(const VecPoint& a, const VecPoint& b, const VecPoint& c, const VecPoint& d) {
+    return std::fabs(a.x - c.x) < 1.0 && std::fabs(a.y - c.y) < 1.0 && std::fabs(b.x - d.x) < 1.0 &&
+        std::fabs(b.y - d.y) < 1.0;
+}
+
 Viewport viewportOf(const VectorHandle* drawing) {
     Viewport v;
     VecPoint a{}, b{};
-    if (vecGetRenderFrame(drawing, &a, &b) < 0) return v;
+    const int32_t frame = vecGetRenderFrame(drawing, &a, &b);
+    if (frame < 0) return v;
+    VecPoint pageA{}, pageB{};
+    if (frame == VEC_FRAME_DRAWING && vecGetDeclaredFrame(drawing, &pageA, &pageB) == 1 &&
+        withinAUnit(pageA, pageB, a, b)) {
+        a = pageA;
+        b = pageB;
+    }
     const double grown[4] = {std::floor(a.x), std::floor(a.y), std::ceil(b.x), std::ceil(b.y)};
     for (int i = 0; i < 4; ++i) v.box[i] = std::isfinite(grown[i]) ? grown[i] : 0.0;
     return v;
+}
+
+// Whether the viewport's values fit 16-bit fields: grown by less than a
+// unit past the 16-bit range, the page keeps the file in 16 bits (it loses
+// less than a unit).
+bool viewportFits16(const Viewport& viewport) {
+    for (double v : viewport.box)
+        if (v < -32769.0 || v > 32768.0) return false;
+    return true;
 }
 
 // Start WPG's page colour covers its viewport; a page colour over another
@@ -113,21 +124,19 @@ void writeStartWpg(RecordWriter& w, VectorHandle* drawing, const PageBrush& page
                        reached, *object ? " at " : "", object);
         failRecords(w, FLT_ERR_NOT_WRITABLE);
     };
-    for (double v : viewport.box) {
-        // Grown by less than a unit past the 16-bit range, the page keeps
-        // the file in 16 bits: it loses less than a unit.
-        if (!wide && v < -32768.0 && v >= -32769.0) v = -32768.0;
-        if (!wide && v > 32767.0 && v <= 32768.0) v = 32767.0;
+    double written[4];
+    for (int i = 0; i < 4; ++i) {
+        double v = viewport.box[i];
+        if (!wide) v = std::clamp(v, -32768.0, 32767.0);
         refuseFar(v, v);
         putCoord(w, v);
+        written[i] = v;
     }
-    const double extent[4] = {drawing->extentA.x, drawing->extentA.y, drawing->extentB.x, drawing->extentB.y};
-    // The image box: the extent, truncated plus one as it always was.
-    for (double v : extent) {
-        refuseFar(startWpgValue(v), v);
-        if (wide) putCoord(w, startWpgValue(v));
-        else putU16(w, static_cast<uint16_t>(lowBits16(v) + 1));
-    }
+    // The image box: the viewport's values plus one, as the image box has
+    // always carried its values, held within the fields. Made from what a
+    // second conversion writes again rather than from the unrounded
+    // extent, whose fractions do not survive the file.
+    for (double v : written) putCoord(w, wide ? std::fmin(v + 1.0, 2147483647.0) : std::fmin(v + 1.0, 32767.0));
     putU16(w, 0);
 }
 
@@ -148,12 +157,11 @@ void writeFormSettings(RecordWriter& w) {
 void writeEndWpg(RecordWriter& w) { putRecordHeader(w, kWpg2EndWpg, 0, 0); }
 
 // Writes the whole file to the open temporary; 1 or the first failure.
-int32_t writeFile(ImgFile file, VectorHandle* drawing, RecordWriter& w, int32_t coordBytes) {
+int32_t writeFile(ImgFile file, VectorHandle* drawing, const Viewport& viewport, RecordWriter& w, int32_t coordBytes) {
     initRecordWriter(w, file);
     w.coordBytes = coordBytes;
     writeWpg2Header(w);
     PageBrush page = pageBrushOf(drawing);
-    const Viewport viewport = viewportOf(drawing);
     VecRectangle pageObject{};
     const bool pageAsObject = page.set && !pageFillsViewport(page, viewport);
     if (pageAsObject) {
@@ -202,7 +210,8 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
     // 16-bit coordinates while everything fits them; the first value that
     // does not starts the file again with 32-bit ones.
     int32_t result = FLT_ERR_FILE_CREATE;
-    for (int32_t coordBytes = extentFits16(drawing) ? 2 : 4; coordBytes <= 4; coordBytes += 2) {
+    const Viewport viewport = viewportOf(drawing);
+    for (int32_t coordBytes = viewportFits16(viewport) ? 2 : 4; coordBytes <= 4; coordBytes += 2) {
         // The kernel refuses what is not a regular file we may replace, and
         // keeps the old file until the new one is complete.
         const ImgFile file = imgBeginReplace(target, nullptr);
@@ -210,7 +219,7 @@ int32_t saveDrawing(const char* target, VectorHandle* drawing) {
             result = FLT_ERR_FILE_CREATE;
             break;
         }
-        result = guardedCall([&] { return writeFile(file, drawing, *writer, coordBytes); });
+        result = guardedCall([&] { return writeFile(file, drawing, viewport, *writer, coordBytes); });
         if (result == FLT_SUCCESS) result = imgCommitReplace(file, nullptr);
         else imgAbandonReplace(file);
         if (result != kNeedsWideCoordinates) break;

@@ -88,6 +88,10 @@ struct Wpg2WriteContext {
     // the first.
     void* hatchScratch;
     int64_t hatchScratchBytes;
+    // The pen of the object being written (null when it draws no outline),
+    // for the pieces of a figure too long for one record: each reads back
+    // as an object of its own and goes out with its pen records.
+    const VecPen* piecePen;
 };
 
 // A block of at least `bytes` bytes from the context, or null when memory
@@ -118,6 +122,14 @@ void writeBrushColors(Wpg2WriteContext* context, uint32_t color);
 // changed. Answers whether the outline is drawn, which decides the outline
 // flag.
 bool writePenStep(Wpg2WriteContext* context, const VecPen* pen, bool textRule);
+// Whether the pen draws an outline: the pen step would write its records.
+bool penDraws(const VecPen* pen);
+// Whether a figure of `count` nodes goes out in pieces: filled ones fan
+// from their first node and read back as a filled path without a pen, so
+// that their pen records follow the area, before the outline's pieces;
+// unfilled ones read back as one object a piece, none with a brush of its
+// own when straight.
+inline bool splitFigure(const RecordWriter& w, int64_t count) { return count > maxPolycurveNodes(w); }
 // Fine lines: hatch lines and Windows dashes go out with coordinates in
 // sixteenths of a unit (or the finest power of two that fields holding
 // `reach` allow), so that their ends land where the painter draws them.
@@ -222,8 +234,10 @@ void writeFigure(Wpg2WriteContext* context, const WrittenPrefix& prefix, const C
                  bool childOfCompound);
 // Records writeFigure emits for a figure inside a compound.
 int64_t compoundChildren(const RecordWriter& w, int64_t count);
-// The outline of a figure too long for one record, as open pieces.
-void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count);
+// The outline of a figure too long for one record, as open pieces, each
+// with its pen records (the first too with `penStepFirst`).
+void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, const CurveNode* nodes, int64_t count,
+                       bool penStepFirst = false);
 
 // Object writers: 1 or a result code. Each reads the stored record in
 // place and draws its outline with `pen`, the record's own or one that

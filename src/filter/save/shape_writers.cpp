@@ -54,10 +54,19 @@ int32_t writeClosedFigure(Wpg2WriteContext* context, const VecPoint* points, int
     if (!nodes) return FLT_ERR_NO_MEMORY;
     const int32_t hatched = hatchShape(context, brush, nodes, count);
     if (hatched != FLT_SUCCESS) return hatched;
-    const bool drawn = writePenStep(context, pen, false);
-    VecResolvedBrush resolved;
-    writeBrushStep(context, brush, &resolved);
+    VecResolvedBrush resolved = resolvedBrushOf(brush);
     const bool hollow = !brushFills(resolved);
+    const bool split = splitFigure(*context->out, count);
+    // Split, a filled figure's pen records follow its area, and an
+    // unfilled one's straight pieces carry no brush.
+    bool drawn;
+    if (split && !hollow) {
+        drawn = penDraws(pen);
+        context->piecePen = drawn ? pen : nullptr;
+    } else {
+        drawn = writePenStep(context, pen, false);
+    }
+    if (!(split && hollow)) writeBrushStep(context, brush, &resolved);
     WrittenPrefix prefix = gradientPlacement(resolved);
     nodesToLocal(prefix, nodes, count);
     prefix.flags = static_cast<uint16_t>(outlineFlag(drawn) | (hollow ? kObjClosed : kObjFilled));
