@@ -263,6 +263,11 @@ std::vector<Case> makeCases() {
         wpgtest::Bytes bytes = f.bytes;
         add("costly: " + f.name, 1024, 768, [bytes](VectorHandle* d) { return fileDrawing(d, bytes); });
     }
+    for (const wpgtest::CostlyFile& f : wpgtest::costlyToConvert()) {
+        if (f.name != "one text of 60000 characters") continue;
+        wpgtest::Bytes bytes = f.bytes;
+        add("costly: " + f.name, 1024, 768, [bytes](VectorHandle* d) { return fileDrawing(d, bytes); });
+    }
     for (int n : {1000, 4000, 16000}) {
         const std::string pts = std::to_string(n) + " random points";
         add("polyline of " + pts + ", thin pen", 1024, 768,

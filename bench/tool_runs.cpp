@@ -11,6 +11,12 @@
 //                    thumbnailer entry runs it, over 20 pictures
 //   BM_PixbufThumbnail256  gdk-pixbuf-thumbnailer -s 256 through the
 //                    build's GdkPixbuf loader, over the same 20 pictures
+//   BM_ThumbnailPhases  where a thumbnail's CPU goes: --version (the
+//                    libraries' start-up and exit), wpg info (plus reading
+//                    the picture), a 16-pixel render (plus the estimate,
+//                    the painter's fixed cost and a tiny PNG) and the
+//                    256-pixel one, run alternately on the same pictures;
+//                    the differences of their medians are the phases
 //   BM_Batch/0       500 pictures at 480 px, --jobs of all cores
 //   BM_Batch/1       the same, --jobs 4 --threads 1
 //   BM_BigRender     a 2000-pixel render of 20,000 shapes on all cores
@@ -183,6 +189,39 @@ void BM_PixbufThumbnail256(benchmark::State& state) {
 #endif
 }
 
+void BM_ThumbnailPhases(benchmark::State& state) {
+    ClipartFolder folder(20);
+    const std::string tool = toolPath();
+    if (folder.files.size() != 20 || !haveProgram(tool)) {
+        state.SkipWithError("no pictures or no wpg tool");
+        return;
+    }
+    const std::string tiny = folder.dir + "/tiny.png", thumbnail = folder.dir + "/thumbnail.png";
+    Runs version, info, small, full;
+    for (auto _ : state) {
+        for (int r = 0; r < 200; ++r) {
+            const std::string& picture = folder.files[static_cast<size_t>(r) % folder.files.size()];
+            std::filesystem::remove(tiny);
+            std::filesystem::remove(thumbnail);
+            version.add(run({tool, "--version"}));
+            info.add(run({tool, "info", picture}));
+            small.add(run({tool, "render", "-q", "--format", "png", "-w", "16", "-h", "16", "-o", tiny, picture}));
+            full.add(
+                run({tool, "render", "-q", "--format", "png", "-w", "256", "-h", "256", "-o", thumbnail, picture}));
+        }
+    }
+    if (version.failed || info.failed || small.failed || full.failed) state.SkipWithError("a run failed");
+    const double start = median(version.cpu), read = median(info.cpu), fixed = median(small.cpu),
+                 whole = median(full.cpu);
+    state.counters["cpu_ms"] = whole * 1e3;
+    state.counters["start_exit_ms"] = start * 1e3;
+    state.counters["read_ms"] = (read - start) * 1e3;
+    state.counters["estimate_fixed_ms"] = (fixed - read) * 1e3;
+    state.counters["paint_png_ms"] = (whole - fixed) * 1e3;
+    state.counters["faults_start"] = median(version.faults);
+    state.counters["faults"] = median(full.faults);
+}
+
 void BM_Batch(benchmark::State& state) {
     const bool fourJobs = state.range(0) == 1;
     ClipartFolder folder(500);
@@ -247,6 +286,7 @@ void BM_BigRender(benchmark::State& state) {
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PixbufThumbnail256)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThumbnailPhases)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Batch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BigRender)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -285,6 +285,27 @@ TEST(BoundedCost, EstimateGrowsWithTheCrossingsOfLongOutlines) {
     EXPECT_GT(large, 1.5 * static_cast<double>(vecPaintWorkLimitFor(1024, 768))) << "refused before painting";
 }
 
+// A text line is filled as one path whose glyphs beside the output stay in
+// every row it crosses: a long line costs far more per glyph than a short
+// one, and sixteen lines of 65,000 characters (a minute of painting) are
+// refused before painting.
+TEST(BoundedCost, EstimateGrowsFasterThanALongTextLine) {
+    auto work = [](int count, int characters) {
+        TempFile file(longTexts(count, characters));
+        VectorHandle drawing{};
+        vecInitDrawing(&drawing);
+        EXPECT_EQ(loadDrawing(file.path(), &drawing), FLT_SUCCESS);
+        drawing.viewport = VecRect{0, 0, 1024, 768};
+        vecResetView(&drawing, 0);
+        const int64_t w = vecEstimatePaintWork(&drawing, 1024, 768);
+        vecFreeDrawing(&drawing);
+        return static_cast<double>(w);
+    };
+    const double shorter = work(1, 6000), longer = work(1, 60000);
+    EXPECT_GT(longer, 20.0 * shorter) << "ten times the characters, more than ten times the work";
+    EXPECT_GT(work(16, 65000), 1.5 * static_cast<double>(vecPaintWorkLimitFor(1024, 768))) << "refused before painting";
+}
+
 struct LoadedDrawing {
     VectorHandle handle{};
     explicit LoadedDrawing(const Bytes& bytes) {

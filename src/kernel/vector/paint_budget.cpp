@@ -196,6 +196,11 @@ void textTerms(const VecText& t, const ViewTransform& view, const PictureBox& pi
     const double shown = std::fmin(d.areaWithin(picture) / std::fmax(w * h, 1e-9), 1.0);
     const double rows = std::fmin(std::fmax(h, 1.0), picture.y2 - picture.y1);
     terms.add(WorkTerm::GlyphRows, glyphs * shown * rows);
+    // The line is filled as one path: cairo keeps the edges of the glyphs
+    // beside the output (as edges on its side) in every row the line
+    // crosses, and there each row's work grows with all the line's glyphs:
+    // measured, a long line costs with the square of its length.
+    terms.add(WorkTerm::TextCrowding, glyphs * glyphs / 1000.0 * d.heightWithin(picture));
     terms.add(WorkTerm::FillPixels, d.areaWithin(picture));
     replays.top = d.y1;
     replays.bottom = d.y2;

@@ -59,9 +59,10 @@ enum class WorkTerm {
     RasterFiltered, // converted pixels of a raster shown smaller, filtered
     Glyphs, // characters laid out into glyph outlines, on every pass
     GlyphRows, // rows of the glyphs that show, times the glyphs
+    TextCrowding, // rows of a text's line on the output, times its glyphs squared over 1000
     PicturePixels, // the output's pixels, once: surfaces, band copies
 };
-constexpr int kWorkTermCount = 25;
+constexpr int kWorkTermCount = 26;
 
 struct WorkTermInfo {
     WorkTerm term;
@@ -71,30 +72,31 @@ struct WorkTermInfo {
 
 constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
     {WorkTerm::Objects, 0.0, "objects"},
-    {WorkTerm::Bands, 2660.0, "bands"},
+    {WorkTerm::Bands, 2680.0, "bands"},
     {WorkTerm::FillSegments, 0.0, "fill segments"},
-    {WorkTerm::StrokeSegments, 330.0, "stroke segments"},
-    {WorkTerm::ReplaySegments, 97.5, "replayed segments"},
-    {WorkTerm::Curves, 190.0, "curves"},
-    {WorkTerm::EdgeRows, 4.52, "fill edge rows"},
-    {WorkTerm::BusyEdgeRows, 150.0, "fill busy edge rows"},
-    {WorkTerm::FillSorting, 6.85, "fill sorting"},
+    {WorkTerm::StrokeSegments, 326.0, "stroke segments"},
+    {WorkTerm::ReplaySegments, 101.0, "replayed segments"},
+    {WorkTerm::Curves, 144.0, "curves"},
+    {WorkTerm::EdgeRows, 0.525, "fill edge rows"},
+    {WorkTerm::BusyEdgeRows, 158.0, "fill busy edge rows"},
+    {WorkTerm::FillSorting, 6.26, "fill sorting"},
     {WorkTerm::FillCrossings, 0.0, "fill crossings"},
-    {WorkTerm::FillPixels, 0.085, "fill pixels"},
-    {WorkTerm::StrokePixels, 0.433, "stroke pixels"},
-    {WorkTerm::StrokeEdgeRows, 25.7, "stroke edge rows"},
-    {WorkTerm::StrokeBusyEdgeRows, 186.0, "stroke busy edge rows"},
+    {WorkTerm::FillPixels, 0.0863, "fill pixels"},
+    {WorkTerm::StrokePixels, 0.393, "stroke pixels"},
+    {WorkTerm::StrokeEdgeRows, 24.0, "stroke edge rows"},
+    {WorkTerm::StrokeBusyEdgeRows, 181.0, "stroke busy edge rows"},
     {WorkTerm::StrokeSorting, 0.0, "stroke sorting"},
-    {WorkTerm::StrokeCrossings, 5.43, "stroke crossings"},
-    {WorkTerm::Dashes, 565.0, "dashes"},
-    {WorkTerm::HatchPixels, 79.9, "hatch pixels"},
-    {WorkTerm::GradientPixels, 28.1, "gradient pixels"},
-    {WorkTerm::RasterSource, 2.8, "raster source pixels"},
-    {WorkTerm::RasterPixels, 1.27, "raster device pixels"},
-    {WorkTerm::RasterFiltered, 10.7, "raster filtered pixels"},
-    {WorkTerm::Glyphs, 1180.0, "glyphs"},
-    {WorkTerm::GlyphRows, 299.0, "glyph rows"},
-    {WorkTerm::PicturePixels, 0.000828, "picture pixels"},
+    {WorkTerm::StrokeCrossings, 6.25, "stroke crossings"},
+    {WorkTerm::Dashes, 548.0, "dashes"},
+    {WorkTerm::HatchPixels, 79.2, "hatch pixels"},
+    {WorkTerm::GradientPixels, 28.2, "gradient pixels"},
+    {WorkTerm::RasterSource, 3.49, "raster source pixels"},
+    {WorkTerm::RasterPixels, 1.23, "raster device pixels"},
+    {WorkTerm::RasterFiltered, 9.6, "raster filtered pixels"},
+    {WorkTerm::Glyphs, 1060.0, "glyphs"},
+    {WorkTerm::GlyphRows, 303.0, "glyph rows"},
+    {WorkTerm::TextCrowding, 61.9, "text crowding"},
+    {WorkTerm::PicturePixels, 0.00135, "picture pixels"},
 };
 static_assert([] {
     for (int i = 0; i < kWorkTermCount; ++i)
