@@ -117,18 +117,35 @@ bool straightRun(const CurveNode* nodes, int64_t count) {
 // reads back as writes it: a Polyline when its segments are straight, a
 // Polycurve after the white brush of an unfilled curve otherwise. Its pen
 // records go first when `penStep`.
-void writeOutlinePiece(Wpg2WriteContext* context, const WrittenPrefix& open, const CurveNode* nodes, int64_t count,
+void writeOutlinePiece(Wpg2WriteContext* context, const WrittenPrefix& placement, const CurveNode* local, int64_t count,
                        bool penStep) {
     RecordWriter& w = *context->out;
     if (penStep && context->piecePen) writePenStep(context, context->piecePen, false);
+    // Read back, a piece is an outline without a brush, so without the
+    // brush's placement: it goes out in the drawing's own units.
+    WrittenPrefix open;
+    open.flags = kObjOutline;
+    const auto world = [&](double x, double y, double* wx, double* wy) {
+        *wx = placement.placed ? placement.m11 * x + placement.m12 * y + placement.tx : x;
+        *wy = placement.placed ? placement.m21 * x + placement.m22 * y + placement.ty : y;
+    };
+    const auto nodeAt = [&](int64_t i) {
+        CurveNode n = local[i];
+        world(local[i].inX, local[i].inY, &n.inX, &n.inY);
+        world(local[i].x, local[i].y, &n.x, &n.y);
+        world(local[i].outX, local[i].outY, &n.outX, &n.outY);
+        return n;
+    };
+    const CurveNode* nodes = local;
     if (straightRun(nodes, count) && count <= maxPolylinePoints(w)) {
         putRecordHeader(w, kWpg2Polyline, 0,
                         static_cast<uint32_t>(prefixBytes(open) + w.coordBytes + 2 * w.coordBytes * count));
         putPrefix(w, open);
         putCoordCount(w, count);
         for (int64_t i = 0; i < count && recordsOk(w); ++i) {
-            putCoord(w, nodes[i].x);
-            putCoord(w, nodes[i].y);
+            const CurveNode n = nodeAt(i);
+            putCoord(w, n.x);
+            putCoord(w, n.y);
         }
         return;
     }
@@ -136,7 +153,7 @@ void writeOutlinePiece(Wpg2WriteContext* context, const WrittenPrefix& open, con
     writeBrushStep(context, nullptr, &white);
     // The controls no segment of the piece uses read back as its anchors.
     putPolycurve(w, open, count, [&](int64_t i) {
-        CurveNode n = nodes[i];
+        CurveNode n = nodeAt(i);
         if (i == 0) n.inX = n.x, n.inY = n.y;
         if (i == count - 1) n.outX = n.x, n.outY = n.y;
         return n;
@@ -150,8 +167,7 @@ void writeSplitOutline(Wpg2WriteContext* context, const WrittenPrefix& prefix, c
     if (!(prefix.flags & kObjOutline) || count <= 0) return;
     RecordWriter& w = *context->out;
     const int64_t k = maxPolycurveNodes(w);
-    WrittenPrefix open = prefix;
-    open.flags = kObjOutline;
+    const WrittenPrefix& open = prefix;
     // Consecutive pieces sharing their end nodes draw the same outline;
     // each reads back as an object of its own, so each goes out as that
     // object does, pen records included.
