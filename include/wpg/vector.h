@@ -222,8 +222,8 @@ WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
  * are painted in strips of rows so that none runs on unmeasured. What was
  * painted then is no picture: load mode 0 delivers no rows, the tool writes
  * no file. 0 or less restores the default:
- * VEC_DEFAULT_PAINT_WORK for each 2^20 output pixels, one megapixel at
- * least. vecSetPaintWorkLimit answers the setting before; vecGetPaintWorkLimit
+ * VEC_DEFAULT_PAINT_WORK for each 2^20 output pixels, a fifth of that
+ * at least. vecSetPaintWorkLimit answers the setting before; vecGetPaintWorkLimit
  * answers the setting (0: the default). */
 #define VEC_DEFAULT_PAINT_WORK (INT64_C(1) << 31)
 WPG_KERNEL_API int64_t vecSetPaintWorkLimit(int64_t units);

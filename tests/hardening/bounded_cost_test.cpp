@@ -115,6 +115,26 @@ TEST(BoundedCost, EveryCostlyFileRendersOrFailsWithinItsMemoryBound) {
     }
 }
 
+// A thumbnail pays a picture's fixed costs (text laid out, outlines
+// walked) whatever its size, so its limit keeps a floor; but that floor
+// must leave the backstop within a second of one core, or a 256-pixel
+// thumbnail of a long text or a page-wide pen runs for seconds. The work
+// unit is about a nanosecond of one core.
+TEST(BoundedCost, AThumbnailIsStoppedWithinASecond) {
+    const double backstop = 2.0 * static_cast<double>(vecPaintWorkLimitFor(256, 256));
+    EXPECT_LT(backstop, 1e9);
+    EXPECT_GT(static_cast<double>(vecPaintWorkLimitFor(256, 256)), 0.0);
+    EXPECT_LE(vecPaintWorkLimitFor(256, 256), vecPaintWorkLimitFor(1024, 768));
+    for (const CostlyFile& file : costlyFiles()) {
+        SCOPED_TRACE(file.name);
+        TempFile on(file.bytes);
+        const ChildRun run = inChild([&] { return render(on.path(), 256, 256).result; });
+        ASSERT_GE(run.peakGrowthKb, 0) << "the child did not report";
+        EXPECT_LT(run.peakGrowthKb, kPeakBoundKb);
+        EXPECT_LT(run.cpuSeconds, kCpuBoundSeconds);
+    }
+}
+
 // Three rasters of 30 x 30 under a budget of 2000 pixels: each is well
 // within it, together (with the drawing's copies) they are not. The same
 // file loads on eight threads at once under a budget that holds one load,

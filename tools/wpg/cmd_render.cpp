@@ -345,7 +345,8 @@ void addRenderCommand(CLI::App& app) {
     render
         ->add_option("--max-work", options->maxWork,
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
-                     "per megapixel of output); a picture that needs more fails with FLT_ERR_WORK_LIMIT")
+                     "per megapixel of output, a fifth of that at least); a picture that needs more fails with "
+                     "FLT_ERR_WORK_LIMIT")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
     render->add_flag("-r,--recursive", options->recursive,
                      "FILE may be a folder: draw the WPG pictures below it (by name or content; symbolic links "

@@ -518,8 +518,12 @@ int64_t vecGetPaintWorkLimit(void) { return wpg::vec::t_workLimit; }
 
 int64_t vecPaintWorkLimitFor(int32_t width, int32_t height) {
     if (wpg::vec::t_workLimit > 0) return wpg::vec::t_workLimit;
-    // Bigger outputs take more painting for the same picture.
-    const double megapixels = std::fmax(1.0, static_cast<double>(std::max(width, 0)) * std::max(height, 0) / 1048576.0);
+    // Bigger outputs take more painting for the same picture. Small ones
+    // still pay a picture's fixed costs (laying out its text, walking its
+    // outlines), so the limit keeps a floor; a fifth of a megapixel keeps a
+    // thumbnail's backstop under a second of one core.
+    const double megapixels = std::fmax(wpg::vec::kSmallestLimitMegapixels,
+                                        static_cast<double>(std::max(width, 0)) * std::max(height, 0) / 1048576.0);
     const double limit = megapixels * static_cast<double>(VEC_DEFAULT_PAINT_WORK);
     return limit < 9.0e18 ? static_cast<int64_t>(limit) : INT64_MAX;
 }

@@ -113,6 +113,9 @@ void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const Pict
 // times either way, so a picture that would paint within the limit is not
 // turned away for an estimate a little high.
 constexpr double kEstimateGate = 1.5;
+// The default limit is never that of an output smaller than this many
+// megapixels.
+constexpr double kSmallestLimitMegapixels = 0.2;
 // Whatever the estimate said, painting stops once the CPU time really spent
 // on it, on every thread, passes the limit by this factor.
 constexpr double kSpentBackstop = 2.0;
