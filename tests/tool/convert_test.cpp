@@ -87,6 +87,33 @@ TEST(WpgConvert, Wpg1InputIsWrittenAsWpg2) {
     EXPECT_EQ(wpg(dir, "info " + quoted(out)).status, 0);
 }
 
+// render names its output with -o; convert takes the same spelling for its
+// IN OUT form, and refuses it where it would be ambiguous.
+TEST(WpgConvert, OutputOptionIsTheInOutForm) {
+    TempDir dir;
+    const std::string in = dir.file("in.wpg"), pair = dir.file("pair.wpg"), named = dir.file("named.wpg");
+    wpgtest::writeFileBytes(in, Wpg2Builder().startWpg().formSettings().record(0x15, polylineData()).endWpg().finish());
+    ASSERT_EQ(wpg(dir, "convert " + quoted(in) + " " + quoted(pair)).status, 0);
+    const ToolRun withOption = wpg(dir, "convert " + quoted(in) + " -o " + quoted(named));
+    ASSERT_EQ(withOption.status, 0) << withOption.err;
+    EXPECT_EQ(wpgtest::readFileBytes(named), wpgtest::readFileBytes(pair));
+    const struct {
+        const char* name;
+        std::string arguments;
+    } misuses[] = {
+        {"two inputs", quoted(in) + " " + quoted(pair) + " -o " + quoted(dir.file("x.wpg"))},
+        {"with --out-dir", quoted(in) + " --out-dir " + quoted(dir.path()) + " -o " + quoted(dir.file("y.wpg"))},
+    };
+    for (const auto& misuse : misuses) {
+        SCOPED_TRACE(misuse.name);
+        const ToolRun r = wpg(dir, "convert " + misuse.arguments);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("-o OUT takes one input"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::ifstream(dir.file("x.wpg")).good());
+    EXPECT_FALSE(std::ifstream(dir.file("y.wpg")).good());
+}
+
 TEST(WpgConvert, FailuresNameTheStepTheFileAndTheCode) {
     TempDir dir;
     const std::string missing = dir.file("missing.wpg"), out = dir.file("out.wpg");

@@ -36,6 +36,7 @@ namespace {
 
 struct ConvertOptions {
     std::vector<std::string> files;
+    std::string output; // -o OUT: the same as the IN OUT form
     std::string outDir;
     bool keepTree = false;
     bool index = false;
@@ -208,7 +209,12 @@ bool settingsOf(const ConvertOptions& options, ConversionSettings* settings) {
     return true;
 }
 
-void convert(const ConvertOptions& options) {
+void convert(ConvertOptions options) {
+    if (!options.output.empty()) {
+        if (!options.outDir.empty() || options.files.size() != 1)
+            return usageError("-o OUT takes one input; several files go with --out-dir DIR");
+        options.files.push_back(options.output);
+    }
     ConversionSettings settings;
     if (!settingsOf(options, &settings)) return;
     if (options.outDir.empty()) {
@@ -328,6 +334,7 @@ void addConvertCommand(CLI::App& app) {
                     "  wpg convert chart.svg chart.wpg --width 1200     an SVG drawn 1200 pixels wide\n"
                     "  wpg convert cd/*/*.wpg --out-dir converted/ --keep-tree");
     command->add_option("FILES", options->files, "IN OUT, or the inputs of a batch")->required();
+    command->add_option("-o,--output", options->output, "OUT, as in the IN OUT form (render's spelling)");
     command->add_option("--out-dir", options->outDir, "Folder for the outputs of a batch");
     command->add_flag("--keep-tree", options->keepTree,
                       "In a batch, keep the inputs' folders below the folder they share");
