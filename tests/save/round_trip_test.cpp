@@ -231,6 +231,28 @@ TEST(RoundTrip, LargeCoordinatesAndLongFiguresPaintTheSame) {
     }
 }
 
+// Gradients over figures too long for one record: each fan piece reads
+// back into the one path whose box the gradient is laid over, turned with
+// it, so the fill looks the same at every size.
+TEST(RoundTrip, LongFiguresOfGradientsPaintTheSame) {
+    for (const char* name :
+         {"a 40,000-point polygon of a linear gradient", "a 40,000-point polygon of a turned radial gradient",
+          "a 40,000-point path figure of a turned radial gradient"}) {
+        SCOPED_TRACE(name);
+        Drawing original;
+        buildFixture(original, name);
+        TempDir dir;
+        const std::string path = dir.file("gradient.wpg");
+        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
+        Drawing loaded;
+        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        for (int size : kComparedSizes) {
+            const FarPixels far = farPixels(original.get(), loaded.get(), size);
+            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+        }
+    }
+}
+
 TEST(RoundTrip, EveryFeatureReadsBackLookingTheSame) {
     Drawing original;
     buildFixture(original, "every feature");

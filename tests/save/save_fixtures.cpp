@@ -1,6 +1,7 @@
 // The table of the save tests' drawings.
 #include "save/save_fixtures.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "save/pinned_drawing.h"
@@ -16,6 +17,34 @@ void longFilledPath(Drawing& d) {
     kinds[0] = VEC_PT_MOVE;
     kinds.back() = VEC_PT_CLOSE;
     d.path(points, kinds, solidPen(), solidBrush(0xFF));
+}
+
+// A 40,000-point polygon or filled path figure, so written as fan pieces,
+// filled with a radial
+// gradient turned by 30 degrees about (15000, 2000) and laid over the
+// polygon's own box in that turned frame: a file lays a gradient over its
+// object's box, so only such a gradient can come back as it was drawn.
+void turnedGradientZigzag(Drawing& d, bool path) {
+    const std::vector<VecPoint> points = zigzag(40000);
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const double m[6] = {c, s, -s, c, 15000, 2000};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const VecPoint& p : points) {
+        const double dx = p.x - m[4], dy = p.y - m[5];
+        const double x = c * dx + s * dy, y = -s * dx + c * dy;
+        x0 = std::fmin(x0, x), x1 = std::fmax(x1, x);
+        y0 = std::fmin(y0, y), y1 = std::fmax(y1, y);
+    }
+    VecBrush b = gradientBrush(0x00A000, 0xFFFFFF, VEC_GRADIENT_RADIAL, 0, x0, y0, x1, y1);
+    for (int i = 0; i < 6; ++i) b.gradientMatrix[i] = m[i];
+    if (!path) {
+        d.polygon(points, solidPen(), b);
+        return;
+    }
+    std::vector<uint8_t> kinds(points.size(), VEC_PT_LINE);
+    kinds[0] = VEC_PT_MOVE;
+    kinds.back() = VEC_PT_CLOSE;
+    d.path(points, kinds, solidPen(0x400040, 20), b);
 }
 
 // 2000 x 3000 pixels, more than one Bitmap Data record holds, upright or
@@ -587,17 +616,8 @@ std::vector<SaveFixture> makeFixtures() {
              b.gradientAngle = 30.0f;
              d.polygon(zigzag(40000), solidPen(), b);
          }},
-        // Its fan pieces do not yet read back painting like the original
-        // (a third of the pixels differ), so it is left out of the paint
-        // comparisons; its bytes repeat.
-        {"a 40,000-point polygon of a turned radial gradient",
-         [](Drawing& d) {
-             VecBrush b = gradientBrush(0x00A000, 0xFFFFFF, VEC_GRADIENT_RADIAL, 0, 0, 0, 4000, 4000);
-             const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-             const double m[6] = {c, s, -s, c, 15000, 2000};
-             for (int i = 0; i < 6; ++i) b.gradientMatrix[i] = m[i];
-             d.polygon(zigzag(40000), solidPen(), b);
-         }},
+        {"a 40,000-point polygon of a turned radial gradient", [](Drawing& d) { turnedGradientZigzag(d, false); }},
+        {"a 40,000-point path figure of a turned radial gradient", [](Drawing& d) { turnedGradientZigzag(d, true); }},
         {"a hollow 40,000-point path figure",
          [](Drawing& d) {
              std::vector<VecPoint> points = zigzag(40000);
