@@ -96,16 +96,21 @@ int32_t expectedAt1024(const std::string& name) {
     return kRendersOrWorkLimit;
 }
 
+// A render of the file in a child, held to the memory and CPU bounds.
+ChildRun renderWithinBounds(const CostlyFile& file, int32_t width, int32_t height) {
+    TempFile on(file.bytes);
+    const ChildRun run = inChild([&] { return render(on.path(), width, height).result; });
+    EXPECT_GE(run.peakGrowthKb, 0) << "the child did not report";
+    EXPECT_LT(run.peakGrowthKb, kPeakBoundKb);
+    // Painting stops at twice the default limit, whatever the estimate said.
+    EXPECT_LT(run.cpuSeconds, kCpuBoundSeconds);
+    return run;
+}
+
 TEST(BoundedCost, EveryCostlyFileRendersOrFailsWithinItsMemoryBound) {
     for (const CostlyFile& file : costlyFiles()) {
         SCOPED_TRACE(file.name);
-        TempFile on(file.bytes);
-        const ChildRun run = inChild([&] { return render(on.path(), 1024, 768).result; });
-        ASSERT_GE(run.peakGrowthKb, 0) << "the child did not report";
-        EXPECT_LT(run.peakGrowthKb, kPeakBoundKb);
-        // The default limit at 1024 x 768 is about two seconds of one core
-        // and painting stops at twice that, whatever the estimate said.
-        EXPECT_LT(run.cpuSeconds, kCpuBoundSeconds);
+        const ChildRun run = renderWithinBounds(file, 1024, 768);
         const int32_t expected = expectedAt1024(file.name);
         if (expected == kRendersOrWorkLimit) {
             EXPECT_TRUE(run.result == FLT_SUCCESS || run.result == FLT_ERR_WORK_LIMIT) << run.result;
@@ -127,11 +132,7 @@ TEST(BoundedCost, AThumbnailIsStoppedWithinASecond) {
     EXPECT_LE(vecPaintWorkLimitFor(256, 256), vecPaintWorkLimitFor(1024, 768));
     for (const CostlyFile& file : costlyFiles()) {
         SCOPED_TRACE(file.name);
-        TempFile on(file.bytes);
-        const ChildRun run = inChild([&] { return render(on.path(), 256, 256).result; });
-        ASSERT_GE(run.peakGrowthKb, 0) << "the child did not report";
-        EXPECT_LT(run.peakGrowthKb, kPeakBoundKb);
-        EXPECT_LT(run.cpuSeconds, kCpuBoundSeconds);
+        renderWithinBounds(file, 256, 256);
     }
 }
 
