@@ -49,11 +49,8 @@ Points truncated(const VecPoint* points, int32_t count) {
 
 TEST(RoundTrip, ObjectsComeBackWithTheirPointsColoursAndPixels) {
     EveryKind original;
-    TempDir dir;
-    const std::string path = dir.file("every.wpg");
-    ASSERT_EQ(save(original.d.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.d.get(), loaded.get()));
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_FALSE(objects.empty());
 
@@ -132,11 +129,8 @@ TEST(RoundTrip, SavedPicturePaintsLikeTheOriginal) {
 TEST(RoundTrip, ObjectsWithoutAPenComeBackWithoutOutline) {
     Drawing original;
     buildFixture(original, "objects without a pen");
-    TempDir dir;
-    const std::string path = dir.file("nopen.wpg");
-    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_EQ(objects.size(), 3u);
     for (size_t i = 1; i < 3; ++i) {
@@ -150,11 +144,8 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     // not come back as a solid area.
     Drawing original;
     buildFixture(original, "hatch over a black fill");
-    TempDir dir;
-    const std::string path = dir.file("hatch.wpg");
-    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
     // Nor lost: its lines paint where the painter draws them.
     for (int size : kComparedSizes) {
         const FarPixels far = farPixels(original.get(), loaded.get(), size);
@@ -183,11 +174,8 @@ TEST(RoundTrip, FilledPathsWithOpenFiguresPaintTheSame) {
         SCOPED_TRACE(name);
         Drawing original;
         buildFixture(original, name);
-        TempDir dir;
-        const std::string path = dir.file("open.wpg");
-        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
         Drawing loaded;
-        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
         for (int size : kComparedSizes) {
             const FarPixels far = farPixels(original.get(), loaded.get(), size);
             EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
@@ -201,11 +189,8 @@ TEST(RoundTrip, FilledPathWithSeveralFiguresKeepsItsHoles) {
         SCOPED_TRACE(name);
         Drawing original;
         buildFixture(original, name);
-        TempDir dir;
-        const std::string path = dir.file("ring.wpg");
-        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
         Drawing loaded;
-        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
         const int w = 400, h = 300;
         Rendering a(original.get(), w, h), b(loaded.get(), w, h);
         int64_t differing = 0;
@@ -241,11 +226,8 @@ TEST(RoundTrip, LongFiguresOfGradientsPaintTheSame) {
         SCOPED_TRACE(name);
         Drawing original;
         buildFixture(original, name);
-        TempDir dir;
-        const std::string path = dir.file("gradient.wpg");
-        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
         Drawing loaded;
-        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
         for (int size : kComparedSizes) {
             const FarPixels far = farPixels(original.get(), loaded.get(), size);
             EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
@@ -310,11 +292,8 @@ TEST(RoundTrip, TallRastersGoOutInBandsThatMeet) {
         SCOPED_TRACE(name);
         Drawing original;
         buildFixture(original, name);
-        TempDir dir;
-        const std::string path = dir.file("tall.wpg");
-        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
         Drawing loaded;
-        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
         EXPECT_EQ(objectsOf(loaded.get()).size(), 3u) << "the frame and two bands";
         const int pw = 600, ph = 600;
         EXPECT_LT(differingPixels(original.get(), loaded.get(), pw, ph), pw * ph / 200);
@@ -326,11 +305,8 @@ TEST(RoundTrip, WideRastersGoOutInColumnsThatMeet) {
     // upright tiles side by side, together covering the raster's rectangle.
     Drawing original;
     buildFixture(original, "wide raster");
-    TempDir dir;
-    const std::string path = dir.file("wide.wpg");
-    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS) << fltLastSaveFailure();
     Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].raster.bitmap.width, 32767);
@@ -348,11 +324,8 @@ TEST(RoundTrip, WideRastersGoOutInColumnsThatMeet) {
 TEST(RoundTrip, HiddenLayersStayHidden) {
     Drawing original;
     buildFixture(original, "a hidden layer");
-    TempDir dir;
-    const std::string path = dir.file("layers.wpg");
-    ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
     Drawing loaded;
-    ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
     const auto objects = wpgtest::objectsOf(loaded.get());
     ASSERT_EQ(objects.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -438,11 +411,8 @@ TEST(RoundTrip, TheDeclaredFrameGoesOutAsTheViewport) {
         SCOPED_TRACE(c.name);
         Drawing original;
         buildFixture(original, c.name);
-        TempDir dir;
-        const std::string path = dir.file("framed.wpg");
-        ASSERT_EQ(save(original.get(), path), FLT_SUCCESS);
         Drawing loaded;
-        ASSERT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
         VecPoint a, b;
         EXPECT_EQ(vecGetRenderFrame(loaded.get(), &a, &b), c.declared ? VEC_FRAME_DECLARED : VEC_FRAME_DRAWING);
         EXPECT_EQ(a.x, c.expected[0]);

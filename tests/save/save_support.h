@@ -346,6 +346,14 @@ inline Bytes resavedBytes(const Bytes& file) {
     return savedBytes(loaded.get());
 }
 
+// Saves `original` and loads the file back into `loaded`.
+inline void saveAndLoad(VectorHandle* original, VectorHandle* loaded) {
+    wpgtest::TempDir dir;
+    const std::string path = dir.file("round.wpg");
+    ASSERT_EQ(save(original, path), FLT_SUCCESS) << fltLastSaveFailure();
+    ASSERT_EQ(wpgtest::loadDrawing(path, loaded), FLT_SUCCESS);
+}
+
 // Saves `original`, loads the file back and answers how many pixels of a
 // w x h rendering differ.
 inline int64_t pixelsChangedBySaving(Drawing& original, int w, int h) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filter/wpg1/wpg1_records.h"
 #include "wpg/imaging.h"
 #include "wpg/vector.h"
 
@@ -89,22 +90,13 @@ inline void encodeLongVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) {
     out[3] = static_cast<uint8_t>(value);
     out[4] = static_cast<uint8_t>(value >> 8);
 }
+// WPG2 kept WPG1's record length form, its long form narrowed to 24 bits:
+// the shortest form of a value below 2^24 is WPG1's.
+static_assert(kVarIntEscape == kWpg1LengthEscape && kVarIntMaxSize == kWpg1MaxLengthSize &&
+              kVarIntLongMark << 8 == kWpg1LongLengthFlag);
 // Writes `value` (below 2^24) in the shortest form that reads back as it;
 // answers the bytes written.
-inline int32_t encodeVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) {
-    if (value < kVarIntEscape) {
-        out[0] = static_cast<uint8_t>(value);
-        return 1;
-    }
-    if (value <= 0x7FFF) {
-        out[0] = kVarIntEscape;
-        out[1] = static_cast<uint8_t>(value);
-        out[2] = static_cast<uint8_t>(value >> 8);
-        return 3;
-    }
-    encodeLongVarInt(out, value);
-    return kVarIntMaxSize;
-}
+inline int32_t encodeVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) { return encodeWpg1Length(out, value); }
 
 // The decoded header of the record being handled; one per load.
 struct Wpg2RecordHeader {
