@@ -331,10 +331,9 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         // The whole picture at once, straight onto its surface.
         cairo_t* whole = cairo_create(target);
         int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
+        if (result == FLT_SUCCESS) result = tellEveryRow(whole, rows);
         cairo_destroy(whole);
         cairo_surface_flush(target);
-        if (result == FLT_SUCCESS && rows != nullptr && rows->call != nullptr)
-            result = rows->call(rows->user, 0, job.height);
         cairo_surface_mark_dirty(target);
         return result;
     }
