@@ -401,12 +401,8 @@ int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
                   const RowsPainted* rows) noexcept {
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     PaintRasters rasters;
-    try {
-        const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
-        if (prepared != FLT_SUCCESS) return prepared;
-    } catch (...) {
-        return FLT_ERR_NO_MEMORY;
-    }
+    const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
+    if (prepared != FLT_SUCCESS) return prepared;
     const PaintShared shared{meter, &rasters};
     if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, &shared, rows);
     PictureBox picture;
