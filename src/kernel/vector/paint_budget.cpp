@@ -137,7 +137,7 @@ struct Output {
     double bandRows = 1.0;
     double bands = 1.0;
     Output(const PictureBox& p, const VecLineLayout& l) : picture(p), layout(l) {
-        const double w = std::fmax(p.x2 - p.x1, 0.0), h = std::fmax(p.y2 - p.y1, 0.0);
+        const double w = p.width(), h = p.height();
         const int32_t rows =
             bandRowsFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9)));
         bandRows = std::fmax(rows, 1);
@@ -233,7 +233,7 @@ void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTra
         textTerms(*reinterpret_cast<const VecText*>(o), view, picture, terms, replays);
         return;
     }
-    const double area = std::fmax(picture.x2 - picture.x1, 0.0) * std::fmax(picture.y2 - picture.y1, 0.0);
+    const double area = picture.area();
     VecResolvedPen rp{};
     const VecPen* pen = f.kind == ObjectKind::Raster ? nullptr : penOf(o);
     const bool stroked = pen != nullptr && vecResolvePen(pen, &rp) == FLT_SUCCESS && rp.visible;
@@ -405,9 +405,8 @@ double objectWork(const VecObjectHeader* o, const ViewTransform& view, const Out
 
 // The terms of painting the output once, whatever is on it.
 void outputTerms(const Output& out, Terms& terms) {
-    const PictureBox& p = out.picture;
     terms.add(WorkTerm::Bands, out.bands);
-    terms.add(WorkTerm::PicturePixels, std::fmax(p.x2 - p.x1, 0.0) * std::fmax(p.y2 - p.y1, 0.0));
+    terms.add(WorkTerm::PicturePixels, out.picture.area());
 }
 
 struct Tally {
@@ -472,7 +471,7 @@ void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const Pict
 }
 
 double workLimitFor(const PictureBox& picture) {
-    const double w = std::fmax(picture.x2 - picture.x1, 0.0), h = std::fmax(picture.y2 - picture.y1, 0.0);
+    const double w = picture.width(), h = picture.height();
     return static_cast<double>(
         vecPaintWorkLimitFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9))));
 }

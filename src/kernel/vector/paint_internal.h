@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "kernel/imaging/imaging_internal.h"
@@ -42,6 +43,10 @@ inline double clampCoord(double v) { return v > -kCoordLimit ? (v < kCoordLimit 
 // User-space box of the whole picture.
 struct PictureBox {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    // Its size in pixels, nothing for a box turned inside out.
+    double width() const { return std::fmax(x2 - x1, 0.0); }
+    double height() const { return std::fmax(y2 - y1, 0.0); }
+    double area() const { return width() * height(); }
 };
 // The objects a part of the picture needs: `wanted` answers false for an
 // object (counted in drawing order from 0, hidden layers included) that
