@@ -81,12 +81,7 @@ struct DashWalk {
             note(end);
             return;
         }
-        auto header = [&](int64_t m) {
-            putRecordHeader(w, kWpg2Polyline, 0,
-                            static_cast<uint32_t>(prefixBytes(prefix) + w.coordBytes + 2 * w.coordBytes * m));
-            putPrefix(w, prefix);
-            putCoordCount(w, m);
-        };
+        auto header = [&](int64_t m) { putPolylineStart(w, prefix, m); };
         int64_t left = points;
         int64_t inRecord = left < limit ? left : limit;
         header(inRecord);
@@ -121,9 +116,7 @@ struct DashWalk {
             return;
         }
         RecordWriter& w = *context->out;
-        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(prefix) + 5 * w.coordBytes));
-        putPrefix(w, prefix);
-        putCoordCount(w, 2);
+        putPolylineStart(w, prefix, 2);
         for (int k = 0; k < 2; ++k) {
             putCoord(w, units.written(x));
             putCoord(w, units.written(y));

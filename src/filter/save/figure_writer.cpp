@@ -98,6 +98,13 @@ void putPrefix(RecordWriter& w, const WrittenPrefix& prefix) {
     putFixed48(w, prefix.ty);
 }
 
+void putPolylineStart(RecordWriter& w, const WrittenPrefix& prefix, int64_t count) {
+    putRecordHeader(w, kWpg2Polyline, 0,
+                    static_cast<uint32_t>(prefixBytes(prefix) + w.coordBytes + 2 * w.coordBytes * count));
+    putPrefix(w, prefix);
+    putCoordCount(w, count);
+}
+
 int64_t compoundChildren(const RecordWriter& w, int64_t count) { return fanPieces(count, maxPolycurveNodes(w) - 1); }
 
 namespace {
@@ -138,10 +145,7 @@ void writeOutlinePiece(Wpg2WriteContext* context, const WrittenPrefix& placement
     };
     const CurveNode* nodes = local;
     if (straightRun(nodes, count) && count <= maxPolylinePoints(w)) {
-        putRecordHeader(w, kWpg2Polyline, 0,
-                        static_cast<uint32_t>(prefixBytes(open) + w.coordBytes + 2 * w.coordBytes * count));
-        putPrefix(w, open);
-        putCoordCount(w, count);
+        putPolylineStart(w, open, count);
         for (int64_t i = 0; i < count && recordsOk(w); ++i) {
             const CurveNode n = nodeAt(i);
             putCoord(w, n.x);

@@ -78,9 +78,7 @@ struct Clipper {
                 continue;
             }
             RecordWriter& w = *context->out;
-            putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(prefixBytes(lonePrefix) + 5 * w.coordBytes));
-            putPrefix(w, lonePrefix);
-            putCoordCount(w, 2);
+            putPolylineStart(w, lonePrefix, 2);
             for (double v : ends) putCoord(w, units.written(v));
         }
     }

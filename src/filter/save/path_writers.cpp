@@ -318,10 +318,7 @@ bool writeOpenFigureGroup(Wpg2WriteContext* context, const Outline& o, uint16_t 
     }
     for (int64_t i = 0; i < o.figureCount && recordsOk(w); ++i) {
         const FigureSpan& f = o.figures[i];
-        putRecordHeader(w, kWpg2Polyline, 0,
-                        static_cast<uint32_t>(prefixBytes(piece) + w.coordBytes + 2 * w.coordBytes * f.count));
-        putPrefix(w, piece);
-        putCoordCount(w, f.count);
+        putPolylineStart(w, piece, f.count);
         for (int64_t k = 0; k < f.count; ++k) {
             putCoord(w, o.nodes[f.first + k].x * scale);
             putCoord(w, o.nodes[f.first + k].y * scale);

@@ -52,6 +52,8 @@ struct WrittenPrefix {
 
 int32_t prefixBytes(const WrittenPrefix& prefix);
 void putPrefix(RecordWriter& w, const WrittenPrefix& prefix);
+// A Polyline's header, prefix and point count: `count` points follow.
+void putPolylineStart(RecordWriter& w, const WrittenPrefix& prefix, int64_t count);
 
 struct Wpg2WriteContext {
     ImgFile file;

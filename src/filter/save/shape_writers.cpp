@@ -103,11 +103,7 @@ int32_t writePolyline(Wpg2WriteContext* context, const VecPolyline* polyline, co
             const bool drawn = writePenStep(context, pen, false);
             WrittenPrefix piece;
             beginFineLineGroup(context, nullptr, 1, scale, outlineFlag(drawn), "a polyline of", "points", &piece);
-            putRecordHeader(
-                w, kWpg2Polyline, 0,
-                static_cast<uint32_t>(prefixBytes(piece) + w.coordBytes + 2 * w.coordBytes * polyline->pointCount));
-            putPrefix(w, piece);
-            putCoordCount(w, polyline->pointCount);
+            putPolylineStart(w, piece, polyline->pointCount);
             for (int64_t i = 0; i < polyline->pointCount; ++i) {
                 putCoord(w, polyline->points[i].x * scale);
                 putCoord(w, polyline->points[i].y * scale);

@@ -331,10 +331,9 @@ int32_t paintInBands(cairo_t* cr, VectorHandle* drawing, const ViewTransform& vi
         // The whole picture at once, straight onto its surface.
         cairo_t* whole = cairo_create(target);
         int32_t result = paintDrawing(whole, drawing, view, job.picture, nullptr, &job.shared);
+        if (result == FLT_SUCCESS) result = tellEveryRow(whole, rows);
         cairo_destroy(whole);
         cairo_surface_flush(target);
-        if (result == FLT_SUCCESS && rows != nullptr && rows->call != nullptr)
-            result = rows->call(rows->user, 0, job.height);
         cairo_surface_mark_dirty(target);
         return result;
     }
@@ -401,12 +400,8 @@ int32_t paintOnto(cairo_t* cr, VectorHandle* drawing, const ViewTransform& view,
                   const RowsPainted* rows) noexcept {
     if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return FLT_ERR_INVALID_PARAMETER;
     PaintRasters rasters;
-    try {
-        const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
-        if (prepared != FLT_SUCCESS) return prepared;
-    } catch (...) {
-        return FLT_ERR_NO_MEMORY;
-    }
+    const int32_t prepared = rasters.prepare(drawing, view, drawing->paintOption != 1);
+    if (prepared != FLT_SUCCESS) return prepared;
     const PaintShared shared{meter, &rasters};
     if (paintsOntoWholeImage(cr)) return paintInBands(cr, drawing, view, paintThreads(), 0, &shared, rows);
     PictureBox picture;

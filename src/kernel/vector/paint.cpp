@@ -41,11 +41,8 @@ constexpr int kMaxHatchLines = 20000;
 // Pattern matrices are rounded to multiples of 1 / kPatternGrid.
 constexpr double kPatternGrid = 32768.0;
 
-void setRgb(cairo_t* cr, uint32_t color) {
-    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
-}
-
-void setRgba(cairo_t* cr, uint32_t color, double alpha) {
+// cairo's opaque source is its translucent one at alpha 1.
+void setRgb(cairo_t* cr, uint32_t color, double alpha = 1.0) {
     cairo_set_source_rgba(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0,
                           alpha);
 }
@@ -114,8 +111,7 @@ struct Painter {
     void color(uint32_t c, double alpha = 1.0) {
         c &= 0x00FFFFFFu;
         if (state.colorSet && state.color == c && state.alpha == alpha) return;
-        if (alpha < 1.0) setRgba(cr, c, alpha);
-        else setRgb(cr, c);
+        setRgb(cr, c, alpha);
         state.color = c;
         state.alpha = alpha;
         state.colorSet = true;

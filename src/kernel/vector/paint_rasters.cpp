@@ -104,9 +104,14 @@ int32_t PaintRasters::prepare(VectorHandle* drawing, const ViewTransform& view, 
         std::vector<uint8_t> hidden;
         std::vector<uint32_t> sums;
     } walk{this, drawing, &view, antialias, {}, {}};
-    for (int32_t i = 0, n = vecLayerCount(drawing); i < n; ++i) {
-        VecLayerDesc desc;
-        walk.hidden.push_back(vecGetLayerDesc(drawing, i, &desc) == FLT_SUCCESS && desc.visible == 0);
+    // Callers paint inside noexcept functions: a failed block is an answer.
+    try {
+        for (int32_t i = 0, n = vecLayerCount(drawing); i < n; ++i) {
+            VecLayerDesc desc;
+            walk.hidden.push_back(vecGetLayerDesc(drawing, i, &desc) == FLT_SUCCESS && desc.visible == 0);
+        }
+    } catch (...) {
+        return FLT_ERR_NO_MEMORY;
     }
     const int32_t result = vecEnumObjects(
         drawing,
