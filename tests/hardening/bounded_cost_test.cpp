@@ -287,20 +287,23 @@ TEST(BoundedCost, EstimateIsClampedToWhatTheOutputShows) {
     EXPECT_LT(workOf(&line.header, VEC_KIND_POLYLINE, 512), wide);
 }
 
+// The painting estimate of a picture drawn at 1024 x 768.
+double estimatedWorkAt1024(const Bytes& picture) {
+    TempFile file(picture);
+    VectorHandle drawing{};
+    vecInitDrawing(&drawing);
+    EXPECT_EQ(loadDrawing(file.path(), &drawing), FLT_SUCCESS);
+    drawing.viewport = VecRect{0, 0, 1024, 768};
+    vecResetView(&drawing, 0);
+    const int64_t w = vecEstimatePaintWork(&drawing, 1024, 768);
+    vecFreeDrawing(&drawing);
+    return static_cast<double>(w);
+}
+
 // A long outline crossing itself everywhere costs with the square of its
 // length; the estimate follows it.
 TEST(BoundedCost, EstimateGrowsWithTheCrossingsOfLongOutlines) {
-    auto work = [](int points) {
-        TempFile file(randomOutlines(1, points, false, 3));
-        VectorHandle drawing{};
-        vecInitDrawing(&drawing);
-        EXPECT_EQ(loadDrawing(file.path(), &drawing), FLT_SUCCESS);
-        drawing.viewport = VecRect{0, 0, 1024, 768};
-        vecResetView(&drawing, 0);
-        const int64_t w = vecEstimatePaintWork(&drawing, 1024, 768);
-        vecFreeDrawing(&drawing);
-        return static_cast<double>(w);
-    };
+    auto work = [](int points) { return estimatedWorkAt1024(randomOutlines(1, points, false, 3)); };
     const double small = work(2000), large = work(32000);
     EXPECT_GT(large, 20.0 * small) << "sixteen times the points, more than sixteen times the work";
     EXPECT_GT(large, 1.5 * static_cast<double>(vecPaintWorkLimitFor(1024, 768))) << "refused before painting";
@@ -311,17 +314,7 @@ TEST(BoundedCost, EstimateGrowsWithTheCrossingsOfLongOutlines) {
 // one, and sixteen lines of 65,000 characters (a minute of painting) are
 // refused before painting.
 TEST(BoundedCost, EstimateGrowsFasterThanALongTextLine) {
-    auto work = [](int count, int characters) {
-        TempFile file(longTexts(count, characters));
-        VectorHandle drawing{};
-        vecInitDrawing(&drawing);
-        EXPECT_EQ(loadDrawing(file.path(), &drawing), FLT_SUCCESS);
-        drawing.viewport = VecRect{0, 0, 1024, 768};
-        vecResetView(&drawing, 0);
-        const int64_t w = vecEstimatePaintWork(&drawing, 1024, 768);
-        vecFreeDrawing(&drawing);
-        return static_cast<double>(w);
-    };
+    auto work = [](int count, int characters) { return estimatedWorkAt1024(longTexts(count, characters)); };
     const double shorter = work(1, 6000), longer = work(1, 60000);
     EXPECT_GT(longer, 20.0 * shorter) << "ten times the characters, more than ten times the work";
     EXPECT_GT(work(16, 65000), 1.5 * static_cast<double>(vecPaintWorkLimitFor(1024, 768))) << "refused before painting";
