@@ -496,10 +496,9 @@ int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const P
     PaintWorkRecord& record = lastPaintWork();
     record = PaintWorkRecord{};
     record.limit = workLimitFor(picture);
-    record.estimate = estimatePaintWork(drawing, view, picture, kEstimateGate * record.limit, &record.objects, costly);
+    // Walked to the end either way: a refusal names the whole work.
+    record.estimate = estimatePaintWork(drawing, view, picture, INFINITY, &record.objects, costly);
     record.refused = record.estimate > kEstimateGate * record.limit;
-    // A refusal names the whole work: the walk goes on to the end.
-    if (record.refused) record.estimate = estimatePaintWork(drawing, view, picture, INFINITY, &record.objects);
     return record.refused ? FLT_ERR_WORK_LIMIT : FLT_SUCCESS;
 }
 
