@@ -136,6 +136,9 @@ int32_t load(LoadState& s, FilterLoadData* load) {
     switch (load->loadMode) {
     case FLT_LOAD_RENDER: {
         if (!load->callback || !load->bitmap) return FLT_ERR_INVALID_PARAMETER;
+        // Refused before anything is read or held: no surface painted into
+        // can be that large.
+        if (load->width > IMG_MAX_PAINT_SIDE || load->height > IMG_MAX_PAINT_SIDE) return FLT_ERR_PAGE_TOO_LARGE;
         // The rendering bitmap and the surface painted into it are held
         // from the start, so a picture's rasters cannot take their room.
         if (load->width > 0 && load->height > 0) {
