@@ -12,6 +12,7 @@
 
 #include "loaded_drawing.h"
 #include "output_file.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/render_budget.h"
 #include "record_listing.h"
@@ -98,26 +99,6 @@ ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, Ou
     return {FLT_SUCCESS, {}, {}};
 }
 
-int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
-    auto* shape = static_cast<PictureShape*>(user);
-    if (object->kind == VEC_KIND_RASTER) shape->hasRaster = true;
-    if (object->kind != VEC_KIND_RASTER || shape->nativeWidth < 0) {
-        shape->nativeWidth = -1; // not raster-only, or more than one raster
-        return FLT_SUCCESS;
-    }
-    VecRaster raster;
-    std::memset(&raster, 0, sizeof raster);
-    raster.header.size = static_cast<int32_t>(sizeof raster);
-    if (shape->nativeWidth != 0 || vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) != FLT_SUCCESS ||
-        raster.bitmap.placed != 0) {
-        shape->nativeWidth = -1;
-        return FLT_SUCCESS;
-    }
-    shape->nativeWidth = raster.bitmap.width;
-    shape->nativeHeight = raster.bitmap.height;
-    return FLT_SUCCESS;
-}
-
 std::string overBudget(int width, int height, int64_t limit) {
     return "a " + std::to_string(width) + "x" + std::to_string(height) +
         " picture with what the file holds is over the " + std::to_string(limit) + " pixels one load may create";
@@ -127,12 +108,13 @@ std::string overBudget(int width, int height, int64_t limit) {
 
 PictureShape shapeOf(VectorHandle* drawing) {
     PictureShape shape;
-    vecEnumObjects(drawing, noteRaster, &shape, 0);
-    if (shape.nativeWidth <= 0 || shape.nativeHeight <= 0) shape.nativeWidth = shape.nativeHeight = 0;
-    // One upright bitmap and nothing else is shown at its own pixels, framed
-    // by itself (a WPG1 bitmap's page is not in its pixels' units); any
-    // other picture fits its frame, the page it declares or its extent.
-    if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
+    wpg::io::DrawingSurvey survey;
+    // A lone upright bitmap is shown at its own pixels; any other picture
+    // fits its frame, the page it declares or its extent.
+    wpg::io::surveyAndFrame(drawing, &survey);
+    shape.hasRaster = survey.rasters > 0;
+    shape.nativeWidth = survey.loneBitmapWidth;
+    shape.nativeHeight = survey.loneBitmapHeight;
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
     vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
     return shape;
