@@ -9,7 +9,10 @@ namespace {
 int32_t surveyObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* survey = static_cast<DrawingSurvey*>(user);
     ++survey->objects;
-    if (object->kind == VEC_KIND_RASTER) ++survey->rasters;
+    int32_t i = 0;
+    while (i < survey->kinds && vecKindAt(i) != object->kind) ++i;
+    if (i < survey->kinds) ++survey->byKind[i];
+    else ++survey->otherKinds;
     survey->loneBitmapWidth = survey->loneBitmapHeight = 0;
     if (survey->objects != 1 || object->kind != VEC_KIND_RASTER) return FLT_SUCCESS;
     VecRaster raster;
@@ -27,8 +30,15 @@ int32_t surveyObject(VectorHandle* drawing, const VecObjectHeader* object, void*
 
 } // namespace
 
+int64_t DrawingSurvey::countOf(int32_t kind) const {
+    for (int32_t i = 0; i < kinds; ++i)
+        if (vecKindAt(i) == kind) return byKind[i];
+    return 0;
+}
+
 int32_t surveyDrawing(VectorHandle* drawing, DrawingSurvey* survey) {
     *survey = DrawingSurvey{};
+    while (survey->kinds < kSurveyedKinds && vecKindAt(survey->kinds) != 0) ++survey->kinds;
     return vecEnumObjects(drawing, surveyObject, survey, 0);
 }
 

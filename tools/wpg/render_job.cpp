@@ -1,6 +1,5 @@
 #include "render_job.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include <cairo.h>
@@ -106,17 +105,18 @@ std::string overBudget(int width, int height, int64_t limit) {
 
 } // namespace
 
-PictureShape shapeOf(VectorHandle* drawing) {
+PictureShape shapeOf(VectorHandle* drawing, wpg::io::DrawingSurvey* surveyed) {
     PictureShape shape;
     wpg::io::DrawingSurvey survey;
     // A lone upright bitmap is shown at its own pixels; any other picture
     // fits its frame, the page it declares or its extent.
     wpg::io::surveyAndFrame(drawing, &survey);
-    shape.hasRaster = survey.rasters > 0;
+    shape.hasRaster = survey.countOf(VEC_KIND_RASTER) > 0;
     shape.nativeWidth = survey.loneBitmapWidth;
     shape.nativeHeight = survey.loneBitmapHeight;
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
     vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
+    if (surveyed) *surveyed = survey;
     return shape;
 }
 
@@ -143,26 +143,19 @@ std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
 
 namespace {
 
-int32_t countKind(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
-    auto* counts = static_cast<std::map<std::string, int64_t>*>(user);
-    ++(*counts)[vecKindName(object->kind)];
-    return FLT_SUCCESS;
-}
-
-// The fields wpg info --json gives a loaded picture, for the catalogue.
+// The fields wpg info --json gives a loaded picture, for the catalogue: of
+// the kinds, those the picture holds.
 std::string pictureFacts(VectorHandle* drawing, const RenderSize& size) {
-    std::map<std::string, int64_t> counts;
-    vecEnumObjects(drawing, countKind, &counts, 0);
-    int64_t objects = 0;
+    wpg::io::DrawingSurvey survey;
+    wpg::io::surveyDrawing(drawing, &survey);
     nlohmann::json kinds = nlohmann::json::object();
-    for (const auto& [kind, n] : counts) {
-        kinds[kind] = n;
-        objects += n;
-    }
+    for (int32_t i = 0; i < survey.kinds; ++i)
+        if (survey.byKind[i] > 0) kinds[vecKindName(vecKindAt(i))] = survey.byKind[i];
+    if (survey.otherKinds > 0) kinds["other"] = survey.otherKinds;
     nlohmann::json facts = {
         {"extent", {{drawing->extentA.x, drawing->extentA.y}, {drawing->extentB.x, drawing->extentB.y}}},
         {"layers", vecLayerCount(drawing)},
-        {"objects", objects},
+        {"objects", survey.objects},
         {"objectsByKind", kinds},
         {"inches", {size.inchesX, size.inchesY}},
         {"pixels", {size.width, size.height}},
