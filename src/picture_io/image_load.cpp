@@ -45,6 +45,7 @@ int32_t loadConvertible(const std::string& name, VectorHandle* drawing, const im
     // The pixels are the cause either way; the budget in force is then the
     // output's.
     if (result == FLT_ERR_PIXEL_BUDGET && pixels.limitedByOutput()) {
+        found.overOutputLimit = true;
         if (found.problem.empty()) found.problem = "its bitmaps hold too many pixels";
         found.problem += "; a file within the output byte limit of " + std::to_string(maxOutputBytes) +
             " bytes carries at most " + std::to_string(pixels.limit() / 2) + " pixels";
