@@ -412,7 +412,6 @@ void outputTerms(const Output& out, Terms& terms) {
 struct Tally {
     const ViewTransform* view;
     const Output* out;
-    double stopAbove;
     std::vector<StripWork>* costly;
     double work = 0.0;
     double objects = 0.0;
@@ -424,8 +423,7 @@ int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     t->work += objectWork(object, *t->view, *t->out, true, &onePass);
     if (t->costly != nullptr && onePass > kStripWork) t->costly->push_back({object, onePass});
     t->objects += 1.0;
-    // Past the limit the sum is not needed: stop the walk.
-    return t->work > t->stopAbove ? 0 : 1;
+    return 1;
 }
 
 } // namespace
@@ -476,13 +474,13 @@ double workLimitFor(const PictureBox& picture) {
         vecPaintWorkLimitFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9))));
 }
 
-double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
-                         double* objects, std::vector<StripWork>* costly) {
+double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double* objects,
+                         std::vector<StripWork>* costly) {
     VecLineLayout layout{};
     vecGetLineLayout(drawing, &layout);
     const Output out(picture, layout);
     if (costly != nullptr) costly->clear();
-    Tally tally{&view, &out, stopAbove, costly};
+    Tally tally{&view, &out, costly};
     Terms once;
     outputTerms(out, once);
     tally.work = once.work();
@@ -496,8 +494,7 @@ int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const P
     PaintWorkRecord& record = lastPaintWork();
     record = PaintWorkRecord{};
     record.limit = workLimitFor(picture);
-    // Walked to the end either way: a refusal names the whole work.
-    record.estimate = estimatePaintWork(drawing, view, picture, INFINITY, &record.objects, costly);
+    record.estimate = estimatePaintWork(drawing, view, picture, &record.objects, costly);
     record.refused = record.estimate > kEstimateGate * record.limit;
     return record.refused ? FLT_ERR_WORK_LIMIT : FLT_SUCCESS;
 }
@@ -544,7 +541,7 @@ int64_t vecPaintWorkNeeded(void) {
 int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height) {
     if (!wpg::vec::drawingState(drawing) || width <= 0 || height <= 0) return 0;
     const wpg::vec::PictureBox picture{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
-    const double work = wpg::vec::estimatePaintWork(drawing, wpg::vec::drawingView(drawing), picture, 9.0e18);
+    const double work = wpg::vec::estimatePaintWork(drawing, wpg::vec::drawingView(drawing), picture);
     return work < 9.0e18 ? static_cast<int64_t>(work) : INT64_MAX;
 }
 

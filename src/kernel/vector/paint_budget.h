@@ -224,10 +224,10 @@ double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view,
                        const VecLineLayout& layout);
 
 // The work of painting the drawing onto `picture` under `view`, in units
-// of about a nanosecond of one core; counting stops once past `stopAbove`.
+// of about a nanosecond of one core, over every object.
 // `objects`, when given, gets the number of objects counted.
 // `costly`, when given, gets the objects to paint in strips.
-double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
+double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                          double* objects = nullptr, std::vector<StripWork>* costly = nullptr);
 
 // 1, or FLT_ERR_WORK_LIMIT when the estimate is over this thread's limit by
