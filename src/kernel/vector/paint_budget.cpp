@@ -304,16 +304,18 @@ void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTra
 }
 
 // The object's terms on one pass, and with `withReplays`, those of the
-// passes its bands and strips add. Answers the work on one pass of an
-// object that may be painted in strips, else 0.
-double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Output& out, Terms& terms,
-                   bool withReplays = true) {
+// passes its bands and strips add. `stripWork`, when given, gets the work
+// on one pass of an object that may be painted in strips, else 0.
+Terms objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Output& out, bool withReplays,
+                  double* stripWork = nullptr) {
+    Terms terms;
+    if (stripWork != nullptr) *stripWork = 0.0;
     const KindFields* f = fieldsOf(o);
-    if (!f) return 0.0;
-    Terms one;
+    if (!f) return terms;
     Replays replays;
-    oneObjectTerms(o, *f, view, out.picture, out.layout, one, replays);
-    const double onePass = mayNeedStrips(o) ? one.work() : 0.0;
+    oneObjectTerms(o, *f, view, out.picture, out.layout, terms, replays);
+    const double onePass = mayNeedStrips(o) ? terms.work() : 0.0;
+    if (stripWork != nullptr) *stripWork = onePass;
     if (withReplays && replays.bottom >= replays.top) {
         double passes = out.passes(replays.top, replays.bottom);
         if (onePass > kStripWork) {
@@ -321,12 +323,11 @@ double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Ou
             passes *= stripsFor(onePass, std::fmin(out.bandRows, pictureRows), pictureRows);
         }
         const double again = passes - 1.0;
-        one.add(WorkTerm::Objects, again);
-        one.add(WorkTerm::ReplaySegments, replays.segmentsPerPass * again);
-        one.add(WorkTerm::Glyphs, replays.glyphs * again);
+        terms.add(WorkTerm::Objects, again);
+        terms.add(WorkTerm::ReplaySegments, replays.segmentsPerPass * again);
+        terms.add(WorkTerm::Glyphs, replays.glyphs * again);
     }
-    for (int i = 0; i < kWorkTermCount; ++i) terms.t[i] += one.t[i];
-    return onePass;
+    return terms;
 }
 
 int64_t clockNanos(clockid_t clock) {
@@ -395,35 +396,49 @@ PaintWorkRecord& lastPaintWork() { return t_lastPaint; }
 
 namespace {
 
-double objectWork(const VecObjectHeader* o, const ViewTransform& view, const Output& out, bool withReplays,
-                  double* onePass = nullptr) {
-    Terms terms;
-    const double one = objectTerms(o, view, out, terms, withReplays);
-    if (onePass != nullptr) *onePass = one;
-    return terms.work();
-}
-
 // The terms of painting the output once, whatever is on it.
 void outputTerms(const Output& out, Terms& terms) {
     terms.add(WorkTerm::Bands, out.bands);
     terms.add(WorkTerm::PicturePixels, out.picture.area());
 }
 
+// What the estimate's one walk over a drawing sums: the terms of the
+// output and of every object, and the work, added object by object.
+struct DrawingTerms {
+    Terms terms;
+    double work = 0.0;
+    double objects = 0.0;
+};
+
 struct Tally {
     const ViewTransform* view;
     const Output* out;
     std::vector<StripWork>* costly;
-    double work = 0.0;
-    double objects = 0.0;
+    DrawingTerms sum;
 };
 
 int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* t = static_cast<Tally*>(user);
     double onePass = 0.0;
-    t->work += objectWork(object, *t->view, *t->out, true, &onePass);
+    const Terms one = objectTerms(object, *t->view, *t->out, true, &onePass);
+    t->sum.work += one.work();
+    for (int i = 0; i < kWorkTermCount; ++i) t->sum.terms.t[i] += one.t[i];
     if (t->costly != nullptr && onePass > kStripWork) t->costly->push_back({object, onePass});
-    t->objects += 1.0;
+    t->sum.objects += 1.0;
     return 1;
+}
+
+DrawingTerms tallyDrawing(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                          std::vector<StripWork>* costly) {
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
+    if (costly != nullptr) costly->clear();
+    Tally tally{&view, &out, costly, {}};
+    outputTerms(out, tally.sum.terms);
+    tally.sum.work = tally.sum.terms.work();
+    vecEnumObjects(drawing, &tallyOne, &tally, 0);
+    return tally.sum;
 }
 
 } // namespace
@@ -443,28 +458,12 @@ double stripsFor(double work, double rows, double pictureRows) {
 
 double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
                        const VecLineLayout& layout) {
-    return objectWork(object, view, Output(picture, layout), false);
+    return objectTerms(object, view, Output(picture, layout), false).work();
 }
 
 void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                     double (&terms)[kWorkTermCount]) {
-    VecLineLayout layout{};
-    vecGetLineLayout(drawing, &layout);
-    const Output out(picture, layout);
-    struct Sum {
-        const ViewTransform* view;
-        const Output* out;
-        Terms terms;
-    } sum{&view, &out, {}};
-    vecEnumObjects(
-        drawing,
-        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
-            auto* s = static_cast<Sum*>(user);
-            objectTerms(object, *s->view, *s->out, s->terms);
-            return 1;
-        },
-        &sum, 0);
-    outputTerms(out, sum.terms);
+    const DrawingTerms sum = tallyDrawing(drawing, view, picture, nullptr);
     for (int i = 0; i < kWorkTermCount; ++i) terms[i] = sum.terms.t[i];
 }
 
@@ -476,17 +475,9 @@ double workLimitFor(const PictureBox& picture) {
 
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double* objects,
                          std::vector<StripWork>* costly) {
-    VecLineLayout layout{};
-    vecGetLineLayout(drawing, &layout);
-    const Output out(picture, layout);
-    if (costly != nullptr) costly->clear();
-    Tally tally{&view, &out, costly};
-    Terms once;
-    outputTerms(out, once);
-    tally.work = once.work();
-    vecEnumObjects(drawing, &tallyOne, &tally, 0);
-    if (objects != nullptr) *objects = tally.objects;
-    return tally.work;
+    const DrawingTerms sum = tallyDrawing(drawing, view, picture, costly);
+    if (objects != nullptr) *objects = sum.objects;
+    return sum.work;
 }
 
 int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
