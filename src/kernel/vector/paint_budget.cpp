@@ -94,9 +94,14 @@ struct PathTerms {
     void close() { to(startX, startY); }
 };
 
+// Pi as the crossing terms were written when kWorkTerms' weights were
+// fitted to them: kPi moves every estimate with crossings in its seventh
+// digit, and vecEstimatePaintWork's answer by a unit here and there.
+constexpr double kFittedPi = 3.14159;
+
 // Crossings of the edges of a path with each other, expected for segments
 // of that total length laid at random over its box.
-double crossings(double length, double area) { return length * length / (3.14159 * std::fmax(area, 64.0)); }
+double crossings(double length, double area) { return length * length / (kFittedPi * std::fmax(area, 64.0)); }
 
 // What the scan converter does with a path's edges over `rowsSpanned` rows.
 // Where no edge starts, ends or crosses another, a row costs little; a busy
