@@ -134,6 +134,10 @@ struct Terms {
     }
 };
 
+// A side of the picture in the whole pixels the band and limit rules take,
+// a picture past a billion pixels as a billion.
+int32_t wholePixels(double side) { return static_cast<int32_t>(std::fmin(side, 1.0e9)); }
+
 // The output an estimate is for: the picture, the bands it is painted in
 // and the drawing's layout of hatches and dashes.
 struct Output {
@@ -142,11 +146,8 @@ struct Output {
     double bandRows = 1.0;
     double bands = 1.0;
     Output(const PictureBox& p, const VecLineLayout& l) : picture(p), layout(l) {
-        const double w = p.width(), h = p.height();
-        const int32_t rows =
-            bandRowsFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9)));
-        bandRows = std::fmax(rows, 1);
-        bands = std::fmax(std::ceil(h / bandRows), 1.0);
+        bandRows = std::fmax(bandRowsFor(wholePixels(p.width()), wholePixels(p.height())), 1);
+        bands = std::fmax(std::ceil(p.height() / bandRows), 1.0);
     }
     // The bands that rows top to bottom reach into (each replays the
     // object), at least one.
@@ -473,9 +474,7 @@ void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const Pict
 }
 
 double workLimitFor(const PictureBox& picture) {
-    const double w = picture.width(), h = picture.height();
-    return static_cast<double>(
-        vecPaintWorkLimitFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9))));
+    return static_cast<double>(vecPaintWorkLimitFor(wholePixels(picture.width()), wholePixels(picture.height())));
 }
 
 double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double* objects,
