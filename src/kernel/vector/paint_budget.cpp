@@ -30,6 +30,9 @@ struct DeviceBox {
         x2 = std::max(x2, x);
         y2 = std::max(y2, y);
     }
+    // Empty only when neither side has extent (nothing added, or all of it
+    // at one point): a level or upright straight line has a box of no
+    // area, yet its pen paints it, so its terms must still be counted.
     bool empty() const { return !(x2 > x1) && !(y2 > y1); }
     DeviceBox grown(double by) const { return {x1 - by, y1 - by, x2 + by, y2 + by}; }
     double widthWithin(const PictureBox& p) const { return std::fmax(0.0, std::fmin(x2, p.x2) - std::fmax(x1, p.x1)); }
