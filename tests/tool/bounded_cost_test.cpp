@@ -1,14 +1,10 @@
 // wpg on costly files: the output image counts against the load's pixel
 // budget on any paper, a refusal over the painting work limit says how to
 // raise it, and record listings stream in constant memory. Peak memory is
-// the child's own, from wait4.
-#include <fcntl.h>
+// the child's own (runMeasured).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,46 +18,6 @@ using wpgtest::TempDir;
 using namespace wpgtooltest;
 
 namespace {
-
-struct MeasuredRun {
-    int status = -1;
-    long peakKb = -1;
-    std::string err;
-};
-
-// The tool with these arguments, its output thrown away, its errors kept.
-MeasuredRun runMeasured(const TempDir& dir, const std::vector<std::string>& arguments) {
-    const std::string errPath = dir.file("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
-        // default) before they are reused, which would count as the tool's
-        // peak; a small one keeps the measure the tool's own.
-        std::string asan = "quarantine_size_mb=4";
-        if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        const std::string tool = toolPath();
-        argv.push_back(const_cast<char*>(tool.c_str()));
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    MeasuredRun run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-        run.peakKb = usage.ru_maxrss;
-    }
-    run.err = slurp(errPath);
-    return run;
-}
 
 constexpr long kPeakBoundKb = 256 * 1024;
 
