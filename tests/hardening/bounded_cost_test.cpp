@@ -244,7 +244,7 @@ int64_t workOf(const VecObjectHeader* object, int32_t kind, int32_t size) {
     view.offsetX = 0.0;
     view.offsetY = size;
     const wpg::vec::PictureBox picture{0.0, 0.0, static_cast<double>(size), static_cast<double>(size)};
-    const double work = wpg::vec::estimatePaintWork(&drawing, view, picture, 1e18);
+    const double work = wpg::vec::estimatePaintWork(&drawing, view, picture);
     vecFreeDrawing(&drawing);
     return static_cast<int64_t>(work);
 }

@@ -1,14 +1,10 @@
 // wpg on costly files: the output image counts against the load's pixel
 // budget on any paper, a refusal over the painting work limit says how to
 // raise it, and record listings stream in constant memory. Peak memory is
-// the child's own, from wait4.
-#include <fcntl.h>
+// the child's own (runMeasured).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,46 +18,6 @@ using wpgtest::TempDir;
 using namespace wpgtooltest;
 
 namespace {
-
-struct MeasuredRun {
-    int status = -1;
-    long peakKb = -1;
-    std::string err;
-};
-
-// The tool with these arguments, its output thrown away, its errors kept.
-MeasuredRun runMeasured(const TempDir& dir, const std::vector<std::string>& arguments) {
-    const std::string errPath = dir.file("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
-        // default) before they are reused, which would count as the tool's
-        // peak; a small one keeps the measure the tool's own.
-        std::string asan = "quarantine_size_mb=4";
-        if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        const std::string tool = toolPath();
-        argv.push_back(const_cast<char*>(tool.c_str()));
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    MeasuredRun run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-        run.peakKb = usage.ru_maxrss;
-    }
-    run.err = slurp(errPath);
-    return run;
-}
 
 constexpr long kPeakBoundKb = 256 * 1024;
 
@@ -85,7 +41,8 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
 // A raster that cannot be decoded and kept within the load's pixels is
 // refused before its pixels exist, in a load without a render too; a
 // conversion refuses it sooner, as more than its output may carry, and
-// with the pixel budget even once that limit is lifted.
+// with the pixel budget even once that limit is lifted. Only a refusal the
+// output's limit caused says how to raise it.
 TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     TempDir dir;
     const std::string path = dir.file("raster.wpg");
@@ -93,17 +50,19 @@ TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     struct Case {
         std::vector<std::string> arguments;
         const char* code;
+        bool raiseHint;
     };
     const Case cases[] = {
-        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET"},
-        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes"},
-        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET"},
+        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET", false},
+        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes", true},
+        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         const MeasuredRun run = runMeasured(dir, c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.code), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("raise it with --max-output-bytes") != std::string::npos, c.raiseHint) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
 }

@@ -1,6 +1,5 @@
 #include "render_job.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include <cairo.h>
@@ -12,6 +11,7 @@
 
 #include "loaded_drawing.h"
 #include "output_file.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/render_budget.h"
 #include "record_listing.h"
@@ -98,26 +98,6 @@ ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, Ou
     return {FLT_SUCCESS, {}, {}};
 }
 
-int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
-    auto* shape = static_cast<PictureShape*>(user);
-    if (object->kind == VEC_KIND_RASTER) shape->hasRaster = true;
-    if (object->kind != VEC_KIND_RASTER || shape->nativeWidth < 0) {
-        shape->nativeWidth = -1; // not raster-only, or more than one raster
-        return FLT_SUCCESS;
-    }
-    VecRaster raster;
-    std::memset(&raster, 0, sizeof raster);
-    raster.header.size = static_cast<int32_t>(sizeof raster);
-    if (shape->nativeWidth != 0 || vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) != FLT_SUCCESS ||
-        raster.bitmap.placed != 0) {
-        shape->nativeWidth = -1;
-        return FLT_SUCCESS;
-    }
-    shape->nativeWidth = raster.bitmap.width;
-    shape->nativeHeight = raster.bitmap.height;
-    return FLT_SUCCESS;
-}
-
 std::string overBudget(int width, int height, int64_t limit) {
     return "a " + std::to_string(width) + "x" + std::to_string(height) +
         " picture with what the file holds is over the " + std::to_string(limit) + " pixels one load may create";
@@ -125,16 +105,18 @@ std::string overBudget(int width, int height, int64_t limit) {
 
 } // namespace
 
-PictureShape shapeOf(VectorHandle* drawing) {
+PictureShape shapeOf(VectorHandle* drawing, wpg::io::DrawingSurvey* surveyed) {
     PictureShape shape;
-    vecEnumObjects(drawing, noteRaster, &shape, 0);
-    if (shape.nativeWidth <= 0 || shape.nativeHeight <= 0) shape.nativeWidth = shape.nativeHeight = 0;
-    // One upright bitmap and nothing else is shown at its own pixels, framed
-    // by itself (a WPG1 bitmap's page is not in its pixels' units); any
-    // other picture fits its frame, the page it declares or its extent.
-    if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
+    wpg::io::DrawingSurvey survey;
+    // A lone upright bitmap is shown at its own pixels; any other picture
+    // fits its frame, the page it declares or its extent.
+    wpg::io::surveyAndFrame(drawing, &survey);
+    shape.hasRaster = survey.countOf(VEC_KIND_RASTER) > 0;
+    shape.nativeWidth = survey.loneBitmapWidth;
+    shape.nativeHeight = survey.loneBitmapHeight;
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
     vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
+    if (surveyed) *surveyed = survey;
     return shape;
 }
 
@@ -169,26 +151,19 @@ std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
 
 namespace {
 
-int32_t countKind(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
-    auto* counts = static_cast<std::map<std::string, int64_t>*>(user);
-    ++(*counts)[vecKindName(object->kind)];
-    return FLT_SUCCESS;
-}
-
-// The fields wpg info --json gives a loaded picture, for the catalogue.
+// The fields wpg info --json gives a loaded picture, for the catalogue: of
+// the kinds, those the picture holds.
 std::string pictureFacts(VectorHandle* drawing, const RenderSize& size) {
-    std::map<std::string, int64_t> counts;
-    vecEnumObjects(drawing, countKind, &counts, 0);
-    int64_t objects = 0;
+    wpg::io::DrawingSurvey survey;
+    wpg::io::surveyDrawing(drawing, &survey);
     nlohmann::json kinds = nlohmann::json::object();
-    for (const auto& [kind, n] : counts) {
-        kinds[kind] = n;
-        objects += n;
-    }
+    for (int32_t i = 0; i < survey.kinds; ++i)
+        if (survey.byKind[i] > 0) kinds[vecKindName(vecKindAt(i))] = survey.byKind[i];
+    if (survey.otherKinds > 0) kinds["other"] = survey.otherKinds;
     nlohmann::json facts = {
         {"extent", {{drawing->extentA.x, drawing->extentA.y}, {drawing->extentB.x, drawing->extentB.y}}},
         {"layers", vecLayerCount(drawing)},
-        {"objects", objects},
+        {"objects", survey.objects},
         {"objectsByKind", kinds},
         {"inches", {size.inchesX, size.inchesY}},
         {"pixels", {size.width, size.height}},
