@@ -136,9 +136,6 @@ int32_t load(LoadState& s, FilterLoadData* load) {
     switch (load->loadMode) {
     case FLT_LOAD_RENDER: {
         if (!load->callback || !load->bitmap) return FLT_ERR_INVALID_PARAMETER;
-        // Refused before anything is read or held: no surface painted into
-        // can be that large.
-        if (load->width > IMG_MAX_PAINT_SIDE || load->height > IMG_MAX_PAINT_SIDE) return FLT_ERR_PAGE_TOO_LARGE;
         // The rendering bitmap and the surface painted into it are held
         // from the start, so a picture's rasters cannot take their room.
         if (load->width > 0 && load->height > 0) {
@@ -147,6 +144,9 @@ int32_t load(LoadState& s, FilterLoadData* load) {
             if (charged != FLT_SUCCESS) return charged;
             s.reservedPixels = rendering;
         }
+        // Within the budget, still refused before anything is read or held:
+        // no surface painted into can be that long.
+        if (load->width > IMG_MAX_PAINT_SIDE || load->height > IMG_MAX_PAINT_SIDE) return FLT_ERR_PAGE_TOO_LARGE;
         const int32_t result = vecInitDrawing(&s.privateDrawing);
         if (result != FLT_SUCCESS) return result;
         s.ownsDrawing = true;

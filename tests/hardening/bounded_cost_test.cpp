@@ -518,9 +518,9 @@ TEST(BoundedCost, DashesFinerThanAPixelPaintAsTheirTone) {
     vecFreeDrawing(&drawing);
 }
 
-// An output longer than any surface painted into can be is refused as
-// such before anything is held, whatever pixels the budget has left; the
-// longest one is painted.
+// An output within the pixel budget but longer than any surface painted
+// into can be is refused as such before anything is held (over the budget
+// it is refused for its pixels); the longest one is painted.
 TEST(BoundedCost, AnOutputLongerThanASurfaceIsRefusedAsTooLarge) {
     TempFile file(solidRectangles(1));
     struct Case {
