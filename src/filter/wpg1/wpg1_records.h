@@ -169,6 +169,9 @@ constexpr uint8_t kWpg1RepeatRows = 0x00;
 // Graphics Text Attributes: the fields the reader takes, the record's
 // fewest bytes.
 constexpr int32_t kWpg1TextAttributesLength = wpg1RecordKind(kWpg1GraphicsTextAttributes).minLength;
+// Data bytes of a Start WPG record, which holds exactly those.
+constexpr int32_t kWpg1StartWpgLength = wpg1RecordKind(kWpg1StartWpg).minLength;
+static_assert(wpg1RecordKind(kWpg1StartWpg).exactLength);
 
 // Typeface codes and the Windows pitch and family each reads as (the
 // family in the high nibble); every other code reads as 0 and is written
