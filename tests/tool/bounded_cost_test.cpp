@@ -41,7 +41,8 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
 // A raster that cannot be decoded and kept within the load's pixels is
 // refused before its pixels exist, in a load without a render too; a
 // conversion refuses it sooner, as more than its output may carry, and
-// with the pixel budget even once that limit is lifted.
+// with the pixel budget even once that limit is lifted. Only a refusal the
+// output's limit caused says how to raise it.
 TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     TempDir dir;
     const std::string path = dir.file("raster.wpg");
@@ -49,17 +50,19 @@ TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     struct Case {
         std::vector<std::string> arguments;
         const char* code;
+        bool raiseHint;
     };
     const Case cases[] = {
-        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET"},
-        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes"},
-        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET"},
+        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET", false},
+        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes", true},
+        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         const MeasuredRun run = runMeasured(dir, c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.code), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("raise it with --max-output-bytes") != std::string::npos, c.raiseHint) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
 }
