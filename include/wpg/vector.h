@@ -153,8 +153,9 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
  * The arrays come from imgAlloc; free them with vecFreePoints. */
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
-/** Test hook: calls of vecObjectToPoints since the start of the process, on
- * every thread. */
+/** Test hook: calls of vecObjectToPoints on the calling thread since it
+ * started (each thread counts its own, so counting costs threads converting
+ * at once nothing). */
 WPG_KERNEL_API int64_t vecDebugPointConversions(void);
 
 /** The kinds the kernel holds, in increasing kind number: vecKindAt(0),
