@@ -222,6 +222,36 @@ TEST(WpgBatch, GalleryBytesDoNotDependOnTheThreads) {
     }
 }
 
+// A batch reuses the large blocks of one picture (its image, its PNG rows
+// and their compression) for the next, instead of taking fresh pages from
+// the kernel for every picture: 300 page faults for each 480-pixel picture
+// when it did not. Counted as the difference between a batch of 24 and one
+// of 4, so the faults of starting the tool cancel out.
+TEST(WpgBatch, PicturesAfterTheFirstReuseTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators, not glibc's, place the blocks";
+#else
+    TempDir dir;
+    const std::string picture = dir.file("shapes.wpg");
+    wpgtest::writeFileBytes(picture, rectangles(5));
+    auto faultsOfBatch = [&](int pictures) {
+        std::vector<std::string> arguments{"render", "-q", "--width", "480", "--jobs", "1", "--threads", "1"};
+        arguments.insert(arguments.end(), {"--out-dir", dir.file("out" + std::to_string(pictures))});
+        for (int i = 0; i < pictures; ++i) {
+            const std::string copy = dir.file("copy" + std::to_string(i) + ".wpg");
+            if (!std::filesystem::exists(copy)) std::filesystem::copy_file(picture, copy);
+            arguments.push_back(copy);
+        }
+        const MeasuredRun run = runMeasured(dir, arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.pageFaults;
+    };
+    const long few = faultsOfBatch(4), many = faultsOfBatch(24);
+    ASSERT_GT(few, 0);
+    EXPECT_LT(static_cast<double>(many - few) / 20.0, 40.0) << few << " faults for 4 pictures, " << many << " for 24";
+#endif
+}
+
 TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     TempDir dir;
     const std::string a = dir.file("a.wpg");

@@ -3,8 +3,11 @@
 #ifndef WPG_TEST_TOOL_RUN_H
 #define WPG_TEST_TOOL_RUN_H
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +78,49 @@ inline ToolResult runWpg(const wpgtest::TempDir& dir, const std::string& argumen
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+struct MeasuredRun {
+    int status = -1;
+    long peakKb = -1;
+    long pageFaults = -1; // minor and major
+    std::string err;
+};
+
+// The tool with these arguments, its output thrown away, its errors kept,
+// and what the child itself used, from wait4.
+inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<std::string>& arguments) {
+    const std::string errPath = dir.file("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
+        // default) before they are reused, which would count as the tool's
+        // peak; a small one keeps the measure the tool's own.
+        std::string asan = "quarantine_size_mb=4";
+        if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(null, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        const std::string tool = toolPath();
+        argv.push_back(const_cast<char*>(tool.c_str()));
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    MeasuredRun run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+        run.peakKb = usage.ru_maxrss;
+        run.pageFaults = usage.ru_minflt + usage.ru_majflt;
+    }
+    run.err = slurp(errPath);
+    return run;
 }
 
 // Starts the tool with `arguments` under the kernel's test hook that stops

@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -193,6 +194,25 @@ bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string&
     return true;
 }
 
+namespace {
+
+// Each worker renders picture after picture, and each picture needs the
+// same few large blocks again: the output image, the PNG's rows and their
+// compression. glibc hands a freed block above its threshold back to the
+// kernel, so every picture took its blocks as fresh pages, faulted in and
+// zeroed one by one (300 faults per 480-pixel picture, a tenth of a
+// one-thread batch's CPU). Kept for reuse, they cost no more at the peak:
+// a worker holds what one picture needs, before as after.
+void keepFreedBlocksForTheNextPicture() {
+#ifdef __GLIBC__
+    constexpr int kReusedBlockBytes = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kReusedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kReusedBlockBytes);
+#endif
+}
+
+} // namespace
+
 size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, const BatchOptions& options,
                 std::ostream& out, std::ostream& err, std::vector<ItemResult>* kept) {
     std::vector<ItemResult> results(items.size());
@@ -209,6 +229,7 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
         vecSetPaintThreads(0);
         paintThreads = std::max(1, vecGetPaintThreads() / std::max(jobs, 1));
     }
+    if (items.size() > 1) keepFreedBlocksForTheNextPicture();
     std::atomic<size_t> next{0};
     auto worker = [&] {
         vecSetPaintThreads(paintThreads);
