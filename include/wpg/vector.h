@@ -240,6 +240,11 @@ WPG_KERNEL_API int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width
  * spent projected over the objects it had not reached yet, with room to
  * spare. 0 when the last vecPaint was not refused for its work. */
 WPG_KERNEL_API int64_t vecPaintWorkNeeded(void);
+/** After a vecPaint on this thread that was stopped while painting (its
+ * estimate passed, the work really spent did not), the work spent when it
+ * stopped, in the same units; 0 when the last vecPaint was refused before
+ * painting or not refused at all. */
+WPG_KERNEL_API int64_t vecPaintWorkSpent(void);
 /** The number of threads vecPaint would use on the calling thread now. */
 WPG_KERNEL_API int32_t vecGetPaintThreads(void);
 

@@ -518,6 +518,30 @@ TEST(BoundedCost, DashesFinerThanAPixelPaintAsTheirTone) {
     vecFreeDrawing(&drawing);
 }
 
+// An output within the pixel budget but longer than any surface painted
+// into can be is refused as such before anything is held (over the budget
+// it is refused for its pixels); the longest one is painted.
+TEST(BoundedCost, AnOutputLongerThanASurfaceIsRefusedAsTooLarge) {
+    TempFile file(solidRectangles(1));
+    struct Case {
+        int32_t width, height;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {IMG_MAX_PAINT_SIDE + 1, 8, FLT_ERR_PAGE_TOO_LARGE},
+        {8, 40000, FLT_ERR_PAGE_TOO_LARGE},
+        {IMG_MAX_PAINT_SIDE, 8, FLT_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        LiveBlockGuard blocks;
+        const Rendering r = render(file.path(), c.width, c.height);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.calls, c.result == FLT_SUCCESS ? c.height : 0);
+    }
+    EXPECT_STREQ(wpg::describeResult(FLT_ERR_PAGE_TOO_LARGE).name, "FLT_ERR_PAGE_TOO_LARGE");
+}
+
 TEST(BoundedCost, OverTheWorkLimitNothingIsPaintedAndTheLoadSaysSo) {
     TempFile hatched(hatchedRectangles(20));
     EXPECT_EQ(render(hatched.path(), 256, 256).result, FLT_SUCCESS);

@@ -129,16 +129,24 @@ struct PaintWorkSetting {
 };
 
 // Called on the thread that painted: the kernel's last paint there says
+// whether the estimate refused it or the work really spent stopped it, and
 // what a limit that lets it through would be.
 std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
     const int64_t limit = vecPaintWorkLimitFor(width, height);
     const int64_t estimate = vecEstimatePaintWork(drawing, width, height);
+    const int64_t spent = vecPaintWorkSpent();
     int64_t suggested = vecPaintWorkNeeded();
-    if (suggested <= limit) suggested = std::max(estimate + estimate / 2, 2 * limit);
-    return "painting it at " + std::to_string(width) + "x" + std::to_string(height) + " needs about " +
-        std::to_string(std::max(estimate, limit + 1)) +
-        " units of work (a unit is about a nanosecond of one core), over the limit of " + std::to_string(limit) +
-        "; raise it with --max-work " + std::to_string(suggested);
+    if (suggested <= limit) suggested = std::max({estimate + estimate / 2, 2 * limit, spent});
+    const std::string painting = "painting it at " + std::to_string(width) + "x" + std::to_string(height);
+    const std::string units = " units of work (a unit is about a nanosecond of one core)";
+    const std::string raise = "; raise it with --max-work " + std::to_string(suggested);
+    // Stopped while painting, the estimate was under the limit: what was
+    // spent is the number that tells, and it was not yet the whole.
+    if (spent > 0)
+        return painting + " was stopped after " + std::to_string(spent) + units + ", over twice the limit of " +
+            std::to_string(limit) + ", though it was estimated at " + std::to_string(estimate) + raise;
+    return painting + " needs about " + std::to_string(std::max(estimate, limit + 1)) + units + ", over the limit of " +
+        std::to_string(limit) + raise;
 }
 
 namespace {
@@ -176,7 +184,7 @@ std::string writePreview(VectorHandle* drawing, const PictureShape& shape, const
     RenderSettings settings;
     settings.format = OutputFormat::Png;
     std::string problem;
-    if (!resolveSize(request, shape, &settings.size, &problem)) return problem;
+    if (resolveSize(request, shape, &settings.size, &problem) != FLT_SUCCESS) return problem;
     OutputFile out;
     if (!out.open(path)) return "cannot write " + path + ": " + out.error();
     if (writeDrawing(drawing, settings, out, &problem) != FLT_SUCCESS)
@@ -207,7 +215,8 @@ ItemResult renderOne(const RenderJob& job) {
     std::string problem;
     if (job.drawnFrame) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
     const PictureShape shape = shapeOf(drawing.get());
-    if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    if (const int32_t sized = resolveSize(job.size, shape, &settings.size, &problem); sized != FLT_SUCCESS)
+        return {sized, {}, problem};
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
     if (job.format == OutputFormat::Png && !pixels.settle(int64_t{settings.size.width} * settings.size.height))

@@ -526,14 +526,21 @@ int64_t vecPaintWorkNeeded(void) {
     if (!r.refused) return 0;
     // A limit under which the estimate passes and the backstop leaves room
     // for three times the estimate (the model is right within that), or for
-    // the work projected from what was spent.
+    // the work projected from what was spent: never less than what was
+    // spent, so that the backstop leaves as much again as went before it.
     double needed = 1.5 * r.estimate;
     if (r.stoppedWhilePainting) {
         const double projected = r.spent / std::clamp(r.doneFraction, 0.01, 1.0);
-        needed = std::fmax(needed, 1.5 * projected / wpg::vec::kSpentBackstop);
+        needed = std::fmax(needed, std::fmax(1.5 * projected / wpg::vec::kSpentBackstop, r.spent));
     }
     needed = std::fmax(std::ceil(needed), r.limit + 1.0);
     return needed < 9.0e18 ? static_cast<int64_t>(needed) : INT64_MAX;
+}
+
+int64_t vecPaintWorkSpent(void) {
+    const wpg::vec::PaintWorkRecord& r = wpg::vec::lastPaintWork();
+    if (!r.stoppedWhilePainting) return 0;
+    return r.spent < 9.0e18 ? static_cast<int64_t>(r.spent) : INT64_MAX;
 }
 
 int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height) {
