@@ -193,6 +193,30 @@ TEST(WpgBoundedCost, AnOutputTooLongIsRefusedAsAPageTooLarge) {
     }
 }
 
+// Standard input is held once, in place: a picture read from it, as a
+// file or through a pipe, costs its bytes beside what reading it by name
+// costs (a file once cost twice them, copied as its buffer grew past its
+// size), and an endless stream stops at the byte budget.
+TEST(WpgBoundedCost, StandardInputIsHeldOnce) {
+    TempDir dir;
+    const std::string path = dir.file("records.wpg");
+    constexpr long kPictureKb = 32 * 1024, kBudgetKb = 256 * 1024, kSlackKb = 16 * 1024;
+    wpgtest::writeFileBytes(path, wpgtest::emptyRecords(size_t{kPictureKb} * 1024));
+    const MeasuredRun byName = runMeasured(dir, {"info", path});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    for (const MeasuredInput from : {MeasuredInput::File, MeasuredInput::Pipe}) {
+        SCOPED_TRACE(from == MeasuredInput::File ? "a file" : "a pipe");
+        const MeasuredRun run = runMeasured(dir, {"info", "-"}, from, path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_GT(run.peakKb - byName.peakKb, kPictureKb / 2) << "the bytes were held";
+        EXPECT_LT(run.peakKb - byName.peakKb, kPictureKb + kSlackKb);
+    }
+    const MeasuredRun endless = runMeasured(dir, {"info", "-"}, MeasuredInput::File, "/dev/zero");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_NE(endless.err.find("holds more than 268435456 bytes"), std::string::npos) << endless.err;
+    EXPECT_LT(endless.peakKb - byName.peakKb, kBudgetKb + kSlackKb);
+}
+
 // SVG, PDF, PS and EPS outputs are held to a byte limit the user can
 // raise: over it nothing is written and the message names the limit.
 TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {

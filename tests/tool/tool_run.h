@@ -87,12 +87,35 @@ struct MeasuredRun {
     std::string err;
 };
 
+// Where the tool's standard input comes from: the file `input` opened, or
+// copied into a pipe by a process of its own.
+enum class MeasuredInput { None, File, Pipe };
+
 // The tool with these arguments, its output thrown away, its errors kept,
 // and what the child itself used, from wait4.
-inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<std::string>& arguments) {
+inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<std::string>& arguments,
+                               MeasuredInput from = MeasuredInput::None, const std::string& input = "") {
     const std::string errPath = dir.file("stderr.txt");
     const pid_t pid = fork();
     if (pid == 0) {
+        if (from == MeasuredInput::File) {
+            const int source = open(input.c_str(), O_RDONLY);
+            if (source < 0 || dup2(source, 0) < 0) _exit(127);
+        } else if (from == MeasuredInput::Pipe) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(127);
+            if (fork() == 0) {
+                close(ends[0]);
+                const int source = open(input.c_str(), O_RDONLY);
+                char chunk[1 << 16];
+                ssize_t n;
+                while (source >= 0 && (n = read(source, chunk, sizeof chunk)) > 0)
+                    if (write(ends[1], chunk, static_cast<size_t>(n)) != n) break;
+                _exit(0);
+            }
+            close(ends[1]);
+            if (dup2(ends[0], 0) < 0) _exit(127);
+        }
         // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
         // default) before they are reused, which would count as the tool's
         // peak; a small one keeps the measure the tool's own.
