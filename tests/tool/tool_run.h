@@ -84,6 +84,7 @@ struct MeasuredRun {
     int status = -1;
     long peakKb = -1;
     long pageFaults = -1; // minor and major
+    double cpuSeconds = -1; // user and system, every thread
     std::string err;
 };
 
@@ -141,6 +142,8 @@ inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<st
         run.status = WEXITSTATUS(status);
         run.peakKb = usage.ru_maxrss;
         run.pageFaults = usage.ru_minflt + usage.ru_majflt;
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
     run.err = slurp(errPath);
     return run;
