@@ -27,7 +27,7 @@ int32_t identifyOrReadWhole(ImgFile file, PictureRead* picture, std::vector<uint
     if (size < head || size > kPictureByteBudget || imgSeekFile(file, head, IMG_SEEK_SET) != head)
         return FLT_ERR_FILE_READ;
     bytes->resize(static_cast<size_t>(size));
-    std::memcpy(bytes->data(), id, static_cast<size_t>(head));
+    if (head > 0) std::memcpy(bytes->data(), id, static_cast<size_t>(head));
     const int32_t rest = size - head;
     if (rest > 0 && imgReadFile(file, bytes->data() + head, rest) != rest) return FLT_ERR_FILE_READ;
     *whole = true;

@@ -16,20 +16,21 @@ namespace wpg::io {
 
 namespace {
 
-constexpr int kMajorVersionByte = 10;
-constexpr int kFileTypeByte = 9;
-constexpr uint8_t kPictureFileType = 0x16;
+// The header's version block (wpgVersion): product type, file type, major
+// and minor version.
+constexpr int kFileTypeByte = kWpgVersionAt + 1;
+constexpr int kMajorVersionByte = kWpgVersionAt + 2;
+constexpr uint8_t kPictureFileType = wpgVersion(kWpg2MajorVersion).bytes[1];
 
-// The header's major version byte, which fltInfo does not report.
-int32_t versionOf(ImgFile file) {
+} // namespace
+
+int32_t headerMajorVersion(ImgFile file) {
     uint8_t header[kMajorVersionByte + 1] = {};
     if (imgSeekFile(file, 0, IMG_SEEK_SET) < 0 ||
         imgReadFile(file, header, static_cast<int32_t>(sizeof header)) != static_cast<int32_t>(sizeof header))
         return 0;
     return header[kMajorVersionByte];
 }
-
-} // namespace
 
 int32_t identifyOpenPicture(ImgFile file, PictureRead* read) {
     // The host owns both records; fltInfo writes only the fields it fills.
@@ -46,7 +47,7 @@ int32_t identifyOpenPicture(ImgFile file, PictureRead* read) {
         bitmapOnly = true;
     }
     if (result == FLT_SUCCESS && read) {
-        read->version = versionOf(file);
+        read->version = headerMajorVersion(file);
         read->bitmapOnlyWpg1 = bitmapOnly;
     }
     return result;

@@ -33,6 +33,10 @@ int32_t describePicture(const std::string& name, VectorHandle* drawing, PictureR
 // bitmaps alone counted as a picture; `read` (may be null) gets its version.
 int32_t identifyPicture(const std::string& name, PictureRead* read);
 
+// The major version byte of the file's header (1 or 2 for a picture
+// fltInfo accepts, which it does not report); 0 when it cannot be read.
+int32_t headerMajorVersion(ImgFile file);
+
 // identifyPicture of a file already open; it stays open, at no particular
 // offset.
 int32_t identifyOpenPicture(ImgFile file, PictureRead* read);

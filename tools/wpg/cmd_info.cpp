@@ -116,14 +116,6 @@ std::string sizeText(const DrawingSummary& s) {
     return text + std::to_string(s.size.width) + " x " + std::to_string(s.size.height) + " px at the default size";
 }
 
-// The filter does not tell the host which version it found; the tool reads
-// the major version byte of the header the filter has just accepted.
-int headerVersion(ImgFile file) {
-    uint8_t header[11];
-    if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0 || imgReadFile(file, header, 11) != 11) return 0;
-    return header[10];
-}
-
 // A document, slide show or OLE file: the pictures it holds, each with
 // its name, caption, version, bytes and size as a loose picture's.
 void infoContainer(const std::string& path, const ContainerFile& container, bool json, bool verbose) {
@@ -234,7 +226,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         reportLoadFailure(path, result, verbose);
         return;
     }
-    const int version = headerVersion(file.handle());
+    // The filter does not tell the host which version it found.
+    const int version = wpg::io::headerMajorVersion(file.handle());
     const DrawingSummary drawing = summarize(input.path);
     if (json) {
         out["version"] = version;
