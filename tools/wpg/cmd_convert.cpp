@@ -303,10 +303,8 @@ void convert(ConvertOptions options) {
 
 } // namespace
 
-void addConvertCommand(CLI::App& app) {
+void addConvertOptions(CLI::App* command) {
     auto options = std::make_shared<ConvertOptions>();
-    CLI::App* command =
-        app.add_subcommand("convert", "Convert WPG, PNG, JPEG and SVG pictures to WPG2 (or WPG1) files");
     command->set_help_flag("--help,-?", "Show this help and exit");
     command->footer("Each picture is read and written again as a WPG2 file, or with --wpg1 as a WPG1 file for "
                     "WordPerfect 5.x. An existing output is replaced "

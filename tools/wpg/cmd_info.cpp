@@ -305,10 +305,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
 
 } // namespace
 
-void addInfoCommand(CLI::App& app) {
+void addInfoOptions(CLI::App* info) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info =
-        app.add_subcommand("info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
                  "2), its size in inches (its frame in the units to the inch its Start WPG declares; 1200 for WPG1 "
