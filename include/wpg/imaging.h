@@ -225,9 +225,14 @@ WPG_KERNEL_API uint32_t imgGetPixel(const ImgBitmap* bitmap, int32_t x, int32_t 
 /** A surface the vector kernel paints on. */
 typedef struct ImgPaintContext ImgPaintContext;
 
-/** A context that paints into a 24-bit bitmap with storage; null on failure.
- * The painted pixels reach the bitmap after vecPaint and when the context
- * is deleted. */
+/** The longest side, in pixels, of an image the kernel paints into (cairo's
+ * image surfaces hold no more); a longer output is refused with
+ * FLT_ERR_PAGE_TOO_LARGE. */
+#define IMG_MAX_PAINT_SIDE 32767
+
+/** A context that paints into a 24-bit bitmap with storage, at most
+ * IMG_MAX_PAINT_SIDE pixels a side; null on failure. The painted pixels
+ * reach the bitmap after vecPaint and when the context is deleted. */
 WPG_KERNEL_API ImgPaintContext* imgCreatePaintContext(ImgBitmap* bitmap);
 WPG_KERNEL_API int32_t imgDeletePaintContext(ImgPaintContext* context);
 

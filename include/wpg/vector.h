@@ -153,8 +153,9 @@ WPG_KERNEL_API int32_t vecFreeObject(int32_t kind, void* record);
  * The arrays come from imgAlloc; free them with vecFreePoints. */
 WPG_KERNEL_API int32_t vecObjectToPoints(const void* record, VecPointList* list);
 WPG_KERNEL_API int32_t vecFreePoints(VecPointList* list);
-/** Test hook: calls of vecObjectToPoints since the start of the process, on
- * every thread. */
+/** Test hook: calls of vecObjectToPoints on the calling thread since it
+ * started (each thread counts its own, so counting costs threads converting
+ * at once nothing). */
 WPG_KERNEL_API int64_t vecDebugPointConversions(void);
 
 /** The kinds the kernel holds, in increasing kind number: vecKindAt(0),
@@ -239,6 +240,11 @@ WPG_KERNEL_API int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width
  * spent projected over the objects it had not reached yet, with room to
  * spare. 0 when the last vecPaint was not refused for its work. */
 WPG_KERNEL_API int64_t vecPaintWorkNeeded(void);
+/** After a vecPaint on this thread that was stopped while painting (its
+ * estimate passed, the work really spent did not), the work spent when it
+ * stopped, in the same units; 0 when the last vecPaint was refused before
+ * painting or not refused at all. */
+WPG_KERNEL_API int64_t vecPaintWorkSpent(void);
 /** The number of threads vecPaint would use on the calling thread now. */
 WPG_KERNEL_API int32_t vecGetPaintThreads(void);
 

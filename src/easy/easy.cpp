@@ -19,6 +19,7 @@
 
 #include "container/container.h"
 #include "modules/module_loader.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/image_load.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_input.h"
@@ -150,34 +151,6 @@ bool loadSource(const Source& source, PictureInput* input, Drawing* drawing, int
     return true;
 }
 
-// The objects, and the pixel size of the picture when it is one upright
-// bitmap and nothing else: such a picture is shown at its own resolution.
-struct ObjectSurvey {
-    int64_t objects = 0;
-    int64_t others = 0;
-    int32_t rasterWidth = 0;
-    int32_t rasterHeight = 0;
-};
-
-int32_t surveyObject(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
-    auto* survey = static_cast<ObjectSurvey*>(user);
-    ++survey->objects;
-    if (object->kind != VEC_KIND_RASTER) {
-        ++survey->others;
-        return FLT_SUCCESS;
-    }
-    VecRaster raster;
-    std::memset(&raster, 0, sizeof raster);
-    raster.header.size = static_cast<int32_t>(sizeof raster);
-    if (vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) == FLT_SUCCESS && raster.bitmap.placed == 0) {
-        survey->rasterWidth = raster.bitmap.width;
-        survey->rasterHeight = raster.bitmap.height;
-    } else {
-        ++survey->others;
-    }
-    return FLT_SUCCESS;
-}
-
 double span(double from, double to) {
     const double d = to - from;
     return std::isfinite(d) && d > 0 ? d : 0;
@@ -243,8 +216,8 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     Drawing drawing;
     int32_t version = 0, result = FLT_SUCCESS;
     if (!loadSource(source, &input, &drawing, &version, &result, true)) return result;
-    ObjectSurvey survey;
-    result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
+    wpg::io::DrawingSurvey survey;
+    result = wpg::io::surveyAndFrame(drawing.get(), &survey);
     if (result != FLT_SUCCESS) return fail(result, input.shown());
     const VectorHandle* handle = drawing.get();
     info->version = version;
@@ -254,11 +227,6 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->extentBottom = handle->extentA.y;
     info->extentRight = handle->extentB.x;
     info->extentTop = handle->extentB.y;
-    const bool oneBitmap =
-        survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0 && survey.rasterHeight > 0;
-    // One upright bitmap and nothing else is framed by itself (a WPG1
-    // bitmap's page is not in its pixels' units).
-    if (oneBitmap) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
     VecPoint frameA{}, frameB{};
     info->frameDeclared = vecGetRenderFrame(handle, &frameA, &frameB) == VEC_FRAME_DECLARED ? 1 : 0;
     info->frameLeft = frameA.x;
@@ -271,9 +239,9 @@ int32_t pictureInfo(const Source& source, WpgPictureInfo* info) {
     info->heightInches = std::fabs(frameB.y - frameA.y) / info->unitsPerInch;
     if (!std::isfinite(info->widthInches) || !std::isfinite(info->heightInches))
         info->widthInches = info->heightInches = 0;
-    if (oneBitmap) {
-        info->width = survey.rasterWidth;
-        info->height = survey.rasterHeight;
+    if (survey.isLoneBitmap()) {
+        info->width = survey.loneBitmapWidth;
+        info->height = survey.loneBitmapHeight;
         return succeed();
     }
     result = wpgFitSize(info, 0, 0, &info->width, &info->height);
@@ -305,12 +273,9 @@ int32_t renderRgba(const Source& source, int32_t frame, int32_t width, int32_t h
     }
     if (!budget.settle(outputPixels))
         return finish(makeProblem(ProblemKind::OverBudget, overPixelBudget(width, height, budget.limit())));
-    ObjectSurvey survey;
-    result = vecEnumObjects(drawing.get(), surveyObject, &survey, 0);
-    if (result != FLT_SUCCESS) return fail(result, input.shown());
-    const bool oneBitmap = survey.objects == 1 && survey.others == 0 && survey.rasterWidth > 0;
-    result = vecSetFrameChoice(drawing.get(),
-                               frame == WPG_FRAME_DRAWING || oneBitmap ? VEC_FRAME_DRAWING : VEC_FRAME_DECLARED);
+    result = vecSetFrameChoice(drawing.get(), frame == WPG_FRAME_DRAWING ? VEC_FRAME_DRAWING : VEC_FRAME_DECLARED);
+    wpg::io::DrawingSurvey survey;
+    if (result == FLT_SUCCESS) result = wpg::io::surveyAndFrame(drawing.get(), &survey);
     if (result != FLT_SUCCESS) return fail(result, input.shown());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

@@ -144,6 +144,9 @@ int32_t load(LoadState& s, FilterLoadData* load) {
             if (charged != FLT_SUCCESS) return charged;
             s.reservedPixels = rendering;
         }
+        // Within the budget, still refused before anything is read or held:
+        // no surface painted into can be that long.
+        if (load->width > IMG_MAX_PAINT_SIDE || load->height > IMG_MAX_PAINT_SIDE) return FLT_ERR_PAGE_TOO_LARGE;
         const int32_t result = vecInitDrawing(&s.privateDrawing);
         if (result != FLT_SUCCESS) return result;
         s.ownsDrawing = true;

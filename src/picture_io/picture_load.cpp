@@ -10,18 +10,21 @@
 
 #include "filter/readers.h"
 #include "filter/wpg1/detect.h"
+#include "filter/wpg2_format/framing.h"
 
 namespace wpg::io {
 
 namespace {
 
-constexpr int kMajorVersionByte = 10;
-constexpr int kFileTypeByte = 9;
-constexpr uint8_t kPictureFileType = 0x16;
-constexpr uint8_t kWordPerfectId[4] = {0xFF, 'W', 'P', 'C'};
+// The header's version block (wpgVersion): product type, file type, major
+// and minor version.
+constexpr int kFileTypeByte = kWpgVersionAt + 1;
+constexpr int kMajorVersionByte = kWpgVersionAt + 2;
+constexpr uint8_t kPictureFileType = wpgVersion(kWpg2MajorVersion).bytes[1];
 
-// The header's major version byte, which fltInfo does not report.
-int32_t versionOf(ImgFile file) {
+} // namespace
+
+int32_t headerMajorVersion(ImgFile file) {
     uint8_t header[kMajorVersionByte + 1] = {};
     if (imgSeekFile(file, 0, IMG_SEEK_SET) < 0 ||
         imgReadFile(file, header, static_cast<int32_t>(sizeof header)) != static_cast<int32_t>(sizeof header))
@@ -29,11 +32,7 @@ int32_t versionOf(ImgFile file) {
     return header[kMajorVersionByte];
 }
 
-} // namespace
-
-int32_t identifyPicture(const std::string& name, PictureRead* read) {
-    const ImgFile file = imgOpenFile(name.c_str(), IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
-    if (file == -1) return FLT_ERR_FILE_OPEN;
+int32_t identifyOpenPicture(ImgFile file, PictureRead* read) {
     // The host owns both records; fltInfo writes only the fields it fills.
     auto fileInfo = std::make_unique<FileInfo>();
     std::memset(fileInfo.get(), 0, sizeof(FileInfo));
@@ -48,19 +47,22 @@ int32_t identifyPicture(const std::string& name, PictureRead* read) {
         bitmapOnly = true;
     }
     if (result == FLT_SUCCESS && read) {
-        read->version = versionOf(file);
+        read->version = headerMajorVersion(file);
         read->bitmapOnlyWpg1 = bitmapOnly;
     }
+    return result;
+}
+
+int32_t identifyPicture(const std::string& name, PictureRead* read) {
+    const ImgFile file = imgOpenFile(name.c_str(), IMG_O_BINARY | IMG_O_RDONLY, IMG_S_IREAD);
+    if (file == -1) return FLT_ERR_FILE_OPEN;
+    const int32_t result = identifyOpenPicture(file, read);
     imgCloseFile(file);
     return result;
 }
 
-int32_t loadPicture(const std::string& name, VectorHandle* drawing, PictureRead* read) {
+int32_t readIdentifiedPicture(const std::string& name, const PictureRead& found, VectorHandle* drawing) {
     if (!drawing) return FLT_ERR_INVALID_PARAMETER;
-    PictureRead found;
-    const int32_t known = identifyPicture(name, &found);
-    if (read) *read = found;
-    if (known != FLT_SUCCESS) return known;
     if (found.bitmapOnlyWpg1) return loadRasterOnlyWpg1(name.c_str(), drawing);
     // The host's load record is large and mostly its own; zero it all.
     auto load = std::make_unique<FilterLoadData>();
@@ -69,6 +71,14 @@ int32_t loadPicture(const std::string& name, VectorHandle* drawing, PictureRead*
     load->loadMode = FLT_LOAD_DRAWING;
     load->drawing = drawing;
     return fltLoad(load.get());
+}
+
+int32_t loadPicture(const std::string& name, VectorHandle* drawing, PictureRead* read) {
+    if (!drawing) return FLT_ERR_INVALID_PARAMETER;
+    PictureRead found;
+    const int32_t known = identifyPicture(name, &found);
+    if (read) *read = found;
+    return known == FLT_SUCCESS ? readIdentifiedPicture(name, found, drawing) : known;
 }
 
 int32_t describePicture(const std::string& name, VectorHandle* drawing, PictureRead* read) {
@@ -89,7 +99,7 @@ bool isExistingPicture(const std::string& path) {
         } while (n < 0 && errno == EINTR);
     }
     ::close(fd);
-    return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kWordPerfectId, 4) == 0 &&
+    return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kWpgSignature, sizeof kWpgSignature) == 0 &&
         header[kFileTypeByte] == kPictureFileType;
 }
 

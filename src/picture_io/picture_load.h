@@ -33,6 +33,18 @@ int32_t describePicture(const std::string& name, VectorHandle* drawing, PictureR
 // bitmaps alone counted as a picture; `read` (may be null) gets its version.
 int32_t identifyPicture(const std::string& name, PictureRead* read);
 
+// The major version byte of the file's header (1 or 2 for a picture
+// fltInfo accepts, which it does not report); 0 when it cannot be read.
+int32_t headerMajorVersion(ImgFile file);
+
+// identifyPicture of a file already open; it stays open, at no particular
+// offset.
+int32_t identifyOpenPicture(ImgFile file, PictureRead* read);
+
+// The second half of loadPicture: the picture identifyPicture found as
+// `found` read from `name` into `drawing`.
+int32_t readIdentifiedPicture(const std::string& name, const PictureRead& found, VectorHandle* drawing);
+
 // True when `path` is a regular file whose header is a WPG picture's (the
 // WordPerfect id and the picture file type, either version, bitmaps alone
 // included). Only a regular file is ever opened, and without waiting, so a

@@ -77,6 +77,14 @@ TEST(EasyConvertFormats, AFileConvertsToWpg1ByTheOutputRules) {
     EXPECT_EQ(wpgConvertFile(source.c_str(), target.c_str(), WPG_CONVERT_WPG1 | WPG_CONVERT_OVERWRITE), FLT_SUCCESS);
 }
 
+// The WordPerfect header of a document (file type 10), not a picture's.
+Bytes wordPerfectDocument() {
+    Bytes bytes = wpgtest::wpg2Header();
+    bytes[9] = 10;
+    bytes.resize(bytes.size() + 64, 0);
+    return bytes;
+}
+
 TEST(EasyConvertFormats, RefusalsSayWhatIsWrong) {
     struct Case {
         const char* what;
@@ -90,6 +98,10 @@ TEST(EasyConvertFormats, RefusalsSayWhatIsWrong) {
         {"text", wpgtest::bytesOf("a plain text file, neither a WPG picture nor an image\n"), 0, FLT_ERR_FILE_FORMAT,
          ""},
         {"an unknown flag", inputs()[0].bytes, 64, FLT_ERR_INVALID_PARAMETER, ""},
+        // Neither is taken for an image: a file too short for a picture's
+        // header, and one of WordPerfect's that holds no picture.
+        {"empty", Bytes{}, 0, FLT_ERR_FILE_READ, ""},
+        {"a WordPerfect document", wordPerfectDocument(), 0, FLT_ERR_FILE_FORMAT, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

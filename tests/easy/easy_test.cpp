@@ -249,4 +249,52 @@ TEST(EasyFrame, InfoGivesBothBoxesAndRenderingsFitTheChosenOne) {
     EXPECT_EQ(wpgRenderRgbaFramed(file.c_str(), nullptr, 0, 7, w, h, plain.data(), stride), FLT_ERR_INVALID_PARAMETER);
 }
 
+// One upright bitmap and nothing else is framed by itself, not by the page
+// it lies on, at both doors: the answer of wpgPictureInfo and the box a
+// default rendering fits. Beside another object, or with a second bitmap,
+// the page frames it.
+TEST(EasyFrame, ALoneBitmapIsFramedByItselfInInfoAndRendering) {
+    const auto onPage = [](int bitmaps, bool rectangle) {
+        wpgtest::Wpg2Builder b;
+        b.startWpgWithViewport(0, 0, 6000, 4000).formSettings();
+        for (int i = 0; i < bitmaps; ++i) {
+            b.record(0x1B,
+                     wpgtest::prefixed(0, ByteWriter().i16(0).i16(0).i16(3000).i16(2000).i16(300).i16(300).bytes));
+            b.record(0x0E, ByteWriter().i16(3).i16(2).u8(8).u8(0).fill(18, 0x80).bytes);
+        }
+        if (rectangle) b.record(kRectangle, ByteWriter().u16(kFilled).i16(4000).i16(100).i16(4010).i16(110).bytes);
+        b.endWpg();
+        return b.finish();
+    };
+    const struct {
+        const char* name;
+        Bytes picture;
+        int32_t frameDeclared;
+        double frameRight, frameTop;
+        int32_t width, height; // the default size
+    } cases[] = {
+        {"a bitmap alone", onPage(1, false), 0, 3000, 2000, 3, 2},
+        {"a bitmap and a rectangle", onPage(1, true), 1, 6000, 4000, 1024, 683},
+        {"two bitmaps", onPage(2, false), 1, 6000, 4000, 1024, 683},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WpgPictureInfo info;
+        ASSERT_EQ(wpgPictureInfoMemory(c.picture.data(), c.picture.size(), &info), FLT_SUCCESS);
+        EXPECT_EQ(info.frameDeclared, c.frameDeclared);
+        EXPECT_DOUBLE_EQ(info.frameRight, c.frameRight);
+        EXPECT_DOUBLE_EQ(info.frameTop, c.frameTop);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        // The bitmap fills the lower left quarter of the page: a rendering
+        // framed by the bitmap is grey to its top right corner, one framed
+        // by the page is clear there.
+        const int w = 30, h = 20, stride = 4 * w;
+        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h);
+        ASSERT_EQ(wpgRenderRgbaMemory(c.picture.data(), c.picture.size(), w, h, pixels.data(), stride), FLT_SUCCESS);
+        EXPECT_EQ(pixelAt(pixels, stride, 0, h - 1).a, 255) << "the bitmap's lower left corner";
+        EXPECT_EQ(pixelAt(pixels, stride, w - 1, 0).a, c.frameDeclared ? 0 : 255) << "the frame's upper right corner";
+    }
+}
+
 } // namespace

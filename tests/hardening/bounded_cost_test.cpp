@@ -244,7 +244,7 @@ int64_t workOf(const VecObjectHeader* object, int32_t kind, int32_t size) {
     view.offsetX = 0.0;
     view.offsetY = size;
     const wpg::vec::PictureBox picture{0.0, 0.0, static_cast<double>(size), static_cast<double>(size)};
-    const double work = wpg::vec::estimatePaintWork(&drawing, view, picture, 1e18);
+    const double work = wpg::vec::estimatePaintWork(&drawing, view, picture);
     vecFreeDrawing(&drawing);
     return static_cast<int64_t>(work);
 }
@@ -516,6 +516,30 @@ TEST(BoundedCost, DashesFinerThanAPixelPaintAsTheirTone) {
     line.pen.dashCount = 0;
     EXPECT_LT(toned, 2 * workOf(&line.header, VEC_KIND_POLYLINE, kSide));
     vecFreeDrawing(&drawing);
+}
+
+// An output within the pixel budget but longer than any surface painted
+// into can be is refused as such before anything is held (over the budget
+// it is refused for its pixels); the longest one is painted.
+TEST(BoundedCost, AnOutputLongerThanASurfaceIsRefusedAsTooLarge) {
+    TempFile file(solidRectangles(1));
+    struct Case {
+        int32_t width, height;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {IMG_MAX_PAINT_SIDE + 1, 8, FLT_ERR_PAGE_TOO_LARGE},
+        {8, 40000, FLT_ERR_PAGE_TOO_LARGE},
+        {IMG_MAX_PAINT_SIDE, 8, FLT_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        LiveBlockGuard blocks;
+        const Rendering r = render(file.path(), c.width, c.height);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.calls, c.result == FLT_SUCCESS ? c.height : 0);
+    }
+    EXPECT_STREQ(wpg::describeResult(FLT_ERR_PAGE_TOO_LARGE).name, "FLT_ERR_PAGE_TOO_LARGE");
 }
 
 TEST(BoundedCost, OverTheWorkLimitNothingIsPaintedAndTheLoadSaysSo) {

@@ -41,7 +41,8 @@ TEST(WpgBoundedCost, CostlyFilesRenderOrFailWithinTheMemoryBound) {
 // A raster that cannot be decoded and kept within the load's pixels is
 // refused before its pixels exist, in a load without a render too; a
 // conversion refuses it sooner, as more than its output may carry, and
-// with the pixel budget even once that limit is lifted.
+// with the pixel budget even once that limit is lifted. Only a refusal the
+// output's limit caused says how to raise it.
 TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     TempDir dir;
     const std::string path = dir.file("raster.wpg");
@@ -49,17 +50,19 @@ TEST(WpgBoundedCost, HugeRastersAreRefusedBeforeTheirPixelsByDumpAndConvert) {
     struct Case {
         std::vector<std::string> arguments;
         const char* code;
+        bool raiseHint;
     };
     const Case cases[] = {
-        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET"},
-        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes"},
-        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET"},
+        {{"dump", path}, "FLT_ERR_PIXEL_BUDGET", false},
+        {{"convert", path, dir.file("copy.wpg")}, "output byte limit of 67108864 bytes", true},
+        {{"convert", "--max-output-bytes", "9000000000000", path, dir.file("copy.wpg")}, "FLT_ERR_PIXEL_BUDGET", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         const MeasuredRun run = runMeasured(dir, c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.code), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("raise it with --max-output-bytes") != std::string::npos, c.raiseHint) << run.err;
         EXPECT_LT(run.peakKb, kPeakBoundKb);
     }
 }
@@ -111,6 +114,82 @@ TEST(WpgBoundedCost, TheSuggestedWorkLimitWorksWhenPassedBack) {
         EXPECT_NE(refused.err.find("over the limit of 1000"), std::string::npos) << refused.err;
         const MeasuredRun passed = runMeasured(dir, {"render", "-q", "--max-work", suggested, path, "-o", out});
         EXPECT_EQ(passed.status, 0) << passed.err;
+    }
+}
+
+// The number after `words` in a message, or -1.
+long long numberAfter(const std::string& text, const std::string& words) {
+    const size_t at = text.find(words);
+    if (at == std::string::npos) return -1;
+    const size_t from = at + words.size();
+    const size_t to = text.find_first_not_of("0123456789", from);
+    return to == from ? -1 : std::stoll(text.substr(from, to - from));
+}
+
+// Two thousand hatched squares of a few pixels each: each costs cairo
+// its own set-up (a clip, a save and a restore, the lines) far beyond
+// what its few pixels are estimated at, so under a limit the estimate
+// just passes, the work really spent runs past twice the limit.
+wpgtest::Bytes smallHatchedSquares() {
+    wpgtest::Wpg1Builder b;
+    b.start(30000, 30000);
+    b.record(0x01, {31, 1}); // crossed hatch
+    for (int i = 0; i < 2000; ++i) {
+        const int x = (i * 977) % 29000, y = (i * 613) % 29000;
+        b.record(0x07, wpgtest::ByteWriter().u16(x).u16(y).u16(10).u16(10).bytes);
+    }
+    return b.end().finish();
+}
+
+// Stopped by the work really spent (the estimate having passed), the
+// message says what was spent, that it was more than the estimate, and a
+// limit that lets the same picture through when passed back.
+TEST(WpgBoundedCost, AStoppedPaintingNamesTheWorkSpent) {
+    TempDir dir;
+    const std::string path = dir.file("squares.wpg"), out = dir.file("out.png");
+    wpgtest::writeFileBytes(path, smallHatchedSquares());
+    const MeasuredRun refused = runMeasured(dir, {"render", "--threads", "1", "--max-work", "1", path, "-o", out});
+    const long long estimate = numberAfter(refused.err, "needs about ");
+    ASSERT_GT(estimate, 1000) << refused.err;
+    // The smallest limit the estimate passes.
+    const long long limit = estimate * 2 / 3 + 1;
+    const MeasuredRun stopped =
+        runMeasured(dir, {"render", "--threads", "1", "--max-work", std::to_string(limit), path, "-o", out});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("FLT_ERR_WORK_LIMIT"), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("needs about"), std::string::npos) << "the estimate is not what stopped it";
+    const long long spent = numberAfter(stopped.err, "was stopped after ");
+    EXPECT_GT(spent, 2 * limit) << stopped.err;
+    EXPECT_EQ(numberAfter(stopped.err, "over twice the limit of "), limit) << stopped.err;
+    EXPECT_EQ(numberAfter(stopped.err, "estimated at "), estimate) << stopped.err;
+    const long long suggested = numberAfter(stopped.err, "--max-work ");
+    EXPECT_GE(suggested, spent) << stopped.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a stopped painting writes no file";
+    const MeasuredRun passed =
+        runMeasured(dir, {"render", "-q", "--threads", "1", "--max-work", std::to_string(suggested), path, "-o", out});
+    EXPECT_EQ(passed.status, 0) << passed.err;
+}
+
+// A size worked out from the picture (--dpi, --zoom) longer than any
+// output can be painted at is refused as a page too large, in words that
+// say why, and nothing is written.
+TEST(WpgBoundedCost, AnOutputTooLongIsRefusedAsAPageTooLarge) {
+    TempDir dir;
+    const std::string path = dir.file("page.wpg");
+    wpgtest::writeFileBytes(path, wpgtest::solidRectangles(1)); // 30000 units, 25 inches
+    const std::vector<std::vector<std::string>> cases = {
+        {"--dpi", "2000", "-o", dir.file("out.png")},
+        {"--zoom", "40", "-o", dir.file("out.pdf")},
+    };
+    for (const std::vector<std::string>& options : cases) {
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> arguments = {"render", path};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const MeasuredRun run = runMeasured(dir, arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("FLT_ERR_PAGE_TOO_LARGE"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("larger than 32767 pixels on a side"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(options.back()));
     }
 }
 

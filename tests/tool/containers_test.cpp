@@ -194,7 +194,11 @@ TEST(WpgContainers, RenderDrawsEveryPictureOfADocument) {
         EXPECT_EQ(png.atFraction(0.5, 0.5), e.colour);
     }
     const std::string index = slurp(dir.file("png/index.html"));
-    EXPECT_NE(index.find("<h2>" + dir.file("show.shw") + "</h2>"), std::string::npos) << "grouped under the document";
+    // Grouped under the document, named as its pictures are: below the
+    // folder the inputs share.
+    EXPECT_NE(index.find("<h2>show.shw</h2>"), std::string::npos) << index;
+    EXPECT_NE(index.find("<h2>guide.wpd</h2>"), std::string::npos) << index;
+    EXPECT_NE(index.find("data-name=\"show.shw [1: "), std::string::npos) << index;
 
     // One output: the document's only picture, or the one --picture names.
     const ToolResult ambiguous =

@@ -90,6 +90,33 @@ TEST(WpgInfoDrawing, ExtentLayersAndKinds) {
         << text.out;
 }
 
+// The catalogue tells the same counts as wpg info --json, of the kinds the
+// picture holds only; info lists every kind, those it holds none of at 0.
+TEST(WpgInfoDrawing, TheCatalogueCountsTheKindsAPictureHolds) {
+    TempDir dir;
+    const std::string picture = dir.file("mixed.wpg"), out = dir.file("out");
+    wpgtest::writeFileBytes(picture, wpg1Mixed());
+    const ToolResult r = runWpg(dir, "render -q " + quoted(picture) + " --out-dir " + quoted(out) + " --index -w 64");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = slurp(out + "/index.html");
+    const std::string open = "<script type=\"application/json\" id=\"catalogue-data\">";
+    const size_t from = page.find(open);
+    ASSERT_NE(from, std::string::npos) << page;
+    const size_t to = page.find("</script>", from);
+    const json data = json::parse(page.substr(from + open.size(), to - from - open.size()));
+    ASSERT_EQ(data["pictures"].size(), 1u);
+    const json& facts = data["pictures"][0]["facts"];
+    EXPECT_EQ(facts["objects"], 6);
+    EXPECT_EQ(facts["objectsByKind"], json::parse(R"({"ellipse":1,"line":2,"polygon":1,"rectangle":1,"text":1})"));
+
+    const ToolResult info = runWpg(dir, "info --json " + quoted(picture));
+    ASSERT_EQ(info.status, 0) << info.err;
+    const json kinds = json::parse(info.out)["objectsByKind"];
+    EXPECT_EQ(kinds.size(), 9u) << "every kind the kernel holds";
+    for (const auto& [kind, count] : kinds.items())
+        EXPECT_EQ(count, facts["objectsByKind"].contains(kind) ? facts["objectsByKind"][kind] : json(0)) << kind;
+}
+
 TEST(WpgInfoDrawing, VerboseSaysWhereReadingStopped) {
     TempDir dir;
     Bytes cut = wpg2Layers();

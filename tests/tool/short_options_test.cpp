@@ -137,10 +137,23 @@ TEST(ShortOptions, HelpAndVersionAfterAnyCommand) {
         const char* arguments;
         const char* says;
     } cases[] = {
-        {"--version", "wpg "},      {"render --version", "wpg "},  {"info --version", "wpg "},
-        {"dump --version", "wpg "}, {"convert --version", "wpg "}, {"render --help", "Usage:"},
-        {"render -?", "--height"},  {"info -h", "Usage:"},         {"dump -h", "Usage:"},
-        {"convert -?", "Usage:"},   {"--help", "render"},
+        {"--version", "wpg "},
+        {"render --version", "wpg "},
+        {"info --version", "wpg "},
+        {"dump --version", "wpg "},
+        {"convert --version", "wpg "},
+        {"render --help", "Usage:"},
+        {"render -?", "--height"},
+        {"info -h", "Usage:"},
+        {"dump -h", "Usage:"},
+        {"convert -?", "Usage:"},
+        {"--help", "render"},
+        // Each command's options, named before it or after it; the list of
+        // commands with their summaries.
+        {"--help render", "--height"},
+        {"-? convert", "--wpg1"},
+        {"extract -h", "--out-dir"},
+        {"--help", "Take the pictures out of WordPerfect documents"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

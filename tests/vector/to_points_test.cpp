@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "support/alloc_sweep.h"
@@ -214,4 +215,30 @@ TEST(ObjectToPoints, EmptyShapesAndRefusals) {
             }
             vecFreePoints(&list);
         });
+}
+
+TEST(ObjectToPoints, ConversionsAreCountedForTheThreadThatMadeThem) {
+    // A writer's test counts its own thread's conversions: conversions on
+    // other threads at the same time (a batch, another test) leave that
+    // count alone.
+    auto line = checkedRecord<VecLine>(VEC_KIND_LINE);
+    line.from = pt(1, 2);
+    line.to = pt(3, 4);
+    const int64_t before = vecDebugPointConversions();
+    int64_t counted[4] = {};
+    std::vector<std::thread> threads;
+    for (int64_t& count : counted)
+        threads.emplace_back([&line, &count] {
+            const int64_t start = vecDebugPointConversions();
+            for (int i = 0; i < 500; ++i) {
+                VecPointList list;
+                if (vecObjectToPoints(&line, &list) == FLT_SUCCESS) vecFreePoints(&list);
+            }
+            count = vecDebugPointConversions() - start;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(vecDebugPointConversions(), before);
+    for (const int64_t count : counted) EXPECT_EQ(count, 500);
+    convert(&line);
+    EXPECT_EQ(vecDebugPointConversions(), before + 1);
 }

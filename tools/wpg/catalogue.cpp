@@ -190,6 +190,12 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
     std::vector<std::string> inputs;
     for (const BatchItem& item : items) inputs.push_back(item.input);
     const fs::path common = commonRoot(inputs);
+    // A picture, and the document that holds some, go by the name below
+    // the folder the inputs share.
+    const auto shownName = [&common](const std::string& path) {
+        const fs::path normal = fs::path(path).lexically_normal();
+        return common.empty() ? normal.string() : normal.lexically_relative(common).string();
+    };
 
     std::vector<Picture> pictures;
     std::map<fs::path, Folder> folders; // by path below the root; "" is the root
@@ -197,8 +203,7 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
     for (size_t i = 0; i < items.size() && i < results.size(); ++i) {
         Picture p;
         p.index = i;
-        const fs::path input = fs::path(items[i].input).lexically_normal();
-        p.name = common.empty() ? input.string() : input.lexically_relative(common).string();
+        p.name = shownName(items[i].input);
         const fs::path output = fs::path(items[i].output).lexically_normal();
         p.folder = output.parent_path().lexically_relative(root);
         if (p.folder == "." || p.folder.empty() || p.folder.begin()->string() == "..") p.folder = fs::path();
@@ -232,7 +237,7 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
             // The pictures of one document sit together under its name.
             if (items[p.index].group != group) {
                 group = items[p.index].group;
-                if (!group.empty()) grid += "<h2>" + html(group) + "</h2>\n";
+                if (!group.empty()) grid += "<h2>" + html(shownName(group)) + "</h2>\n";
             }
             const ItemResult& r = results[p.index];
             const CatalogueEntry* entry = p.index < entries.size() ? &entries[p.index] : nullptr;

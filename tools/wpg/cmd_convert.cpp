@@ -108,10 +108,10 @@ Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, co
         return {{FLT_ERR_FILE_OPEN, {}, why}, kLoading};
     if (!item.source.empty()) input.shown = item.input;
     LoadedDrawing drawing;
-    std::string problem;
-    const int32_t loaded = drawing.loadConvertible(input.path, settings.import, &problem, settings.maxOutputBytes);
-    if (loaded == FLT_ERR_PIXEL_BUDGET && problem.find("output byte limit") != std::string::npos)
-        problem += "; raise it with --max-output-bytes";
+    wpg::io::ConvertibleRead read;
+    const int32_t loaded = drawing.loadConvertible(input.path, settings.import, settings.maxOutputBytes, &read);
+    std::string problem = read.problem;
+    if (read.overOutputLimit) problem += "; raise it with --max-output-bytes";
     if (loaded != FLT_SUCCESS)
         return {{loaded, {}, problem.empty() ? failureDetail(input.path, settings.verbose) : problem}, kLoading};
     int32_t saved;
@@ -303,10 +303,8 @@ void convert(ConvertOptions options) {
 
 } // namespace
 
-void addConvertCommand(CLI::App& app) {
+void addConvertOptions(CLI::App* command) {
     auto options = std::make_shared<ConvertOptions>();
-    CLI::App* command =
-        app.add_subcommand("convert", "Convert WPG, PNG, JPEG and SVG pictures to WPG2 (or WPG1) files");
     command->set_help_flag("--help,-?", "Show this help and exit");
     command->footer("Each picture is read and written again as a WPG2 file, or with --wpg1 as a WPG1 file for "
                     "WordPerfect 5.x. An existing output is replaced "

@@ -436,13 +436,8 @@ void dumpFile(const DumpOptions& options) {
 
 } // namespace
 
-void addDumpCommand(CLI::App& app) {
+void addDumpOptions(CLI::App* dump) {
     auto options = std::make_shared<DumpOptions>();
-    CLI::App* dump =
-        app.add_subcommand("dump",
-                           "Read FILE and print every layer and object of the picture, one per line: kind, points, "
-                           "pen, brush, text and raster size. A file that cannot be read is reported on stderr with "
-                           "the reason; the exit status is then 1. Example: wpg dump --json picture.wpg");
     dump->add_option("FILE", options->file, "WPG file to dump")->required();
     dump->add_flag("--json", options->json, "Print the layers and objects (or the records) as one JSON document");
     dump->add_flag("--records", options->records,

@@ -122,10 +122,8 @@ void extract(const ExtractOptions& options) {
 
 } // namespace
 
-void addExtractCommand(CLI::App& app) {
+void addExtractOptions(CLI::App* command) {
     auto options = std::make_shared<ExtractOptions>();
-    CLI::App* command = app.add_subcommand(
-        "extract", "Take the pictures out of WordPerfect documents, templates and Presentations files");
     command->set_help_flag("--help,-?", "Show this help and exit");
     command->footer("Each picture inside a FILE is written, byte for byte as it is stored, to "
                     "DIR/DOCNAME-NN-NAME.wpg: DOCNAME the document's name without its extension, NN the "

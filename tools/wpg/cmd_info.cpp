@@ -15,6 +15,7 @@
 #include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/picture_load.h"
 #include "record_listing.h"
 #include "render_job.h"
@@ -32,15 +33,6 @@ struct InfoOptions {
     bool verbose = false;
 };
 
-// Room for a count per kind the kernel holds, in its order (vecKindAt).
-constexpr int32_t kMaxKinds = 32;
-
-int32_t kindCount() {
-    int32_t n = 0;
-    while (n < kMaxKinds && vecKindAt(n) != 0) ++n;
-    return n;
-}
-
 struct DrawingSummary {
     int32_t result = FLT_SUCCESS;
     VecPoint extentA{}, extentB{};
@@ -51,24 +43,9 @@ struct DrawingSummary {
     VecPoint frameA{}, frameB{}; // the box renders fit
     double unitsPerInch = 0; // what an inch is in its coordinates
     int32_t layers = 0;
-    int64_t objects = 0;
-    int64_t byKind[kMaxKinds] = {};
-    int64_t otherKinds = 0;
+    wpg::io::DrawingSurvey survey; // its objects by kind
     RenderSize size; // at wpg render's default size
 };
-
-int32_t countObject(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
-    auto* summary = static_cast<DrawingSummary*>(user);
-    ++summary->objects;
-    for (int32_t i = 0; i < kindCount(); ++i) {
-        if (vecKindAt(i) == object->kind) {
-            ++summary->byKind[i];
-            return FLT_SUCCESS;
-        }
-    }
-    ++summary->otherKinds;
-    return FLT_SUCCESS;
-}
 
 // What the drawing holds, from a load in mode 1 as a host keeping the
 // vector picture makes it.
@@ -80,11 +57,10 @@ DrawingSummary summarize(const std::string& path) {
     summary.extentA = drawing.get()->extentA;
     summary.extentB = drawing.get()->extentB;
     summary.layers = vecLayerCount(drawing.get());
-    summary.result = vecEnumObjects(drawing.get(), countObject, &summary, 0);
     summary.declaresFrame = vecGetDeclaredFrame(drawing.get(), &summary.declaredA, &summary.declaredB) == 1;
     std::string unused;
-    const PictureShape shape = shapeOf(drawing.get());
-    summary.oneBitmap = shape.nativeWidth > 0;
+    const PictureShape shape = shapeOf(drawing.get(), &summary.survey);
+    summary.oneBitmap = summary.survey.isLoneBitmap();
     summary.frameA = shape.frameA;
     summary.frameB = shape.frameB;
     summary.unitsPerInch = shape.unitsPerInch;
@@ -99,9 +75,9 @@ std::string number(double v) {
     return out.str();
 }
 
-std::string countsText(const DrawingSummary& s) {
+std::string countsText(const wpg::io::DrawingSurvey& s) {
     std::string text;
-    for (int32_t i = 0; i < kindCount(); ++i) {
+    for (int32_t i = 0; i < s.kinds; ++i) {
         if (s.byKind[i] == 0) continue;
         if (!text.empty()) text += ", ";
         text += std::to_string(s.byKind[i]) + " " + vecKindName(vecKindAt(i));
@@ -140,14 +116,6 @@ std::string sizeText(const DrawingSummary& s) {
     return text + std::to_string(s.size.width) + " x " + std::to_string(s.size.height) + " px at the default size";
 }
 
-// The filter does not tell the host which version it found; the tool reads
-// the major version byte of the header the filter has just accepted.
-int headerVersion(ImgFile file) {
-    uint8_t header[11];
-    if (imgSeekFile(file, 0, IMG_SEEK_SET) != 0 || imgReadFile(file, header, 11) != 11) return 0;
-    return header[10];
-}
-
 // A document, slide show or OLE file: the pictures it holds, each with
 // its name, caption, version, bytes and size as a loose picture's.
 void infoContainer(const std::string& path, const ContainerFile& container, bool json, bool verbose) {
@@ -172,7 +140,7 @@ void infoContainer(const std::string& path, const ContainerFile& container, bool
             nlohmann::json entry = pictureJson(p, i + 1);
             addResult(entry, drawing.result);
             if (drawing.result == FLT_SUCCESS) {
-                entry["objects"] = drawing.objects;
+                entry["objects"] = drawing.survey.objects;
                 entry["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
                 entry["unitsPerInch"] = drawing.unitsPerInch;
                 entry["pixels"] = nlohmann::json::array({drawing.size.width, drawing.size.height});
@@ -258,7 +226,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         reportLoadFailure(path, result, verbose);
         return;
     }
-    const int version = headerVersion(file.handle());
+    // The filter does not tell the host which version it found.
+    const int version = wpg::io::headerMajorVersion(file.handle());
     const DrawingSummary drawing = summarize(input.path);
     if (json) {
         out["version"] = version;
@@ -280,10 +249,12 @@ void infoOne(const std::string& path, bool json, bool verbose) {
             out["frame"] = box(drawing.frameA, drawing.frameB);
             out["frameIs"] = drawing.frameDeclared ? "declared" : "drawing";
             out["layers"] = drawing.layers;
-            out["objects"] = drawing.objects;
+            out["objects"] = drawing.survey.objects;
+            // Every kind the kernel holds, those the picture has none of too.
             nlohmann::json kinds = nlohmann::json::object();
-            for (int32_t i = 0; i < kindCount(); ++i) kinds[vecKindName(vecKindAt(i))] = drawing.byKind[i];
-            if (drawing.otherKinds > 0) kinds["other"] = drawing.otherKinds;
+            for (int32_t i = 0; i < drawing.survey.kinds; ++i)
+                kinds[vecKindName(vecKindAt(i))] = drawing.survey.byKind[i];
+            if (drawing.survey.otherKinds > 0) kinds["other"] = drawing.survey.otherKinds;
             out["objectsByKind"] = kinds;
             out["inches"] = nlohmann::json::array({drawing.size.inchesX, drawing.size.inchesY});
             out["unitsPerInch"] = drawing.unitsPerInch;
@@ -303,9 +274,9 @@ void infoOne(const std::string& path, bool json, bool verbose) {
         if (drawing.result == FLT_SUCCESS) {
             std::cout << "  extent (" << number(drawing.extentA.x) << ", " << number(drawing.extentA.y) << ") - ("
                       << number(drawing.extentB.x) << ", " << number(drawing.extentB.y) << ") at " << unitsText(drawing)
-                      << ", " << drawing.layers << (drawing.layers == 1 ? " layer, " : " layers, ") << drawing.objects
-                      << (drawing.objects == 1 ? " object" : " objects");
-            if (drawing.objects > 0) std::cout << ": " << countsText(drawing);
+                      << ", " << drawing.layers << (drawing.layers == 1 ? " layer, " : " layers, ")
+                      << drawing.survey.objects << (drawing.survey.objects == 1 ? " object" : " objects");
+            if (drawing.survey.objects > 0) std::cout << ": " << countsText(drawing.survey);
             std::cout << "\n";
             std::cout << "  frame (" << number(drawing.frameA.x) << ", " << number(drawing.frameA.y) << ") - ("
                       << number(drawing.frameB.x) << ", " << number(drawing.frameB.y) << "), ";
@@ -334,10 +305,8 @@ void infoOne(const std::string& path, bool json, bool verbose) {
 
 } // namespace
 
-void addInfoCommand(CLI::App& app) {
+void addInfoOptions(CLI::App* info) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* info =
-        app.add_subcommand("info", "Describe pictures: WPG version, size in inches and pixels, layers and objects");
     info->set_help_flag("--help,-?", "Show this help and exit");
     info->footer("For each FILE: whether it is a WPG picture this filter reads and its WPG version (1 or "
                  "2), its size in inches (its frame in the units to the inch its Start WPG declares; 1200 for WPG1 "

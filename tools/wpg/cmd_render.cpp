@@ -281,9 +281,8 @@ void renderFiles(const RenderOptions& options) {
 
 } // namespace
 
-void addRenderCommand(CLI::App& app) {
+void addRenderOptions(CLI::App* render) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* render = app.add_subcommand("render", "Draw pictures as PNG, SVG, PDF, PS or EPS files");
     render->set_help_flag("--help,-?", "Show this help and exit");
     render->footer("The format follows the output's extension (.png, .svg, .pdf, .ps, .eps); --format "
                    "overrides it, and a name with another extension is refused. SVG, PDF, PS and EPS keep "

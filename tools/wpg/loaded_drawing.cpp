@@ -31,13 +31,12 @@ int32_t LoadedDrawing::read(const std::string& path,
 }
 
 int32_t LoadedDrawing::loadConvertible(const std::string& path, const wpg::import::ImportOptions& options,
-                                       std::string* problem, int64_t maxOutputBytes) {
+                                       int64_t maxOutputBytes, wpg::io::ConvertibleRead* read) {
+    *read = wpg::io::ConvertibleRead{};
     if (!ready_) return FLT_ERR_NO_MEMORY;
-    wpg::io::ConvertibleRead read;
-    const int32_t result = wpg::io::loadConvertible(path, handle_.get(), options, &read, maxOutputBytes);
-    rasterOnly_ = read.picture.bitmapOnlyWpg1;
-    version_ = read.picture.version;
-    if (problem) *problem = read.problem;
+    const int32_t result = wpg::io::loadConvertible(path, handle_.get(), options, read, maxOutputBytes);
+    rasterOnly_ = read->picture.bitmapOnlyWpg1;
+    version_ = read->picture.version;
     return result;
 }
 

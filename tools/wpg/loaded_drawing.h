@@ -9,6 +9,7 @@
 #include <string>
 
 #include "import/image_import.h"
+#include "picture_io/image_load.h"
 #include "picture_io/picture_load.h"
 #include "wpg/filter.h"
 
@@ -32,13 +33,12 @@ public:
     // the drawing cannot be painted or saved.
     int32_t describe(const std::string& path);
     // load, then for a file that is no WPG picture the PNG, JPEG or SVG
-    // import with `options`; an import's refusal leaves its words in
-    // `problem`.
-    // Rasters beyond what an output of `maxOutputBytes` carries are refused
-    // (FLT_ERR_PIXEL_BUDGET, in words naming that limit) before their pixels
-    // exist.
-    int32_t loadConvertible(const std::string& path, const wpg::import::ImportOptions& options, std::string* problem,
-                            int64_t maxOutputBytes);
+    // import with `options` (wpg::io::loadConvertible): `read` gets an
+    // import's refusal in words, and whether the rasters were refused for
+    // what an output of `maxOutputBytes` carries (FLT_ERR_PIXEL_BUDGET),
+    // which is before their pixels exist.
+    int32_t loadConvertible(const std::string& path, const wpg::import::ImportOptions& options, int64_t maxOutputBytes,
+                            wpg::io::ConvertibleRead* read);
     VectorHandle* get() { return handle_.get(); }
     const VectorHandle* get() const { return handle_.get(); }
     // True for a WPG1 file of bitmaps alone, which fltLoad refuses: it

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -24,6 +25,30 @@ void removeTemporariesAndEnd(int signal) {
     std::raise(signal);
 }
 
+// In the order wpg --help lists them.
+constexpr wpgtool::Command kCommands[] = {
+    {"info", "Describe pictures: WPG version, size in inches and pixels, layers and objects", wpgtool::addInfoOptions},
+    {"render", "Draw pictures as PNG, SVG, PDF, PS or EPS files", wpgtool::addRenderOptions},
+    {"dump",
+     "Read FILE and print every layer and object of the picture, one per line: kind, points, pen, brush, text and "
+     "raster size. A file that cannot be read is reported on stderr with the reason; the exit status is then 1. "
+     "Example: wpg dump --json picture.wpg",
+     wpgtool::addDumpOptions},
+    {"convert", "Convert WPG, PNG, JPEG and SVG pictures to WPG2 (or WPG1) files", wpgtool::addConvertOptions},
+    {"extract", "Take the pictures out of WordPerfect documents, templates and Presentations files",
+     wpgtool::addExtractOptions},
+};
+
+// Whether a command's name is among the arguments. Only those commands get
+// their options: the help of the application lists the others by name and
+// summary alone, and a command not named is never run. Building all five
+// commands' options cost every start a million instructions.
+bool named(int argc, char** argv, const char* command) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], command) == 0) return true;
+    return false;
+}
+
 void handleInterruptions() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndEnd;
@@ -38,11 +63,10 @@ int main(int argc, char** argv) {
     CLI::App app{"wpg: inspect, render, convert and dump WordPerfect Graphics (WPG) pictures"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
-    wpgtool::addInfoCommand(app);
-    wpgtool::addRenderCommand(app);
-    wpgtool::addDumpCommand(app);
-    wpgtool::addConvertCommand(app);
-    wpgtool::addExtractCommand(app);
+    for (const wpgtool::Command& c : kCommands) {
+        CLI::App* command = app.add_subcommand(c.name, c.summary);
+        if (named(argc, argv, c.name)) c.addOptions(command);
+    }
     app.set_help_flag("--help,-?", "Show this help and exit");
     // --help and --version after any command as before it. -h is help too,
     // except in render, where it is the height as in rsvg-convert.

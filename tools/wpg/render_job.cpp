@@ -1,6 +1,5 @@
 #include "render_job.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include <cairo.h>
@@ -12,6 +11,7 @@
 
 #include "loaded_drawing.h"
 #include "output_file.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/render_budget.h"
 #include "record_listing.h"
@@ -98,26 +98,6 @@ ItemResult renderAsHost(const RenderJob& job, const RenderSettings& settings, Ou
     return {FLT_SUCCESS, {}, {}};
 }
 
-int32_t noteRaster(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
-    auto* shape = static_cast<PictureShape*>(user);
-    if (object->kind == VEC_KIND_RASTER) shape->hasRaster = true;
-    if (object->kind != VEC_KIND_RASTER || shape->nativeWidth < 0) {
-        shape->nativeWidth = -1; // not raster-only, or more than one raster
-        return FLT_SUCCESS;
-    }
-    VecRaster raster;
-    std::memset(&raster, 0, sizeof raster);
-    raster.header.size = static_cast<int32_t>(sizeof raster);
-    if (shape->nativeWidth != 0 || vecGetObject(drawing, object, VEC_KIND_RASTER, &raster) != FLT_SUCCESS ||
-        raster.bitmap.placed != 0) {
-        shape->nativeWidth = -1;
-        return FLT_SUCCESS;
-    }
-    shape->nativeWidth = raster.bitmap.width;
-    shape->nativeHeight = raster.bitmap.height;
-    return FLT_SUCCESS;
-}
-
 std::string overBudget(int width, int height, int64_t limit) {
     return "a " + std::to_string(width) + "x" + std::to_string(height) +
         " picture with what the file holds is over the " + std::to_string(limit) + " pixels one load may create";
@@ -125,16 +105,18 @@ std::string overBudget(int width, int height, int64_t limit) {
 
 } // namespace
 
-PictureShape shapeOf(VectorHandle* drawing) {
+PictureShape shapeOf(VectorHandle* drawing, wpg::io::DrawingSurvey* surveyed) {
     PictureShape shape;
-    vecEnumObjects(drawing, noteRaster, &shape, 0);
-    if (shape.nativeWidth <= 0 || shape.nativeHeight <= 0) shape.nativeWidth = shape.nativeHeight = 0;
-    // One upright bitmap and nothing else is shown at its own pixels, framed
-    // by itself (a WPG1 bitmap's page is not in its pixels' units); any
-    // other picture fits its frame, the page it declares or its extent.
-    if (shape.nativeWidth > 0) vecSetFrameChoice(drawing, VEC_FRAME_DRAWING);
+    wpg::io::DrawingSurvey survey;
+    // A lone upright bitmap is shown at its own pixels; any other picture
+    // fits its frame, the page it declares or its extent.
+    wpg::io::surveyAndFrame(drawing, &survey);
+    shape.hasRaster = survey.countOf(VEC_KIND_RASTER) > 0;
+    shape.nativeWidth = survey.loneBitmapWidth;
+    shape.nativeHeight = survey.loneBitmapHeight;
     vecGetRenderFrame(drawing, &shape.frameA, &shape.frameB);
     vecGetUnitsPerInch(drawing, &shape.unitsPerInch);
+    if (surveyed) *surveyed = survey;
     return shape;
 }
 
@@ -147,40 +129,41 @@ struct PaintWorkSetting {
 };
 
 // Called on the thread that painted: the kernel's last paint there says
+// whether the estimate refused it or the work really spent stopped it, and
 // what a limit that lets it through would be.
 std::string overWorkLimit(VectorHandle* drawing, int width, int height) {
     const int64_t limit = vecPaintWorkLimitFor(width, height);
     const int64_t estimate = vecEstimatePaintWork(drawing, width, height);
+    const int64_t spent = vecPaintWorkSpent();
     int64_t suggested = vecPaintWorkNeeded();
-    if (suggested <= limit) suggested = std::max(estimate + estimate / 2, 2 * limit);
-    return "painting it at " + std::to_string(width) + "x" + std::to_string(height) + " needs about " +
-        std::to_string(std::max(estimate, limit + 1)) +
-        " units of work (a unit is about a nanosecond of one core), over the limit of " + std::to_string(limit) +
-        "; raise it with --max-work " + std::to_string(suggested);
+    if (suggested <= limit) suggested = std::max({estimate + estimate / 2, 2 * limit, spent});
+    const std::string painting = "painting it at " + std::to_string(width) + "x" + std::to_string(height);
+    const std::string units = " units of work (a unit is about a nanosecond of one core)";
+    const std::string raise = "; raise it with --max-work " + std::to_string(suggested);
+    // Stopped while painting, the estimate was under the limit: what was
+    // spent is the number that tells, and it was not yet the whole.
+    if (spent > 0)
+        return painting + " was stopped after " + std::to_string(spent) + units + ", over twice the limit of " +
+            std::to_string(limit) + ", though it was estimated at " + std::to_string(estimate) + raise;
+    return painting + " needs about " + std::to_string(std::max(estimate, limit + 1)) + units + ", over the limit of " +
+        std::to_string(limit) + raise;
 }
 
 namespace {
 
-int32_t countKind(VectorHandle* /*drawing*/, const VecObjectHeader* object, void* user) {
-    auto* counts = static_cast<std::map<std::string, int64_t>*>(user);
-    ++(*counts)[vecKindName(object->kind)];
-    return FLT_SUCCESS;
-}
-
-// The fields wpg info --json gives a loaded picture, for the catalogue.
+// The fields wpg info --json gives a loaded picture, for the catalogue: of
+// the kinds, those the picture holds.
 std::string pictureFacts(VectorHandle* drawing, const RenderSize& size) {
-    std::map<std::string, int64_t> counts;
-    vecEnumObjects(drawing, countKind, &counts, 0);
-    int64_t objects = 0;
+    wpg::io::DrawingSurvey survey;
+    wpg::io::surveyDrawing(drawing, &survey);
     nlohmann::json kinds = nlohmann::json::object();
-    for (const auto& [kind, n] : counts) {
-        kinds[kind] = n;
-        objects += n;
-    }
+    for (int32_t i = 0; i < survey.kinds; ++i)
+        if (survey.byKind[i] > 0) kinds[vecKindName(vecKindAt(i))] = survey.byKind[i];
+    if (survey.otherKinds > 0) kinds["other"] = survey.otherKinds;
     nlohmann::json facts = {
         {"extent", {{drawing->extentA.x, drawing->extentA.y}, {drawing->extentB.x, drawing->extentB.y}}},
         {"layers", vecLayerCount(drawing)},
-        {"objects", objects},
+        {"objects", survey.objects},
         {"objectsByKind", kinds},
         {"inches", {size.inchesX, size.inchesY}},
         {"pixels", {size.width, size.height}},
@@ -201,7 +184,7 @@ std::string writePreview(VectorHandle* drawing, const PictureShape& shape, const
     RenderSettings settings;
     settings.format = OutputFormat::Png;
     std::string problem;
-    if (!resolveSize(request, shape, &settings.size, &problem)) return problem;
+    if (resolveSize(request, shape, &settings.size, &problem) != FLT_SUCCESS) return problem;
     OutputFile out;
     if (!out.open(path)) return "cannot write " + path + ": " + out.error();
     if (writeDrawing(drawing, settings, out, &problem) != FLT_SUCCESS)
@@ -232,7 +215,8 @@ ItemResult renderOne(const RenderJob& job) {
     std::string problem;
     if (job.drawnFrame) vecSetFrameChoice(drawing.get(), VEC_FRAME_DRAWING);
     const PictureShape shape = shapeOf(drawing.get());
-    if (!resolveSize(job.size, shape, &settings.size, &problem)) return {FLT_ERR_INVALID_PARAMETER, {}, problem};
+    if (const int32_t sized = resolveSize(job.size, shape, &settings.size, &problem); sized != FLT_SUCCESS)
+        return {sized, {}, problem};
     settings.pngFilter = shape.hasRaster ? PngFilter::Sub : PngFilter::None;
     if (job.format == OutputFormat::Pdf) settings.pdfDate = fileDate(job.input);
     if (job.format == OutputFormat::Png && !pixels.settle(int64_t{settings.size.width} * settings.size.height))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch.h"
+#include "picture_io/drawing_survey.h"
 #include "picture_io/output_limits.h"
 #include "render_options.h"
 
@@ -45,8 +46,9 @@ struct RenderJob {
 ItemResult renderOne(const RenderJob& job);
 
 // What sizing needs to know of a loaded drawing: its extent and, for a
-// picture that is a single upright raster, that raster's pixel size.
-PictureShape shapeOf(VectorHandle* drawing);
+// picture that is a single upright raster, that raster's pixel size; a lone
+// raster is framed by itself. `survey` (may be null) gets what was counted.
+PictureShape shapeOf(VectorHandle* drawing, wpg::io::DrawingSurvey* survey = nullptr);
 
 } // namespace wpgtool
 

@@ -161,7 +161,7 @@ bool parseSize(const std::string& text, int* width, int* height) {
     return parseDimension(text.substr(0, x), width) && parseDimension(text.substr(x + 1), height);
 }
 
-bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message) {
+int32_t resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message) {
     double spanX = shape.frameB.x - shape.frameA.x, spanY = shape.frameB.y - shape.frameA.y;
     if (!std::isfinite(spanX) || spanX < 0) spanX = 0;
     if (!std::isfinite(spanY) || spanY < 0) spanY = 0;
@@ -176,8 +176,8 @@ bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSi
     if (empty && !native) aspectX = aspectY = 1;
 
     const auto tooLarge = [&](const std::string& what) {
-        *message = what + " gives a picture larger than 32767 pixels on a side";
-        return false;
+        *message = what + " gives a picture larger than " + std::to_string(kMaxSide) + " pixels on a side";
+        return FLT_ERR_PAGE_TOO_LARGE;
     };
 
     double w = 0, h = 0;
@@ -199,7 +199,7 @@ bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSi
     } else if (request.dpi > 0) {
         if (empty) {
             *message = "the drawing has no extent to measure at --dpi";
-            return false;
+            return FLT_ERR_INVALID_PARAMETER;
         }
         w = spanX * request.dpi / shape.unitsPerInch;
         h = spanY * request.dpi / shape.unitsPerInch;
@@ -220,7 +220,7 @@ bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSi
     if (native && size->width % shape.nativeWidth == 0 && size->height % shape.nativeHeight == 0 &&
         size->width / shape.nativeWidth == size->height / shape.nativeHeight)
         size->repeat = size->width / shape.nativeWidth;
-    return true;
+    return FLT_SUCCESS;
 }
 
 } // namespace wpgtool

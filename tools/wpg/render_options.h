@@ -62,7 +62,7 @@ struct SizeRequest {
 };
 
 constexpr int kFittedSide = 1024;
-constexpr int kMaxSide = 32767;
+constexpr int kMaxSide = IMG_MAX_PAINT_SIDE;
 // Pixels of a size option are taken at 96 per inch on a PDF or PS page,
 // as browsers and rsvg-convert take them.
 constexpr double kCssPixelsPerInch = 96.0;
@@ -97,9 +97,10 @@ struct RenderSize {
 // The rendering's size: a raster-only picture at its native size, any other
 // fitted to kFittedSide on its longer side; --dpi from the frame in the
 // drawing's units per inch; --zoom multiplies; -w/-h replace it (fit or stretch). An
-// empty extent counts as a square. False, with a message, when the result
-// would be outside 1..kMaxSide.
-bool resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message);
+// empty extent counts as a square. FLT_SUCCESS, or with a message
+// FLT_ERR_PAGE_TOO_LARGE when the result would be longer than kMaxSide and
+// FLT_ERR_INVALID_PARAMETER when --dpi has no extent to measure.
+int32_t resolveSize(const SizeRequest& request, const PictureShape& shape, RenderSize* size, std::string* message);
 
 } // namespace wpgtool
 

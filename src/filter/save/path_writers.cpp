@@ -280,9 +280,7 @@ bool writeOpenCorners(Wpg2WriteContext* context, const FigureSpan& f, const Curv
         writeFigure(context, prefix, nodes, f.count, false);
         return true;
     }
-    putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes + 2 * w.coordBytes * f.count));
-    putU16(w, outline);
-    putCoordCount(w, f.count);
+    putPolylineStart(w, WrittenPrefix{outline}, f.count);
     for (int64_t i = 0; i < f.count && recordsOk(w); ++i) {
         putCoord(w, nodes[i].x);
         putCoord(w, nodes[i].y);
@@ -412,9 +410,7 @@ int32_t writePathObject(Wpg2WriteContext* context, const VecPath* path, const Ve
         // No figure at all: an empty Polyline keeps the object's place, and
         // reads back as the empty polyline that writes it again.
         const bool visible = writePenStep(context, pen, false);
-        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes));
-        putU16(w, visible ? kObjOutline : 0);
-        putCoordCount(w, 0);
+        putPolylineStart(w, WrittenPrefix{visible ? kObjOutline : uint16_t{0}}, 0);
         return FLT_SUCCESS;
     }
     const int32_t hatched = hatchOutline(context, &path->brush, o);
@@ -486,9 +482,7 @@ int32_t writeTextOutlines(Wpg2WriteContext* context, const VecPointList* list, c
         // A text without glyphs still counts in the drawing's extent at its
         // position: an undrawn one-point Polyline keeps it there.
         RecordWriter& w = *context->out;
-        putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + 3 * w.coordBytes));
-        putU16(w, 0);
-        putCoordCount(w, 1);
+        putPolylineStart(w, WrittenPrefix{}, 1);
         putCoord(w, position.x);
         putCoord(w, position.y);
         return FLT_SUCCESS;

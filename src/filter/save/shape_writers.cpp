@@ -12,9 +12,7 @@ namespace {
 uint16_t outlineFlag(bool penVisible) { return penVisible ? kObjOutline : 0; }
 
 void putPolylineRecord(RecordWriter& w, uint16_t flags, const VecPoint* points, int64_t count) {
-    putRecordHeader(w, kWpg2Polyline, 0, static_cast<uint32_t>(2 + w.coordBytes + 2 * w.coordBytes * count));
-    putU16(w, flags);
-    putCoordCount(w, count);
+    putPolylineStart(w, WrittenPrefix{flags}, count);
     for (int64_t i = 0; i < count && recordsOk(w); ++i) {
         putCoord(w, points[i].x);
         putCoord(w, points[i].y);

@@ -4,8 +4,8 @@
 // of the table written at the start, each outline goes out as the record
 // that carries its figures (Polyline, Polygon, Curved Polyline, Closed
 // Bezier Figure), text as Graphics Text and rasters as run-length coded
-// Bitmap type 2 records over their box. The reader's own tables say what a
-// fill or line style number draws.
+// Bitmap type 2 records over their box. The format's tables, which the
+// reader reads by too, say what a fill or line style number draws.
 #include "filter/save_wpg1/wpg1_writer.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include "filter/alloc_tag.h"
 #include "filter/save/record_writer.h"
 #include "filter/save/saved_frame.h"
-#include "filter/wpg1/detect.h"
 #include "filter/wpg1/fill_styles.h"
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"

@@ -17,9 +17,6 @@ int32_t isWpg1File(ImgFile file);
 // FLT_ERR_FILE_READ when a byte of its encoding cannot be read.
 int32_t readWpg1Length(ImgFile file);
 
-// Data bytes of a WPG1 Start WPG record.
-constexpr int32_t kWpg1StartWpgLength = 6;
-
 // With the file just after a 0x0F type byte that follows End WPG: true when
 // a whole Start WPG record follows (length 6 and its six bytes), so another
 // picture begins; anything shorter is stray data after the last picture.

@@ -24,24 +24,30 @@ constexpr uint8_t kWpg1LengthEscape = 0xFF;
 constexpr uint16_t kWpg1LongLengthFlag = 0x8000;
 constexpr int32_t kWpg1MaxLengthSize = 5;
 
+// Writes `length` (below 2^31) in the long form, whatever its size.
+inline void encodeWpg1LongLength(uint8_t out[kWpg1MaxLengthSize], uint32_t length) {
+    const uint32_t high = kWpg1LongLengthFlag | (length >> 16);
+    out[0] = kWpg1LengthEscape;
+    out[1] = static_cast<uint8_t>(high);
+    out[2] = static_cast<uint8_t>(high >> 8);
+    out[3] = static_cast<uint8_t>(length);
+    out[4] = static_cast<uint8_t>(length >> 8);
+}
+
 // Writes `length` (below 2^31) in the shortest form; answers the bytes
 // written.
 inline int32_t encodeWpg1Length(uint8_t out[kWpg1MaxLengthSize], uint32_t length) {
-    auto word = [&](int32_t at, uint32_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
     if (length < kWpg1LengthEscape) {
         out[0] = static_cast<uint8_t>(length);
         return 1;
     }
-    out[0] = kWpg1LengthEscape;
     if (length < kWpg1LongLengthFlag) {
-        word(1, length);
+        out[0] = kWpg1LengthEscape;
+        out[1] = static_cast<uint8_t>(length);
+        out[2] = static_cast<uint8_t>(length >> 8);
         return 3;
     }
-    word(1, kWpg1LongLengthFlag | (length >> 16));
-    word(3, length & 0xFFFF);
+    encodeWpg1LongLength(out, length);
     return kWpg1MaxLengthSize;
 }
 
@@ -163,6 +169,9 @@ constexpr uint8_t kWpg1RepeatRows = 0x00;
 // Graphics Text Attributes: the fields the reader takes, the record's
 // fewest bytes.
 constexpr int32_t kWpg1TextAttributesLength = wpg1RecordKind(kWpg1GraphicsTextAttributes).minLength;
+// Data bytes of a Start WPG record, which holds exactly those.
+constexpr int32_t kWpg1StartWpgLength = wpg1RecordKind(kWpg1StartWpg).minLength;
+static_assert(wpg1RecordKind(kWpg1StartWpg).exactLength);
 
 // Typeface codes and the Windows pitch and family each reads as (the
 // family in the high nibble); every other code reads as 0 and is written

@@ -82,18 +82,12 @@ struct VarInt {
 constexpr uint8_t kVarIntEscape = 0xFF;
 constexpr uint8_t kVarIntLongMark = 0x80;
 constexpr int32_t kVarIntMaxSize = 5;
-// Writes `value` (below 2^24) in the long form.
-inline void encodeLongVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) {
-    out[0] = kVarIntEscape;
-    out[1] = static_cast<uint8_t>(value >> 16);
-    out[2] = kVarIntLongMark;
-    out[3] = static_cast<uint8_t>(value);
-    out[4] = static_cast<uint8_t>(value >> 8);
-}
 // WPG2 kept WPG1's record length form, its long form narrowed to 24 bits:
-// the shortest form of a value below 2^24 is WPG1's.
+// both forms of a value below 2^24 are WPG1's.
 static_assert(kVarIntEscape == kWpg1LengthEscape && kVarIntMaxSize == kWpg1MaxLengthSize &&
               kVarIntLongMark << 8 == kWpg1LongLengthFlag);
+// Writes `value` (below 2^24) in the long form.
+inline void encodeLongVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) { encodeWpg1LongLength(out, value); }
 // Writes `value` (below 2^24) in the shortest form that reads back as it;
 // answers the bytes written.
 inline int32_t encodeVarInt(uint8_t out[kVarIntMaxSize], uint32_t value) { return encodeWpg1Length(out, value); }

@@ -30,6 +30,9 @@ struct DeviceBox {
         x2 = std::max(x2, x);
         y2 = std::max(y2, y);
     }
+    // Empty only when neither side has extent (nothing added, or all of it
+    // at one point): a level or upright straight line has a box of no
+    // area, yet its pen paints it, so its terms must still be counted.
     bool empty() const { return !(x2 > x1) && !(y2 > y1); }
     DeviceBox grown(double by) const { return {x1 - by, y1 - by, x2 + by, y2 + by}; }
     double widthWithin(const PictureBox& p) const { return std::fmax(0.0, std::fmin(x2, p.x2) - std::fmax(x1, p.x1)); }
@@ -94,9 +97,14 @@ struct PathTerms {
     void close() { to(startX, startY); }
 };
 
+// Pi as the crossing terms were written when kWorkTerms' weights were
+// fitted to them: kPi moves every estimate with crossings in its seventh
+// digit, and vecEstimatePaintWork's answer by a unit here and there.
+constexpr double kFittedPi = 3.14159;
+
 // Crossings of the edges of a path with each other, expected for segments
 // of that total length laid at random over its box.
-double crossings(double length, double area) { return length * length / (3.14159 * std::fmax(area, 64.0)); }
+double crossings(double length, double area) { return length * length / (kFittedPi * std::fmax(area, 64.0)); }
 
 // What the scan converter does with a path's edges over `rowsSpanned` rows.
 // Where no edge starts, ends or crosses another, a row costs little; a busy
@@ -129,6 +137,10 @@ struct Terms {
     }
 };
 
+// A side of the picture in the whole pixels the band and limit rules take,
+// a picture past a billion pixels as a billion.
+int32_t wholePixels(double side) { return static_cast<int32_t>(std::fmin(side, 1.0e9)); }
+
 // The output an estimate is for: the picture, the bands it is painted in
 // and the drawing's layout of hatches and dashes.
 struct Output {
@@ -137,11 +149,8 @@ struct Output {
     double bandRows = 1.0;
     double bands = 1.0;
     Output(const PictureBox& p, const VecLineLayout& l) : picture(p), layout(l) {
-        const double w = p.width(), h = p.height();
-        const int32_t rows =
-            bandRowsFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9)));
-        bandRows = std::fmax(rows, 1);
-        bands = std::fmax(std::ceil(h / bandRows), 1.0);
+        bandRows = std::fmax(bandRowsFor(wholePixels(p.width()), wholePixels(p.height())), 1);
+        bands = std::fmax(std::ceil(p.height() / bandRows), 1.0);
     }
     // The bands that rows top to bottom reach into (each replays the
     // object), at least one.
@@ -304,16 +313,18 @@ void oneObjectTerms(const VecObjectHeader* o, const KindFields& f, const ViewTra
 }
 
 // The object's terms on one pass, and with `withReplays`, those of the
-// passes its bands and strips add. Answers the work on one pass of an
-// object that may be painted in strips, else 0.
-double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Output& out, Terms& terms,
-                   bool withReplays = true) {
+// passes its bands and strips add. `stripWork`, when given, gets the work
+// on one pass of an object that may be painted in strips, else 0.
+Terms objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Output& out, bool withReplays,
+                  double* stripWork = nullptr) {
+    Terms terms;
+    if (stripWork != nullptr) *stripWork = 0.0;
     const KindFields* f = fieldsOf(o);
-    if (!f) return 0.0;
-    Terms one;
+    if (!f) return terms;
     Replays replays;
-    oneObjectTerms(o, *f, view, out.picture, out.layout, one, replays);
-    const double onePass = mayNeedStrips(o) ? one.work() : 0.0;
+    oneObjectTerms(o, *f, view, out.picture, out.layout, terms, replays);
+    const double onePass = mayNeedStrips(o) ? terms.work() : 0.0;
+    if (stripWork != nullptr) *stripWork = onePass;
     if (withReplays && replays.bottom >= replays.top) {
         double passes = out.passes(replays.top, replays.bottom);
         if (onePass > kStripWork) {
@@ -321,12 +332,11 @@ double objectTerms(const VecObjectHeader* o, const ViewTransform& view, const Ou
             passes *= stripsFor(onePass, std::fmin(out.bandRows, pictureRows), pictureRows);
         }
         const double again = passes - 1.0;
-        one.add(WorkTerm::Objects, again);
-        one.add(WorkTerm::ReplaySegments, replays.segmentsPerPass * again);
-        one.add(WorkTerm::Glyphs, replays.glyphs * again);
+        terms.add(WorkTerm::Objects, again);
+        terms.add(WorkTerm::ReplaySegments, replays.segmentsPerPass * again);
+        terms.add(WorkTerm::Glyphs, replays.glyphs * again);
     }
-    for (int i = 0; i < kWorkTermCount; ++i) terms.t[i] += one.t[i];
-    return onePass;
+    return terms;
 }
 
 int64_t clockNanos(clockid_t clock) {
@@ -395,37 +405,49 @@ PaintWorkRecord& lastPaintWork() { return t_lastPaint; }
 
 namespace {
 
-double objectWork(const VecObjectHeader* o, const ViewTransform& view, const Output& out, bool withReplays,
-                  double* onePass = nullptr) {
-    Terms terms;
-    const double one = objectTerms(o, view, out, terms, withReplays);
-    if (onePass != nullptr) *onePass = one;
-    return terms.work();
-}
-
 // The terms of painting the output once, whatever is on it.
 void outputTerms(const Output& out, Terms& terms) {
     terms.add(WorkTerm::Bands, out.bands);
     terms.add(WorkTerm::PicturePixels, out.picture.area());
 }
 
+// What the estimate's one walk over a drawing sums: the terms of the
+// output and of every object, and the work, added object by object.
+struct DrawingTerms {
+    Terms terms;
+    double work = 0.0;
+    double objects = 0.0;
+};
+
 struct Tally {
     const ViewTransform* view;
     const Output* out;
-    double stopAbove;
     std::vector<StripWork>* costly;
-    double work = 0.0;
-    double objects = 0.0;
+    DrawingTerms sum;
 };
 
 int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* t = static_cast<Tally*>(user);
     double onePass = 0.0;
-    t->work += objectWork(object, *t->view, *t->out, true, &onePass);
+    const Terms one = objectTerms(object, *t->view, *t->out, true, &onePass);
+    t->sum.work += one.work();
+    for (int i = 0; i < kWorkTermCount; ++i) t->sum.terms.t[i] += one.t[i];
     if (t->costly != nullptr && onePass > kStripWork) t->costly->push_back({object, onePass});
-    t->objects += 1.0;
-    // Past the limit the sum is not needed: stop the walk.
-    return t->work > t->stopAbove ? 0 : 1;
+    t->sum.objects += 1.0;
+    return 1;
+}
+
+DrawingTerms tallyDrawing(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
+                          std::vector<StripWork>* costly) {
+    VecLineLayout layout{};
+    vecGetLineLayout(drawing, &layout);
+    const Output out(picture, layout);
+    if (costly != nullptr) costly->clear();
+    Tally tally{&view, &out, costly, {}};
+    outputTerms(out, tally.sum.terms);
+    tally.sum.work = tally.sum.terms.work();
+    vecEnumObjects(drawing, &tallyOne, &tally, 0);
+    return tally.sum;
 }
 
 } // namespace
@@ -445,50 +467,24 @@ double stripsFor(double work, double rows, double pictureRows) {
 
 double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view, const PictureBox& picture,
                        const VecLineLayout& layout) {
-    return objectWork(object, view, Output(picture, layout), false);
+    return objectTerms(object, view, Output(picture, layout), false).work();
 }
 
 void paintWorkTerms(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                     double (&terms)[kWorkTermCount]) {
-    VecLineLayout layout{};
-    vecGetLineLayout(drawing, &layout);
-    const Output out(picture, layout);
-    struct Sum {
-        const ViewTransform* view;
-        const Output* out;
-        Terms terms;
-    } sum{&view, &out, {}};
-    vecEnumObjects(
-        drawing,
-        [](VectorHandle*, const VecObjectHeader* object, void* user) -> int32_t {
-            auto* s = static_cast<Sum*>(user);
-            objectTerms(object, *s->view, *s->out, s->terms);
-            return 1;
-        },
-        &sum, 0);
-    outputTerms(out, sum.terms);
+    const DrawingTerms sum = tallyDrawing(drawing, view, picture, nullptr);
     for (int i = 0; i < kWorkTermCount; ++i) terms[i] = sum.terms.t[i];
 }
 
 double workLimitFor(const PictureBox& picture) {
-    const double w = picture.width(), h = picture.height();
-    return static_cast<double>(
-        vecPaintWorkLimitFor(static_cast<int32_t>(std::fmin(w, 1.0e9)), static_cast<int32_t>(std::fmin(h, 1.0e9))));
+    return static_cast<double>(vecPaintWorkLimitFor(wholePixels(picture.width()), wholePixels(picture.height())));
 }
 
-double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
-                         double* objects, std::vector<StripWork>* costly) {
-    VecLineLayout layout{};
-    vecGetLineLayout(drawing, &layout);
-    const Output out(picture, layout);
-    if (costly != nullptr) costly->clear();
-    Tally tally{&view, &out, stopAbove, costly};
-    Terms once;
-    outputTerms(out, once);
-    tally.work = once.work();
-    vecEnumObjects(drawing, &tallyOne, &tally, 0);
-    if (objects != nullptr) *objects = tally.objects;
-    return tally.work;
+double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double* objects,
+                         std::vector<StripWork>* costly) {
+    const DrawingTerms sum = tallyDrawing(drawing, view, picture, costly);
+    if (objects != nullptr) *objects = sum.objects;
+    return sum.work;
 }
 
 int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
@@ -496,8 +492,7 @@ int32_t checkPaintWork(VectorHandle* drawing, const ViewTransform& view, const P
     PaintWorkRecord& record = lastPaintWork();
     record = PaintWorkRecord{};
     record.limit = workLimitFor(picture);
-    // Walked to the end either way: a refusal names the whole work.
-    record.estimate = estimatePaintWork(drawing, view, picture, INFINITY, &record.objects, costly);
+    record.estimate = estimatePaintWork(drawing, view, picture, &record.objects, costly);
     record.refused = record.estimate > kEstimateGate * record.limit;
     return record.refused ? FLT_ERR_WORK_LIMIT : FLT_SUCCESS;
 }
@@ -531,20 +526,27 @@ int64_t vecPaintWorkNeeded(void) {
     if (!r.refused) return 0;
     // A limit under which the estimate passes and the backstop leaves room
     // for three times the estimate (the model is right within that), or for
-    // the work projected from what was spent.
+    // the work projected from what was spent: never less than what was
+    // spent, so that the backstop leaves as much again as went before it.
     double needed = 1.5 * r.estimate;
     if (r.stoppedWhilePainting) {
         const double projected = r.spent / std::clamp(r.doneFraction, 0.01, 1.0);
-        needed = std::fmax(needed, 1.5 * projected / wpg::vec::kSpentBackstop);
+        needed = std::fmax(needed, std::fmax(1.5 * projected / wpg::vec::kSpentBackstop, r.spent));
     }
     needed = std::fmax(std::ceil(needed), r.limit + 1.0);
     return needed < 9.0e18 ? static_cast<int64_t>(needed) : INT64_MAX;
 }
 
+int64_t vecPaintWorkSpent(void) {
+    const wpg::vec::PaintWorkRecord& r = wpg::vec::lastPaintWork();
+    if (!r.stoppedWhilePainting) return 0;
+    return r.spent < 9.0e18 ? static_cast<int64_t>(r.spent) : INT64_MAX;
+}
+
 int64_t vecEstimatePaintWork(VectorHandle* drawing, int32_t width, int32_t height) {
     if (!wpg::vec::drawingState(drawing) || width <= 0 || height <= 0) return 0;
     const wpg::vec::PictureBox picture{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
-    const double work = wpg::vec::estimatePaintWork(drawing, wpg::vec::drawingView(drawing), picture, 9.0e18);
+    const double work = wpg::vec::estimatePaintWork(drawing, wpg::vec::drawingView(drawing), picture);
     return work < 9.0e18 ? static_cast<int64_t>(work) : INT64_MAX;
 }
 

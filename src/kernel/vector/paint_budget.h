@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "kernel/vector/paint_internal.h"
@@ -62,7 +63,6 @@ enum class WorkTerm {
     TextCrowding, // rows of a text's line on the output, times its glyphs squared over 1000
     PicturePixels, // the output's pixels, once: surfaces, band copies
 };
-constexpr int kWorkTermCount = 26;
 
 struct WorkTermInfo {
     WorkTerm term;
@@ -70,7 +70,8 @@ struct WorkTermInfo {
     const char* name;
 };
 
-constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
+// Each term's row, in the order of WorkTerm.
+constexpr WorkTermInfo kWorkTerms[] = {
     {WorkTerm::Objects, 0.0, "objects"},
     {WorkTerm::Bands, 2680.0, "bands"},
     {WorkTerm::FillSegments, 0.0, "fill segments"},
@@ -98,6 +99,7 @@ constexpr WorkTermInfo kWorkTerms[kWorkTermCount] = {
     {WorkTerm::TextCrowding, 61.9, "text crowding"},
     {WorkTerm::PicturePixels, 0.00135, "picture pixels"},
 };
+constexpr int kWorkTermCount = static_cast<int>(std::size(kWorkTerms));
 static_assert([] {
     for (int i = 0; i < kWorkTermCount; ++i)
         if (static_cast<int>(kWorkTerms[i].term) != i) return false;
@@ -224,10 +226,10 @@ double objectPaintWork(const VecObjectHeader* object, const ViewTransform& view,
                        const VecLineLayout& layout);
 
 // The work of painting the drawing onto `picture` under `view`, in units
-// of about a nanosecond of one core; counting stops once past `stopAbove`.
+// of about a nanosecond of one core, over every object.
 // `objects`, when given, gets the number of objects counted.
 // `costly`, when given, gets the objects to paint in strips.
-double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture, double stopAbove,
+double estimatePaintWork(VectorHandle* drawing, const ViewTransform& view, const PictureBox& picture,
                          double* objects = nullptr, std::vector<StripWork>* costly = nullptr);
 
 // 1, or FLT_ERR_WORK_LIMIT when the estimate is over this thread's limit by

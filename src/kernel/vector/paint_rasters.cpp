@@ -13,14 +13,12 @@ namespace wpg::vec {
 
 namespace {
 
-constexpr int32_t kMaxCairoImageSide = 32767;
-
 // Whether painting can draw the bitmap at all.
 bool paintable(const ImgBitmap& b) {
     const int32_t bpp = b.bitsPerPixel;
     if (b.pixels == nullptr || b.width <= 0 || b.height <= 0) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
-    if (b.width > kMaxCairoImageSide || b.height > kMaxCairoImageSide) return false;
+    if (b.width > IMG_MAX_PAINT_SIDE || b.height > IMG_MAX_PAINT_SIDE) return false;
     return b.bytesPerRow >= (static_cast<int64_t>(b.width) * bpp + 7) / 8;
 }
 

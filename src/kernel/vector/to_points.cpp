@@ -1,5 +1,4 @@
 // Objects as paths of points and Windows path point kinds.
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -13,8 +12,10 @@ namespace wpg::vec {
 
 namespace {
 
-// Counted for the tests that prove a writer converts each object once.
-std::atomic<int64_t> g_pointConversions{0};
+// Counted for the tests that prove a writer converts each object once; per
+// thread, so that writers converting on many threads at once do not share
+// one counter's cache line.
+thread_local int64_t t_pointConversions = 0;
 
 VecPoint at(double x, double y) { return worldPoint(x, y); }
 
@@ -124,7 +125,7 @@ using namespace wpg::vec;
 extern "C" {
 
 int32_t vecObjectToPoints(const void* record, VecPointList* list) {
-    g_pointConversions.fetch_add(1, std::memory_order_relaxed);
+    ++t_pointConversions;
     if (!list) return FLT_ERR_INVALID_PARAMETER;
     list->count = 0;
     list->points = nullptr;
@@ -133,7 +134,7 @@ int32_t vecObjectToPoints(const void* record, VecPointList* list) {
     return guarded([&]() -> int32_t { return objectToPoints(static_cast<const VecObjectHeader*>(record), list); });
 }
 
-int64_t vecDebugPointConversions(void) { return g_pointConversions.load(std::memory_order_relaxed); }
+int64_t vecDebugPointConversions(void) { return t_pointConversions; }
 
 int32_t vecFreePoints(VecPointList* list) {
     if (!list) return FLT_ERR_INVALID_PARAMETER;
