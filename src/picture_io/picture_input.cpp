@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -126,7 +127,9 @@ bool PictureInput::fromDescriptor(int fd, const std::string& shown, Problem* pro
             *problem = makeProblem(ProblemKind::InputTooLarge, tooLarge(shown));
             return false;
         }
-        owned_.reserve(static_cast<size_t>(st.st_size));
+        // Its bytes and the one past them that tells its end, with no copy
+        // while it grows.
+        owned_.reserve(static_cast<size_t>(st.st_size) + 1);
     } else {
         // Room for the whole budget at once: untouched pages cost nothing,
         // and the stream is never copied while it grows.
@@ -149,7 +152,10 @@ bool PictureInput::fromDescriptor(int fd, const std::string& shown, Problem* pro
             *problem = makeProblem(ProblemKind::InputTooLarge, tooLarge(shown));
             return false;
         }
-        const size_t want = room < kStreamChunk ? room : kStreamChunk;
+        // Within the room already reserved while there is some: growing
+        // past it would copy everything read so far.
+        const size_t reserved = owned_.capacity() - have;
+        const size_t want = std::min({room, kStreamChunk, reserved > 0 ? reserved : room});
         try {
             owned_.resize(have + want);
         } catch (const std::bad_alloc&) {

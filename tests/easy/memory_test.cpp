@@ -3,6 +3,8 @@
 // budgets the tool applies.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -204,6 +206,62 @@ TEST(EasyMemory, ConversionsKeepToTheOutputByteLimit) {
     std::thread([&] { elsewhere = wpgSetOutputByteLimit(-1); }).join();
     EXPECT_EQ(elsewhere, WPG_OUTPUT_BYTE_LIMIT);
     EXPECT_EQ(wpgSetOutputByteLimit(previous), 0);
+}
+
+// The CPU seconds of a child process that renders `path` at width x height
+// through the easy interface, and its answer (-1000 when it did not say).
+struct TimedRender {
+    int32_t result = -1000;
+    double cpuSeconds = -1.0;
+};
+TimedRender renderInChild(const std::string& path, int32_t width, int32_t height) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        std::vector<uint8_t> pixels(size_t{4} * width * height);
+        const int32_t result = wpgRenderRgba(path.c_str(), width, height, pixels.data(), 4 * width);
+        _exit(write(ends[1], &result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    close(ends[1]);
+    TimedRender run;
+    int32_t result = 0;
+    if (read(ends[0], &result, sizeof result) == sizeof result) run.result = result;
+    close(ends[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid)
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return run;
+}
+
+// Long texts, each one object whose line is filled as one path, are
+// refused before painting, or painted or stopped within about the backstop
+// (twice the default limit, 2^31 units a megapixel and a fifth of a
+// megapixel at least, a unit about a nanosecond of one core), at 1024 x 768
+// and as a 256-pixel thumbnail, as in the tool.
+TEST(EasyMemory, LongTextsAreStoppedWithinTheBackstop) {
+    struct Text {
+        int count, characters;
+    };
+    const Text texts[] = {{1, 55000}, {1, 60000}, {16, 65000}};
+    const struct Size {
+        int32_t width, height;
+        double backstopSeconds;
+    } sizes[] = {{1024, 768, 2 * 0.75 * 2.147483648}, {256, 256, 2 * 0.2 * 2.147483648}};
+    for (const Text& text : texts) {
+        wpgtest::TempFile file(wpgtest::longTexts(text.count, text.characters));
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::to_string(text.count) + " x " + std::to_string(text.characters) + " at " +
+                         std::to_string(size.width));
+            const TimedRender run = renderInChild(file.path(), size.width, size.height);
+            EXPECT_TRUE(run.result == FLT_SUCCESS || run.result == FLT_ERR_WORK_LIMIT) << run.result;
+            EXPECT_GE(run.cpuSeconds, 0.0);
+            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5);
+        }
+    }
 }
 
 } // namespace

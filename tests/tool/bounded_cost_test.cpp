@@ -193,6 +193,63 @@ TEST(WpgBoundedCost, AnOutputTooLongIsRefusedAsAPageTooLarge) {
     }
 }
 
+// Standard input is held once, in place: a picture read from it, as a
+// file or through a pipe, costs its bytes beside what reading it by name
+// costs (a file once cost twice them, copied as its buffer grew past its
+// size), and an endless stream stops at the byte budget.
+TEST(WpgBoundedCost, StandardInputIsHeldOnce) {
+    TempDir dir;
+    const std::string path = dir.file("records.wpg");
+    constexpr long kPictureKb = 32 * 1024, kBudgetKb = 256 * 1024, kSlackKb = 16 * 1024;
+    wpgtest::writeFileBytes(path, wpgtest::emptyRecords(size_t{kPictureKb} * 1024));
+    const MeasuredRun byName = runMeasured(dir, {"info", path});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    for (const MeasuredInput from : {MeasuredInput::File, MeasuredInput::Pipe}) {
+        SCOPED_TRACE(from == MeasuredInput::File ? "a file" : "a pipe");
+        const MeasuredRun run = runMeasured(dir, {"info", "-"}, from, path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_GT(run.peakKb - byName.peakKb, kPictureKb / 2) << "the bytes were held";
+        EXPECT_LT(run.peakKb - byName.peakKb, kPictureKb + kSlackKb);
+    }
+    const MeasuredRun endless = runMeasured(dir, {"info", "-"}, MeasuredInput::File, "/dev/zero");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_NE(endless.err.find("holds more than 268435456 bytes"), std::string::npos) << endless.err;
+    EXPECT_LT(endless.peakKb - byName.peakKb, kBudgetKb + kSlackKb);
+}
+
+// Long texts, each one object whose line is filled as one path: refused
+// before painting, or painted or stopped within about the backstop (twice
+// the default limit: 2^31 units a megapixel, a fifth of a megapixel at
+// least, a unit about a nanosecond of one core) at 1024 x 768 and as a
+// 256-pixel thumbnail. The 55,000 characters are estimated just under the
+// limit at 1024 and take seconds there.
+TEST(WpgBoundedCost, LongTextsAreStoppedWithinTheBackstop) {
+    TempDir dir;
+    struct Text {
+        int count, characters;
+    };
+    const Text texts[] = {{1, 55000}, {1, 60000}, {16, 65000}};
+    const struct Size {
+        const char* size;
+        double backstopSeconds;
+    } sizes[] = {{"1024x768", 2 * 0.75 * 2.147483648}, {"256x256", 2 * 0.2 * 2.147483648}};
+    for (const Text& text : texts) {
+        const std::string path = dir.file("text.wpg");
+        wpgtest::writeFileBytes(path, wpgtest::longTexts(text.count, text.characters));
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::to_string(text.count) + " x " + std::to_string(text.characters) + " at " + size.size);
+            const MeasuredRun run =
+                runMeasured(dir, {"render", "-q", "--size", size.size, path, "-o", dir.file("t.png")});
+            ASSERT_GE(run.status, 0);
+            EXPECT_LE(run.status, 1) << run.err;
+            if (run.status == 1) {
+                EXPECT_NE(run.err.find("FLT_ERR_WORK_LIMIT"), std::string::npos) << run.err;
+            }
+            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5);
+        }
+    }
+}
+
 // SVG, PDF, PS and EPS outputs are held to a byte limit the user can
 // raise: over it nothing is written and the message names the limit.
 TEST(WpgBoundedCost, VectorOutputsStopAtTheirByteLimit) {

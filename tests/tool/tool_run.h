@@ -84,15 +84,39 @@ struct MeasuredRun {
     int status = -1;
     long peakKb = -1;
     long pageFaults = -1; // minor and major
+    double cpuSeconds = -1; // user and system, every thread
     std::string err;
 };
 
+// Where the tool's standard input comes from: the file `input` opened, or
+// copied into a pipe by a process of its own.
+enum class MeasuredInput { None, File, Pipe };
+
 // The tool with these arguments, its output thrown away, its errors kept,
 // and what the child itself used, from wait4.
-inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<std::string>& arguments) {
+inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<std::string>& arguments,
+                               MeasuredInput from = MeasuredInput::None, const std::string& input = "") {
     const std::string errPath = dir.file("stderr.txt");
     const pid_t pid = fork();
     if (pid == 0) {
+        if (from == MeasuredInput::File) {
+            const int source = open(input.c_str(), O_RDONLY);
+            if (source < 0 || dup2(source, 0) < 0) _exit(127);
+        } else if (from == MeasuredInput::Pipe) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(127);
+            if (fork() == 0) {
+                close(ends[0]);
+                const int source = open(input.c_str(), O_RDONLY);
+                char chunk[1 << 16];
+                ssize_t n;
+                while (source >= 0 && (n = read(source, chunk, sizeof chunk)) > 0)
+                    if (write(ends[1], chunk, static_cast<size_t>(n)) != n) break;
+                _exit(0);
+            }
+            close(ends[1]);
+            if (dup2(ends[0], 0) < 0) _exit(127);
+        }
         // Under AddressSanitizer freed blocks wait in a quarantine (256 MB by
         // default) before they are reused, which would count as the tool's
         // peak; a small one keeps the measure the tool's own.
@@ -118,6 +142,8 @@ inline MeasuredRun runMeasured(const wpgtest::TempDir& dir, const std::vector<st
         run.status = WEXITSTATUS(status);
         run.peakKb = usage.ru_maxrss;
         run.pageFaults = usage.ru_minflt + usage.ru_majflt;
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
     run.err = slurp(errPath);
     return run;

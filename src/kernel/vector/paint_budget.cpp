@@ -428,11 +428,11 @@ struct Tally {
 
 int32_t tallyOne(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* t = static_cast<Tally*>(user);
-    double onePass = 0.0;
-    const Terms one = objectTerms(object, *t->view, *t->out, true, &onePass);
+    double stripWork = 0.0;
+    const Terms one = objectTerms(object, *t->view, *t->out, true, &stripWork);
     t->sum.work += one.work();
     for (int i = 0; i < kWorkTermCount; ++i) t->sum.terms.t[i] += one.t[i];
-    if (t->costly != nullptr && onePass > kStripWork) t->costly->push_back({object, onePass});
+    if (t->costly != nullptr && stripWork > kStripWork) t->costly->push_back({object, stripWork});
     t->sum.objects += 1.0;
     return 1;
 }
