@@ -164,6 +164,9 @@ TEST(WpgBoundedCost, AStoppedPaintingNamesTheWorkSpent) {
     EXPECT_EQ(numberAfter(stopped.err, "estimated at "), estimate) << stopped.err;
     const long long suggested = numberAfter(stopped.err, "--max-work ");
     EXPECT_GE(suggested, spent) << stopped.err;
+    // Projected from how far every pass came, the objects outside a band
+    // counted, not many times what the whole takes.
+    EXPECT_LT(suggested, 10 * spent) << stopped.err;
     EXPECT_FALSE(std::filesystem::exists(out)) << "a stopped painting writes no file";
     const MeasuredRun passed =
         runMeasured(dir, {"render", "-q", "--threads", "1", "--max-work", std::to_string(suggested), path, "-o", out});
