@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/readers.h"
 #include "support/host_calls.h"
 #include "support/kernel_records.h"
 #include "support/painting.h"
@@ -328,22 +329,25 @@ inline FarPixels farPixels(VectorHandle* a, VectorHandle* b, int longer) {
 }
 
 // The bytes `drawing` saves as.
-inline Bytes savedBytes(VectorHandle* drawing) {
+inline Bytes savedBytes(VectorHandle* drawing, int32_t format = FLT_SAVE_FORMAT_WPG2) {
     wpgtest::TempDir dir;
     const std::string path = dir.file("saved.wpg");
-    EXPECT_EQ(save(drawing, path), FLT_SUCCESS) << fltLastSaveFailure();
+    EXPECT_EQ(save(drawing, path, format), FLT_SUCCESS) << fltLastSaveFailure();
     return wpgtest::readFileBytes(path);
 }
 
 // The bytes a saved file saves as once loaded again: the second of two
-// conversions.
-inline Bytes resavedBytes(const Bytes& file) {
+// conversions. A WPG1 picture of bitmaps alone is read as the tool reads it.
+inline Bytes resavedBytes(const Bytes& file, int32_t format = FLT_SAVE_FORMAT_WPG2) {
     wpgtest::TempDir dir;
     const std::string path = dir.file("first.wpg");
     wpgtest::writeFileBytes(path, file);
     Drawing loaded;
-    EXPECT_EQ(wpgtest::loadDrawing(path, loaded.get()), FLT_SUCCESS);
-    return savedBytes(loaded.get());
+    int32_t load = wpgtest::loadDrawing(path, loaded.get());
+    if (load == FLT_ERR_FILE_FORMAT && format != FLT_SAVE_FORMAT_WPG2)
+        load = wpg::loadRasterOnlyWpg1(path.c_str(), loaded.get());
+    EXPECT_EQ(load, FLT_SUCCESS);
+    return savedBytes(loaded.get(), format);
 }
 
 // Saves `original` and loads the file back into `loaded`.

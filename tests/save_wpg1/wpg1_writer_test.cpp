@@ -101,6 +101,66 @@ TEST(Wpg1Writer, EveryVectorKindReadsBackAlikeAtTwoSizes) {
     }
 }
 
+TEST(Wpg1Writer, FilledOpenFiguresKeepTheirFill) {
+    // The painter fills an open figure of a filled object as if it were
+    // closed; its WPG1 records must fill the same area.
+    const VecPen none = noPen();
+    struct Case {
+        const char* name;
+        void (*build)(Drawing&, VecPen);
+    } cases[] = {
+        {"an open curve",
+         [](Drawing& d, VecPen p) {
+             d.path({pt(0, 0), pt(0, 4000), pt(4000, 4000), pt(4000, 0)},
+                    {VEC_PT_MOVE, VEC_PT_BEZIER, VEC_PT_BEZIER, VEC_PT_BEZIER}, p, solidBrush(0x2080F0));
+         }},
+        {"open corners",
+         [](Drawing& d, VecPen p) {
+             d.path({pt(0, 0), pt(4000, 0), pt(4000, 3000), pt(0, 3000)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_LINE}, p, solidBrush(0x20F080));
+         }},
+        {"an open figure beside a closed one",
+         [](Drawing& d, VecPen p) {
+             d.path({pt(0, 0), pt(2000, 0), pt(2000, 3000), pt(2500, 0), pt(4000, 0), pt(4000, 3000)},
+                    {VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_LINE, VEC_PT_MOVE, VEC_PT_LINE, VEC_PT_CLOSE}, p,
+                    solidBrush(0xF02080));
+         }},
+    };
+    for (const Case& c : cases)
+        for (const VecPen& p : {solidPen(0x000000, 20), none}) {
+            SCOPED_TRACE(std::string(c.name) + (p.style == none.style ? ", no pen" : ", a pen"));
+            Drawing original;
+            c.build(original, p);
+            ReadBack back(original);
+            ASSERT_EQ(back.load, FLT_SUCCESS);
+            for (const int size : {256, 1024}) {
+                const int64_t far = farPixels(original.get(), back.loaded.get(), size, size * 3 / 4);
+                EXPECT_LE(far, size * size * 3 / 4 / 100) << far << " pixels differ at " << size;
+            }
+        }
+}
+
+TEST(Wpg1Writer, FiguresLongerThanARecordKeepTheirFillAndTheirClosingSide) {
+    // A comb of 40,000 points along the top, then down to the bottom corners:
+    // more than one record holds, so the outline goes out in pieces (the
+    // last one back up the left side) and the area as strips.
+    std::vector<VecPoint> comb;
+    for (int i = 0; i < 39998; ++i) comb.push_back(pt(i * 0.25, 3000 + (i % 2) * 60));
+    comb.push_back(pt(10000, 0));
+    comb.push_back(pt(0, 0));
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "filled" : "hollow");
+        Drawing original;
+        original.polygon(comb, solidPen(0x000080, 400), filled ? solidBrush(0x40C0FF) : hollowBrush());
+        ReadBack back(original);
+        ASSERT_EQ(back.load, FLT_SUCCESS);
+        for (const int size : {256, 1024}) {
+            const int64_t far = farPixels(original.get(), back.loaded.get(), size, size * 3 / 10);
+            EXPECT_LE(far, size * size * 3 / 10 / 100) << far << " pixels differ at " << size;
+        }
+    }
+}
+
 TEST(Wpg1Writer, HatchesAndDashesKeepTheirLook) {
     Drawing original;
     VecBrush hatch = solidBrush(0);

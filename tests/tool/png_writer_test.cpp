@@ -250,7 +250,10 @@ namespace {
 
 // The picture given to a PngStream in runs of the row counts `runs`, as
 // finished bands arrive; the bytes, or empty when a step failed.
-std::vector<uint8_t> encodeInRuns(const Picture& p, bool alpha, const std::vector<int>& runs, PngFilter filter) {
+// With `overwritable`, the rows come from that copy of the picture, which
+// the stream may gather its image data in.
+std::vector<uint8_t> encodeInRuns(const Picture& p, bool alpha, const std::vector<int>& runs, PngFilter filter,
+                                  Picture* overwritable = nullptr) {
     std::vector<uint8_t> out;
     PngImage header;
     header.width = p.width;
@@ -263,10 +266,15 @@ std::vector<uint8_t> encodeInRuns(const Picture& p, bool alpha, const std::vecto
                                   return true;
                               },
                               {1, filter});
+    const uint8_t* rows = p.bytes.data();
+    if (overwritable != nullptr) {
+        stream.gatherInRows(overwritable->bytes.data(), overwritable->stride);
+        rows = overwritable->bytes.data();
+    }
     if (!stream.begin()) return {};
     int row = 0;
     for (int count : runs) {
-        if (!stream.addRows(p.bytes.data() + static_cast<size_t>(row) * p.stride, p.stride, count)) return {};
+        if (!stream.addRows(rows + static_cast<size_t>(row) * p.stride, p.stride, count)) return {};
         row += count;
     }
     return stream.finish() ? out : std::vector<uint8_t>{};
@@ -289,6 +297,50 @@ TEST(PngStream, RowsInRunsMakeTheBytesOfTheWholePicture) {
             EXPECT_TRUE(streamed == whole);
         }
     }
+}
+
+// Image data gathered over the rows it comes from is the same: opaque rows
+// always fit in their own pixels, transparent ones only in padded rows (and
+// take a block of their own otherwise), a row one pixel wide too; rows from
+// other memory are refused.
+TEST(PngStream, ImageDataGatheredInItsOwnRowsMakesTheSameBytes) {
+    for (const int width : {1, 2, 37}) {
+        const Picture padded = opaquePicture(width, 23, "random");
+        Picture tight{width, 23, width * 4, {}};
+        for (int y = 0; y < 23; ++y)
+            tight.bytes.insert(tight.bytes.end(), padded.bytes.begin() + static_cast<ptrdiff_t>(y) * padded.stride,
+                               padded.bytes.begin() + static_cast<ptrdiff_t>(y) * padded.stride + width * 4);
+        for (const Picture* p : std::vector<const Picture*>{&padded, &tight}) {
+            for (const bool alpha : {false, true}) {
+                for (const PngFilter filter : {PngFilter::None, PngFilter::Sub}) {
+                    SCOPED_TRACE(std::to_string(width) + " wide, stride " + std::to_string(p->stride) +
+                                 (alpha ? ", alpha" : "") + (filter == PngFilter::Sub ? ", sub" : ""));
+                    PngImage image{p->bytes.data(), p->width, p->height, p->stride, alpha, 150, 150};
+                    const std::vector<uint8_t> whole = encode(image, {1, filter});
+                    for (const std::vector<int>& runs : std::vector<std::vector<int>>{{23}, {1, 9, 0, 13}}) {
+                        Picture copy = *p;
+                        const std::vector<uint8_t> gathered = encodeInRuns(*p, alpha, runs, filter, &copy);
+                        ASSERT_FALSE(gathered.empty());
+                        EXPECT_TRUE(gathered == whole);
+                        EXPECT_TRUE(decode(gathered).ok);
+                        const bool fits = (alpha ? 4 : 3) * width + 1 <= p->stride;
+                        EXPECT_EQ(copy.bytes != p->bytes, fits) << "gathered in the rows exactly when it fits";
+                    }
+                }
+            }
+        }
+    }
+    // Rows from the picture, not from the memory the stream was to gather in.
+    const Picture p = opaquePicture(8, 6, "flat");
+    Picture copy = p;
+    PngImage header;
+    header.width = p.width;
+    header.height = p.height;
+    wpgtool::PngStream stream(header, [](const uint8_t*, size_t) { return true; });
+    stream.gatherInRows(copy.bytes.data(), copy.stride);
+    ASSERT_TRUE(stream.begin());
+    EXPECT_FALSE(stream.addRows(p.bytes.data(), p.stride, 2));
+    EXPECT_FALSE(stream.error().empty());
 }
 
 TEST(PngStream, RefusesRowsItDoesNotHaveAndAnUnfinishedPicture) {

@@ -291,6 +291,21 @@ TEST(Wpg1Attributes, PlainFillsKeepTheHatchUnderneath) {
     }
 }
 
+TEST(Wpg1Attributes, LinesAfterACrosshatchAreNotCrossed) {
+    // Each hatched style is its own pattern: the crosshatch does not carry
+    // over to the lines of a later style, while a plain fill keeps it
+    // underneath.
+    for (uint8_t style : {5, 10, 19, 25}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        const VecBrush lines = brushAfter({fillAttributes(31, 4), fillAttributes(style, 4)});
+        EXPECT_EQ(lines.hatch, 0);
+        EXPECT_EQ(lines.hatchAux, 0);
+    }
+    const VecBrush solid = brushAfter({fillAttributes(31, 4), fillAttributes(1, 4)});
+    EXPECT_EQ(solid.hatch, 20);
+    EXPECT_EQ(brushAfter({fillAttributes(19, 4), fillAttributes(31, 4)}).hatch, 20);
+}
+
 TEST(Wpg1Attributes, ObjectsKeepThePenTheyWereAddedWith) {
     Loaded loaded(Wpg1Builder()
                       .start()

@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -24,6 +26,20 @@ void removeTemporariesAndEnd(int signal) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
+
+// A sanitizer build ends through the destructors, so that its leak check
+// sees everything freed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kEndWithoutDestructors = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kEndWithoutDestructors = false;
+#else
+constexpr bool kEndWithoutDestructors = true;
+#endif
+#else
+constexpr bool kEndWithoutDestructors = true;
+#endif
 
 // In the order wpg --help lists them.
 constexpr wpgtool::Command kCommands[] = {
@@ -56,10 +72,8 @@ void handleInterruptions() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    handleInterruptions();
+// The command the arguments name, run; the exit status.
+int runCommand(int argc, char** argv) {
     CLI::App app{"wpg: inspect, render, convert and dump WordPerfect Graphics (WPG) pictures"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
@@ -108,4 +122,19 @@ int main(int argc, char** argv) {
         return wpgtool::kExitUsage;
     }
     return wpgtool::finishStandardOutput();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    handleInterruptions();
+    const int status = runCommand(argc, argv);
+    if (kEndWithoutDestructors) {
+        // The outputs are complete and flushed: what is left to free is the
+        // kernel's to take back, and the libraries' destructors and exit
+        // handlers would only walk it (and fault in their own pages).
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

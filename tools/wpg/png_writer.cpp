@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -108,6 +109,10 @@ struct PngStream::State {
     bool whole = false; // rows gathered in `image`, compressed at the end
     std::unique_ptr<uint8_t[]> image; // the PNG image data, uninitialised past the rows so far
     size_t imageBytes = 0;
+    uint8_t* rowsGiven = nullptr; // gatherInRows' pixels and stride
+    int rowsGivenStride = 0;
+    uint8_t* gathered = nullptr; // where the image data is gathered: `image` or the rows given
+    std::vector<uint8_t> staged; // one row's image data on its way over its own pixels
     std::unique_ptr<uint8_t[]> compressed;
 
     void release() {
@@ -137,6 +142,11 @@ PngStream::~PngStream() {
 
 const std::string& PngStream::error() const { return state_->encoding.message; }
 
+void PngStream::gatherInRows(uint8_t* pixels, int stride) {
+    state_->rowsGiven = pixels;
+    state_->rowsGivenStride = stride;
+}
+
 bool PngStream::begin() {
     State& s = *state_;
     const PngImage& image = s.header;
@@ -146,9 +156,13 @@ bool PngStream::begin() {
     const size_t imageBytes = (rowBytes + 1) * static_cast<size_t>(image.height);
     s.whole = s.settings.filter != PngFilter::Adaptive &&
         imageBytes / static_cast<size_t>(image.height) == rowBytes + 1 && imageBytes <= s.settings.wholeImageBytes;
+    const bool inRows = s.whole && s.rowsGiven != nullptr && s.rowsGivenStride > 0 &&
+        rowBytes + 1 <= static_cast<size_t>(s.rowsGivenStride);
     try {
         s.row.resize(rowBytes);
-        if (s.whole) s.image.reset(new uint8_t[imageBytes]);
+        if (inRows) s.staged.resize(rowBytes + 1);
+        if (s.whole && !inRows) s.image.reset(new uint8_t[imageBytes]);
+        s.gathered = inRows ? s.rowsGiven : s.image.get();
         s.imageBytes = imageBytes;
     } catch (...) {
         return s.stop("no memory for the PNG encoder");
@@ -180,9 +194,22 @@ bool PngStream::addRows(const uint8_t* pixels, int stride, int count) {
         return s.stop("rows the PNG does not have");
     if (s.whole) {
         const size_t rowBytes = s.row.size() + 1;
-        for (int y = 0; y < count; ++y)
-            filteredRow(pixels + static_cast<ptrdiff_t>(y) * stride, s.header.width, s.header.alpha, s.settings.filter,
-                        s.row.data(), s.image.get() + rowBytes * static_cast<size_t>(s.rowsWritten + y));
+        const bool inRows = s.gathered == s.rowsGiven;
+        if (inRows &&
+            (stride != s.rowsGivenStride || pixels != s.rowsGiven + static_cast<ptrdiff_t>(s.rowsWritten) * stride))
+            return s.stop("rows from other memory than the stream gathers in");
+        for (int y = 0; y < count; ++y) {
+            const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * stride;
+            uint8_t* out = s.gathered + rowBytes * static_cast<size_t>(s.rowsWritten + y);
+            // A row's image data lies over the rows before it and its own
+            // first pixels, so it is made whole before it is put in place.
+            if (inRows) {
+                filteredRow(in, s.header.width, s.header.alpha, s.settings.filter, s.row.data(), s.staged.data());
+                std::memcpy(out, s.staged.data(), rowBytes);
+            } else {
+                filteredRow(in, s.header.width, s.header.alpha, s.settings.filter, s.row.data(), out);
+            }
+        }
         s.rowsWritten += count;
         return true;
     }
@@ -231,7 +258,7 @@ bool PngStream::finish() {
     if (s.rowsWritten != s.header.height) return s.stop("the PNG's rows are not all given");
     if (setjmp(png_jmpbuf(s.png))) return s.stop("the PNG encoder failed");
     if (s.whole) {
-        if (!writeWholeImage(s.png, s.settings.level, s.image.get(), s.imageBytes, s.compressed))
+        if (!writeWholeImage(s.png, s.settings.level, s.gathered, s.imageBytes, s.compressed))
             return s.stop("no memory for the PNG encoder");
     } else {
         png_write_end(s.png, s.info);

@@ -60,6 +60,13 @@ public:
     PngStream(const PngStream&) = delete;
     PngStream& operator=(const PngStream&) = delete;
 
+    // The memory the rows will be given from, `stride` bytes a row, which
+    // the stream may then overwrite with its image data as the rows are
+    // given (a painted surface that is thrown away once encoded). An opaque
+    // picture's image data fits in its own rows (3 x width + 1 bytes of 4 x
+    // width), so it needs no block of its own and touches no fresh pages.
+    // Before begin(); rows given from anywhere else are then refused.
+    void gatherInRows(uint8_t* pixels, int stride);
     bool begin();
     // `count` rows of cairo pixels, `stride` bytes apart, the first at
     // `pixels`: the rows after those given so far.

@@ -542,6 +542,9 @@ int32_t writeDrawing(VectorHandle* drawing, const RenderSettings& settings, Outp
             header, [&out](const uint8_t* data, size_t length) { return out.write(data, length); },
             PngSettings{1, settings.pngFilter});
         cairo_surface_flush(surface);
+        // The surface is thrown away once encoded: its rows, once painted,
+        // hold their own image data.
+        png.gatherInRows(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
         PngBesidePainting encoder{&png, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface)};
         const RowsTaken rows{&PngBesidePainting::take, &encoder};
         result = png.begin() ? paintDrawing(cr, drawing, w, h, settings.paper, nullptr, &rows) : FLT_ERR_FILE_WRITE;

@@ -12,6 +12,7 @@
 #include "filter/alloc_tag.h"
 #include "filter/entry_guard.h"
 #include "filter/save/save_internal.h"
+#include "filter/save/saved_frame.h"
 #include "filter/save_wpg1/wpg1_writer.h"
 #include "wpg/filter.h"
 
@@ -43,33 +44,17 @@ PageBrush pageBrushOf(const VectorHandle* drawing) {
     return page;
 }
 
-// The viewport Start WPG declares: the frame the drawing renders with (the
-// page it declares, or its extent), grown to whole units so that nothing
-// it holds falls outside. A drawing read from a file keeps the file's
-// viewport as its declared page even where it only rounds the extent (and
-// the extent frames renders): that viewport goes out again as it came, so
-// that coordinates truncated on writing, which move the extent by less
-// than a unit, leave the frame of a second conversion as it was.
+// The viewport Start WPG declares: the saved frame (the page the drawing
+// declares, or its extent; a file's viewport that only rounds the extent
+// as it came), grown to whole units so that nothing it holds falls outside.
 struct Viewport {
     double box[4] = {0, 0, 0, 0};
 };
 
-bool withinAUnit(const VecPoint& a, const VecPoint& b, const VecPoint& c, const VecPoint& d) {
-    return std::fabs(a.x - c.x) < 1.0 && std::fabs(a.y - c.y) < 1.0 && std::fabs(b.x - d.x) < 1.0 &&
-        std::fabs(b.y - d.y) < 1.0;
-}
-
 Viewport viewportOf(const VectorHandle* drawing) {
     Viewport v;
     VecPoint a{}, b{};
-    const int32_t frame = vecGetRenderFrame(drawing, &a, &b);
-    if (frame < 0) return v;
-    VecPoint pageA{}, pageB{};
-    if (frame == VEC_FRAME_DRAWING && vecGetDeclaredFrame(drawing, &pageA, &pageB) == 1 &&
-        withinAUnit(pageA, pageB, a, b)) {
-        a = pageA;
-        b = pageB;
-    }
+    if (savedFrame(drawing, &a, &b) < 0) return v;
     const double grown[4] = {std::floor(a.x), std::floor(a.y), std::ceil(b.x), std::ceil(b.y)};
     for (int i = 0; i < 4; ++i) v.box[i] = std::isfinite(grown[i]) ? grown[i] : 0.0;
     return v;

@@ -188,9 +188,11 @@ int32_t buildWpg1ColourTable(const Wpg1ColourSources& sources, int32_t most, Wpg
         exact = distinct.add(table, rgbOfKernel(sources.vectorColours[i]), most);
     for (int32_t k = 0; k < sources.bitmapCount && exact; ++k) {
         const ImgBitmap* bitmap = sources.bitmaps[k];
-        for (int32_t y = 0; y < bitmap->height && exact; ++y)
+        for (int32_t y = 0; y < bitmap->height && exact; ++y) {
+            const int32_t stored = bitmap->rowOrder == IMG_ROWS_TOP_DOWN ? y : bitmap->height - 1 - y;
             for (int32_t x = 0; x < bitmap->width && exact; ++x)
-                exact = distinct.add(table, rgbOfKernel(imgGetPixel(bitmap, x, y) & 0xFFFFFF), most);
+                exact = distinct.add(table, rgbOfKernel(imgGetPixel(bitmap, x, stored) & 0xFFFFFF), most);
+        }
     }
     if (exact) {
         if (table->count == 0) table->rgb[table->count++] = 0;
@@ -203,6 +205,7 @@ int32_t buildWpg1ColourTable(const Wpg1ColourSources& sources, int32_t most, Wpg
     DistinctColours vectorColours;
     for (int32_t i = 0; i < sources.vectorCount && table->count < most / 4; ++i)
         vectorColours.add(table, rgbOfKernel(sources.vectorColours[i]), most / 4);
+    table->cut = true;
     Histogram histogram;
     histogram.counts = static_cast<uint32_t*>(FLT_ALLOC(kCells, static_cast<int32_t>(sizeof(uint32_t))));
     histogram.sums = static_cast<uint64_t(*)[3]>(FLT_ALLOC(kCells, static_cast<int32_t>(3 * sizeof(uint64_t))));

@@ -14,6 +14,7 @@
 
 #include "filter/alloc_tag.h"
 #include "filter/save/record_writer.h"
+#include "filter/save/saved_frame.h"
 #include "filter/wpg1/fill_styles.h"
 #include "filter/wpg1/wpg1_records.h"
 #include "kernel/vector/kinds.h"
@@ -32,6 +33,7 @@ using vec::ObjectKind;
 // The largest coordinate written: some room below the signed 16-bit limit
 // for pens that reach past the extent.
 constexpr double kLargestCoordinate = 32000.0;
+constexpr double kScaledReachSlack = 2.0;
 // Start WPG: version 1, no flags, then the page's width and height.
 constexpr uint8_t kStartWpgVersion = 1;
 // Bitmap type 2 header bytes before the coded rows.
@@ -77,19 +79,41 @@ constexpr uint8_t lineStyleFor(int32_t style) {
 }
 static_assert(wpg1PenStyleFor(lineStyleFor(VEC_PEN_DASH_DOT_DOT)) == VEC_PEN_DASH_DOT_DOT);
 
+struct ColourSurvey;
+
 struct Writer {
     RecordWriter* out;
     VectorHandle* drawing;
     Placement place;
     Wpg1ColourTable table;
+    // While set, the objects are walked for the colours and bitmaps the
+    // records would carry, and nothing is written: the table then holds
+    // exactly what the file uses, so reading it back finds the same table.
+    ColourSurvey* survey = nullptr;
+    // The file's index of each entry of `table`, and the Color Map written.
+    // A table cut from bitmaps is searched in its own order but written in
+    // the order its entries are first used, with unused entries left out and
+    // equal entries one: the order the same picture read back lists them in.
+    uint8_t fileIndex[256] = {};
+    Wpg1ColourTable written;
     // Attributes last written, so runs of alike objects share them.
     int32_t lineStyle = -1, lineColour = -1, lineWidth = -1;
     int32_t fillStyle = -1, fillColour = -1;
 };
 
+void surveyColour(ColourSurvey& survey, uint32_t kernelColour);
+
+constexpr uint32_t rgbOf(uint32_t kernelColour) {
+    return ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
+}
+void surveyBitmap(ColourSurvey& survey, const ImgBitmap* bitmap);
+
 uint8_t colourIndex(const Writer& w, uint32_t kernelColour) {
-    const uint32_t rgb = ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
-    return nearestWpg1Colour(w.table, rgb);
+    if (w.survey) {
+        surveyColour(*w.survey, kernelColour);
+        return 0;
+    }
+    return w.fileIndex[nearestWpg1Colour(w.table, rgbOf(kernelColour))];
 }
 
 // A pen's dashes as the WPG1 line style nearest them: its Windows style, or
@@ -112,7 +136,7 @@ void writeLineAttributes(Writer& w, const VecPen* pen) {
         colour = colourIndex(w, resolved.color);
         width = resolved.hairline ? 0 : w.place.length(resolved.width);
     }
-    if (style == w.lineStyle && colour == w.lineColour && width == w.lineWidth) return;
+    if (w.survey || (style == w.lineStyle && colour == w.lineColour && width == w.lineWidth)) return;
     putRecordStart(*w.out, kWpg1LineAttributes, 4);
     putU8(*w.out, style);
     putU8(*w.out, colour);
@@ -170,7 +194,7 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
             break;
         }
     }
-    if (style == w.fillStyle && colour == w.fillColour) return;
+    if (w.survey || (style == w.fillStyle && colour == w.fillColour)) return;
     putRecordStart(*w.out, kWpg1FillAttributes, 2);
     putU8(*w.out, style);
     putU8(*w.out, colour);
@@ -183,6 +207,9 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
 struct Figure {
     int32_t first, end;
     bool closed, curved;
+    // The last open piece of a closed figure too long for one record: it
+    // goes on back to the figure's first point.
+    int32_t returnsTo = -1;
 };
 
 void writePoints(Writer& w, const VecPointList& list, int32_t first, int32_t end) {
@@ -192,15 +219,38 @@ void writePoints(Writer& w, const VecPointList& list, int32_t first, int32_t end
     }
 }
 
+constexpr bool isCubicPoint(uint8_t kind) { return kind == VEC_PT_BEZIER || kind == VEC_PT_BEZIER_CLOSE; }
+
+// The points of the segment that starts at point i of a figure ending at
+// `end`: a cubic's two controls and its end, or a line's end; 0 for a cubic
+// the figure's end cuts short, which draws nothing.
+int32_t segmentPoints(const VecPointList& list, int32_t i, int32_t end) {
+    if (!isCubicPoint(list.kinds[i])) return 1;
+    return i + 2 < end ? 3 : 0;
+}
+
+// The figure that starts at point `first` and runs up to `next` (the next
+// move or the end of the list), without a cubic cut short at its end.
+Figure figureOf(const VecPointList& list, int32_t first, int32_t next) {
+    Figure f{first, first + 1, false, false};
+    while (f.end < next) {
+        const int32_t points = segmentPoints(list, f.end, next);
+        if (points == 0) break;
+        for (int32_t k = f.end; k < f.end + points; ++k) {
+            const uint8_t kind = list.kinds[k];
+            if (isCubicPoint(kind)) f.curved = true;
+            if (kind == VEC_PT_CLOSE || kind == VEC_PT_CLOSE_ALT || kind == VEC_PT_BEZIER_CLOSE) f.closed = true;
+        }
+        f.end += points;
+    }
+    return f;
+}
+
 // Curved figures go out as Bezier points: a start, then control, control,
 // end per segment, straight segments as cubics along themselves.
 int32_t curvePointCount(const VecPointList& list, const Figure& f) {
     int32_t n = 1;
-    for (int32_t i = f.first + 1; i < f.end;) {
-        if (list.kinds[i] == VEC_PT_BEZIER || list.kinds[i] == VEC_PT_BEZIER_CLOSE) i += 3;
-        else ++i;
-        n += 3;
-    }
+    for (int32_t i = f.first + 1; i < f.end; i += segmentPoints(list, i, f.end)) n += 3;
     return n;
 }
 
@@ -212,7 +262,7 @@ void writeCurvePoints(Writer& w, const VecPointList& list, const Figure& f) {
     put(list.points[f.first]);
     VecPoint last = list.points[f.first];
     for (int32_t i = f.first + 1; i < f.end;) {
-        if ((list.kinds[i] == VEC_PT_BEZIER || list.kinds[i] == VEC_PT_BEZIER_CLOSE) && i + 2 < f.end) {
+        if (segmentPoints(list, i, f.end) == 3) {
             put(list.points[i]);
             put(list.points[i + 1]);
             put(list.points[i + 2]);
@@ -229,12 +279,25 @@ void writeCurvePoints(Writer& w, const VecPointList& list, const Figure& f) {
     }
 }
 
-void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool filled) {
+// One record of a figure, after the attributes it draws with: the Line
+// Attributes of `pen`, and the Fill Attributes of `brush` for the filled
+// records.
+void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool filled, const VecPen* pen,
+                 const VecBrush* brush) {
     const int32_t n = f.end - f.first;
     if (n < 2) return;
+    writeLineAttributes(w, pen);
+    if (f.closed && filled) writeFillAttributes(w, brush);
+    if (w.survey) return;
     if (f.curved) {
         int32_t count = curvePointCount(list, f);
-        const bool closeBack = f.closed;
+        // A figure that already ends where it starts is closed as it is (a
+        // closed figure read back from this record always does); a cubic of
+        // no length back to the start would only grow it on every save.
+        const VecPoint& end = list.points[f.end - 1];
+        const VecPoint& begin = list.points[f.returnsTo >= 0 ? f.returnsTo : f.first];
+        const bool closeBack = (f.closed || f.returnsTo >= 0) &&
+            (w.place.x(end.x) != w.place.x(begin.x) || w.place.y(end.y) != w.place.y(begin.y));
         if (closeBack) count += 3;
         if (f.closed && filled) {
             putRecordStart(*w.out, kWpg1ClosedBezierFigure, static_cast<uint32_t>(2 + 4 * count));
@@ -247,9 +310,7 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
         writeCurvePoints(w, list, f);
         if (closeBack) {
             // Back to the start along a straight cubic.
-            const VecPoint& last = list.points[f.end - 1];
-            const VecPoint& start = list.points[f.first];
-            for (const VecPoint* p : {&last, &start, &start}) {
+            for (const VecPoint* p : {&end, &begin, &begin}) {
                 putI16(*w.out, w.place.x(p->x));
                 putI16(*w.out, w.place.y(p->y));
             }
@@ -257,42 +318,180 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
         return;
     }
     const Wpg1RecordType type = f.closed && filled ? kWpg1Polygon : kWpg1Polyline;
-    const int32_t count = n + (f.closed && !filled ? 1 : 0);
+    const int32_t backTo = f.closed && !filled ? f.first : f.returnsTo;
+    const int32_t count = n + (backTo >= 0 ? 1 : 0);
     putRecordStart(*w.out, type, static_cast<uint32_t>(2 + 4 * count));
     putU16(*w.out, static_cast<uint16_t>(count));
     writePoints(w, list, f.first, f.end);
-    if (count > n) writePoints(w, list, f.first, f.first + 1);
+    if (backTo >= 0) writePoints(w, list, backTo, backTo + 1);
 }
 
 // Outlines longer than a record's 16-bit count are cut into records of
 // this many points; the figures stay whole below it.
 constexpr int32_t kMostPointsPerRecord = 16000;
 
-int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool filled) {
+// Where the record of a figure's points from `start` on ends: after as many
+// whole segments as a record holds.
+int32_t pieceEnd(const VecPointList& list, const Figure& f, int32_t start) {
+    int32_t written = 1, i = start + 1;
+    while (i < f.end) {
+        const int32_t points = segmentPoints(list, i, f.end);
+        const int32_t adds = f.curved ? 3 : points;
+        if (written + adds > kMostPointsPerRecord + 1) break;
+        written += adds;
+        i += points;
+    }
+    return i;
+}
+
+bool fitsOneRecord(const VecPointList& list, const Figure& f) { return pieceEnd(list, f, f.first) >= f.end; }
+
+// A figure as records: whole when it fits one, otherwise open pieces that
+// share their end points, each cut after a whole segment.
+void writeFigurePieces(Writer& w, const VecPointList& list, const Figure& f, bool filled, const VecPen* pen,
+                       const VecBrush* brush) {
+    for (int32_t start = f.first;;) {
+        const int32_t end = pieceEnd(list, f, start);
+        Figure piece = f;
+        piece.first = start;
+        piece.end = end;
+        if (start > f.first || end < f.end) {
+            piece.closed = false;
+            if (f.closed && end >= f.end) piece.returnsTo = f.first;
+        }
+        writeFigure(w, list, piece, filled, pen, brush);
+        if (end >= f.end) break;
+        start = end - 1;
+    }
+}
+
+// Sutherland and Hodgman: the polygon `in` (n points, closed) clipped to
+// the side of the upright line x = at that `keepLeft` names, into `out`
+// (room for 2n points); answers the points written.
+int32_t clipToSide(const VecPoint* in, int32_t n, double at, bool keepLeft, VecPoint* out) {
+    const auto inside = [at, keepLeft](const VecPoint& p) { return keepLeft ? p.x <= at : p.x >= at; };
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const VecPoint& a = in[i];
+        const VecPoint& b = in[(i + 1) % n];
+        const bool aIn = inside(a), bIn = inside(b);
+        if (aIn) out[m++] = a;
+        if (aIn != bIn) {
+            const double t = (at - a.x) / (b.x - a.x);
+            out[m++] = VecPoint{at, a.y + t * (b.y - a.y), 0, {}};
+        }
+    }
+    return m;
+}
+
+struct StripBuffers {
+    VecPoint* half = nullptr;
+    VecPoint* strip = nullptr;
+    uint8_t* kinds = nullptr;
+    ~StripBuffers() {
+        FLT_FREE(half);
+        FLT_FREE(strip);
+        FLT_FREE(kinds);
+    }
+};
+
+// The area of a closed straight figure too long for one record, as strips
+// between upright lines at whole file units, each the figure clipped to it:
+// every point inside a strip winds about the strip as about the figure, so
+// the strips fill what the figure fills. A strip still too long for a
+// record is halved, down to one unit wide.
+int32_t writeAreaStrips(Writer& w, const VecPointList& list, const Figure& f, const VecBrush* brush) {
+    if (w.survey) {
+        writeLineAttributes(w, nullptr);
+        writeFillAttributes(w, brush);
+        return FLT_SUCCESS;
+    }
+    const int32_t n = f.end - f.first;
+    if (n > (INT32_MAX - 4) / 4) return FLT_ERR_NO_MEMORY;
+    const VecPoint* figure = list.points + f.first;
+    StripBuffers buffers;
+    buffers.half = static_cast<VecPoint*>(FLT_ALLOC(2 * n + 2, static_cast<int32_t>(sizeof(VecPoint))));
+    buffers.strip = static_cast<VecPoint*>(FLT_ALLOC(4 * n + 4, static_cast<int32_t>(sizeof(VecPoint))));
+    buffers.kinds = static_cast<uint8_t*>(FLT_ALLOC(4 * n + 4, 1));
+    if (!buffers.half || !buffers.strip || !buffers.kinds) return FLT_ERR_NO_MEMORY;
+    std::memset(buffers.kinds, VEC_PT_LINE, static_cast<size_t>(4 * n + 4));
+    buffers.kinds[0] = VEC_PT_MOVE;
+    // Strips in file units, so their sides are the whole units the points
+    // round to; pieces of about three quarters of a record to start with.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        lo = std::min<int32_t>(lo, w.place.x(figure[i].x));
+        hi = std::max<int32_t>(hi, w.place.x(figure[i].x));
+    }
+    const double toWorld = 1.0 / w.place.scale;
+    const auto worldX = [&w, toWorld](int32_t fileX) { return w.place.minX + fileX * toWorld; };
+    struct Span {
+        int32_t from, to;
+    };
+    Span pending[64];
+    int32_t count = 0;
+    const int32_t pieces = std::max(1, n / (kMostPointsPerRecord * 3 / 4));
+    for (int32_t k = pieces - 1; k >= 0 && count < 64; --k) {
+        const int32_t from = lo + static_cast<int32_t>(int64_t{hi - lo} * k / pieces);
+        const int32_t to = lo + static_cast<int32_t>(int64_t{hi - lo} * (k + 1) / pieces);
+        if (to > from) pending[count++] = {from, to};
+    }
+    while (count > 0) {
+        const Span span = pending[--count];
+        const int32_t half = clipToSide(figure, n, worldX(span.from), false, buffers.half);
+        const int32_t m = clipToSide(buffers.half, half, worldX(span.to), true, buffers.strip);
+        if (m < 3) continue;
+        if (m > kMostPointsPerRecord + 1) {
+            if (span.to - span.from < 2 || count + 2 > 64) continue;
+            const int32_t middle = span.from + (span.to - span.from) / 2;
+            pending[count++] = {middle, span.to};
+            pending[count++] = {span.from, middle};
+            continue;
+        }
+        const VecPointList strip{m, buffers.strip, buffers.kinds};
+        writeFigure(w, strip, Figure{0, m, true, false}, true, nullptr, brush);
+    }
+    return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
+}
+
+bool brushFills(const VecBrush* brush) {
+    VecResolvedBrush resolved;
+    return brush && vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE;
+}
+
+// Each record with the attributes it draws with just before it, so that
+// attributes no record uses are never written (and their colours never
+// enter the table). `fillable` objects write their closed figures as the
+// filled records; an open figure of a filled object is filled by the
+// painter as if closed, so its area goes out first, closed and without an
+// outline, then the figure itself as the open record that carries its
+// outline.
+int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool fillable) {
     VecPointList list{};
     int32_t result = vecObjectToPoints(record, &list);
     if (result != FLT_SUCCESS) return result;
-    writeLineAttributes(w, vec::penOf(record));
-    writeFillAttributes(w, filled ? vec::brushOf(record) : nullptr);
+    const VecPen* pen = vec::penOf(record);
+    const VecBrush* brush = fillable ? vec::brushOf(record) : nullptr;
+    const bool fills = brushFills(brush);
     for (int32_t i = 0; i < list.count;) {
-        Figure f{i, i + 1, false, false};
-        while (f.end < list.count && list.kinds[f.end] != VEC_PT_MOVE) {
-            const uint8_t k = list.kinds[f.end];
-            if (k == VEC_PT_BEZIER || k == VEC_PT_BEZIER_CLOSE) f.curved = true;
-            if (k == VEC_PT_CLOSE || k == VEC_PT_CLOSE_ALT || k == VEC_PT_BEZIER_CLOSE) f.closed = true;
-            ++f.end;
+        int32_t next = i + 1;
+        while (next < list.count && list.kinds[next] != VEC_PT_MOVE) ++next;
+        const Figure f = figureOf(list, i, next);
+        i = next;
+        const bool fitsOne = fitsOneRecord(list, f);
+        if (fills && !f.closed && fitsOne) {
+            Figure area = f;
+            area.closed = true;
+            writeFigure(w, list, area, true, nullptr, brush);
         }
-        i = f.end;
-        for (int32_t start = f.first; start < f.end; start += kMostPointsPerRecord) {
-            Figure piece = f;
-            piece.first = start;
-            piece.end = std::min(f.end, start + kMostPointsPerRecord + 1);
-            if (piece.end < f.end || start > f.first) piece.closed = false;
-            writeFigure(w, list, piece, filled);
-            if (piece.end >= f.end) break;
+        if (fills && !fitsOne && !f.curved) {
+            result = writeAreaStrips(w, list, f, brush);
+            if (result != FLT_SUCCESS) break;
         }
+        writeFigurePieces(w, list, f, fillable, pen, brush);
     }
     vecFreePoints(&list);
+    if (result != FLT_SUCCESS) return result;
     return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
 }
 
@@ -327,6 +526,10 @@ uint16_t typefaceFor(uint8_t pitchAndFamily) {
 }
 
 void writeText(Writer& w, const VecText& text) {
+    if (w.survey) {
+        colourIndex(w, text.pen.color);
+        return;
+    }
     const double height = vec::textEmSize(&text);
     const double width = std::fabs(static_cast<double>(text.font.lfWidth));
     putRecordStart(*w.out, kWpg1GraphicsTextAttributes, kWpg1TextAttributesLength);
@@ -398,47 +601,41 @@ bool codeRow(CodedRows& out, const uint8_t* row, int32_t bytes) {
     return true;
 }
 
-struct RowBuffers {
-    uint8_t* row = nullptr; // indices (packed for 4 bits)
-    int32_t* error = nullptr; // diffusion errors of this row and the next, 3 channels each
-    ~RowBuffers() {
-        FLT_FREE(row);
-        FLT_FREE(error);
-    }
-};
-
 // Each pixel to its nearest entry, the error spread to its neighbours
-// (Floyd and Steinberg); where the table holds every colour exactly there is
-// no error to spread.
-int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
-    const ImgBitmap& bitmap = raster.bitmap;
-    if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > 0x7FFF || bitmap.height > 0x7FFF) return FLT_SUCCESS;
-    const int32_t width = bitmap.width, height = bitmap.height;
-    const int32_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
-    Wpg1ColourLookup lookup(w.table);
-    if (!lookup.ready()) return FLT_ERR_NO_MEMORY;
-    RowBuffers buffers;
-    buffers.row = static_cast<uint8_t*>(FLT_ALLOC(rowBytes + 1, 1));
-    buffers.error = static_cast<int32_t*>(FLT_ALLOC(2 * (width + 2) * 3, static_cast<int32_t>(sizeof(int32_t))));
-    if (!buffers.row || !buffers.error) return FLT_ERR_NO_MEMORY;
-    std::memset(buffers.error, 0, sizeof(int32_t) * 2 * (width + 2) * 3);
-    CodedRows coded;
-    for (int32_t y = 0; y < height; ++y) {
+// (Floyd and Steinberg), row by row in the file's order (top first); where
+// the table holds every colour exactly there is no error to spread.
+class RasterDither {
+public:
+    RasterDither(const ImgBitmap& bitmap, const Wpg1ColourTable& table, Wpg1ColourLookup& lookup)
+        : bitmap_(bitmap), table_(table), lookup_(lookup), width_(bitmap.width) {
+        indices_ = static_cast<uint8_t*>(FLT_ALLOC(width_ + 1, 1));
+        error_ = static_cast<int32_t*>(FLT_ALLOC(2 * (width_ + 2) * 3, static_cast<int32_t>(sizeof(int32_t))));
+        if (error_) std::memset(error_, 0, sizeof(int32_t) * 2 * (width_ + 2) * 3);
+    }
+    ~RasterDither() {
+        FLT_FREE(indices_);
+        FLT_FREE(error_);
+    }
+    RasterDither(const RasterDither&) = delete;
+    RasterDither& operator=(const RasterDither&) = delete;
+    bool ready() const { return indices_ && error_; }
+
+    // The table's indices for file row `y`; rows are taken in order.
+    const uint8_t* row(int32_t y) {
         // Stored rows run top first in the file; the bitmap says how it keeps them.
-        const int32_t stored = bitmap.rowOrder == IMG_ROWS_TOP_DOWN ? y : height - 1 - y;
-        int32_t* now = buffers.error + (y % 2) * (width + 2) * 3;
-        int32_t* next = buffers.error + ((y + 1) % 2) * (width + 2) * 3;
-        std::memset(next, 0, sizeof(int32_t) * (width + 2) * 3);
-        std::memset(buffers.row, 0, static_cast<size_t>(rowBytes) + 1);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t bgr = imgGetPixel(&bitmap, x, stored);
+        const int32_t stored = bitmap_.rowOrder == IMG_ROWS_TOP_DOWN ? y : bitmap_.height - 1 - y;
+        int32_t* now = error_ + (y % 2) * (width_ + 2) * 3;
+        int32_t* next = error_ + ((y + 1) % 2) * (width_ + 2) * 3;
+        std::memset(next, 0, sizeof(int32_t) * (width_ + 2) * 3);
+        for (int32_t x = 0; x < width_; ++x) {
+            const uint32_t bgr = imgGetPixel(&bitmap_, x, stored);
             int32_t want[3] = {static_cast<int32_t>(bgr & 0xFF), static_cast<int32_t>((bgr >> 8) & 0xFF),
                                static_cast<int32_t>((bgr >> 16) & 0xFF)};
             for (int c = 0; c < 3; ++c) want[c] = std::clamp(want[c] + now[(x + 1) * 3 + c] / 16, 0, 255);
             const uint32_t rgb = (static_cast<uint32_t>(want[0]) << 16) | (static_cast<uint32_t>(want[1]) << 8) |
                 static_cast<uint32_t>(want[2]);
-            const uint8_t index = lookup.nearest(rgb);
-            const uint32_t got = w.table.rgb[index];
+            const uint8_t index = lookup_.nearest(rgb);
+            const uint32_t got = table_.rgb[index];
             const int32_t have[3] = {static_cast<int32_t>((got >> 16) & 0xFF), static_cast<int32_t>((got >> 8) & 0xFF),
                                      static_cast<int32_t>(got & 0xFF)};
             for (int c = 0; c < 3; ++c) {
@@ -448,10 +645,50 @@ int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
                 next[(x + 1) * 3 + c] += e * 5;
                 next[(x + 2) * 3 + c] += e;
             }
-            if (depth == 4) buffers.row[x / 2] |= static_cast<uint8_t>(x % 2 ? index : index << 4);
-            else buffers.row[x] = index;
+            indices_[x] = index;
         }
-        if (!codeRow(coded, buffers.row, rowBytes)) return FLT_ERR_NO_MEMORY;
+        return indices_;
+    }
+
+private:
+    const ImgBitmap& bitmap_;
+    const Wpg1ColourTable& table_;
+    Wpg1ColourLookup& lookup_;
+    int32_t width_;
+    uint8_t* indices_ = nullptr;
+    int32_t* error_ = nullptr;
+};
+
+struct PackedRow {
+    uint8_t* bytes = nullptr;
+    ~PackedRow() { FLT_FREE(bytes); }
+};
+
+int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
+    const ImgBitmap& bitmap = raster.bitmap;
+    if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > 0x7FFF || bitmap.height > 0x7FFF) return FLT_SUCCESS;
+    if (w.survey) {
+        surveyBitmap(*w.survey, &bitmap);
+        return FLT_SUCCESS;
+    }
+    const int32_t width = bitmap.width, height = bitmap.height;
+    const int32_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
+    Wpg1ColourLookup lookup(w.table);
+    if (!lookup.ready()) return FLT_ERR_NO_MEMORY;
+    RasterDither dither(bitmap, w.table, lookup);
+    PackedRow packed;
+    packed.bytes = static_cast<uint8_t*>(FLT_ALLOC(rowBytes + 1, 1));
+    if (!dither.ready() || !packed.bytes) return FLT_ERR_NO_MEMORY;
+    CodedRows coded;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* indices = dither.row(y);
+        std::memset(packed.bytes, 0, static_cast<size_t>(rowBytes) + 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t index = w.fileIndex[indices[x]];
+            if (depth == 4) packed.bytes[x / 2] |= static_cast<uint8_t>(x % 2 ? index : index << 4);
+            else packed.bytes[x] = index;
+        }
+        if (!codeRow(coded, packed.bytes, rowBytes)) return FLT_ERR_NO_MEMORY;
     }
 
     // The raster's box; a turned or skewed one is drawn upright over the
@@ -514,9 +751,6 @@ struct ColourSurvey {
         c &= 0xFFFFFF;
         for (int32_t i = colourCount - 1; i >= 0 && i >= colourCount - 8; --i)
             if (colours[i] == c) return;
-        // Only the distinct colours matter; a long list of them is cut, the
-        // table then being built from the first ones and the rasters.
-        if (colourCount >= 4096) return;
         if (!grow(colours, colourCount, colourCapacity)) {
             failed = true;
             return;
@@ -532,26 +766,11 @@ struct ColourSurvey {
     }
 };
 
-void surveyObject(ColourSurvey& survey, const VecObjectHeader* object) {
-    const KindFields fields = kindFields(static_cast<ObjectKind>(object->kind));
-    if (fields.recordSize == 0) return;
-    if (const VecPen* pen = vec::penOf(object)) {
-        VecResolvedPen resolved;
-        if (vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) survey.colour(resolved.color);
-    }
-    if (const VecBrush* brush = vec::brushOf(object)) {
-        VecResolvedBrush resolved;
-        if (vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE) {
-            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? vec::meanColor(resolved.color, resolved.gradientColor)
-                                                             : resolved.color);
-        }
-    }
-    if (const ImgBitmap* bitmap = vec::bitmapOf(fields, static_cast<const void*>(object))) survey.bitmap(bitmap);
-}
+void surveyColour(ColourSurvey& survey, uint32_t kernelColour) { survey.colour(kernelColour); }
+void surveyBitmap(ColourSurvey& survey, const ImgBitmap* bitmap) { survey.bitmap(bitmap); }
 
 struct Walk {
     Writer* writer;
-    ColourSurvey* survey;
     int32_t depth;
     int32_t result;
 };
@@ -576,15 +795,83 @@ int32_t writeObject(Writer& w, const VecObjectHeader* object, int32_t depth) {
     return FLT_SUCCESS;
 }
 
-int32_t visitForSurvey(VectorHandle*, const VecObjectHeader* object, void* user) {
-    surveyObject(*static_cast<ColourSurvey*>(user), object);
-    return 1;
-}
-
 int32_t visitForWriting(VectorHandle*, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
     walk->result = writeObject(*walk->writer, object, walk->depth);
     return walk->result == FLT_SUCCESS ? 1 : 0;
+}
+
+// The Color Map as written: the table's entries as they are, or, for a
+// table cut from bitmaps, the entries the vector colours take in the order
+// the records use them, then the others in the order the bitmaps' pixels
+// first take them: the order in which the exact table of the picture read
+// back lists its colours.
+int32_t orderWrittenTable(Writer& w, const ColourSurvey& survey) {
+    if (!w.table.cut) {
+        w.written = w.table;
+        for (int32_t i = 0; i < 256; ++i) w.fileIndex[i] = static_cast<uint8_t>(i);
+        return FLT_SUCCESS;
+    }
+    bool placed[256] = {};
+    w.written = Wpg1ColourTable{};
+    const auto place = [&w, &placed](uint8_t entry) {
+        placed[entry] = true;
+        const uint32_t rgb = w.table.rgb[entry];
+        for (int32_t k = 0; k < w.written.count; ++k)
+            if (w.written.rgb[k] == rgb) {
+                w.fileIndex[entry] = static_cast<uint8_t>(k);
+                return;
+            }
+        w.fileIndex[entry] = static_cast<uint8_t>(w.written.count);
+        w.written.rgb[w.written.count++] = rgb;
+    };
+    for (int32_t i = 0; i < survey.colourCount; ++i) {
+        const uint8_t entry = nearestWpg1Colour(w.table, rgbOf(survey.colours[i]));
+        if (!placed[entry]) place(entry);
+    }
+    Wpg1ColourLookup lookup(w.table);
+    if (!lookup.ready()) return FLT_ERR_NO_MEMORY;
+    int32_t unplaced = 0;
+    for (int32_t i = 0; i < w.table.count; ++i) unplaced += placed[i] ? 0 : 1;
+    // A photo takes every entry within a few rows: the walk stops there.
+    for (int32_t k = 0; k < survey.bitmapCount && unplaced > 0; ++k) {
+        const ImgBitmap& bitmap = *survey.bitmaps[k];
+        RasterDither dither(bitmap, w.table, lookup);
+        if (!dither.ready()) return FLT_ERR_NO_MEMORY;
+        for (int32_t y = 0; y < bitmap.height && unplaced > 0; ++y) {
+            const uint8_t* indices = dither.row(y);
+            for (int32_t x = 0; x < bitmap.width; ++x)
+                if (!placed[indices[x]]) {
+                    place(indices[x]);
+                    --unplaced;
+                }
+        }
+    }
+    if (w.written.count == 0) w.written.rgb[w.written.count++] = 0;
+    return FLT_SUCCESS;
+}
+
+// The page colour, a filled rectangle under everything as it is painted,
+// then every object.
+int32_t writeObjects(Writer& w, int32_t depth) {
+    VecBrush page;
+    VecPoint pageA, pageB;
+    if (vecGetPageBrush(w.drawing, &page, &pageA, &pageB) == 1) {
+        writeLineAttributes(w, nullptr);
+        writeFillAttributes(w, &page);
+        if (!w.survey) {
+            putRecordStart(*w.out, kWpg1Polygon, 2 + 4 * 4);
+            putU16(*w.out, 4);
+            for (const VecPoint& p :
+                 {pageA, VecPoint{pageB.x, pageA.y, 0, {}}, pageB, VecPoint{pageA.x, pageB.y, 0, {}}}) {
+                putI16(*w.out, w.place.x(p.x));
+                putI16(*w.out, w.place.y(p.y));
+            }
+        }
+    }
+    Walk walk{&w, depth, FLT_SUCCESS};
+    vecEnumObjects(w.drawing, visitForWriting, &walk, 0);
+    return walk.result;
 }
 
 } // namespace
@@ -602,12 +889,12 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
 
     int32_t result = vecUpdateDrawing(drawing);
     if (result != FLT_SUCCESS) return result;
-    Writer w{out, drawing, {}, {}};
+    Writer w{out, drawing, {}, {}, nullptr, {}, {}};
     // The page is the frame renders fit (the declared one, or the extent),
     // its lower left corner the file's origin; the scale keeps everything
     // drawn, inside the page or not, within 16 bits.
     VecPoint frameA = drawing->extentA, frameB = drawing->extentB;
-    if (vecGetRenderFrame(drawing, &frameA, &frameB) < 0) {
+    if (savedFrame(drawing, &frameA, &frameB) < 0) {
         frameA = drawing->extentA;
         frameB = drawing->extentB;
     }
@@ -622,22 +909,24 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     const double reachY = std::max(frameB.y, drawing->extentB.y) - std::min(frameA.y, drawing->extentA.y);
     const double span = std::max(reachX, reachY) * toFile;
     // Pictures that fit keep their size in inches; larger ones are scaled
-    // down into the 16-bit range.
-    const double fit = std::isfinite(span) && span > kLargestCoordinate ? kLargestCoordinate / span : 1.0;
+    // down into the 16-bit range. Read back, one this writer scaled reaches
+    // past the largest coordinate by up to a unit on each side (its points
+    // and its pens' widths rounded to whole units), and is written again as
+    // it is.
+    const double fit =
+        std::isfinite(span) && span > kLargestCoordinate + kScaledReachSlack ? kLargestCoordinate / span : 1.0;
     w.place.scale = toFile * fit;
 
     ColourSurvey survey;
-    VecBrush pageBrush;
-    if (vecGetPageBrush(drawing, &pageBrush, nullptr, nullptr) == 1) {
-        VecResolvedBrush resolved;
-        if (vecResolveBrush(&pageBrush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE)
-            survey.colour(resolved.fill == VEC_FILL_GRADIENT ? vec::meanColor(resolved.color, resolved.gradientColor)
-                                                             : resolved.color);
-    }
-    vecEnumObjects(drawing, visitForSurvey, &survey, 0);
+    w.survey = &survey;
+    result = writeObjects(w, depth);
+    w.survey = nullptr;
+    if (result != FLT_SUCCESS) return result;
     if (survey.failed) return FLT_ERR_NO_MEMORY;
     result = buildWpg1ColourTable({survey.colours, survey.colourCount, survey.bitmaps, survey.bitmapCount}, colours,
                                   &w.table);
+    if (result != FLT_SUCCESS) return result;
+    result = orderWrittenTable(w, survey);
     if (result != FLT_SUCCESS) return result;
 
     // The signature, the first record's offset (right after the header),
@@ -651,32 +940,17 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     putU8(*out, 0);
     putU16(*out, w.place.length(std::isfinite(spanX) ? spanX : 0));
     putU16(*out, w.place.length(std::isfinite(spanY) ? spanY : 0));
-    putRecordStart(*out, kWpg1ColorMap, static_cast<uint32_t>(4 + 3 * w.table.count));
+    putRecordStart(*out, kWpg1ColorMap, static_cast<uint32_t>(4 + 3 * w.written.count));
     putU16(*out, 0);
-    putU16(*out, static_cast<uint16_t>(w.table.count));
-    for (int32_t i = 0; i < w.table.count; ++i) {
-        putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 16));
-        putU8(*out, static_cast<uint8_t>(w.table.rgb[i] >> 8));
-        putU8(*out, static_cast<uint8_t>(w.table.rgb[i]));
+    putU16(*out, static_cast<uint16_t>(w.written.count));
+    for (int32_t i = 0; i < w.written.count; ++i) {
+        putU8(*out, static_cast<uint8_t>(w.written.rgb[i] >> 16));
+        putU8(*out, static_cast<uint8_t>(w.written.rgb[i] >> 8));
+        putU8(*out, static_cast<uint8_t>(w.written.rgb[i]));
     }
 
-    // The page colour: a filled rectangle under everything, as it is painted.
-    VecBrush page;
-    VecPoint pageA, pageB;
-    if (vecGetPageBrush(drawing, &page, &pageA, &pageB) == 1) {
-        writeLineAttributes(w, nullptr);
-        writeFillAttributes(w, &page);
-        putRecordStart(*out, kWpg1Polygon, 2 + 4 * 4);
-        putU16(*out, 4);
-        for (const VecPoint& p : {pageA, VecPoint{pageB.x, pageA.y, 0, {}}, pageB, VecPoint{pageA.x, pageB.y, 0, {}}}) {
-            putI16(*out, w.place.x(p.x));
-            putI16(*out, w.place.y(p.y));
-        }
-    }
-
-    Walk walk{&w, &survey, depth, FLT_SUCCESS};
-    vecEnumObjects(drawing, visitForWriting, &walk, 0);
-    if (walk.result != FLT_SUCCESS) return walk.result;
+    result = writeObjects(w, depth);
+    if (result != FLT_SUCCESS) return result;
     putRecordStart(*out, kWpg1EndWpg, 0);
     flushRecords(*out);
     return out->result;

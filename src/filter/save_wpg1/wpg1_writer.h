@@ -24,11 +24,14 @@ int32_t saveWpg1Drawing(const char* target, VectorHandle* drawing, int32_t colou
 struct Wpg1ColourTable {
     int32_t count = 0; // entries in use, at most 256
     uint32_t rgb[256] = {}; // 0xRRGGBB
+    // Whether the bitmaps' colours were cut down to fit (median cut).
+    bool cut = false;
 };
 
-// The table for a picture: its distinct colours when they are few enough,
-// otherwise the vector colours kept and the rest taken by a median cut of
-// the bitmaps' pixels. `vectorColours` are 0x00BBGGRR as the drawing holds
+// The table for a picture: its distinct colours when they are few enough
+// (vector colours first, then the bitmaps' in the order their rows go out,
+// top first), otherwise the vector colours kept and the rest taken by a
+// median cut of the bitmaps' pixels. `vectorColours` are 0x00BBGGRR as the drawing holds
 // them; bitmaps are read through imgGetPixel.
 struct Wpg1ColourSources {
     const uint32_t* vectorColours;

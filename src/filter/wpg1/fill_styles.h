@@ -21,7 +21,7 @@ struct HatchFill {
     int32_t lineSpacing;
     bool setsAngle;
     double lineAngle;
-    bool crossed; // sets hatch and hatchAux to the crossed pattern
+    bool crossed; // hatch and hatchAux the crossed pattern, else plain lines
 };
 
 // The fill styles WPG1 draws as lines; every other style is a plain fill.
@@ -76,10 +76,10 @@ inline void applyWpg1FillStyle(VecBrush& brush, uint8_t fillStyle, uint32_t colo
         brush.lineColor = color;
         brush.lineSpacing = hatch->lineSpacing;
         if (hatch->setsAngle) brush.lineAngle = hatch->lineAngle;
-        if (hatch->crossed) {
-            brush.hatch = VEC_HATCH_CROSSED;
-            brush.hatchAux = VEC_HATCH_CROSSED;
-        }
+        // Each style is its own pattern: lines after a crosshatch are lines
+        // again, not crossed ones.
+        brush.hatch = hatch->crossed ? VEC_HATCH_CROSSED : 0;
+        brush.hatchAux = hatch->crossed ? VEC_HATCH_CROSSED : 0;
         return;
     }
     // Plain fills leave brushType and the line fields alone: a hatched brush

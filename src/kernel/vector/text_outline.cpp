@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "kernel/vector/font_cache.h"
+#include "kernel/vector/style.h"
 #include "wpg/imaging.h"
 #include "wpg/result.h"
 
 namespace wpg::vec {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Appends code point cp to a UTF-8 string.
 void appendUtf8(std::string& s, char32_t cp) {
