@@ -140,6 +140,27 @@ TEST(Wpg1Writer, FilledOpenFiguresKeepTheirFill) {
         }
 }
 
+TEST(Wpg1Writer, FiguresLongerThanARecordKeepTheirFillAndTheirClosingSide) {
+    // A comb of 40,000 points along the top, then down to the bottom corners:
+    // more than one record holds, so the outline goes out in pieces (the
+    // last one back up the left side) and the area as strips.
+    std::vector<VecPoint> comb;
+    for (int i = 0; i < 39998; ++i) comb.push_back(pt(i * 0.25, 3000 + (i % 2) * 60));
+    comb.push_back(pt(10000, 0));
+    comb.push_back(pt(0, 0));
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "filled" : "hollow");
+        Drawing original;
+        original.polygon(comb, solidPen(0x000080, 400), filled ? solidBrush(0x40C0FF) : hollowBrush());
+        ReadBack back(original);
+        ASSERT_EQ(back.load, FLT_SUCCESS);
+        for (const int size : {256, 1024}) {
+            const int64_t far = farPixels(original.get(), back.loaded.get(), size, size * 3 / 10);
+            EXPECT_LE(far, size * size * 3 / 10 / 100) << far << " pixels differ at " << size;
+        }
+    }
+}
+
 TEST(Wpg1Writer, HatchesAndDashesKeepTheirLook) {
     Drawing original;
     VecBrush hatch = solidBrush(0);

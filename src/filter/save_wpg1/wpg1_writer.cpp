@@ -207,6 +207,9 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
 struct Figure {
     int32_t first, end;
     bool closed, curved;
+    // The last open piece of a closed figure too long for one record: it
+    // goes on back to the figure's first point.
+    int32_t returnsTo = -1;
 };
 
 void writePoints(Writer& w, const VecPointList& list, int32_t first, int32_t end) {
@@ -292,9 +295,9 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
         // closed figure read back from this record always does); a cubic of
         // no length back to the start would only grow it on every save.
         const VecPoint& end = list.points[f.end - 1];
-        const VecPoint& begin = list.points[f.first];
-        const bool closeBack =
-            f.closed && (w.place.x(end.x) != w.place.x(begin.x) || w.place.y(end.y) != w.place.y(begin.y));
+        const VecPoint& begin = list.points[f.returnsTo >= 0 ? f.returnsTo : f.first];
+        const bool closeBack = (f.closed || f.returnsTo >= 0) &&
+            (w.place.x(end.x) != w.place.x(begin.x) || w.place.y(end.y) != w.place.y(begin.y));
         if (closeBack) count += 3;
         if (f.closed && filled) {
             putRecordStart(*w.out, kWpg1ClosedBezierFigure, static_cast<uint32_t>(2 + 4 * count));
@@ -315,11 +318,12 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
         return;
     }
     const Wpg1RecordType type = f.closed && filled ? kWpg1Polygon : kWpg1Polyline;
-    const int32_t count = n + (f.closed && !filled ? 1 : 0);
+    const int32_t backTo = f.closed && !filled ? f.first : f.returnsTo;
+    const int32_t count = n + (backTo >= 0 ? 1 : 0);
     putRecordStart(*w.out, type, static_cast<uint32_t>(2 + 4 * count));
     putU16(*w.out, static_cast<uint16_t>(count));
     writePoints(w, list, f.first, f.end);
-    if (count > n) writePoints(w, list, f.first, f.first + 1);
+    if (backTo >= 0) writePoints(w, list, backTo, backTo + 1);
 }
 
 // Outlines longer than a record's 16-bit count are cut into records of
@@ -351,11 +355,103 @@ void writeFigurePieces(Writer& w, const VecPointList& list, const Figure& f, boo
         Figure piece = f;
         piece.first = start;
         piece.end = end;
-        if (start > f.first || end < f.end) piece.closed = false;
+        if (start > f.first || end < f.end) {
+            piece.closed = false;
+            if (f.closed && end >= f.end) piece.returnsTo = f.first;
+        }
         writeFigure(w, list, piece, filled, pen, brush);
         if (end >= f.end) break;
         start = end - 1;
     }
+}
+
+// Sutherland and Hodgman: the polygon `in` (n points, closed) clipped to
+// the side of the upright line x = at that `keepLeft` names, into `out`
+// (room for 2n points); answers the points written.
+int32_t clipToSide(const VecPoint* in, int32_t n, double at, bool keepLeft, VecPoint* out) {
+    const auto inside = [at, keepLeft](const VecPoint& p) { return keepLeft ? p.x <= at : p.x >= at; };
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const VecPoint& a = in[i];
+        const VecPoint& b = in[(i + 1) % n];
+        const bool aIn = inside(a), bIn = inside(b);
+        if (aIn) out[m++] = a;
+        if (aIn != bIn) {
+            const double t = (at - a.x) / (b.x - a.x);
+            out[m++] = VecPoint{at, a.y + t * (b.y - a.y), 0, {}};
+        }
+    }
+    return m;
+}
+
+struct StripBuffers {
+    VecPoint* half = nullptr;
+    VecPoint* strip = nullptr;
+    uint8_t* kinds = nullptr;
+    ~StripBuffers() {
+        FLT_FREE(half);
+        FLT_FREE(strip);
+        FLT_FREE(kinds);
+    }
+};
+
+// The area of a closed straight figure too long for one record, as strips
+// between upright lines at whole file units, each the figure clipped to it:
+// every point inside a strip winds about the strip as about the figure, so
+// the strips fill what the figure fills. A strip still too long for a
+// record is halved, down to one unit wide.
+int32_t writeAreaStrips(Writer& w, const VecPointList& list, const Figure& f, const VecBrush* brush) {
+    if (w.survey) {
+        writeLineAttributes(w, nullptr);
+        writeFillAttributes(w, brush);
+        return FLT_SUCCESS;
+    }
+    const int32_t n = f.end - f.first;
+    if (n > (INT32_MAX - 4) / 4) return FLT_ERR_NO_MEMORY;
+    const VecPoint* figure = list.points + f.first;
+    StripBuffers buffers;
+    buffers.half = static_cast<VecPoint*>(FLT_ALLOC(2 * n + 2, static_cast<int32_t>(sizeof(VecPoint))));
+    buffers.strip = static_cast<VecPoint*>(FLT_ALLOC(4 * n + 4, static_cast<int32_t>(sizeof(VecPoint))));
+    buffers.kinds = static_cast<uint8_t*>(FLT_ALLOC(4 * n + 4, 1));
+    if (!buffers.half || !buffers.strip || !buffers.kinds) return FLT_ERR_NO_MEMORY;
+    std::memset(buffers.kinds, VEC_PT_LINE, static_cast<size_t>(4 * n + 4));
+    buffers.kinds[0] = VEC_PT_MOVE;
+    // Strips in file units, so their sides are the whole units the points
+    // round to; pieces of about three quarters of a record to start with.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        lo = std::min<int32_t>(lo, w.place.x(figure[i].x));
+        hi = std::max<int32_t>(hi, w.place.x(figure[i].x));
+    }
+    const double toWorld = 1.0 / w.place.scale;
+    const auto worldX = [&w, toWorld](int32_t fileX) { return w.place.minX + fileX * toWorld; };
+    struct Span {
+        int32_t from, to;
+    };
+    Span pending[64];
+    int32_t count = 0;
+    const int32_t pieces = std::max(1, n / (kMostPointsPerRecord * 3 / 4));
+    for (int32_t k = pieces - 1; k >= 0 && count < 64; --k) {
+        const int32_t from = lo + static_cast<int32_t>(int64_t{hi - lo} * k / pieces);
+        const int32_t to = lo + static_cast<int32_t>(int64_t{hi - lo} * (k + 1) / pieces);
+        if (to > from) pending[count++] = {from, to};
+    }
+    while (count > 0) {
+        const Span span = pending[--count];
+        const int32_t half = clipToSide(figure, n, worldX(span.from), false, buffers.half);
+        const int32_t m = clipToSide(buffers.half, half, worldX(span.to), true, buffers.strip);
+        if (m < 3) continue;
+        if (m > kMostPointsPerRecord + 1) {
+            if (span.to - span.from < 2 || count + 2 > 64) continue;
+            const int32_t middle = span.from + (span.to - span.from) / 2;
+            pending[count++] = {middle, span.to};
+            pending[count++] = {span.from, middle};
+            continue;
+        }
+        const VecPointList strip{m, buffers.strip, buffers.kinds};
+        writeFigure(w, strip, Figure{0, m, true, false}, true, nullptr, brush);
+    }
+    return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
 }
 
 bool brushFills(const VecBrush* brush) {
@@ -382,14 +478,20 @@ int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool fillable) {
         while (next < list.count && list.kinds[next] != VEC_PT_MOVE) ++next;
         const Figure f = figureOf(list, i, next);
         i = next;
-        if (fills && !f.closed && fitsOneRecord(list, f)) {
+        const bool fitsOne = fitsOneRecord(list, f);
+        if (fills && !f.closed && fitsOne) {
             Figure area = f;
             area.closed = true;
             writeFigure(w, list, area, true, nullptr, brush);
         }
+        if (fills && !fitsOne && !f.curved) {
+            result = writeAreaStrips(w, list, f, brush);
+            if (result != FLT_SUCCESS) break;
+        }
         writeFigurePieces(w, list, f, fillable, pen, brush);
     }
     vecFreePoints(&list);
+    if (result != FLT_SUCCESS) return result;
     return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
 }
 
@@ -729,14 +831,20 @@ int32_t orderWrittenTable(Writer& w, const ColourSurvey& survey) {
     }
     Wpg1ColourLookup lookup(w.table);
     if (!lookup.ready()) return FLT_ERR_NO_MEMORY;
-    for (int32_t k = 0; k < survey.bitmapCount; ++k) {
+    int32_t unplaced = 0;
+    for (int32_t i = 0; i < w.table.count; ++i) unplaced += placed[i] ? 0 : 1;
+    // A photo takes every entry within a few rows: the walk stops there.
+    for (int32_t k = 0; k < survey.bitmapCount && unplaced > 0; ++k) {
         const ImgBitmap& bitmap = *survey.bitmaps[k];
         RasterDither dither(bitmap, w.table, lookup);
         if (!dither.ready()) return FLT_ERR_NO_MEMORY;
-        for (int32_t y = 0; y < bitmap.height; ++y) {
+        for (int32_t y = 0; y < bitmap.height && unplaced > 0; ++y) {
             const uint8_t* indices = dither.row(y);
             for (int32_t x = 0; x < bitmap.width; ++x)
-                if (!placed[indices[x]]) place(indices[x]);
+                if (!placed[indices[x]]) {
+                    place(indices[x]);
+                    --unplaced;
+                }
         }
     }
     if (w.written.count == 0) w.written.rgb[w.written.count++] = 0;
