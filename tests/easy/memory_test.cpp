@@ -259,7 +259,7 @@ TEST(EasyMemory, LongTextsAreStoppedWithinTheBackstop) {
             const TimedRender run = renderInChild(file.path(), size.width, size.height);
             EXPECT_TRUE(run.result == FLT_SUCCESS || run.result == FLT_ERR_WORK_LIMIT) << run.result;
             EXPECT_GE(run.cpuSeconds, 0.0);
-            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5);
+            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5 * wpgtest::kBuildSlowdown);
         }
     }
 }

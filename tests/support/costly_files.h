@@ -11,6 +11,15 @@
 
 namespace wpgtest {
 
+// How many times longer the work around painting (reading, estimating, the
+// process itself) takes in this build: the sanitizers slow it several
+// times, while painting stays bounded by the CPU time really spent.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kBuildSlowdown = 10.0;
+#else
+constexpr double kBuildSlowdown = 1.0;
+#endif
+
 struct CostlyFile {
     std::string name;
     Bytes bytes;

@@ -3,6 +3,7 @@
 // raise it, and record listings stream in constant memory. Peak memory is
 // the child's own (runMeasured).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 
@@ -164,6 +165,9 @@ TEST(WpgBoundedCost, AStoppedPaintingNamesTheWorkSpent) {
     EXPECT_EQ(numberAfter(stopped.err, "estimated at "), estimate) << stopped.err;
     const long long suggested = numberAfter(stopped.err, "--max-work ");
     EXPECT_GE(suggested, spent) << stopped.err;
+    // Projected from how far every pass came, the objects outside a band
+    // counted, not many times what the whole takes.
+    EXPECT_LT(suggested, 10 * spent) << stopped.err;
     EXPECT_FALSE(std::filesystem::exists(out)) << "a stopped painting writes no file";
     const MeasuredRun passed =
         runMeasured(dir, {"render", "-q", "--threads", "1", "--max-work", std::to_string(suggested), path, "-o", out});
@@ -193,22 +197,38 @@ TEST(WpgBoundedCost, AnOutputTooLongIsRefusedAsAPageTooLarge) {
     }
 }
 
+// One rectangle and a record the reader passes over, `size` bytes long,
+// written to `path`; nothing of it is held once it is written.
+void writePaddedPicture(const std::string& path, size_t size) {
+    wpgtest::Wpg2Builder b;
+    b.startWpg().formSettings().brushForeColor(0, 0, 0);
+    b.record(0x18, wpgtest::ByteWriter().u16(0x2000).i16(0).i16(0).i16(1000).i16(1000).bytes);
+    b.record(0x7E, wpgtest::Bytes(size));
+    wpgtest::writeFileBytes(path, b.endWpg().finish());
+    // A child's peak counts what this process held when it forked.
+    malloc_trim(0);
+}
+
 // Standard input is held once, in place: a picture read from it, as a
 // file or through a pipe, costs its bytes beside what reading it by name
 // costs (a file once cost twice them, copied as its buffer grew past its
 // size), and an endless stream stops at the byte budget.
 TEST(WpgBoundedCost, StandardInputIsHeldOnce) {
     TempDir dir;
-    const std::string path = dir.file("records.wpg");
-    constexpr long kPictureKb = 32 * 1024, kBudgetKb = 256 * 1024, kSlackKb = 16 * 1024;
-    wpgtest::writeFileBytes(path, wpgtest::emptyRecords(size_t{kPictureKb} * 1024));
+    const std::string path = dir.file("padded.wpg");
+    constexpr long kPictureKb = 16 * 1024, kBudgetKb = 256 * 1024, kSlackKb = 8 * 1024;
+    writePaddedPicture(path, size_t{kPictureKb} * 1024);
     const MeasuredRun byName = runMeasured(dir, {"info", path});
     ASSERT_EQ(byName.status, 0) << byName.err;
     for (const MeasuredInput from : {MeasuredInput::File, MeasuredInput::Pipe}) {
         SCOPED_TRACE(from == MeasuredInput::File ? "a file" : "a pipe");
         const MeasuredRun run = runMeasured(dir, {"info", "-"}, from, path);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_GT(run.peakKb - byName.peakKb, kPictureKb / 2) << "the bytes were held";
+        // The sanitizers keep freed blocks resident here, which the child's
+        // peak counts too and which hides the bytes.
+        if (wpgtest::kBuildSlowdown == 1.0) {
+            EXPECT_GT(run.peakKb - byName.peakKb, kPictureKb / 2) << "the bytes are held";
+        }
         EXPECT_LT(run.peakKb - byName.peakKb, kPictureKb + kSlackKb);
     }
     const MeasuredRun endless = runMeasured(dir, {"info", "-"}, MeasuredInput::File, "/dev/zero");
@@ -245,7 +265,7 @@ TEST(WpgBoundedCost, LongTextsAreStoppedWithinTheBackstop) {
             if (run.status == 1) {
                 EXPECT_NE(run.err.find("FLT_ERR_WORK_LIMIT"), std::string::npos) << run.err;
             }
-            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5);
+            EXPECT_LT(run.cpuSeconds, 1.5 * size.backstopSeconds + 0.5 * wpgtest::kBuildSlowdown);
         }
     }
 }

@@ -591,10 +591,19 @@ void clipToDeclaredFrame(cairo_t* cr, const VectorHandle* drawing, const Painter
 int32_t paintOne(VectorHandle* drawing, const VecObjectHeader* object, void* user) {
     auto* walk = static_cast<Walk*>(user);
     const uint32_t index = walk->index++;
-    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) return 1;
+    // An object passed over is looked at all the same: a stopped paint
+    // tells how far it came by the objects every pass has looked at.
+    MeterClock* const clock = walk->painter->clock;
+    if (walk->filter != nullptr && !walk->filter->wanted(walk->filter->user, index)) {
+        if (clock != nullptr) clock->passedOver();
+        return 1;
+    }
     if (!walk->visible.empty()) {
         const int32_t layer = vecGetObjectLayer(drawing, object);
-        if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) return 1;
+        if (layer >= 0 && static_cast<size_t>(layer) < walk->visible.size() && !walk->visible[layer]) {
+            if (clock != nullptr) clock->passedOver();
+            return 1;
+        }
     }
     walk->painter->meteredObject(object);
     return walk->painter->result;

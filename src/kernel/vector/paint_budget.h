@@ -177,6 +177,9 @@ public:
     bool tick();
     // After a costly piece of painting; false once painting must stop.
     bool charge();
+    // An object this pass does not paint (outside its band, on a hidden
+    // layer), counted among those looked at.
+    void passedOver() { ++objects_; }
     const WorkMeter* meter() const { return meter_; }
 
 private:
