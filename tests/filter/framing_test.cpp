@@ -145,11 +145,11 @@ TEST(ReadWpg2RecordHeader, DecodesHeadersAndRefusesUnreadableOnes) {
         if (c.answer != 1) file.pop_back(); // a failed read must not be saved by a following byte
         OpenedFile f(file);
         wpg::Wpg2RecordHeader header;
-        header.data = reinterpret_cast<uint8_t*>(&header); // must be replaced, not kept
+        header.data = reinterpret_cast<uint8_t*>(&header); // must be cleared, not kept
         const int32_t answer = wpg::readWpg2RecordHeader(f.handle(), &header);
         EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(header.data, nullptr) << "the data is the record loop's to place";
         if (answer != 1) {
-            EXPECT_EQ(header.data, nullptr);
             EXPECT_EQ(header.length, c.length);
             continue;
         }
@@ -159,23 +159,8 @@ TEST(ReadWpg2RecordHeader, DecodesHeadersAndRefusesUnreadableOnes) {
         EXPECT_EQ(header.extensionSize, c.extensionSize);
         EXPECT_EQ(header.length, c.length);
         EXPECT_EQ(header.lengthSize, c.lengthSize);
-        ASSERT_NE(header.data, nullptr) << "a zero length still gives a block";
         EXPECT_EQ(f.position(), static_cast<int32_t>(c.bytes.size())) << "the data is not read";
-        imgFree(header.data, __LINE__, "framing_test");
     }
-}
-
-TEST(ReadWpg2RecordHeader, FailedBlockAllocationAnswersZero) {
-    OpenedFile f({0x04, 0x15, 0x00, 0x0A});
-    wpgtest::sweepAllocationFailures(
-        [&] {
-            imgSeekFile(f.handle(), 0, IMG_SEEK_SET);
-            wpg::Wpg2RecordHeader header;
-            const int32_t answer = wpg::readWpg2RecordHeader(f.handle(), &header);
-            if (answer == 1) imgFree(header.data, __LINE__, "framing_test");
-            return answer;
-        },
-        [](int64_t k, int32_t answer) { EXPECT_EQ(answer, k == 0 ? 1 : 0); });
 }
 
 TEST(EncodeWpg2RecordHeader, ReadsBackHeaderForHeader) {

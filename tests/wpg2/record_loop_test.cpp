@@ -1,6 +1,7 @@
 // The WPG2 record loop: where it ends, the pen and brush, the layers.
 #include <gtest/gtest.h>
 
+#include "support/alloc_sweep.h"
 #include "wpg2/wpg2_test_util.h"
 
 namespace wpgtest {
@@ -247,6 +248,78 @@ TEST(RecordLoop, LayerFlagsBecomeTheDescriptorFlags) {
         EXPECT_EQ(desc.visible, c.visible);
         EXPECT_EQ(desc.locked, c.locked);
     }
+}
+
+} // namespace
+} // namespace wpgtest
+
+namespace wpgtest {
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+// Polylines of `points` points each, `count` of them, then one of
+// `longPoints` points and `count` more.
+Bytes polylines(int count, int points, int longPoints) {
+    auto polyline = [](int n, int at) {
+        ByteWriter w;
+        w.u16(0x8000).i16(static_cast<int16_t>(n));
+        for (int i = 0; i < n; ++i) w.i16(static_cast<int16_t>(at + i % 100)).i16(static_cast<int16_t>(i % 50));
+        return w.bytes;
+    };
+    return wpg2File([&](Wpg2Builder& b) {
+        b.penForeColor(0x11, 0x22, 0x33);
+        for (int i = 0; i < count; ++i) b.record(0x15, polyline(points, i));
+        if (longPoints > 0) b.record(0x15, polyline(longPoints, 7));
+        for (int i = 0; i < count; ++i) b.record(0x15, polyline(points, 1000 + i));
+    });
+}
+
+// The records' data share one block: more records take no more
+// allocations, and one longer than that block (a bitmap's rows) gets a block
+// of its own between them; every record is read whole.
+TEST(RecordLoop, RecordsShareOneDataBlock) {
+    auto allocations = [](int count) {
+        const int64_t before = imgDebugAllocationCount();
+        LoadedDrawing d(polylines(count, 3, 0));
+        EXPECT_EQ(d.result(), FLT_SUCCESS);
+        EXPECT_EQ(d.count(), 2u * static_cast<size_t>(count));
+        return imgDebugAllocationCount() - before;
+    };
+    EXPECT_EQ(allocations(20), allocations(60));
+
+    LoadedDrawing d(polylines(20, 3, 5000));
+    ASSERT_EQ(d.result(), FLT_SUCCESS);
+    ASSERT_EQ(d.count(), 41u);
+    auto expected = [](int n, int at) {
+        Points p;
+        for (int i = 0; i < n; ++i) p.emplace_back(at + i % 100, i % 50);
+        return p;
+    };
+    const auto& before = d.as<VecPolyline>(19, VEC_KIND_POLYLINE);
+    EXPECT_EQ(pointsOf(before.points, before.pointCount), expected(3, 19));
+    const auto& longOne = d.as<VecPolyline>(20, VEC_KIND_POLYLINE);
+    EXPECT_EQ(pointsOf(longOne.points, longOne.pointCount), expected(5000, 7));
+    const auto& after = d.as<VecPolyline>(21, VEC_KIND_POLYLINE);
+    EXPECT_EQ(pointsOf(after.points, after.pointCount), expected(3, 1000));
+}
+
+// Every allocation of that load failing in turn: a result, and nothing left
+// live (the shared block, the long record's own).
+TEST(RecordLoop, FailedDataBlocksLeaveNothingLive) {
+    TempFile file(polylines(20, 3, 5000));
+    VectorHandle drawing;
+    sweepAllocationFailures(
+        [&] {
+            std::memset(&drawing, 0, sizeof drawing);
+            vecInitDrawing(&drawing);
+            return loadDrawing(file.c_str(), &drawing);
+        },
+        [](int64_t k, int32_t result) {
+            if (k == 0) EXPECT_EQ(result, FLT_SUCCESS);
+            else EXPECT_TRUE(result == FLT_ERR_NO_MEMORY || result == FLT_SUCCESS) << k << ": " << result;
+        },
+        [&] { vecFreeDrawing(&drawing); });
 }
 
 } // namespace

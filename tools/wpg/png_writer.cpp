@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -41,15 +42,32 @@ void onFlush(png_structp) {}
 // One row of cairo pixels as RGB or straight (not premultiplied) RGBA.
 void convertRow(const uint8_t* in, int width, bool alpha, uint8_t* out) {
     const auto* words = reinterpret_cast<const uint32_t*>(in);
+    if (!alpha) {
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A pixel's bytes in memory are B G R A, so the byte-swapped
+            // word shifted down is R G B in its low three bytes: four pixels
+            // make three words, R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3.
+            for (; x + 4 <= width; x += 4, out += 12) {
+                const uint32_t q0 = __builtin_bswap32(words[x]) >> 8, q1 = __builtin_bswap32(words[x + 1]) >> 8,
+                               q2 = __builtin_bswap32(words[x + 2]) >> 8, q3 = __builtin_bswap32(words[x + 3]) >> 8;
+                const uint32_t w0 = q0 | (q1 << 24), w1 = (q1 >> 8) | (q2 << 16), w2 = (q2 >> 16) | (q3 << 8);
+                std::memcpy(out, &w0, 4);
+                std::memcpy(out + 4, &w1, 4);
+                std::memcpy(out + 8, &w2, 4);
+            }
+        }
+        for (; x < width; ++x, out += 3) {
+            const uint32_t p = words[x];
+            out[0] = static_cast<uint8_t>(p >> 16);
+            out[1] = static_cast<uint8_t>(p >> 8);
+            out[2] = static_cast<uint8_t>(p);
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         const uint32_t p = words[x];
         uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (!alpha) {
-            *out++ = static_cast<uint8_t>(r);
-            *out++ = static_cast<uint8_t>(g);
-            *out++ = static_cast<uint8_t>(b);
-            continue;
-        }
         const uint32_t a = p >> 24;
         if (a != 0 && a != 255) {
             r = (r * 255 + a / 2) / a;

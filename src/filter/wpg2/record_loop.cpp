@@ -1,5 +1,6 @@
 // The WPG2 record loop: header positions, the current pen and brush, the
 // layers, and the dispatch of every object record to its reader.
+#include <algorithm>
 #include <cstring>
 
 #include "filter/alloc_tag.h"
@@ -22,6 +23,38 @@ namespace {
 constexpr uint32_t kLengthFieldEnd = 24;
 constexpr uint32_t kShortHeaderSize = 16;
 
+// The data blocks of the records. Every record of at most
+// kSharedRecordBytes is read into one block, grown to the longest so far:
+// a picture's thousand small records take one allocation, not a thousand.
+// A longer one (a bitmap's rows) gets a block of its own, freed once it is
+// handled, so between records no more is held than that one small block.
+constexpr int32_t kSharedRecordBytes = 16 << 10;
+
+struct RecordBlocks {
+    uint8_t* shared = nullptr;
+    int32_t capacity = 0;
+
+    RecordBlocks() = default;
+    RecordBlocks(const RecordBlocks&) = delete;
+    RecordBlocks& operator=(const RecordBlocks&) = delete;
+    ~RecordBlocks() { FLT_FREE(shared); }
+
+    // A block of at least `length` bytes (its bytes past those the record
+    // reads into are not cleared), or null without memory.
+    uint8_t* take(int32_t length) {
+        if (length > kSharedRecordBytes) return static_cast<uint8_t*>(FLT_ALLOC(length, 1));
+        if (shared != nullptr && length <= capacity) return shared;
+        const int32_t grown = std::max(length, std::min(kSharedRecordBytes, std::max(1024, 2 * capacity)));
+        FLT_FREE(shared);
+        shared = static_cast<uint8_t*>(FLT_ALLOC(grown, 1));
+        capacity = shared != nullptr ? grown : 0;
+        return shared;
+    }
+    void give(uint8_t* block) {
+        if (block != shared) FLT_FREE(block);
+    }
+};
+
 struct LoopState {
     ImgFile file = -1;
     VectorHandle* drawing = nullptr;
@@ -40,6 +73,7 @@ struct LoopState {
     bool pageBrushSet = false;
     LocalBox viewport;
     Wpg2Compound compound{};
+    RecordBlocks blocks;
 
     LoopState() = default;
     LoopState(const LoopState&) = delete;
@@ -422,7 +456,8 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
         Wpg2RecordHeader& h = s.header;
         h.lengthSize = 0;
         const int64_t bytesLeft = physicalEnd - position;
-        if (readWpg2RecordHeader(file, &h, bytesLeft) != 1) {
+        if (readWpg2RecordHeader(file, &h, bytesLeft) == 1) h.data = s.blocks.take(h.length);
+        if (h.data == nullptr) {
             if (h.lengthSize == 0) {
                 // A file that ends where a record should start ran past the
                 // length the header gives.
@@ -446,12 +481,12 @@ int32_t readWpg2Records(ImgFile file, VectorHandle* drawing, LayerTable* layers,
                 watch->context,
                 {position, 2 + h.extensionSize + h.lengthSize, h.length, h.extension, h.recordClass, h.recordType});
         if (imgReadFile(file, h.data, h.length) != h.length) {
-            FLT_FREE(h.data);
+            s.blocks.give(h.data);
             h.data = nullptr;
             return stopAt(watch, position, RecordStop::DataBeyondEnd, FLT_ERR_FILE_READ);
         }
         const int32_t result = handleRecordInGroups(s);
-        FLT_FREE(h.data);
+        s.blocks.give(h.data);
         h.data = nullptr;
         if (result != FLT_SUCCESS) return stopAt(watch, position, RecordStop::RefusedByReader, result);
 

@@ -1,6 +1,6 @@
 #include "filter/wpg2_format/framing.h"
 
-#include "filter/alloc_tag.h"
+#include "wpg/imaging.h"
 #include "wpg/result.h"
 
 namespace wpg {
@@ -61,9 +61,7 @@ int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header, int64_t byt
     header->lengthSize = v.size;
     if (header->length < 0) return 0;
     const int64_t dataLeft = bytesLeft - 2 - header->extensionSize - header->lengthSize;
-    if (header->length > dataLeft) return 0;
-    header->data = static_cast<uint8_t*>(FLT_ALLOC(header->length, 1));
-    return header->data ? 1 : 0;
+    return header->length <= dataLeft ? 1 : 0;
 }
 
 void decodeObjectFlags(uint16_t word, Wpg2ObjectFlags* flags) {

@@ -98,7 +98,7 @@ struct Wpg2RecordHeader {
     uint8_t recordType = 0;
     int32_t extension = 0;
     int32_t length = 0;
-    uint8_t* data = nullptr; // `length` bytes from imgAlloc, freed by the record loop
+    uint8_t* data = nullptr; // `length` bytes, the record loop's
     int32_t extensionSize = 0;
     int32_t lengthSize = 0;
     int32_t precision = 0; // 0: 16-bit coordinates; otherwise 32-bit
@@ -139,11 +139,10 @@ int32_t readVarInt(ImgFile file, VarInt* out);
 // number of bytes used, or 0 when the block ends inside the integer.
 int32_t decodeVarInt(const uint8_t* bytes, uint32_t available, VarInt* out);
 
-// Reads the next record header and allocates its data block (not read).
-// Answers 1, or 0 at the end of the file or when the block cannot be had
-// (every negative length, and every length beyond the `bytesLeft` bytes the
-// file holds from the header on, refused before any allocation); `data` is
-// then null.
+// Reads the next record header, not its data. Answers 1, or 0 at the end
+// of the file, for a header cut short, a negative length or a length beyond
+// the `bytesLeft` bytes the file holds from the header on. `data` is left
+// null: the record loop gives the data a block of its own.
 int32_t readWpg2RecordHeader(ImgFile file, Wpg2RecordHeader* header, int64_t bytesLeft = INT64_MAX);
 
 void decodeObjectFlags(uint16_t word, Wpg2ObjectFlags* flags);
