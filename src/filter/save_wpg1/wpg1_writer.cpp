@@ -178,7 +178,8 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
         switch (resolved.fill) {
         case VEC_FILL_NONE: break;
         case VEC_FILL_HATCH:
-            style = hatchStyleFor(w, resolved);
+            // The survey needs only the colour.
+            style = w.survey ? kWpg1FillSolid : hatchStyleFor(w, resolved);
             colour = colourIndex(w, resolved.color);
             break;
         case VEC_FILL_GRADIENT:
@@ -775,17 +776,26 @@ struct Walk {
     int32_t result;
 };
 
+// The colours of a line, rectangle or ellipse, which always go out as one
+// figure drawn with their pen (closed and filled for the last two), found
+// without turning them into points.
+int32_t surveyOneFigure(Writer& w, const VecObjectHeader* object, bool filled) {
+    writeLineAttributes(w, vec::penOf(object));
+    if (filled) writeFillAttributes(w, vec::brushOf(object));
+    return FLT_SUCCESS;
+}
+
 int32_t writeObject(Writer& w, const VecObjectHeader* object, int32_t depth) {
     const ObjectKind kind = static_cast<ObjectKind>(object->kind);
     const KindFields fields = kindFields(kind);
     if (fields.recordSize == 0) return FLT_SUCCESS;
     switch (kind) {
-    case ObjectKind::Line:
+    case ObjectKind::Line: return w.survey ? surveyOneFigure(w, object, false) : writeOutline(w, object, false);
     case ObjectKind::Polyline:
     case ObjectKind::PolyBezier: return writeOutline(w, object, false);
     case ObjectKind::Rectangle:
+    case ObjectKind::Ellipse: return w.survey ? surveyOneFigure(w, object, true) : writeOutline(w, object, true);
     case ObjectKind::Polygon:
-    case ObjectKind::Ellipse:
     case ObjectKind::Path: return writeOutline(w, object, true);
     case ObjectKind::Text:
         writeText(w, *reinterpret_cast<const VecText*>(object));
