@@ -163,6 +163,23 @@ TEST(Wpg1Writer, FiguresLongerThanARecordKeepTheirFillAndTheirClosingSide) {
         ASSERT_EQ(back.load, FLT_SUCCESS);
         expectAlikeAtTwoSizes(original.get(), back.loaded.get(), 0.3);
     }
+    // The same of 14,000 cubics: its area goes out flattened, as strips.
+    std::vector<VecPoint> points{pt(0, 3000)};
+    std::vector<uint8_t> kinds{VEC_PT_MOVE};
+    for (int k = 0; k < 14000; ++k) {
+        const double x = k * 0.75;
+        for (const VecPoint& p : {pt(x + 0.25, 3100), pt(x + 0.5, 3100), pt(x + 0.75, 3000)}) {
+            points.push_back(p);
+            kinds.push_back(VEC_PT_BEZIER);
+        }
+    }
+    points.insert(points.end(), {pt(10500, 0), pt(0, 0)});
+    kinds.insert(kinds.end(), {VEC_PT_LINE, VEC_PT_CLOSE});
+    Drawing curved;
+    curved.path(points, kinds, solidPen(0x000080, 400), solidBrush(0x40C0FF));
+    ReadBack back(curved);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    expectAlikeAtTwoSizes(curved.get(), back.loaded.get(), 0.3);
 }
 
 TEST(Wpg1Writer, HatchesAndDashesKeepTheirLook) {
