@@ -220,7 +220,8 @@ WPG_KERNEL_API int32_t vecSetPaintThreads(int32_t threads);
  * FLT_ERR_WORK_LIMIT and nothing is painted. Whatever the estimate, painting
  * stops with FLT_ERR_WORK_LIMIT once the CPU time really spent on it, on
  * every painting thread together, passes twice the limit; costly objects
- * are painted in strips of rows so that none runs on unmeasured. What was
+ * are painted in strips of rows so that none runs on unmeasured (a text
+ * line a few rows tall is one strip, held by its estimate). What was
  * painted then is no picture: load mode 0 delivers no rows, the tool writes
  * no file. 0 or less restores the default:
  * VEC_DEFAULT_PAINT_WORK for each 2^20 output pixels, a fifth of that

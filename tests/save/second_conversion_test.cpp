@@ -105,16 +105,21 @@ TEST(SecondConversion, EverySaveFixtureWritesTheSameBytesAgain) {
     }
 }
 
-TEST(SecondConversion, EveryGalleryPictureWritesTheSameBytesAgain) {
+// Every gallery picture converted to `format`, then that file again.
+void expectGalleryConvertsTheSameAgain(int32_t format) {
     int pictures = 0;
     for (const std::filesystem::path& picture : galleryPictures()) {
         SCOPED_TRACE(picture.filename().string());
         ++pictures;
         Drawing original;
         ASSERT_EQ(wpgtest::loadDrawing(picture.string(), original.get()), FLT_SUCCESS);
-        expectSecondConversionSame(savedBytes(original.get()));
+        expectSecondConversionSame(savedBytes(original.get(), format), format);
     }
     EXPECT_GE(pictures, 9) << "the gallery";
+}
+
+TEST(SecondConversion, EveryGalleryPictureWritesTheSameBytesAgain) {
+    expectGalleryConvertsTheSameAgain(FLT_SAVE_FORMAT_WPG2);
 }
 
 TEST(SecondConversion, EverySaveFixtureWritesTheSameWpg1BytesAgain) {
@@ -138,15 +143,7 @@ TEST(SecondConversion, EverySaveFixtureWritesTheSameWpg1BytesAgain) {
 TEST(SecondConversion, EveryGalleryPictureWritesTheSameWpg1BytesAgain) {
     for (const int32_t format : kWpg1Formats) {
         SCOPED_TRACE(format == FLT_SAVE_FORMAT_WPG1 ? "256 colours" : "16 colours");
-        int pictures = 0;
-        for (const std::filesystem::path& picture : galleryPictures()) {
-            SCOPED_TRACE(picture.filename().string());
-            ++pictures;
-            Drawing original;
-            ASSERT_EQ(wpgtest::loadDrawing(picture.string(), original.get()), FLT_SUCCESS);
-            expectSecondConversionSame(savedBytes(original.get(), format), format);
-        }
-        EXPECT_GE(pictures, 9) << "the gallery";
+        expectGalleryConvertsTheSameAgain(format);
     }
 }
 

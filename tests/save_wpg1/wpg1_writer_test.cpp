@@ -50,6 +50,16 @@ const VecRaster* lastRaster(VectorHandle* drawing) {
     return raster;
 }
 
+// At most 1% of the pixels far apart at 256 and 1024 pixels across, the
+// height `heightShare` of the width.
+void expectAlikeAtTwoSizes(VectorHandle* original, VectorHandle* loaded, double heightShare) {
+    for (const int size : {256, 1024}) {
+        const int w = size, h = static_cast<int>(size * heightShare);
+        const int64_t far = farPixels(original, loaded, w, h);
+        EXPECT_LE(far, int64_t{w} * h / 100) << far << " of " << w * h << " pixels differ at " << size;
+    }
+}
+
 struct ReadBack {
     TempDir dir;
     Drawing loaded;
@@ -133,10 +143,7 @@ TEST(Wpg1Writer, FilledOpenFiguresKeepTheirFill) {
             c.build(original, p);
             ReadBack back(original);
             ASSERT_EQ(back.load, FLT_SUCCESS);
-            for (const int size : {256, 1024}) {
-                const int64_t far = farPixels(original.get(), back.loaded.get(), size, size * 3 / 4);
-                EXPECT_LE(far, size * size * 3 / 4 / 100) << far << " pixels differ at " << size;
-            }
+            expectAlikeAtTwoSizes(original.get(), back.loaded.get(), 0.75);
         }
 }
 
@@ -154,11 +161,25 @@ TEST(Wpg1Writer, FiguresLongerThanARecordKeepTheirFillAndTheirClosingSide) {
         original.polygon(comb, solidPen(0x000080, 400), filled ? solidBrush(0x40C0FF) : hollowBrush());
         ReadBack back(original);
         ASSERT_EQ(back.load, FLT_SUCCESS);
-        for (const int size : {256, 1024}) {
-            const int64_t far = farPixels(original.get(), back.loaded.get(), size, size * 3 / 10);
-            EXPECT_LE(far, size * size * 3 / 10 / 100) << far << " pixels differ at " << size;
+        expectAlikeAtTwoSizes(original.get(), back.loaded.get(), 0.3);
+    }
+    // The same of 14,000 cubics: its area goes out flattened, as strips.
+    std::vector<VecPoint> points{pt(0, 3000)};
+    std::vector<uint8_t> kinds{VEC_PT_MOVE};
+    for (int k = 0; k < 14000; ++k) {
+        const double x = k * 0.75;
+        for (const VecPoint& p : {pt(x + 0.25, 3100), pt(x + 0.5, 3100), pt(x + 0.75, 3000)}) {
+            points.push_back(p);
+            kinds.push_back(VEC_PT_BEZIER);
         }
     }
+    points.insert(points.end(), {pt(10500, 0), pt(0, 0)});
+    kinds.insert(kinds.end(), {VEC_PT_LINE, VEC_PT_CLOSE});
+    Drawing curved;
+    curved.path(points, kinds, solidPen(0x000080, 400), solidBrush(0x40C0FF));
+    ReadBack back(curved);
+    ASSERT_EQ(back.load, FLT_SUCCESS);
+    expectAlikeAtTwoSizes(curved.get(), back.loaded.get(), 0.3);
 }
 
 TEST(Wpg1Writer, HatchesAndDashesKeepTheirLook) {
@@ -311,21 +332,37 @@ TEST(Wpg1Writer, PicturesInOtherUnitsKeepTheirSizeInInches) {
 }
 
 TEST(Wpg1Writer, AllocationFailuresLeaveNoBlockAndNoFile) {
-    Bitmap bitmap(8, 4);
+    // Every vector kind and a raster whose 64 colours the 16-colour table
+    // cuts (its entries then ordered by a walk of the raster), and a filled
+    // figure too long for one record (its area written as strips).
+    Bitmap bitmap(8, 8);
+    for (int32_t y = 0; y < 8; ++y) {
+        wpgtest::Bytes row;
+        for (int32_t x = 0; x < 8; ++x)
+            for (const int channel : {x * 32, y * 32, (x + y) * 16}) row.push_back(static_cast<uint8_t>(channel));
+        bitmap.putRow(y, row);
+    }
     Drawing original;
     everyVectorKind(original);
-    original.raster(pt(0, 0), pt(80, 40), bitmap.get());
-    TempDir dir;
-    const std::string path = dir.file("swept.wpg");
-    sweepAllocationFailures([&] { return save(original.get(), path, FLT_SAVE_FORMAT_WPG1); },
-                            [&](int64_t k, int32_t result) {
-                                if (k == 0) {
-                                    EXPECT_EQ(result, FLT_SUCCESS);
-                                } else if (result != FLT_SUCCESS) {
-                                    EXPECT_TRUE(listDir(dir.path()).empty()) << k;
-                                }
-                                if (result == FLT_SUCCESS) std::remove(path.c_str());
-                            });
+    original.raster(pt(0, 0), pt(80, 80), bitmap.get());
+    std::vector<VecPoint> comb;
+    for (int i = 0; i < 20000; ++i) comb.push_back(pt(i, 5000 + (i % 2) * 60));
+    comb.push_back(pt(20000, 4000));
+    original.polygon(comb, solidPen(0, 10), solidBrush(0x808000));
+    for (const int32_t format : {FLT_SAVE_FORMAT_WPG1, FLT_SAVE_FORMAT_WPG1_16}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        const std::string path = dir.file("swept.wpg");
+        sweepAllocationFailures([&] { return save(original.get(), path, format); },
+                                [&](int64_t k, int32_t result) {
+                                    if (k == 0) {
+                                        EXPECT_EQ(result, FLT_SUCCESS);
+                                    } else if (result != FLT_SUCCESS) {
+                                        EXPECT_TRUE(listDir(dir.path()).empty()) << k;
+                                    }
+                                    if (result == FLT_SUCCESS) std::remove(path.c_str());
+                                });
+    }
 }
 
 } // namespace

@@ -178,7 +178,8 @@ void writeFillAttributes(Writer& w, const VecBrush* brush) {
         switch (resolved.fill) {
         case VEC_FILL_NONE: break;
         case VEC_FILL_HATCH:
-            style = hatchStyleFor(w, resolved);
+            // The survey needs only the colour.
+            style = w.survey ? kWpg1FillSolid : hatchStyleFor(w, resolved);
             colour = colourIndex(w, resolved.color);
             break;
         case VEC_FILL_GRADIENT:
@@ -454,6 +455,58 @@ int32_t writeAreaStrips(Writer& w, const VecPointList& list, const Figure& f, co
     return recordsOk(*w.out) ? FLT_SUCCESS : w.out->result;
 }
 
+// Points and kinds from FLT_ALLOC, freed with the object.
+struct OwnedPoints {
+    VecPointList list{};
+    ~OwnedPoints() {
+        FLT_FREE(list.points);
+        FLT_FREE(list.kinds);
+    }
+};
+
+// A curved figure as straight segments for its area: each cubic cut into
+// pieces of about eight file units of its control polygon (2 to 16 of them).
+int32_t flattenFigure(const Writer& w, const VecPointList& list, const Figure& f, OwnedPoints* owned) {
+    VecPointList* flat = &owned->list;
+    constexpr int32_t kMostPieces = 16;
+    const int64_t most = int64_t{f.end - f.first} * kMostPieces + 1;
+    if (most > INT32_MAX / 4) return FLT_ERR_NO_MEMORY;
+    flat->points =
+        static_cast<VecPoint*>(FLT_ALLOC(static_cast<int32_t>(most), static_cast<int32_t>(sizeof(VecPoint))));
+    flat->kinds = static_cast<uint8_t*>(FLT_ALLOC(static_cast<int32_t>(most), 1));
+    if (!flat->points || !flat->kinds) return FLT_ERR_NO_MEMORY;
+    int32_t m = 0;
+    VecPoint last = list.points[f.first];
+    flat->points[m++] = last;
+    for (int32_t i = f.first + 1; i < f.end;) {
+        const int32_t points = segmentPoints(list, i, f.end);
+        if (points != 3) {
+            last = list.points[i++];
+            flat->points[m++] = last;
+            continue;
+        }
+        const VecPoint& c1 = list.points[i];
+        const VecPoint& c2 = list.points[i + 1];
+        const VecPoint& to = list.points[i + 2];
+        const double reach = (std::hypot(c1.x - last.x, c1.y - last.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
+                              std::hypot(to.x - c2.x, to.y - c2.y)) *
+            w.place.scale;
+        const int32_t pieces = std::isfinite(reach) ? std::clamp(static_cast<int32_t>(reach / 8.0), 2, kMostPieces) : 2;
+        for (int32_t k = 1; k <= pieces; ++k) {
+            const double t = static_cast<double>(k) / pieces, u = 1.0 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            flat->points[m++] = VecPoint{
+                a * last.x + b * c1.x + c * c2.x + d * to.x, a * last.y + b * c1.y + c * c2.y + d * to.y, 0, {}};
+        }
+        last = to;
+        i += 3;
+    }
+    std::memset(flat->kinds, VEC_PT_LINE, static_cast<size_t>(m));
+    flat->kinds[0] = VEC_PT_MOVE;
+    flat->count = m;
+    return FLT_SUCCESS;
+}
+
 bool brushFills(const VecBrush* brush) {
     VecResolvedBrush resolved;
     return brush && vecResolveBrush(brush, &resolved) == FLT_SUCCESS && resolved.fill != VEC_FILL_NONE;
@@ -486,6 +539,12 @@ int32_t writeOutline(Writer& w, const VecObjectHeader* record, bool fillable) {
         }
         if (fills && !fitsOne && !f.curved) {
             result = writeAreaStrips(w, list, f, brush);
+            if (result != FLT_SUCCESS) break;
+        } else if (fills && !fitsOne) {
+            OwnedPoints flat;
+            result = w.survey ? writeAreaStrips(w, list, f, brush) : flattenFigure(w, list, f, &flat);
+            if (result == FLT_SUCCESS && !w.survey)
+                result = writeAreaStrips(w, flat.list, Figure{0, flat.list.count, true, false}, brush);
             if (result != FLT_SUCCESS) break;
         }
         writeFigurePieces(w, list, f, fillable, pen, brush);
@@ -775,17 +834,26 @@ struct Walk {
     int32_t result;
 };
 
+// The colours of a line, rectangle or ellipse, which always go out as one
+// figure drawn with their pen (closed and filled for the last two), found
+// without turning them into points.
+int32_t surveyOneFigure(Writer& w, const VecObjectHeader* object, bool filled) {
+    writeLineAttributes(w, vec::penOf(object));
+    if (filled) writeFillAttributes(w, vec::brushOf(object));
+    return FLT_SUCCESS;
+}
+
 int32_t writeObject(Writer& w, const VecObjectHeader* object, int32_t depth) {
     const ObjectKind kind = static_cast<ObjectKind>(object->kind);
     const KindFields fields = kindFields(kind);
     if (fields.recordSize == 0) return FLT_SUCCESS;
     switch (kind) {
-    case ObjectKind::Line:
+    case ObjectKind::Line: return w.survey ? surveyOneFigure(w, object, false) : writeOutline(w, object, false);
     case ObjectKind::Polyline:
     case ObjectKind::PolyBezier: return writeOutline(w, object, false);
     case ObjectKind::Rectangle:
+    case ObjectKind::Ellipse: return w.survey ? surveyOneFigure(w, object, true) : writeOutline(w, object, true);
     case ObjectKind::Polygon:
-    case ObjectKind::Ellipse:
     case ObjectKind::Path: return writeOutline(w, object, true);
     case ObjectKind::Text:
         writeText(w, *reinterpret_cast<const VecText*>(object));
