@@ -41,8 +41,10 @@ Problem saveProblem(int32_t code, const std::string& target, int64_t maxBytes, i
     }
     if (writeError != 0 && (code == FLT_ERR_FILE_WRITE || code == FLT_ERR_FILE_CREATE)) {
         // The disk refused (full, or failing): the file's fault, not the
-        // picture's, in the words a render's own writes use.
-        Problem p = replaceProblem(target, ImgReplaceProblem{IMG_REPLACE_SYSTEM, writeError});
+        // picture's, and the system's reason.
+        Problem p = problemOfResult(code, target);
+        p = makeProblem(ProblemKind::TargetUnwritable, "saving " + p.words + " (" + std::strerror(writeError) + ")",
+                        writeError);
         p.code = code;
         return p;
     }
