@@ -27,20 +27,6 @@ void removeTemporariesAndEnd(int signal) {
     std::raise(signal);
 }
 
-// A sanitizer build ends through the destructors, so that its leak check
-// sees everything freed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kEndWithoutDestructors = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kEndWithoutDestructors = false;
-#else
-constexpr bool kEndWithoutDestructors = true;
-#endif
-#else
-constexpr bool kEndWithoutDestructors = true;
-#endif
-
 // In the order wpg --help lists them.
 constexpr wpgtool::Command kCommands[] = {
     {"info", "Describe pictures: WPG version, size in inches and pixels, layers and objects", wpgtool::addInfoOptions},
@@ -129,12 +115,12 @@ int runCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     handleInterruptions();
     const int status = runCommand(argc, argv);
-    if (kEndWithoutDestructors) {
-        // The outputs are complete and flushed: what is left to free is the
-        // kernel's to take back, and the libraries' destructors and exit
-        // handlers would only walk it (and fault in their own pages).
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+#ifdef WPG_TOOL_ENDS_AT_ONCE
+    // The outputs are complete and flushed: what is left to free is the
+    // kernel's to take back, and the libraries' destructors and exit
+    // handlers would only walk it (and fault in their own pages).
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
     return status;
 }
