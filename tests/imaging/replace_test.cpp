@@ -227,6 +227,33 @@ TEST(ReplaceFile, FilesWithoutWritePermissionAreRefusedEvenForRoot) {
     }
 }
 
+TEST(ReplaceFile, FoldersWithoutWritePermissionAreLeftAloneEvenForRoot) {
+    for (const mode_t mode : {mode_t{0555}, mode_t{0500}, mode_t{0070}}) {
+        for (const bool exists : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (exists ? " replacing a file" : " a new file"));
+            TempDir dir;
+            const std::string folder = dir.file("locked");
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            const std::string target = folder + "/picture.wpg";
+            if (exists) writeFileBytes(target, kOld);
+            const std::vector<std::string> before = namesIn(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+            ImgReplaceProblem checked{};
+            EXPECT_EQ(imgCheckReplace(target.c_str(), &checked), FLT_ERR_FILE_CREATE);
+            EXPECT_EQ(checked.kind, IMG_REPLACE_NOT_WRITABLE);
+            ImgReplaceProblem problem{};
+            EXPECT_EQ(imgBeginReplace(target.c_str(), &problem), -1);
+            EXPECT_EQ(problem.kind, IMG_REPLACE_NOT_WRITABLE);
+            EXPECT_EQ(problem.systemError, EACCES);
+            ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+            EXPECT_EQ(namesIn(folder), before);
+            if (exists) {
+                EXPECT_EQ(readFileBytes(target), kOld);
+            }
+        }
+    }
+}
+
 TEST(ReplaceFile, NamesUpToTheSystemLimitAreReplaced) {
     for (const size_t length : {size_t{200}, size_t{239}, size_t{250}, size_t{255}}) {
         SCOPED_TRACE(length);

@@ -293,6 +293,23 @@ TEST(Wpg1Writer, LargePicturesAreScaledIntoSixteenBits) {
     EXPECT_LE(farPixels(original.get(), back.loaded.get(), 512, 256), 512 * 256 / 100);
 }
 
+TEST(Wpg1Writer, AScaledPictureWhoseTextRunsPastItIsWrittenTheSameAgain) {
+    // Scaled into 16 bits, the text's size rounds to whole units and its
+    // glyphs run wider than the page: only its anchor has to fit, so the
+    // picture read back is not scaled again.
+    // Sizes whose scaled value rounds up and down.
+    for (const double height : {370.0, 380.0, 390.0, 400.0, 410.0, 420.0}) {
+        SCOPED_TRACE(height);
+        Drawing original;
+        original.rectangle(pt(0, 0), pt(20000, 10000), solidPen(0, 20), solidBrush(0x00FF00));
+        original.text(pt(1000, 5000), std::u16string(5000, u'w'), height, solidPen(0x0000FF, 1));
+        for (const int32_t format : {FLT_SAVE_FORMAT_WPG1, FLT_SAVE_FORMAT_WPG1_16}) {
+            const wpgtest::Bytes first = savedBytes(original.get(), format);
+            EXPECT_TRUE(resavedBytes(first, format) == first) << format;
+        }
+    }
+}
+
 TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
     Drawing original;
     // A bar at the left of a 7.5 x 10 inch page, as WordPerfect borders are.

@@ -31,7 +31,9 @@ using vec::kindFields;
 using vec::ObjectKind;
 
 // The largest coordinate written: some room below the signed 16-bit limit
-// for pens that reach past the extent.
+// for pens that reach past the extent. A picture that reaches past it by
+// less than the slack is not scaled: read back, a scaled one does, from its
+// points rounded to whole units.
 constexpr double kLargestCoordinate = 32000.0;
 constexpr double kScaledReachSlack = 2.0;
 // Start WPG: version 1, no flags, then the page's width and height.
@@ -101,12 +103,13 @@ struct Writer {
     int32_t fillStyle = -1, fillColour = -1;
 };
 
-void surveyColour(ColourSurvey& survey, uint32_t kernelColour);
-
 constexpr uint32_t rgbOf(uint32_t kernelColour) {
     return ((kernelColour & 0xFF) << 16) | (kernelColour & 0xFF00) | ((kernelColour >> 16) & 0xFF);
 }
+
+void surveyColour(ColourSurvey& survey, uint32_t kernelColour);
 void surveyBitmap(ColourSurvey& survey, const ImgBitmap* bitmap);
+void surveyPoint(ColourSurvey& survey, double x, double y);
 
 uint8_t colourIndex(const Writer& w, uint32_t kernelColour) {
     if (w.survey) {
@@ -289,7 +292,10 @@ void writeFigure(Writer& w, const VecPointList& list, const Figure& f, bool fill
     if (n < 2) return;
     writeLineAttributes(w, pen);
     if (f.closed && filled) writeFillAttributes(w, brush);
-    if (w.survey) return;
+    if (w.survey) {
+        for (int32_t i = f.first; i < f.end; ++i) surveyPoint(*w.survey, list.points[i].x, list.points[i].y);
+        return;
+    }
     if (f.curved) {
         int32_t count = curvePointCount(list, f);
         // A figure that already ends where it starts is closed as it is (a
@@ -587,6 +593,7 @@ uint16_t typefaceFor(uint8_t pitchAndFamily) {
 void writeText(Writer& w, const VecText& text) {
     if (w.survey) {
         colourIndex(w, text.pen.color);
+        surveyPoint(*w.survey, text.position.x, text.position.y);
         return;
     }
     const double height = vec::textEmSize(&text);
@@ -726,8 +733,23 @@ struct PackedRow {
 int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
     const ImgBitmap& bitmap = raster.bitmap;
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > 0x7FFF || bitmap.height > 0x7FFF) return FLT_SUCCESS;
+    // The raster's box; a turned or skewed one is drawn upright over the
+    // box its placement covers.
+    double x0 = std::min(raster.cornerA.x, raster.cornerB.x), x1 = std::max(raster.cornerA.x, raster.cornerB.x);
+    double y0 = std::min(raster.cornerA.y, raster.cornerB.y), y1 = std::max(raster.cornerA.y, raster.cornerB.y);
+    if (bitmap.placed) {
+        const double* m = bitmap.placement;
+        const double xs[4] = {m[4], m[0] + m[4], m[2] + m[4], m[0] + m[2] + m[4]};
+        const double ys[4] = {m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]};
+        x0 = *std::min_element(xs, xs + 4);
+        x1 = *std::max_element(xs, xs + 4);
+        y0 = *std::min_element(ys, ys + 4);
+        y1 = *std::max_element(ys, ys + 4);
+    }
     if (w.survey) {
         surveyBitmap(*w.survey, &bitmap);
+        surveyPoint(*w.survey, x0, y0);
+        surveyPoint(*w.survey, x1, y1);
         return FLT_SUCCESS;
     }
     const int32_t width = bitmap.width, height = bitmap.height;
@@ -750,19 +772,6 @@ int32_t writeRaster(Writer& w, const VecRaster& raster, int32_t depth) {
         if (!codeRow(coded, packed.bytes, rowBytes)) return FLT_ERR_NO_MEMORY;
     }
 
-    // The raster's box; a turned or skewed one is drawn upright over the
-    // box its placement covers.
-    double x0 = std::min(raster.cornerA.x, raster.cornerB.x), x1 = std::max(raster.cornerA.x, raster.cornerB.x);
-    double y0 = std::min(raster.cornerA.y, raster.cornerB.y), y1 = std::max(raster.cornerA.y, raster.cornerB.y);
-    if (bitmap.placed) {
-        const double* m = bitmap.placement;
-        const double xs[4] = {m[4], m[0] + m[4], m[2] + m[4], m[0] + m[2] + m[4]};
-        const double ys[4] = {m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]};
-        x0 = *std::min_element(xs, xs + 4);
-        x1 = *std::max_element(xs, xs + 4);
-        y0 = *std::min_element(ys, ys + 4);
-        y1 = *std::max_element(ys, ys + 4);
-    }
     const int64_t length = kBitmap2HeaderLength + coded.used;
     if (length > 0x7FFFFFFF) return FLT_ERR_NOT_WRITABLE;
     putRecordStart(*w.out, kWpg1Bitmap2, static_cast<uint32_t>(length));
@@ -790,6 +799,9 @@ struct ColourSurvey {
     const ImgBitmap** bitmaps = nullptr;
     int32_t bitmapCount = 0, bitmapCapacity = 0;
     bool failed = false;
+    // The box of the coordinates the records store (points, corners, the
+    // anchors of texts), in the drawing's units.
+    double lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
     ~ColourSurvey() {
         FLT_FREE(colours);
         FLT_FREE(bitmaps);
@@ -826,6 +838,13 @@ struct ColourSurvey {
 };
 
 void surveyColour(ColourSurvey& survey, uint32_t kernelColour) { survey.colour(kernelColour); }
+void surveyPoint(ColourSurvey& survey, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    survey.lowX = std::min(survey.lowX, x);
+    survey.lowY = std::min(survey.lowY, y);
+    survey.highX = std::max(survey.highX, x);
+    survey.highY = std::max(survey.highY, y);
+}
 void surveyBitmap(ColourSurvey& survey, const ImgBitmap* bitmap) { survey.bitmap(bitmap); }
 
 struct Walk {
@@ -840,6 +859,34 @@ struct Walk {
 int32_t surveyOneFigure(Writer& w, const VecObjectHeader* object, bool filled) {
     writeLineAttributes(w, vec::penOf(object));
     if (filled) writeFillAttributes(w, vec::brushOf(object));
+    // Its points lie within the box of these corners.
+    switch (static_cast<ObjectKind>(object->kind)) {
+    case ObjectKind::Line: {
+        const auto* line = reinterpret_cast<const VecLine*>(object);
+        surveyPoint(*w.survey, line->from.x, line->from.y);
+        surveyPoint(*w.survey, line->to.x, line->to.y);
+        break;
+    }
+    case ObjectKind::Rectangle: {
+        const auto* rectangle = reinterpret_cast<const VecRectangle*>(object);
+        surveyPoint(*w.survey, rectangle->cornerA.x, rectangle->cornerA.y);
+        surveyPoint(*w.survey, rectangle->cornerB.x, rectangle->cornerB.y);
+        break;
+    }
+    case ObjectKind::Ellipse: {
+        const auto* ellipse = reinterpret_cast<const VecEllipse*>(object);
+        const double rx = std::fabs(ellipse->radiusX), ry = std::fabs(ellipse->radiusY);
+        surveyPoint(*w.survey, ellipse->centre.x - rx, ellipse->centre.y - ry);
+        surveyPoint(*w.survey, ellipse->centre.x + rx, ellipse->centre.y + ry);
+        break;
+    }
+    case ObjectKind::Polyline:
+    case ObjectKind::PolyBezier:
+    case ObjectKind::Polygon:
+    case ObjectKind::Path:
+    case ObjectKind::Text:
+    case ObjectKind::Raster: break;
+    }
     return FLT_SUCCESS;
 }
 
@@ -927,7 +974,10 @@ int32_t writeObjects(Writer& w, int32_t depth) {
     if (vecGetPageBrush(w.drawing, &page, &pageA, &pageB) == 1) {
         writeLineAttributes(w, nullptr);
         writeFillAttributes(w, &page);
-        if (!w.survey) {
+        if (w.survey) {
+            surveyPoint(*w.survey, pageA.x, pageA.y);
+            surveyPoint(*w.survey, pageB.x, pageB.y);
+        } else {
             putRecordStart(*w.out, kWpg1Polygon, 2 + 4 * 4);
             putU16(*w.out, 4);
             for (const VecPoint& p :
@@ -973,24 +1023,28 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     double units = kWpg1UnitsPerInch;
     vecGetUnitsPerInch(drawing, &units);
     const double toFile = kWpg1UnitsPerInch / units;
-    const double reachX = std::max(frameB.x, drawing->extentB.x) - std::min(frameA.x, drawing->extentA.x);
-    const double reachY = std::max(frameB.y, drawing->extentB.y) - std::min(frameA.y, drawing->extentA.y);
-    const double span = std::max(reachX, reachY) * toFile;
-    // Pictures that fit keep their size in inches; larger ones are scaled
-    // down into the 16-bit range. Read back, one this writer scaled reaches
-    // past the largest coordinate by up to a unit on each side (its points
-    // and its pens' widths rounded to whole units), and is written again as
-    // it is.
-    const double fit =
-        std::isfinite(span) && span > kLargestCoordinate + kScaledReachSlack ? kLargestCoordinate / span : 1.0;
-    w.place.scale = toFile * fit;
-
+    // What the records store must fit, inside the page or not; a pen's
+    // reach or a text's glyphs past the last point or anchor need not (a
+    // text laid out at the whole units its size rounds to is wider or
+    // narrower than the same text scaled, so its glyphs would scale the
+    // picture again on every pass).
     ColourSurvey survey;
     w.survey = &survey;
     result = writeObjects(w, depth);
     w.survey = nullptr;
     if (result != FLT_SUCCESS) return result;
     if (survey.failed) return FLT_ERR_NO_MEMORY;
+    const double reachX = std::max(frameB.x, survey.highX) - std::min(frameA.x, survey.lowX);
+    const double reachY = std::max(frameB.y, survey.highY) - std::min(frameA.y, survey.lowY);
+    const double span = std::max(reachX, reachY) * toFile;
+    // Pictures that fit keep their size in inches; larger ones are scaled
+    // down into the 16-bit range. Read back, one this writer scaled reaches
+    // past the largest coordinate by up to half a unit on each side (its
+    // points rounded to whole units), and is written again as it is.
+    const double fit =
+        std::isfinite(span) && span > kLargestCoordinate + kScaledReachSlack ? kLargestCoordinate / span : 1.0;
+    w.place.scale = toFile * fit;
+
     result = buildWpg1ColourTable({survey.colours, survey.colourCount, survey.bitmaps, survey.bitmapCount}, colours,
                                   &w.table);
     if (result != FLT_SUCCESS) return result;

@@ -200,9 +200,17 @@ bool checkTarget(const char* target, ImgReplaceProblem* problem, std::string* pa
             return false;
         }
     }
-    if (::access(directoryOf(*path).c_str(), W_OK) != 0) {
+    const std::string directory = directoryOf(*path);
+    if (::access(directory.c_str(), W_OK) != 0) {
         const int error = errno;
         setProblem(problem, error == EACCES || error == EROFS ? IMG_REPLACE_NOT_WRITABLE : IMG_REPLACE_SYSTEM, error);
+        return false;
+    }
+    // A folder whose owner may not write to it is kept as it is, as a file
+    // is; for anyone but root access() has already said so.
+    struct stat folder;
+    if (::geteuid() == 0 && ::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) {
+        setProblem(problem, IMG_REPLACE_NOT_WRITABLE, EACCES);
         return false;
     }
     return true;
@@ -320,6 +328,7 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     if (error != 0) ::unlink(p.temporary);
     releaseSlot(slot);
     if (error != 0) {
+        if (error != EEXIST) wpg::imaging::noteWriteError(error);
         setProblem(problem, error == EEXIST ? IMG_REPLACE_EXISTS : IMG_REPLACE_SYSTEM, error);
         return FLT_ERR_FILE_WRITE;
     }
