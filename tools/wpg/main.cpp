@@ -1,4 +1,4 @@
-// wpg: inspect, render, convert and dump WordPerfect Graphics pictures.
+// wpg: inspect, render, convert, dump and extract WordPerfect Graphics pictures.
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -72,7 +72,7 @@ void handleInterruptions() {
 
 // The command the arguments name, run; the exit status.
 int runCommand(int argc, char** argv) {
-    CLI::App app{"wpg: inspect, render, convert and dump WordPerfect Graphics (WPG) pictures"};
+    CLI::App app{"wpg: inspect, render, convert, dump and extract WordPerfect Graphics (WPG) pictures"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
     for (const wpgtool::Command& c : kCommands) {
