@@ -100,6 +100,21 @@ int runCommand(int argc, char** argv) {
             return wpgtool::kExitUsage;
         }
     }
+    // So would a misspelt command.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        std::string names;
+        for (const wpgtool::Command& c : kCommands) {
+            known = known || std::strcmp(argv[1], c.name) == 0;
+            names += names.empty() ? "" : ", ";
+            names += c.name;
+        }
+        if (!known) {
+            std::cerr << "wpg: " << argv[1] << " is not a command: the commands are " << names
+                      << " (wpg --help lists them)\n";
+            return wpgtool::kExitUsage;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
