@@ -62,6 +62,11 @@ WPG_KERNEL_API int32_t imgWriteFile(ImgFile file, const void* buffer, int32_t co
  * is set again, so that a caller can tell the limit from a full disk. */
 WPG_KERNEL_API int64_t imgSetWriteLimit(int64_t bytes);
 WPG_KERNEL_API int32_t imgWriteLimitReached(void);
+/** The errno of the last write, flush or imgCommitReplace on this thread
+ * that failed (ENOSPC for a full disk), 0 when none failed since
+ * imgSetWriteLimit was last called: a writer answers only FLT_ERR_FILE_WRITE,
+ * and its caller tells a full disk from other faults with this. */
+WPG_KERNEL_API int32_t imgLastWriteError(void);
 /** New position, or -1. A position past the end of the file is allowed. */
 WPG_KERNEL_API int32_t imgSeekFile(ImgFile file, int32_t offset, int32_t origin);
 /** Flushes the file's data to its storage: 1, or FLT_ERR_FILE_WRITE. */

@@ -1,9 +1,12 @@
 """convert and convert_to_bytes, and every refusal of the output rules: the
 target is checked before any work and nothing of the user's is lost."""
 
+import errno
 import io
 import os
+import resource
 import shutil
+import signal
 import stat
 import threading
 
@@ -62,6 +65,11 @@ def make_target(kind, folder, examples, built):
     elif kind == "a read-only file":
         target.write_bytes(b"keep me")
         target.chmod(0o444)
+    elif kind == "a read-only folder":
+        locked = folder / "locked"
+        locked.mkdir()
+        locked.chmod(0o555)
+        target = locked / "target.wpg"
     elif kind == "a device":
         target = folder / "null.wpg"
         target.symlink_to("/dev/null")
@@ -83,6 +91,7 @@ REFUSALS = [
     ("a named pipe", wpg.SpecialFileError, OSError, "named pipe"),
     ("a device", wpg.SpecialFileError, OSError, "device"),
     ("a read-only file", wpg.WpgPermissionError, PermissionError, "not writable"),
+    ("a read-only folder", wpg.WpgPermissionError, PermissionError, "not writable"),
 ]
 
 
@@ -112,6 +121,25 @@ def test_convert_refuses_a_target(examples, built, tmp_path, kind, error, builti
     after = {p.name: (p.read_bytes() if p.is_file() and not p.is_symlink() and stat.S_ISREG(p.stat().st_mode)
                       else None) for p in tmp_path.iterdir()}
     assert after == before
+
+
+def test_a_disk_that_takes_no_more_is_an_os_error_with_its_reason(examples, tmp_path):
+    # A file size limit fails writes with EFBIG, as a full disk fails them
+    # with ENOSPC.
+    target = tmp_path / "out.wpg"
+    before = resource.getrlimit(resource.RLIMIT_FSIZE)
+    handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    try:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (20, before[1]))
+        with pytest.raises(OSError) as caught:
+            wpg.convert(examples / "wordperfect.wpg", target)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, before)
+        signal.signal(signal.SIGXFSZ, handler)
+    assert isinstance(caught.value, wpg.WpgError)
+    assert caught.value.errno == errno.EFBIG
+    assert os.strerror(errno.EFBIG) in str(caught.value) and str(target) in str(caught.value)
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_overwrite_replaces_an_existing_picture_keeping_its_mode_and_owner(examples, tmp_path):

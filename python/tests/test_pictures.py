@@ -49,3 +49,9 @@ def test_what_is_no_container_raises_with_what_it_is(source, error, words):
 def test_a_missing_document_raises_file_not_found(tmp_path):
     with pytest.raises(FileNotFoundError):
         wpg.pictures(tmp_path / "missing.wpd")
+
+
+def test_a_folder_raises_is_a_directory(tmp_path):
+    with pytest.raises(IsADirectoryError) as raised:
+        wpg.pictures(tmp_path)
+    assert isinstance(raised.value, wpg.InputIsDirectoryError) and "directory" in str(raised.value)

@@ -7,6 +7,7 @@
 #include "wpg/easy.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -481,6 +482,11 @@ int32_t wpgOpenContainer(const char* path, WpgContainer** container) {
     return guarded([&] {
         if (!path || !container) return invalid("no container or no place for it");
         *container = nullptr;
+        // A directory opens for reading and fails only when read.
+        struct stat st;
+        if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            return finish(makeProblem(ProblemKind::InputIsDirectory,
+                                      std::string(path) + ": " + wpg::io::kInputIsDirectoryWords, EISDIR));
         std::FILE* file = std::fopen(path, "rb");
         if (!file)
             return finish(makeProblem(errno == ENOENT ? ProblemKind::InputMissing : ProblemKind::InputUnreadable,

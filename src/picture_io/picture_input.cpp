@@ -75,7 +75,7 @@ bool PictureInput::fromPath(const std::string& path, Problem* problem) {
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        *problem = makeProblem(ProblemKind::InputIsDirectory, path + ": it is a directory, not a picture", EISDIR);
+        *problem = makeProblem(ProblemKind::InputIsDirectory, path + ": " + kInputIsDirectoryWords, EISDIR);
         return false;
     }
     if (S_ISREG(st.st_mode)) {

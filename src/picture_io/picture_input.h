@@ -37,6 +37,9 @@ struct FileIdentity {
 FileIdentity identityOfPath(const std::string& path);
 FileIdentity identityOfDescriptor(int fd);
 
+// Why a directory named as an input is refused, in every surface's words.
+inline constexpr const char* kInputIsDirectoryWords = "it is a directory, not a picture";
+
 class PictureInput {
 public:
     PictureInput() = default;

@@ -23,18 +23,29 @@ int32_t callSave(VectorHandle* drawing, int32_t format, const char* fileName) {
 }
 
 // fltSave held to `maxBytes`: its code, FLT_ERR_OUTPUT_LIMIT when the
-// limit stopped it.
-int32_t limitedSave(VectorHandle* drawing, int32_t format, const char* fileName, int64_t maxBytes) {
+// limit stopped it; `writeError` gets the errno of a write that failed
+// (a full disk), 0 when none did.
+int32_t limitedSave(VectorHandle* drawing, int32_t format, const char* fileName, int64_t maxBytes, int* writeError) {
     OutputByteLimit limit(maxBytes);
     const int32_t result = callSave(drawing, format, fileName);
+    *writeError = result != FLT_SUCCESS ? imgLastWriteError() : 0;
     return result != FLT_SUCCESS && limit.reached() ? FLT_ERR_OUTPUT_LIMIT : result;
 }
 
-Problem saveProblem(int32_t code, const std::string& target, int64_t maxBytes) {
+Problem saveProblem(int32_t code, const std::string& target, int64_t maxBytes, int writeError) {
     if (code == FLT_ERR_OUTPUT_LIMIT) {
         Problem p = problemOfResult(code, target);
         p.words =
             "saving " + target + " failed: FLT_ERR_OUTPUT_LIMIT: the file would take " + overOutputLimit(maxBytes);
+        return p;
+    }
+    if (writeError != 0 && (code == FLT_ERR_FILE_WRITE || code == FLT_ERR_FILE_CREATE)) {
+        // The disk refused (full, or failing): the file's fault, not the
+        // picture's, and the system's reason.
+        Problem p = problemOfResult(code, target);
+        p = makeProblem(ProblemKind::TargetUnwritable, "saving " + p.words + " (" + std::strerror(writeError) + ")",
+                        writeError);
+        p.code = code;
         return p;
     }
     Problem p = problemOfResult(code, target);
@@ -57,9 +68,10 @@ int32_t saveWpg2Bytes(VectorHandle* drawing, std::vector<uint8_t>* bytes, Proble
 int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target, const OutputPlan& plan,
                 Problem* problem, int64_t maxBytes) {
     int32_t result;
+    int writeError = 0;
     {
         NewTargetGuard newOnly(plan.targetIsNew);
-        result = limitedSave(drawing, format, target.c_str(), maxBytes);
+        result = limitedSave(drawing, format, target.c_str(), maxBytes, &writeError);
     }
     if (result == FLT_SUCCESS) return result;
     struct stat st;
@@ -69,7 +81,7 @@ int32_t saveWpg(VectorHandle* drawing, int32_t format, const std::string& target
         *problem = replaceProblem(target, taken);
         return problem->code;
     }
-    *problem = saveProblem(result, target, maxBytes);
+    *problem = saveProblem(result, target, maxBytes, writeError);
     return result;
 }
 
@@ -86,8 +98,9 @@ int32_t saveWpgBytes(VectorHandle* drawing, int32_t format, std::vector<uint8_t>
         return problem->code;
     }
     const std::string file = folder + "/picture.wpg";
-    int32_t result = limitedSave(drawing, format, file.c_str(), maxBytes);
-    if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture", maxBytes);
+    int writeError = 0;
+    int32_t result = limitedSave(drawing, format, file.c_str(), maxBytes, &writeError);
+    if (result != FLT_SUCCESS) *problem = saveProblem(result, "the picture", maxBytes, writeError);
     if (result == FLT_SUCCESS) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st;

@@ -3,6 +3,7 @@
 // and what is no container refused in words.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,15 @@ TEST(EasyContainers, WhatIsNoContainerIsRefusedInWords) {
     }
     WpgContainer* container = nullptr;
     EXPECT_EQ(wpgOpenContainer("/nonexistent/guide.wpd", &container), FLT_ERR_FILE_OPEN);
+    // A folder is one, for a binding to raise "is a directory".
+    wpgtest::TempDir dir;
+    EXPECT_EQ(wpgOpenContainer(dir.path().c_str(), &container), FLT_ERR_FILE_OPEN);
+    EXPECT_EQ(container, nullptr);
+    WpgProblem problem;
+    ASSERT_EQ(wpgLastProblem(&problem), FLT_SUCCESS);
+    EXPECT_EQ(problem.kind, WPG_PROBLEM_INPUT_IS_DIRECTORY);
+    EXPECT_EQ(problem.systemError, EISDIR);
+    EXPECT_NE(std::string(problem.text).find("it is a directory"), std::string::npos) << problem.text;
 }
 
 } // namespace

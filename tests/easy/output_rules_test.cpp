@@ -4,12 +4,15 @@
 // file keeps its owner, group and mode.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +164,33 @@ TEST(EasyOutputRules, ANamedPipeIsNeverOpened) {
         ASSERT_TRUE(r.finished) << "flags " << flags << ": still waiting after a second";
         EXPECT_EQ(r.kind, WPG_PROBLEM_TARGET_IS_SPECIAL);
     }
+}
+
+// A disk that takes no more (here a file size limit, which fails writes with
+// EFBIG as a full disk fails them with ENOSPC) is the target's fault, with
+// the system's reason, and leaves nothing behind.
+TEST(EasyOutputRules, AFailingDiskIsTheTargetsFaultInTheSystemsWords) {
+    TempDir dir;
+    const std::string in = dir.file("in.wpg"), target = dir.file("out.wpg");
+    writeFileBytes(in, wpg1Rectangle());
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 20; // past the file's header, short of its records
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t code = wpgConvert(in.c_str(), target.c_str());
+    const WpgProblem problem = lastProblem();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(code, FLT_ERR_FILE_WRITE);
+    EXPECT_EQ(problem.kind, WPG_PROBLEM_TARGET_UNWRITABLE);
+    EXPECT_EQ(problem.systemError, EFBIG);
+    EXPECT_NE(std::string(problem.text).find(std::strerror(EFBIG)), std::string::npos) << problem.text;
+    EXPECT_NE(std::string(problem.text).find(target), std::string::npos) << problem.text;
+    EXPECT_EQ(wpgtest::namesIn(dir.path()), std::vector<std::string>{"in.wpg"});
+    ASSERT_EQ(wpgConvert(in.c_str(), target.c_str()), FLT_SUCCESS) << "the limit is gone";
+    EXPECT_EQ(lastProblem().kind, WPG_PROBLEM_NONE);
 }
 
 TEST(EasyOutputRules, AnExistingPictureIsReplacedOnlyWhenAsked) {

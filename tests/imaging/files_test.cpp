@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -306,10 +307,14 @@ TEST(ImagingFiles, FailureToWriteBufferedDataIsReported) {
     struct stat st {};
     if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
     const uint8_t data[16] = {};
+    imgSetWriteLimit(0);
+    EXPECT_EQ(imgLastWriteError(), 0);
     ImgFile f = imgOpenFile("/dev/full", IMG_O_WRONLY, 0);
     ASSERT_NE(f, -1);
     EXPECT_EQ(imgWriteFile(f, data, 16), 16);
+    EXPECT_EQ(imgLastWriteError(), 0) << "nothing has failed yet";
     EXPECT_EQ(imgFlushFile(f), FLT_ERR_FILE_WRITE);
+    EXPECT_EQ(imgLastWriteError(), ENOSPC) << "a caller can say the disk is full";
     EXPECT_EQ(imgWriteFile(f, data, 16), -1) << "the failure stays visible";
     EXPECT_EQ(imgSeekFile(f, 0, IMG_SEEK_SET), -1);
     EXPECT_EQ(imgCloseFile(f), FLT_ERR_FILE_WRITE);
@@ -324,6 +329,8 @@ TEST(ImagingFiles, FailureToWriteBufferedDataIsReported) {
     const Bytes big(200000, 1);
     EXPECT_EQ(imgWriteFile(f, big.data(), static_cast<int32_t>(big.size())), -1) << "a direct write fails at once";
     EXPECT_EQ(imgCloseFile(f), FLT_ERR_FILE_WRITE);
+    imgSetWriteLimit(0);
+    EXPECT_EQ(imgLastWriteError(), 0) << "setting the write limit starts a new account";
 }
 
 TEST(ImagingFiles, RenameAndRemove) {

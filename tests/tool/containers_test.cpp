@@ -4,6 +4,7 @@
 // refused in words, quickly and in little memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
@@ -97,6 +98,19 @@ TEST(WpgContainers, InfoNamesWhatItCannotRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("FLT_ERR_FILE_FORMAT"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("a WordPerfect 5.1 document: its pictures are not read yet"), std::string::npos) << r.err;
+}
+
+// A folder given to extract is refused as a folder, as every command
+// refuses one, not as a file that ends early.
+TEST(WpgContainers, ExtractRefusesAFolderAsAFolder) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("documents").c_str(), 0755), 0);
+    const ToolResult r =
+        runWpg(dir, "extract " + quoted(dir.file("documents")) + " --out-dir " + quoted(dir.file("out")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("FLT_ERR_FILE_OPEN"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("FLT_ERR_FILE_READ"), std::string::npos) << r.err;
 }
 
 // dump reads WPG records; a document or a wrapped picture is named instead

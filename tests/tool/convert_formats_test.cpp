@@ -5,7 +5,9 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "import/image_fixtures.h"
@@ -129,7 +131,20 @@ TEST(ConvertFormats, AFailedSaveSaysSoOnce) {
     const size_t first = words.find("FLT_ERR_FILE_WRITE");
     ASSERT_NE(first, std::string::npos) << words;
     EXPECT_EQ(words.find("FLT_ERR_FILE_WRITE", first + 1), std::string::npos) << "the code said twice: " << words;
+    EXPECT_NE(words.find(std::strerror(EFBIG)), std::string::npos) << "the system's reason: " << words;
     EXPECT_EQ(versionOf(target), 0) << "no output is left behind";
+
+    // A batch's summary line says it once too, with the reason.
+    const std::string batch = "trap '' XFSZ; ulimit -f 16; " + quoted(wpgtooltest::toolPath()) + " convert " +
+        quoted(source) + " --out-dir " + quoted(dir.file("out")) + " 2>" + quoted(err);
+    const int batchRaw = std::system(("sh -c " + quoted(batch)).c_str());
+    ASSERT_TRUE(WIFEXITED(batchRaw));
+    EXPECT_EQ(WEXITSTATUS(batchRaw), 1);
+    const std::string summary = wpgtooltest::slurp(err);
+    const std::string line = "noise.png: FLT_ERR_FILE_WRITE: the output file cannot be written in full (saving " +
+        dir.file("out") + "/noise.wpg failed: " + std::strerror(EFBIG) + ")";
+    EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    EXPECT_EQ(versionOf(dir.file("out") + "/noise.wpg"), 0) << "no output is left behind";
 }
 
 } // namespace

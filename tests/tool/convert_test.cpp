@@ -2,9 +2,11 @@
 // accepts, and failures say which file and which step.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -131,6 +133,26 @@ TEST(WpgConvert, FailuresNameTheStepTheFileAndTheCode) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(unwritable), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+// A folder in a batch, named with or without its final slash, fails as a
+// folder, and the pictures beside it are converted.
+TEST(WpgConvert, AFolderInABatchFailsAsAFolder) {
+    TempDir dir;
+    const std::string in = dir.file("in.wpg");
+    wpgtest::writeFileBytes(in, Wpg2Builder().startWpg().formSettings().endWpg().finish());
+    ASSERT_EQ(::mkdir(dir.file("pictures").c_str(), 0755), 0);
+    for (const std::string folder : {"pictures", "pictures/", "pictures//"}) {
+        SCOPED_TRACE(folder);
+        const ToolRun r = wpg(
+            dir, "convert " + quoted(in) + " " + quoted(dir.file(folder)) + " --out-dir " + quoted(dir.file("out")));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("1 of 2 files converted"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("it is a directory"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("does not end in .wpg"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out/in.wpg")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out/.wpg")));
+    }
 }
 
 } // namespace

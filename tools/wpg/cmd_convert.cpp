@@ -69,6 +69,7 @@ constexpr const char* kSaving = "saving";
 struct Conversion {
     ItemResult result;
     const char* step = nullptr;
+    int systemError = 0; // the errno behind a failed save, 0 when none
 };
 
 // The output rules of every surface (picture_io), with what the tool adds:
@@ -115,15 +116,17 @@ Conversion convertOne(const BatchItem& item, const wpg::io::OutputPlan& plan, co
     if (loaded != FLT_SUCCESS)
         return {{loaded, {}, problem.empty() ? failureDetail(input.path, settings.verbose) : problem}, kLoading};
     int32_t saved;
+    int systemError = 0;
     if (isStandardStream(item.output)) {
         saved = saveToStdout(drawing.get(), settings.format, settings.maxOutputBytes, &problem);
     } else {
         wpg::io::Problem refused;
         saved = wpg::io::saveWpg(drawing.get(), settings.format, item.output, plan, &refused, settings.maxOutputBytes);
         problem = refused.words;
+        systemError = refused.systemError;
     }
     if (saved == FLT_ERR_OUTPUT_LIMIT) problem += "; raise it with --max-output-bytes";
-    if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving};
+    if (saved != FLT_SUCCESS) return {{saved, {}, problem}, kSaving, systemError};
     const std::string shownOutput = isStandardStream(item.output) ? "standard output" : item.output;
     return {{FLT_SUCCESS, input.shown + " -> " + shownOutput, {}}, nullptr};
 }
@@ -250,7 +253,16 @@ void convert(ConvertOptions options) {
             if (!acceptOutput(item, true, &plan, &refused)) return ItemResult{refused.code, {}, refused.words};
             Conversion c = convertOne(item, plan, settings);
             const std::string detail = c.result.detail;
-            if (c.step == kSaving) c.result.detail = "saving " + item.output + " failed";
+            const std::string saving = "saving " + item.output;
+            if (c.step == kSaving && detail.rfind(saving + ": ", 0) == 0) {
+                // Words of the result the summary already gives: only the
+                // system's reason is news.
+                c.result.detail = saving + " failed";
+                if (c.systemError != 0) c.result.detail += std::string(": ") + std::strerror(c.systemError);
+                return c.result;
+            }
+            if (c.step == kSaving && detail.rfind(saving + " failed", 0) == 0) return c.result;
+            if (c.step == kSaving) c.result.detail = saving + " failed";
             else if (c.step == kLoading) c.result.detail = "loading failed";
             if (c.step && !detail.empty()) c.result.detail += ": " + detail;
             return c.result;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "modules/module_loader.h"
+#include "picture_io/picture_input.h"
 #include "wpg/result.h"
 
 namespace wpgtool {
@@ -25,6 +26,12 @@ int32_t readWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>*
         return FLT_ERR_FILE_OPEN;
     }
     struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A directory opens for reading and fails only when read.
+        *why = wpg::io::kInputIsDirectoryWords;
+        ::close(fd);
+        return FLT_ERR_FILE_OPEN;
+    }
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit) {
         *why = "it has " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(limit) +
             " a container may have";
@@ -128,7 +135,11 @@ std::string pictureInputPath(const wpg::ContainedPicture& picture, std::string* 
 std::vector<ExpandedInput> expandInputs(const std::vector<std::string>& files, int32_t only) {
     std::vector<ExpandedInput> out;
     for (const std::string& file : files) {
-        ExpandedInput loose{file, file, file, {}, {}};
+        // "pictures/" names its output as "pictures" does, not as an empty
+        // name with the extension alone.
+        std::string naming = file;
+        while (naming.size() > 1 && naming.back() == '/') naming.pop_back();
+        ExpandedInput loose{file, file, naming, {}, {}};
         uint8_t head[16] = {};
         // Only a regular file is looked into: opening a named pipe would wait
         // for its writer and take the first bytes from the reader after.

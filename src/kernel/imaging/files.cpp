@@ -110,6 +110,10 @@ std::atomic<int64_t> g_failWriteAt{0};
 // whether a write was refused for it since it was set.
 thread_local int64_t t_writeLimit = 0;
 thread_local bool t_writeLimitReached = false;
+// Why this thread's last write, flush or replacement failed (an errno), so
+// that a caller whose writer answers only FLT_ERR_FILE_WRITE can say "no
+// space left" rather than "failed".
+thread_local int t_lastWriteError = 0;
 
 // Handles start at 1, so that a zero-filled handle field is never a file.
 OpenFile* lookup(ImgFile handle) {
@@ -123,9 +127,13 @@ bool writeAll(OpenFile& f, const uint8_t* data, int64_t count, int64_t at) {
         const ssize_t n = f.append ? ::write(f.fd, data, chunk) : ::pwrite(f.fd, data, chunk, at);
         if (n < 0) {
             if (errno == EINTR) continue;
+            wpg::imaging::noteWriteError(errno);
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            wpg::imaging::noteWriteError(EIO);
+            return false;
+        }
         data += n;
         at += n;
         count -= n;
@@ -324,6 +332,8 @@ ImgFile adoptDescriptor(int fd) {
     return addEntry(std::move(entry));
 }
 
+void noteWriteError(int error) { t_lastWriteError = error != 0 ? error : EIO; }
+
 int descriptorOf(ImgFile file) {
     const OpenFile* f = lookup(file);
     return f ? f->fd : -1;
@@ -335,6 +345,7 @@ int32_t flushFile(ImgFile file, bool toDisk) {
         if (!f) return FLT_ERR_INVALID_PARAMETER;
         if (!flushWrites(*f)) return FLT_ERR_FILE_WRITE;
         if (toDisk && f->writable && f->fd >= 0 && ::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            wpg::imaging::noteWriteError(errno);
             f->writeFailed = true;
             return FLT_ERR_FILE_WRITE;
         }
@@ -455,10 +466,13 @@ int64_t imgSetWriteLimit(int64_t bytes) {
     const int64_t previous = t_writeLimit;
     t_writeLimit = bytes > 0 ? bytes : 0;
     t_writeLimitReached = false;
+    t_lastWriteError = 0;
     return previous;
 }
 
 int32_t imgWriteLimitReached(void) { return t_writeLimitReached ? 1 : 0; }
+
+int32_t imgLastWriteError(void) { return t_lastWriteError; }
 
 void imgDebugFailWrite(int64_t n) {
     if (n <= 0) {

@@ -65,6 +65,8 @@ ImgFile adoptDescriptor(int fd);
 int descriptorOf(ImgFile file);
 // imgFlushFile, with the wait for the disk (fsync) only when `toDisk`.
 int32_t flushFile(ImgFile file, bool toDisk);
+// Keeps `error` (an errno; 0 counts as EIO) as this thread's last write failure.
+void noteWriteError(int error);
 
 // How a caller's cairo context shows text: an IMG_TEXT_* mode and the sink
 // told of every text shown as glyphs.

@@ -328,6 +328,7 @@ int32_t commitReplace(ImgFile file, ImgReplaceProblem* problem) {
     if (error != 0) ::unlink(p.temporary);
     releaseSlot(slot);
     if (error != 0) {
+        if (error != EEXIST) wpg::imaging::noteWriteError(error);
         setProblem(problem, error == EEXIST ? IMG_REPLACE_EXISTS : IMG_REPLACE_SYSTEM, error);
         return FLT_ERR_FILE_WRITE;
     }
