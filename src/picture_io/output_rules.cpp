@@ -14,9 +14,13 @@ namespace wpg::io {
 
 namespace {
 
-std::string lowerExtensionOf(const std::string& path) {
+std::string baseNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lowerExtensionOf(const std::string& path) {
+    const std::string base = baseNameOf(path);
     const size_t dot = base.find_last_of('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == base.size()) return {};
     std::string ext = base.substr(dot + 1);
@@ -52,6 +56,17 @@ bool hasExtensionOf(const std::string& path, const OutputFormatNames& format) {
         if (e && ext == e) return true;
     return false;
 }
+
+namespace {
+
+// ".png": a hidden file with no extension, surely not what was meant.
+bool isExtensionAlone(const std::string& path) {
+    const std::string base = baseNameOf(path);
+    return base.size() > 1 && base[0] == '.' && base.find('.', 1) == std::string::npos &&
+        isPictureExtension(lowerExtensionOf("picture" + base));
+}
+
+} // namespace
 
 Problem replaceProblem(const std::string& target, const ImgReplaceProblem& problem) {
     const std::string cannot = "cannot write " + target + ": ";
@@ -95,6 +110,12 @@ bool checkOutput(const OutputRequest& request, OutputPlan* plan, Problem* proble
             *problem = makeProblem(ProblemKind::TargetIsInput, target + " is the input itself; name another output");
             return false;
         }
+    }
+    if (request.format && isExtensionAlone(target)) {
+        *problem = makeProblem(ProblemKind::WrongExtension,
+                               target + " has no name before its extension: name the file, as in picture" +
+                                   baseNameOf(target));
+        return false;
     }
     if (request.format && !hasExtensionOf(target, *request.format) &&
         (!request.formatGivenApart || isPictureExtension(lowerExtensionOf(target)))) {

@@ -7,6 +7,7 @@
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "wpg/easy.h"
 #include "wpg/imaging.h"
@@ -38,8 +39,12 @@ GdkPixbufError pixbufError(int32_t code) {
 void setResultError(GError** error, int32_t code) {
     WpgProblem problem;
     const bool worded = wpgLastProblem(&problem) == FLT_SUCCESS && problem.code == code && problem.text[0] != '\0';
-    g_set_error(error, GDK_PIXBUF_ERROR, pixbufError(code), "WPG picture: %s: %s", wpgResultName(code),
-                worded ? problem.text : wpgResultMeaning(code));
+    // Words that already name the code are not led by it again.
+    if (worded && std::strstr(problem.text, wpgResultName(code)) != nullptr)
+        g_set_error(error, GDK_PIXBUF_ERROR, pixbufError(code), "WPG picture: %s", problem.text);
+    else
+        g_set_error(error, GDK_PIXBUF_ERROR, pixbufError(code), "WPG picture: %s: %s", wpgResultName(code),
+                    worded ? problem.text : wpgResultMeaning(code));
 }
 
 // A viewer may ask for any size of a scalable picture. The pixbuf and the

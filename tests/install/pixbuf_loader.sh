@@ -63,6 +63,7 @@ expect_eq "$out" 4000x3000 "a large size within the budget"
 head -c 40 "$EXAMPLES/first.wpg" >"$SCRATCH/short.wpg"
 if out=$("$WPG_PIXBUF_PROBE" "$SCRATCH/short.wpg" 64 64 2>&1); then fail "a cut file loaded: $out"; fi
 grep -q 'FLT_ERR_' <<<"$out" || fail "no result code in: $out"
+[ "$(grep -o 'FLT_ERR_[A-Z_]*' <<<"$out" | wc -l)" = 1 ] || fail "the result code said more than once: $out"
 
 host_run gdk-pixbuf-thumbnailer -s 128 "$EXAMPLES/wpg1_text.wpg" "$SCRATCH/thumb.png"
 expect_four_by_three "$(png_size "$SCRATCH/thumb.png")" 128 "gdk-pixbuf-thumbnailer"

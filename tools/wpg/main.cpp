@@ -17,6 +17,18 @@ namespace wpgtool {
 int exitStatus = 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// GCC 12's leak checker takes a dynamically loaded library's thread-local
+// block that happens to start 16 bytes into a page for one with a glibc
+// 2.19 header in front, reads a start and a size from before it, and
+// crashes at exit while scanning them (libjpeg's 8-byte block, once the
+// import module was opened, landed there). Without following
+// __tls_get_addr it scans the threads' static blocks and the heap alone.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace {
 
 // An interrupted save or render must not leave its temporary beside the
