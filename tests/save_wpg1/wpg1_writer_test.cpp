@@ -310,6 +310,20 @@ TEST(Wpg1Writer, AScaledPictureWhoseTextRunsPastItIsWrittenTheSameAgain) {
     }
 }
 
+TEST(Wpg1Writer, APictureLessThanHalfAUnitTallIsWrittenTheSameAgain) {
+    // Its page keeps a side of one unit: a page of no area would leave the
+    // picture read back framed by its extent, which a text laid out at its
+    // size rounded to whole units changes.
+    Drawing text;
+    text.text(pt(100.015, 200.008), u" n s   d   ", 0.64, solidPen(0, 0));
+    Drawing line;
+    line.line(pt(3.3, 7.1), pt(40.2, 7.3), solidPen(0x0000FF, 0));
+    for (Drawing* d : {&text, &line}) {
+        const wpgtest::Bytes first = savedBytes(d->get(), FLT_SAVE_FORMAT_WPG1);
+        EXPECT_TRUE(resavedBytes(first, FLT_SAVE_FORMAT_WPG1) == first) << (d == &text ? "text" : "line");
+    }
+}
+
 TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
     Drawing original;
     // A bar at the left of a 7.5 x 10 inch page, as WordPerfect borders are.

@@ -60,6 +60,15 @@ struct Placement {
     }
 };
 
+// A side of Start WPG's page: a frame less than half a unit across still
+// gets one, since a page of no area frames nothing and the picture read
+// back would be framed by its extent instead, laid out at the whole units
+// its text sizes round to.
+uint16_t pageLength(const Placement& place, double span) {
+    if (!std::isfinite(span) || !(span > 0)) return 0;
+    return std::max<uint16_t>(place.length(span), 1);
+}
+
 void putLength(RecordWriter& w, uint32_t length) {
     uint8_t bytes[kWpg1MaxLengthSize];
     putBytes(w, bytes, encodeWpg1Length(bytes, length));
@@ -1060,8 +1069,8 @@ int32_t writeWpg1File(ImgFile file, VectorHandle* drawing, int32_t colours) {
     putRecordStart(*out, kWpg1StartWpg, kWpg1StartWpgLength);
     putU8(*out, kStartWpgVersion);
     putU8(*out, 0);
-    putU16(*out, w.place.length(std::isfinite(spanX) ? spanX : 0));
-    putU16(*out, w.place.length(std::isfinite(spanY) ? spanY : 0));
+    putU16(*out, pageLength(w.place, spanX));
+    putU16(*out, pageLength(w.place, spanY));
     putRecordStart(*out, kWpg1ColorMap, static_cast<uint32_t>(4 + 3 * w.written.count));
     putU16(*out, 0);
     putU16(*out, static_cast<uint16_t>(w.written.count));
