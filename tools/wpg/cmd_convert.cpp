@@ -144,6 +144,9 @@ void convertPair(const ConvertOptions& options, const ConversionSettings& settin
     const BatchItem item{one.shown == options.files[0] ? options.files[0] : one.shown, options.files[1], one.source,
                          one.group, one.refusal};
     const bool toStdout = isStandardStream(item.output);
+    if (toStdout && ::isatty(STDOUT_FILENO) == 1)
+        return usageError("standard output is a terminal, which cannot show a WPG file: redirect it (- > picture.wpg) "
+                          "or pipe it to a program (- | file -)");
     wpg::io::OutputPlan plan;
     wpg::io::Problem problem;
     if (!toStdout && !acceptOutput(item, options.force, &plan, &problem)) {

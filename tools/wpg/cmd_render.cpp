@@ -1,5 +1,8 @@
 // wpg render: renders pictures to PNG, SVG, PDF, PS or EPS; one file (to a
 // file or to standard output) or a batch.
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -183,6 +186,13 @@ void renderFiles(const RenderOptions& options) {
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
+        if (toStdout && !formatInfo(*format).text && ::isatty(STDOUT_FILENO) == 1) {
+            std::string shown = formatName(*format);
+            for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return usageError("standard output is a terminal, which cannot show a " + shown +
+                              ": redirect it (-o - > picture." + formatName(*format) +
+                              ") or pipe it to a program (-o - | file -)");
+        }
         const std::vector<ExpandedInput> pictures = expandInputs(files, options.picture);
         if (pictures.size() > 1)
             return usageError(files[0] + " holds " + std::to_string(pictures.size()) +
