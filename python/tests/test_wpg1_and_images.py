@@ -49,7 +49,7 @@ def test_a_wpg_picture_converts_to_wpg1_and_looks_the_same(examples, tmp_path):
     assert far <= before.size[0] * before.size[1] // 50, far
 
 
-@pytest.mark.parametrize("arguments", [{"version": 3}, {"version": 1, "colors": 200}])
+@pytest.mark.parametrize("arguments", [{"version": 3}, {"version": 1, "colors": 200}, {"colors": 16}])
 def test_unknown_versions_and_colour_counts_are_refused(examples, arguments):
     with pytest.raises(ValueError):
         wpg.convert_to_bytes(examples / "first.wpg", **arguments)

@@ -277,6 +277,10 @@ def _format_flags(version: int, colors: int) -> int:
         raise ValueError(f"version is 1 or 2, not {version!r}")
     if colors not in (16, 256):
         raise ValueError(f"colors is 16 or 256, not {colors!r}")
+    if version == 2 and colors != 256:
+        # A WPG2 file has no colour table to choose; the wpg tool refuses
+        # --colors without --wpg1 too.
+        raise ValueError(f"colors={colors} chooses the colour table of a WPG1 file: give version=1 too")
     if version == 2:
         return 0
     return _CONVERT_WPG1_16_COLOURS if colors == 16 else _CONVERT_WPG1

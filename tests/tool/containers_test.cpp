@@ -213,6 +213,11 @@ TEST(WpgContainers, RenderDrawsEveryPictureOfADocument) {
     EXPECT_NE(index.find("<h2>show.shw</h2>"), std::string::npos) << index;
     EXPECT_NE(index.find("<h2>guide.wpd</h2>"), std::string::npos) << index;
     EXPECT_NE(index.find("data-name=\"show.shw [1: "), std::string::npos) << index;
+    // A loose picture given after the documents stands before their
+    // headings, not under the last one.
+    const size_t loose = index.find("data-name=\"loose.wpg\"");
+    ASSERT_NE(loose, std::string::npos) << index;
+    EXPECT_LT(loose, index.find("<h2>")) << index;
 
     // One output: the document's only picture, or the one --picture names.
     const ToolResult ambiguous =

@@ -181,6 +181,36 @@ TEST(ToolConventions, StandardInputAndOutput) {
     EXPECT_NE(slurp(said).find("2.00 x 1.00 in"), std::string::npos) << slurp(said);
 }
 
+// Standard output on a terminal (script(1) gives the tool one) takes text,
+// and a binary picture is refused before any work instead of filling the
+// screen with its bytes.
+TEST(ToolConventions, BinaryPicturesAreNotWrittenToATerminal) {
+    Folder f;
+    const std::string tool = q(wpgtooltest::toolPath());
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"render " + q(f.in) + " -o -", 2, "standard output is a terminal, which cannot show a PNG"},
+        {"render " + q(f.in) + " -o - --format pdf", 2, "cannot show a PDF"},
+        {"convert " + q(f.in) + " -", 2, "cannot show a WPG file"},
+        {"render -q " + q(f.in) + " -o - --format svg", 0, "<svg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string said = f.dir.file("terminal.txt");
+        const std::string inner = tool + " " + c.arguments + "; echo status=$?";
+        const int raw = std::system(("script -qec " + q(inner) + " /dev/null > " + q(said) + " 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "script(1) runs";
+        const std::string text = slurp(said);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("status=" + std::to_string(c.status)), std::string::npos) << text;
+        EXPECT_EQ(text.find("IHDR"), std::string::npos) << "no picture bytes on the terminal";
+    }
+    EXPECT_EQ(f.names(), std::vector<std::string>({"in.wpg", "terminal.txt"}));
+}
+
 TEST(ToolConventions, SizesTheUsualWay) {
     Folder f;
     struct Case {

@@ -232,9 +232,14 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
         std::string grid;
         size_t n = 0;
         std::string group;
-        for (size_t k : folder.pictures) {
+        // The pictures of one document sit together under its name, after
+        // the loose ones: a heading has no end, and a loose picture after a
+        // document would be taken for one of its pictures.
+        std::vector<size_t> order = folder.pictures;
+        std::stable_partition(order.begin(), order.end(),
+                              [&](size_t k) { return items[pictures[k].index].group.empty(); });
+        for (size_t k : order) {
             const Picture& p = pictures[k];
-            // The pictures of one document sit together under its name.
             if (items[p.index].group != group) {
                 group = items[p.index].group;
                 if (!group.empty()) grid += "<h2>" + html(shownName(group)) + "</h2>\n";

@@ -22,6 +22,7 @@
 #include "container_pictures.h"
 #include "input_file.h"
 #include "loaded_drawing.h"
+#include "number_checks.h"
 #include "output_file.h"
 #include "picture_io/output_rules.h"
 #include "picture_io/picture_save.h"
@@ -143,6 +144,9 @@ void convertPair(const ConvertOptions& options, const ConversionSettings& settin
     const BatchItem item{one.shown == options.files[0] ? options.files[0] : one.shown, options.files[1], one.source,
                          one.group, one.refusal};
     const bool toStdout = isStandardStream(item.output);
+    if (toStdout && ::isatty(STDOUT_FILENO) == 1)
+        return usageError("standard output is a terminal, which cannot show a WPG file: redirect it (- > picture.wpg) "
+                          "or pipe it to a program (- | file -)");
     wpg::io::OutputPlan plan;
     wpg::io::Problem problem;
     if (!toStdout && !acceptOutput(item, options.force, &plan, &problem)) {
@@ -352,7 +356,7 @@ void addConvertOptions(CLI::App* command) {
                       "In a batch, also write a catalogue: an index.html in every folder of DIR with a PNG "
                       "preview beside every picture written");
     command->add_option("-j,--jobs", options->jobs, "Files converted at once (default: one per core)")
-        ->check(CLI::Range(1, 1024));
+        ->check(wholeNumberIn(1, 1024));
     command->add_flag("--force", options->force, "Replace OUT even when it is an existing WPG picture (IN OUT form)");
     command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     command->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
@@ -362,16 +366,16 @@ void addConvertOptions(CLI::App* command) {
                      "Bytes one converted file may take (default: 64 MiB); a picture whose file would take more, "
                      "or whose bitmaps hold more pixels than it can carry (three bytes each), is refused and "
                      "nothing is written")
-        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+        ->check(wholeNumberIn(int64_t{1}, INT64_MAX));
     command->add_option("--colors", options->colors, "With --wpg1: colours in the file's table, 16 or 256")
         ->check(CLI::IsMember({16, 256}));
     command->add_option("-b,--background", options->background,
                         "PNG, JPEG and SVG inputs: the colour transparency is flattened over (a CSS colour; "
                         "default white)");
     command->add_option("-w,--width", options->width, "SVG inputs: raster width in pixels (default: its own size)")
-        ->check(CLI::Range(1, 32767));
+        ->check(wholeNumberIn(1, 32767));
     command->add_option("--height", options->height, "SVG inputs: raster height in pixels (default: its own size)")
-        ->check(CLI::Range(1, 32767));
+        ->check(wholeNumberIn(1, 32767));
     command->callback([options] { convert(*options); });
 }
 

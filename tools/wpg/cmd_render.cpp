@@ -1,5 +1,8 @@
 // wpg render: renders pictures to PNG, SVG, PDF, PS or EPS; one file (to a
 // file or to standard output) or a batch.
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "container_pictures.h"
 #include "input_file.h"
 #include "input_tree.h"
+#include "number_checks.h"
 #include "output_file.h"
 #include "picture_io/output_rules.h"
 #include "render_job.h"
@@ -182,6 +186,13 @@ void renderFiles(const RenderOptions& options) {
             return usageError("cannot tell the format of " + options.output +
                               " from its name: give it the extension of one of " + knownFormats() +
                               ", or give --format");
+        if (toStdout && !formatInfo(*format).text && ::isatty(STDOUT_FILENO) == 1) {
+            std::string shown = formatName(*format);
+            for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return usageError("standard output is a terminal, which cannot show a " + shown +
+                              ": redirect it (-o - > picture." + formatName(*format) +
+                              ") or pipe it to a program (-o - | file -)");
+        }
         const std::vector<ExpandedInput> pictures = expandInputs(files, options.picture);
         if (pictures.size() > 1)
             return usageError(files[0] + " holds " + std::to_string(pictures.size()) +
@@ -313,17 +324,17 @@ void addRenderOptions(CLI::App* render) {
                      "by name and each picture's facts; it opens from the disk, no server needed");
     render->add_option("-f,--format", options->format, "png, svg, pdf, ps or eps (default: from the output's name)");
     render->add_option("-w,--width", options->width, "Width in pixels; alone, the height keeps the aspect ratio")
-        ->check(CLI::Range(1, kMaxSide));
+        ->check(wholeNumberIn(1, kMaxSide));
     render->add_option("-h,--height", options->height, "Height in pixels; with -w, the picture fits in the box")
-        ->check(CLI::Range(1, kMaxSide));
+        ->check(wholeNumberIn(1, kMaxSide));
     render->add_flag("-a,--keep-aspect-ratio", options->keepAspect,
                      "Keep the aspect ratio (the default; --stretch gives it up)");
     render->add_flag("--stretch", options->stretch, "With -w and -h, fill the box exactly (aspect ratio not kept)");
     render->add_option("--size", options->size, "WIDTHxHEIGHT: the same as -w WIDTH -h HEIGHT --stretch");
     render->add_option("-z,--zoom", options->zoom, "Scale the default size by this factor, e.g. 0.5 or 2")
-        ->check(CLI::Range(0.0001, 10000.0));
+        ->check(numberIn(0.0001, 10000.0));
     render->add_option("-d,--dpi", options->dpi, "Pixels per inch of the picture's real size (fractions allowed)")
-        ->check(CLI::Range(0.01, 100000.0));
+        ->check(numberIn(0.01, 100000.0));
     render->add_option("-b,--background", options->background,
                        "Paper: a CSS colour (white, navy, #RGB, #RRGGBB, #RRGGBBAA, rgb(R, G, B)) or none; "
                        "default white under a PNG, none under SVG, PDF, PS and EPS");
@@ -335,18 +346,18 @@ void addRenderOptions(CLI::App* render) {
                        "SVG, PDF, PS, EPS: text (default: words in the picture's faces, which a reader can "
                        "select and search) or paths (filled outlines)");
     render->add_option("-j,--jobs", options->jobs, "Files drawn at once in a batch (default: one per core)")
-        ->check(CLI::Range(1, 1024));
+        ->check(wholeNumberIn(1, 1024));
     render
         ->add_option("--threads", options->threads,
                      "Threads painting one picture in bands, 0 for all cores (default: the cores shared "
                      "between the files at work); the pixels do not depend on it")
-        ->check(CLI::Range(0, 1024));
+        ->check(wholeNumberIn(0, 1024));
     render
         ->add_option("--max-work", options->maxWork,
                      "Painting work allowed for one picture, in units of about a nanosecond (default: 2^31 "
                      "per megapixel of output, a fifth of that at least); a picture that needs more fails with "
                      "FLT_ERR_WORK_LIMIT")
-        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+        ->check(wholeNumberIn(int64_t{1}, INT64_MAX));
     render->add_flag("-r,--recursive", options->recursive,
                      "FILE may be a folder: draw the WPG pictures below it (by name or content; symbolic links "
                      "are not followed out of it), keeping their folders below --out-dir");
@@ -356,11 +367,11 @@ void addRenderOptions(CLI::App* render) {
         ->add_option("--max-output-bytes", options->maxOutputBytes,
                      "Bytes an SVG, PDF, PS or EPS output may take (default: 64 MiB); one that would take "
                      "more is not written")
-        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+        ->check(wholeNumberIn(int64_t{1}, INT64_MAX));
     render
         ->add_option("--picture", options->picture,
                      "Of a document or slide show drawn to -o FILE: the picture to draw (from 1; wpg info lists them)")
-        ->check(CLI::Range(1, 1 << 20));
+        ->check(wholeNumberIn(1, 1 << 20));
     render->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     render->add_flag("-v,--verbose", options->verbose, "On failure, also say where reading the file stopped");
     render->callback([options] { renderFiles(*options); });

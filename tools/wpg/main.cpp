@@ -1,4 +1,4 @@
-// wpg: inspect, render, convert and dump WordPerfect Graphics pictures.
+// wpg: inspect, render, convert, dump and extract WordPerfect Graphics pictures.
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -72,7 +72,7 @@ void handleInterruptions() {
 
 // The command the arguments name, run; the exit status.
 int runCommand(int argc, char** argv) {
-    CLI::App app{"wpg: inspect, render, convert and dump WordPerfect Graphics (WPG) pictures"};
+    CLI::App app{"wpg: inspect, render, convert, dump and extract WordPerfect Graphics (WPG) pictures"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "wpg " WPG_TOOL_VERSION, "Print the version and exit");
     for (const wpgtool::Command& c : kCommands) {
@@ -97,6 +97,21 @@ int runCommand(int argc, char** argv) {
             std::cerr << "wpg: unknown option " << first
                       << "; give a command first: info, render, convert, dump or extract "
                       << "(wpg --help lists them)\n";
+            return wpgtool::kExitUsage;
+        }
+    }
+    // So would a misspelt command.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        std::string names;
+        for (const wpgtool::Command& c : kCommands) {
+            known = known || std::strcmp(argv[1], c.name) == 0;
+            names += names.empty() ? "" : ", ";
+            names += c.name;
+        }
+        if (!known) {
+            std::cerr << "wpg: " << argv[1] << " is not a command: the commands are " << names
+                      << " (wpg --help lists them)\n";
             return wpgtool::kExitUsage;
         }
     }

@@ -14,16 +14,19 @@ namespace wpgtool {
 
 enum class OutputFormat { Png, Svg, Pdf, Ps, Eps };
 
-// Each output format once: its name (also its extension) and whether it
-// keeps the drawing as vectors.
+// Each output format once: its name (also its extension), whether it
+// keeps the drawing as vectors, and whether its bytes are text a terminal
+// shows (a binary one is not written to a terminal).
 struct FormatInfo {
     OutputFormat format;
     const char* name;
     bool vector;
+    bool text;
 };
 inline constexpr FormatInfo kFormats[] = {
-    {OutputFormat::Png, "png", false}, {OutputFormat::Svg, "svg", true}, {OutputFormat::Pdf, "pdf", true},
-    {OutputFormat::Ps, "ps", true},    {OutputFormat::Eps, "eps", true},
+    {OutputFormat::Png, "png", false, false}, {OutputFormat::Svg, "svg", true, true},
+    {OutputFormat::Pdf, "pdf", true, false},  {OutputFormat::Ps, "ps", true, true},
+    {OutputFormat::Eps, "eps", true, true},
 };
 
 const FormatInfo& formatInfo(OutputFormat format);
