@@ -324,6 +324,18 @@ TEST(Wpg1Writer, APictureLessThanHalfAUnitTallIsWrittenTheSameAgain) {
     }
 }
 
+TEST(Wpg1Writer, APenWiderThanTheSignedRangeKeepsItsWidth) {
+    // A rectangle beside its page whose pen reaches onto it: cut to 32,767
+    // units, the pen would no longer reach the page, and the picture read
+    // back would be framed by its extent instead.
+    Drawing original;
+    original.rectangle(pt(-30000, 300), pt(-22000, 2000), solidPen(0x204128, 55000), solidBrush(0));
+    const VecPoint pageA = pt(0, 0), pageB = pt(4800, 3600);
+    ASSERT_EQ(vecSetDeclaredFrame(original.get(), &pageA, &pageB), FLT_SUCCESS);
+    const wpgtest::Bytes first = savedBytes(original.get(), FLT_SAVE_FORMAT_WPG1);
+    EXPECT_TRUE(resavedBytes(first, FLT_SAVE_FORMAT_WPG1) == first);
+}
+
 TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
     Drawing original;
     // A bar at the left of a 7.5 x 10 inch page, as WordPerfect borders are.

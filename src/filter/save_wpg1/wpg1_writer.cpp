@@ -54,6 +54,12 @@ struct Placement {
         const double scaled = std::fabs(v) * scale;
         return static_cast<uint16_t>(std::min(std::lround(scaled), 32767L));
     }
+    // A pen's width, an unsigned field: a pen wider than the signed range
+    // keeps its width (and so the reach the page is framed by).
+    uint16_t width(double v) const {
+        const double scaled = std::fabs(v) * scale;
+        return static_cast<uint16_t>(std::isfinite(scaled) ? std::lround(std::min(scaled, 65535.0)) : 65535L);
+    }
     static int16_t clamp(double v) {
         if (!std::isfinite(v)) return 0;
         return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
@@ -146,7 +152,7 @@ void writeLineAttributes(Writer& w, const VecPen* pen) {
     if (pen && vecResolvePen(pen, &resolved) == FLT_SUCCESS && resolved.visible) {
         style = lineStyleFor(dashStyleOf(resolved));
         colour = colourIndex(w, resolved.color);
-        width = resolved.hairline ? 0 : w.place.length(resolved.width);
+        width = resolved.hairline ? 0 : w.place.width(resolved.width);
     }
     if (w.survey || (style == w.lineStyle && colour == w.lineColour && width == w.lineWidth)) return;
     putRecordStart(*w.out, kWpg1LineAttributes, 4);
