@@ -107,6 +107,30 @@ TEST(ConvertFormats, MistakesAreUsageErrorsAndHostileImagesFailInWords) {
     }
 }
 
+// A catalogue's previews are outputs too: converting logo.png beside itself
+// with --index writes logo.wpg and never a preview over the logo itself; a
+// render's preview beside its SVG is likewise never its input.
+TEST(ConvertFormats, APreviewNeverReplacesTheInput) {
+    TempDir dir;
+    const Bytes logo = wpgtest::makePng(wpgtest::PngKind::Rgba, 12, 8, halves, 3780);
+    wpgtest::writeFileBytes(dir.file("logo.png"), logo);
+    const ToolResult converted =
+        runWpg(dir, "convert -q " + quoted(dir.file("logo.png")) + " --index --out-dir " + quoted(dir.path()));
+    EXPECT_EQ(converted.status, 1) << converted.err;
+    EXPECT_NE(converted.err.find("has no preview in the catalogue"), std::string::npos) << converted.err;
+    EXPECT_EQ(wpgtest::readFileBytes(dir.file("logo.png")), logo);
+    EXPECT_EQ(versionOf(dir.file("logo.wpg")), 2) << "the conversion itself is done";
+
+    // A WPG picture named as a PNG, drawn to SVG in its own folder.
+    const Bytes picture = wpgtest::readFileBytes(dir.file("logo.wpg"));
+    wpgtest::writeFileBytes(dir.file("scan.png"), picture);
+    const ToolResult rendered = runWpg(
+        dir, "render -q " + quoted(dir.file("scan.png")) + " --format svg --index --out-dir " + quoted(dir.path()));
+    EXPECT_EQ(rendered.status, 1) << rendered.err;
+    EXPECT_NE(rendered.err.find("the preview: "), std::string::npos) << rendered.err;
+    EXPECT_EQ(wpgtest::readFileBytes(dir.file("scan.png")), picture);
+}
+
 // A save that fails (here past the file size limit, as on a full disk)
 // says so once, naming the file and the result, and leaves no file.
 TEST(ConvertFormats, AFailedSaveSaysSoOnce) {

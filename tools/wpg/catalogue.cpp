@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "input_file.h"
 #include "output_file.h"
+#include "picture_io/output_rules.h"
 #include "wpg/result.h"
 
 namespace wpgtool {
@@ -206,6 +208,14 @@ bool isSomeoneElsesPage(const std::string& path) {
 }
 
 } // namespace
+
+std::string previewRefusal(const BatchItem& item, const std::string& preview) {
+    wpg::io::OutputRequest request;
+    request.target = preview;
+    request.inputs = inputIdentities(item.input, item.source, item.group);
+    wpg::io::Problem refused;
+    return wpg::io::checkOutput(request, nullptr, &refused) ? std::string() : refused.words;
+}
 
 bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
                     const std::vector<CatalogueEntry>& entries, std::string* error) {

@@ -22,6 +22,11 @@ struct CatalogueEntry {
 // outputs (or folders that do). `entries` runs parallel to `items` and
 // `results`. False with `error` when a page could not be written, or when
 // a folder holds an index.html the catalogue did not write, which is kept.
+// Why `preview`, the catalogue's PNG beside an output of `item`, may not be
+// written (it is one of the item's inputs, a link to one, or an existing
+// WPG picture); empty when it may.
+std::string previewRefusal(const BatchItem& item, const std::string& preview);
+
 bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
                     const std::vector<CatalogueEntry>& entries, std::string* error);
 

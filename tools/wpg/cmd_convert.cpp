@@ -284,6 +284,14 @@ void convert(ConvertOptions options) {
         const std::string& out = items[i].output;
         const std::string png = out.substr(0, out.size() - 4) + ".png";
         entries[i].outputs = {out};
+        // logo.png converted beside itself: its preview would replace it.
+        const std::string refusal = previewRefusal(items[i], png);
+        if (!refusal.empty()) {
+            std::cerr << "wpg convert: " << out << " has no preview in the catalogue (" << refusal
+                      << "): give --out-dir another folder\n";
+            exitStatus = kExitFailed;
+            continue;
+        }
         previews.push_back({out, png, {}, {}, {}});
         previewOf.push_back(i);
     }

@@ -282,6 +282,9 @@ void renderFiles(const RenderOptions& options) {
             if (!isStandardStream(item.output) && !acceptOutput(item, base.format, formatApart, &plan, &refused))
                 return ItemResult{refused.code, {}, refused.words};
             job.outputIsNew = plan.targetIsNew;
+            const std::string preview = previews ? previewOf(item.output, base.format) : std::string();
+            if (const std::string refusal = preview.empty() ? "" : previewRefusal(item, preview); !refusal.empty())
+                return ItemResult{FLT_ERR_FILE_CREATE, {}, "the preview: " + refusal};
             Input input;
             std::string why;
             if (!prepareInput(item.source.empty() ? item.input : item.source, &input, &why))
@@ -289,7 +292,7 @@ void renderFiles(const RenderOptions& options) {
             job.input = input.path;
             job.shownInput = item.source.empty() ? input.shown : item.input;
             job.output = item.output;
-            if (previews) job.preview = previewOf(item.output, base.format);
+            job.preview = preview;
             return renderOne(job);
         },
         batch, toStdout ? std::cerr : std::cout, std::cerr, &results);
