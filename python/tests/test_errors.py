@@ -23,11 +23,20 @@ from wpg import _errors
     (wpg.SpecialFileError, OSError),
     (wpg.WpgPermissionError, PermissionError),
     (wpg.WpgOSError, OSError),
+    (wpg.TargetFolderMissingError, FileNotFoundError),
     (wpg.BudgetError, MemoryError),
     (wpg.InvalidArgumentError, ValueError),
 ])
 def test_each_error_is_also_its_builtin(error, builtin):
     assert issubclass(error, wpg.WpgError) and issubclass(error, builtin)
+
+
+def test_a_target_in_a_missing_folder_is_file_not_found(examples, tmp_path):
+    target = tmp_path / "no such folder" / "out.wpg"
+    with pytest.raises(FileNotFoundError) as caught:
+        wpg.convert(examples / "first.wpg", target)
+    assert isinstance(caught.value, wpg.TargetFolderMissingError) and caught.value.errno == 2
+    assert str(target) in str(caught.value)
 
 
 def test_a_missing_file_error_carries_the_code_and_the_errno(tmp_path):

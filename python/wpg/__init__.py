@@ -18,7 +18,8 @@ from typing import BinaryIO, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._errors import (PROBLEM_KINDS, BudgetError, InputIsDirectoryError, InvalidArgumentError, NotAPictureError,
                       PictureNotFoundError, SameFileError, SpecialFileError, TargetExistsError,
-                      TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError, WrongExtensionError,
+                      TargetFolderMissingError, TargetIsDirectoryError, WpgError, WpgOSError, WpgPermissionError,
+                      WrongExtensionError,
                       last_error, make_error)
 from ._image import Image
 from ._pictures import ContainedPicture, pictures
@@ -31,7 +32,7 @@ __all__ = [
     "__version__", "Image", "PictureInfo", "info", "render", "render_rgba", "convert", "convert_to_bytes",
     "WpgError", "NotAPictureError", "PictureNotFoundError", "InputIsDirectoryError", "TargetIsDirectoryError",
     "TargetExistsError", "SameFileError", "WrongExtensionError", "SpecialFileError", "WpgPermissionError",
-    "WpgOSError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT", "pictures", "ContainedPicture",
+    "WpgOSError", "TargetFolderMissingError", "BudgetError", "InvalidArgumentError", "PICTURE_BYTE_LIMIT", "pictures", "ContainedPicture",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]

@@ -3,6 +3,7 @@ library reports (wpgLastProblem), each also the built-in exception a Python
 caller already catches for it."""
 
 import ctypes
+import errno
 from typing import Dict, Optional, Type
 
 from ._library import CProblem, lib
@@ -62,6 +63,10 @@ class WpgPermissionError(WpgError, PermissionError):
 
 class WpgOSError(WpgError, OSError):
     """Reading or writing failed otherwise (`errno` says why)."""
+
+
+class TargetFolderMissingError(WpgOSError, FileNotFoundError):
+    """The folder the output was to be written in does not exist."""
 
 
 class BudgetError(WpgError, MemoryError):
@@ -134,6 +139,9 @@ def make_error(code: int, problem: int, system_error: int, text: str,
                filename: Optional[str] = None) -> WpgError:
     kind = _KIND_NAMES.get(problem, "FAILED")
     cls = _BY_PROBLEM.get(kind) or _BY_CODE.get(code, WpgOSError if system_error else WpgError)
+    if kind == "TARGET_UNWRITABLE" and system_error == errno.ENOENT:
+        # As open() raises it for a file in a missing folder.
+        cls = TargetFolderMissingError
     name = lib.wpgResultName(code).decode()
     meaning = lib.wpgResultMeaning(code).decode()
     if not text:

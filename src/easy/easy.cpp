@@ -397,11 +397,14 @@ int32_t wpgPictureInfoMemory(const void* bytes, size_t size, WpgPictureInfo* inf
 }
 
 int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* height) {
-    if (!info || !width || !height || boxWidth < 0 || boxHeight < 0) return FLT_ERR_INVALID_PARAMETER;
+    // Answered in wpgLastProblem too, as every other call is: a caller that
+    // asks after a success must not find an earlier call's problem.
+    if (!info || !width || !height) return invalid("no picture information or no place for the size");
+    if (boxWidth < 0 || boxHeight < 0) return invalid("a box side is negative");
     if (boxWidth == 0 && boxHeight == 0 && info->width > 0 && info->height > 0) {
         *width = info->width;
         *height = info->height;
-        return FLT_SUCCESS;
+        return succeed();
     }
     const bool framed = info->frameLeft != 0 || info->frameBottom != 0 || info->frameRight != 0 || info->frameTop != 0;
     double spanX = framed ? span(info->frameLeft, info->frameRight) : span(info->extentLeft, info->extentRight);
@@ -414,8 +417,9 @@ int32_t wpgFitSize(const WpgPictureInfo* info, int32_t boxWidth, int32_t boxHeig
     if (boxWidth == 0) scale = spanY > 0 ? boxHeight / spanY : boxHeight / spanX;
     else if (boxHeight == 0) scale = spanX > 0 ? boxWidth / spanX : boxWidth / spanY;
     else scale = std::fmin(spanX > 0 ? boxWidth / spanX : INFINITY, spanY > 0 ? boxHeight / spanY : INFINITY);
-    if (!fitsSide(spanX * scale, width) || !fitsSide(spanY * scale, height)) return FLT_ERR_INVALID_PARAMETER;
-    return FLT_SUCCESS;
+    if (!fitsSide(spanX * scale, width) || !fitsSide(spanY * scale, height))
+        return invalid("the fitted size is beyond what a picture may have");
+    return succeed();
 }
 
 int32_t wpgRenderRgba(const char* path, int32_t width, int32_t height, uint8_t* pixels, int32_t stride) {

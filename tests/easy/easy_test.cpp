@@ -146,8 +146,18 @@ TEST(EasyFitSize, FitsTheExtentIntoTheBox) {
         EXPECT_EQ(height, c.height) << c.boxWidth << "x" << c.boxHeight;
     }
     int32_t width = 0, height = 0;
-    EXPECT_EQ(wpgFitSize(&wide, -1, 10, &width, &height), FLT_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(wpgFitSize(&wide, 0, 20000, &width, &height), FLT_ERR_INVALID_PARAMETER); // 40000 wide
+    WpgProblem problem;
+    for (const int32_t boxHeight : {20000, -1}) { // 40000 wide; a negative side
+        EXPECT_EQ(wpgFitSize(&wide, 0, boxHeight, &width, &height), FLT_ERR_INVALID_PARAMETER);
+        ASSERT_EQ(wpgLastProblem(&problem), FLT_SUCCESS);
+        EXPECT_EQ(problem.code, FLT_ERR_INVALID_PARAMETER) << "the problem is this call's";
+        EXPECT_NE(problem.text[0], '\0');
+    }
+    // A success after a failure leaves no problem behind.
+    EXPECT_EQ(wpgPictureInfo("/nonexistent/picture.wpg", &wide), FLT_ERR_FILE_OPEN);
+    ASSERT_EQ(wpgFitSize(&wide, 300, 0, &width, &height), FLT_SUCCESS);
+    ASSERT_EQ(wpgLastProblem(&problem), FLT_SUCCESS);
+    EXPECT_EQ(problem.kind, WPG_PROBLEM_NONE) << problem.text;
 }
 
 TEST(EasyRender, StraightRgbaWithTransparentPaper) {

@@ -232,6 +232,17 @@ TEST(WpgContainers, RenderDrawsEveryPictureOfADocument) {
         runWpg(dir, "render " + quoted(dir.file("guide.wpd")) + " --picture 3 -o " + quoted(dir.file("y.png")));
     EXPECT_EQ(beyond.status, 1);
     EXPECT_NE(beyond.err.find("holding 2 pictures, not 3"), std::string::npos) << beyond.err;
+    // A loose picture is its own picture 1, and has no other.
+    const ToolResult first =
+        runWpg(dir, "render " + quoted(dir.file("loose.wpg")) + " --picture 1 -w 32 -o " + quoted(dir.file("l.png")));
+    EXPECT_EQ(first.status, 0) << first.err;
+    const ToolResult other =
+        runWpg(dir, "render " + quoted(dir.file("loose.wpg")) + " --picture 2 -o " + quoted(dir.file("z.png")));
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("is a picture by itself, not a document: --picture 2 names no picture of it"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("z.png")));
 }
 
 TEST(WpgContainers, ConvertWritesEachPictureAsWpg2) {

@@ -429,6 +429,31 @@ TEST(ToolConventions, AnInterruptedRenderLeavesTheOldFile) {
     }
 }
 
+// A folder's own index.html (a home page beside its clipart) is never
+// replaced by the catalogue; a catalogue page is, when the batch runs again.
+TEST(ToolConventions, TheCatalogueKeepsAPageItDidNotWrite) {
+    Folder f;
+    ASSERT_EQ(::mkdir(f.dir.file("sub").c_str(), 0755), 0);
+    writeFileBytes(f.dir.file("sub/in.wpg"), twoByOneInches());
+    const Bytes home = {'<', 'p', '>', 'h', 'o', 'm', 'e', '<', '/', 'p', '>'};
+    writeFileBytes(f.dir.file("index.html"), home);
+    const std::string batch = "render -q " + q(f.in) + " " + q(f.dir.file("sub/in.wpg")) +
+        " --keep-tree --index -w 64 --out-dir " + q(f.dir.path());
+    const ToolResult kept = runWpg(f.dir, batch);
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_NE(kept.err.find("index.html is a page the catalogue did not write: it is left as it is"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(readFileBytes(f.dir.file("index.html")), home);
+    EXPECT_NE(slurp(f.dir.file("sub/index.html")).find("sub/in.wpg"), std::string::npos) << "the other page is written";
+    // Its own pages it replaces.
+    ASSERT_EQ(::unlink(f.dir.file("index.html").c_str()), 0);
+    for (int run = 0; run < 2; ++run) {
+        const ToolResult again = runWpg(f.dir, batch);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(slurp(f.dir.file("index.html")).find("catalogue-data"), std::string::npos);
+    }
+}
+
 TEST(ToolConventions, BatchesKeepTheTreeAndWriteAContactSheet) {
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("cd").c_str(), 0755), 0);

@@ -88,6 +88,12 @@ TEST(WpgInfoDrawing, ExtentLayersAndKinds) {
         text.out.find("  extent (-100, -50) - (400, 250) at 1200 units to the inch, 2 layers, 1 object: 1 rectangle\n"),
         std::string::npos)
         << text.out;
+    // dump's first line counts them in the same words.
+    const ToolResult dumped = runWpg(dir, "dump " + quoted(v2));
+    EXPECT_NE(dumped.out.find(": 2 layers, 1 object, extent (-100, -50) - (400, 250)\n"), std::string::npos)
+        << dumped.out;
+    const ToolResult one = runWpg(dir, "dump " + quoted(v1));
+    EXPECT_NE(one.out.find(": 1 layer, 6 objects, extent "), std::string::npos) << one.out;
 }
 
 // The catalogue tells the same counts as wpg info --json, of the kinds the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -184,8 +185,31 @@ std::string countWords(size_t pictures, size_t failures) {
 
 } // namespace
 
+namespace {
+
+// Every page the catalogue writes says so near its top, so that running a
+// batch again replaces its own pages and never a page of the user's.
+constexpr const char* kGeneratorLine = "<meta name=\"generator\" content=\"wpg catalogue\">";
+// Pages written before that line was added are known by their search box.
+constexpr const char* kEarlierPageMark = "<input id=\"search\" type=\"search\" placeholder=\"Find by name\"";
+
+// An existing index.html the catalogue did not write (a folder's own home
+// page, say). Only its head is read: both marks come before the pictures.
+bool isSomeoneElsesPage(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find(kGeneratorLine) == std::string::npos && head.find(kEarlierPageMark) == std::string::npos;
+}
+
+} // namespace
+
 bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
                     const std::vector<CatalogueEntry>& entries, std::string* error) {
+    error->clear();
     const fs::path root = fs::path(dir.empty() ? "." : dir).lexically_normal();
     std::vector<std::string> inputs;
     for (const BatchItem& item : items) inputs.push_back(item.input);
@@ -322,10 +346,10 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
         }
 
         const std::string title = below.empty() ? std::string("wpg catalogue") : below.generic_string();
-        std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-                           "<meta name=\"viewport\" content=\"width=device-width\">\n<title>" +
-            html(title) + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<header><h1>" + html(title) +
-            "</h1>" + trail + "<span class=\"counts\">" + countWords(folder.pictureCount, folder.failureCount) +
+        std::string page = std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n") +
+            kGeneratorLine + "\n<meta name=\"viewport\" content=\"width=device-width\">\n<title>" + html(title) +
+            "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<header><h1>" + html(title) + "</h1>" + trail +
+            "<span class=\"counts\">" + countWords(folder.pictureCount, folder.failureCount) +
             "</span><input id=\"search\" type=\"search\" placeholder=\"Find by name\" aria-label=\"Find by name\">"
             "<span id=\"shown\"></span></header>\n";
         if (!subfolders.empty()) page += "<ul class=\"folders\">\n" + subfolders + "</ul>\n";
@@ -338,12 +362,20 @@ bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items,
         fs::create_directories(here, ec);
         OutputFile out;
         const std::string path = (here / "index.html").string();
+        if (isSomeoneElsesPage(path)) {
+            // The other pages are still written; this one is the user's.
+            if (!error->empty()) *error += "; ";
+            *error += path +
+                " is a page the catalogue did not write: it is left as it is (give --out-dir a folder "
+                "of its own for the catalogue)";
+            continue;
+        }
         if (!out.open(path) || !out.write(page.data(), page.size()) || !out.commit()) {
             *error = "cannot write " + path + ": " + out.error();
             return false;
         }
     }
-    return true;
+    return error->empty();
 }
 
 } // namespace wpgtool

@@ -20,7 +20,8 @@ struct CatalogueEntry {
 
 // Writes DIR/index.html and DIR/SUB/index.html for every folder holding
 // outputs (or folders that do). `entries` runs parallel to `items` and
-// `results`. False with `error` when a page could not be written.
+// `results`. False with `error` when a page could not be written, or when
+// a folder holds an index.html the catalogue did not write, which is kept.
 bool writeCatalogue(const std::string& dir, const std::vector<BatchItem>& items, const std::vector<ItemResult>& results,
                     const std::vector<CatalogueEntry>& entries, std::string* error);
 

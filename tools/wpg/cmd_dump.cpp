@@ -413,7 +413,8 @@ void dumpFile(const DumpOptions& options) {
     } else {
         size_t objectCount = 0;
         vecEnumObjects(drawing, countObject, &objectCount, 0);
-        std::cout << options.file << ": " << layers.size() << " layers, " << objectCount << " objects, extent "
+        std::cout << options.file << ": " << layers.size() << (layers.size() == 1 ? " layer, " : " layers, ")
+                  << objectCount << (objectCount == 1 ? " object" : " objects") << ", extent "
                   << pointText(json::array({extentA.x, extentA.y})) << " - "
                   << pointText(json::array({extentB.x, extentB.y})) << "\n";
         for (const json& layer : layers) {

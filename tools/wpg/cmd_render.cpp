@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -199,6 +200,13 @@ void renderFiles(const RenderOptions& options) {
                               " pictures: choose one with --picture N (1 to " + std::to_string(pictures.size()) +
                               "), or draw them all with --out-dir DIR");
         const ExpandedInput& one = pictures.at(0);
+        // A picture by itself is its only picture: asking for another must
+        // not draw it in that one's place.
+        std::error_code ec;
+        if (options.picture > 1 && one.group.empty() && one.refusal.empty() &&
+            std::filesystem::is_regular_file(one.source, ec))
+            return usageError(files[0] + " is a picture by itself, not a document: --picture " +
+                              std::to_string(options.picture) + " names no picture of it");
         const BatchItem item{one.shown, options.output, one.source, one.group, one.refusal};
         wpg::io::Problem problem;
         if (!toStdout && !acceptOutput(item, *format, !options.format.empty(), nullptr, &problem)) {
