@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/wpg_builder.h"
@@ -228,6 +229,32 @@ TEST(ShortOptions, RecursiveFoldersAndTheReport) {
     const ToolResult folder = runWpg(dir, "render " + quoted(tree) + " --out-dir " + quoted(out));
     EXPECT_EQ(folder.status, 1);
     EXPECT_NE(folder.err.find("give -r"), std::string::npos) << folder.err;
+
+    // The report never replaces a picture: one of the inputs (also through
+    // a link to it) or any other, and nothing is drawn.
+    const std::string picture = tree + "/a/one.wpg";
+    const std::string other = dir.file("other.wpg");
+    wpgtest::writeFileBytes(other, twoByOne());
+    const struct {
+        std::string report;
+        const char* says;
+    } refused[] = {
+        {picture, "is the input itself"},
+        {tree + "/b/near.wpg", "is the input itself"},
+        {other, "is an existing WPG picture, not a report"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.report);
+        const ToolResult r = runWpg(dir,
+                                    "render " + quoted(picture) + " --out-dir " + quoted(dir.file("never")) +
+                                        " --report " + quoted(c.report));
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("wpg render: --report: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("never/one.png")));
+    }
+    EXPECT_EQ(wpgtest::readFileBytes(picture), twoByOne());
+    EXPECT_EQ(wpgtest::readFileBytes(other), twoByOne());
 }
 
 } // namespace

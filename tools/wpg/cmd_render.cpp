@@ -235,6 +235,25 @@ void renderFiles(const RenderOptions& options) {
         for (size_t i = 0; i < inputs.size(); ++i)
             items.push_back({inputs[i].shown, outputs[i], inputs[i].source, inputs[i].group, inputs[i].refusal});
     }
+    // The report is an output too: never one of the pictures it reports on,
+    // nor any other WPG picture, refused before any work.
+    if (!options.report.empty()) {
+        wpg::io::OutputRequest request;
+        request.target = options.report;
+        for (const BatchItem& item : items)
+            for (const wpg::io::FileIdentity& read : inputIdentities(item.input, item.source, item.group))
+                request.inputs.push_back(read);
+        wpg::io::Problem refused;
+        if (!wpg::io::checkOutput(request, nullptr, &refused)) {
+            if (refused.kind == wpg::io::ProblemKind::TargetIsPicture)
+                return usageError("--report: " + options.report +
+                                  " is an existing WPG picture, not a report: name another file (report.json)");
+            if (wpg::io::traitsOf(refused.kind).callersMistake) return usageError("--report: " + refused.words);
+            std::cerr << "wpg render: --report: " << refused.words << '\n';
+            exitStatus = kExitFailed;
+            return;
+        }
+    }
     base.format = *format;
     if (paper) {
         base.paper = *paper;
