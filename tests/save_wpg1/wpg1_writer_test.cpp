@@ -336,6 +336,17 @@ TEST(Wpg1Writer, APenWiderThanTheSignedRangeKeepsItsWidth) {
     EXPECT_TRUE(resavedBytes(first, FLT_SAVE_FORMAT_WPG1) == first);
 }
 
+TEST(Wpg1Writer, TextLeftOfThePageIsWrittenTheSameAgain) {
+    // Its anchor is stored as a negative coordinate, which reads back as one.
+    Drawing original;
+    original.rectangle(pt(300, 300), pt(4000, 3000), solidPen(0, 10), solidBrush(0x0080FF));
+    original.text(pt(-300, 1000), u"margin", 200.0, solidPen(0x000080, 1));
+    const VecPoint pageA = pt(0, 0), pageB = pt(4800, 3600);
+    ASSERT_EQ(vecSetDeclaredFrame(original.get(), &pageA, &pageB), FLT_SUCCESS);
+    const wpgtest::Bytes first = savedBytes(original.get(), FLT_SAVE_FORMAT_WPG1);
+    EXPECT_TRUE(resavedBytes(first, FLT_SAVE_FORMAT_WPG1) == first);
+}
+
 TEST(Wpg1Writer, TheDeclaredPageGoesOutAsStartWpgsPage) {
     Drawing original;
     // A bar at the left of a 7.5 x 10 inch page, as WordPerfect borders are.

@@ -47,6 +47,19 @@ TEST(Wpg1Text, AttributesBuildTheTemplate) {
     EXPECT_EQ(text.secondDouble, 0.0);
 }
 
+TEST(Wpg1Text, PositionsAreSignedAsEveryCoordinate) {
+    // 0xFFF1 is 15 units left of the origin, not 65,521 to its right.
+    Loaded loaded(Wpg1Builder()
+                      .start()
+                      .record(0x0D, textAttributes(1, 1, 0, 0, 0, 0, 0))
+                      .record(0x0C, graphicsText(0xFFF1, 0x8000, "p"))
+                      .finish());
+    ASSERT_EQ(loaded.result, FLT_SUCCESS);
+    ASSERT_EQ(loaded.objects.size(), 1u);
+    EXPECT_EQ(loaded.as<VecText>(0, VEC_KIND_TEXT).position.x, -15.0);
+    EXPECT_EQ(loaded.as<VecText>(0, VEC_KIND_TEXT).position.y, -32768.0);
+}
+
 TEST(Wpg1Text, CharactersAreCodeUnitsWithoutConversion) {
     Loaded loaded(Wpg1Builder()
                       .start()

@@ -75,8 +75,10 @@ int32_t handleWpg1Text(Wpg1State& state) {
     return withWpg1Record(state, [&](const Wpg1Record& record) {
         RecordCursor cursor(record.data, record.length);
         uint16_t count = cursor.u16();
-        uint16_t x = cursor.u16();
-        uint16_t y = cursor.u16();
+        // Signed, as every WPG1 coordinate: text left of or below the origin
+        // stays there.
+        const int16_t x = cursor.i16();
+        const int16_t y = cursor.i16();
         const uint8_t* characters = cursor.bytes(count);
         if (!cursor.ok()) return FLT_ERR_FILE_FORMAT;
         uint16_t* string = static_cast<uint16_t*>(FLT_ALLOC(static_cast<int32_t>(count) + 1, 2));
