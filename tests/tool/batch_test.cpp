@@ -259,7 +259,33 @@ TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     const ToolResult twice =
         runWpg(dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(a));
     EXPECT_EQ(twice.status, 2);
-    EXPECT_NE(twice.err.find("would both be written"), std::string::npos) << twice.err;
+    EXPECT_NE(twice.err.find("a.wpg is given twice: give each file once"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("--keep-tree"), std::string::npos) << "keeping folders apart would not help";
+    // Two names of one file, and two files whose outputs meet: only inputs
+    // in different folders are told that --keep-tree keeps them apart.
+    std::filesystem::create_directory(dir.file("sub"));
+    wpgtest::writeFileBytes(dir.file("sub/a.wpg"), rectangles(2));
+    wpgtest::writeFileBytes(dir.file("a.wpg2"), rectangles(2));
+    struct Clash {
+        const char* second;
+        const char* says;
+        bool keepTreeHint;
+    } clashes[] = {
+        {"sub/../a.wpg", "are the same file: give each file once", false},
+        {"sub/a.wpg", "would both be written to", true},
+        {"a.wpg2", "would both be written to", false},
+    };
+    for (const Clash& c : clashes) {
+        SCOPED_TRACE(c.second);
+        const ToolResult run = runWpg(
+            dir, "render --out-dir " + quoted(dir.file("o")) + " " + quoted(a) + " " + quoted(dir.file(c.second)));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--keep-tree") != std::string::npos, c.keepTreeHint) << run.err;
+    }
+    const ToolResult fileAsFolder = runWpg(dir, "render --out-dir " + quoted(a) + " " + quoted(dir.file("a.wpg2")));
+    EXPECT_EQ(fileAsFolder.status, 2);
+    EXPECT_NE(fileAsFolder.err.find("is a file, not a folder"), std::string::npos) << fileAsFolder.err;
     const ToolResult noDir = runWpg(dir, "render " + quoted(a) + " " + quoted(a));
     EXPECT_EQ(noDir.status, 2);
     EXPECT_NE(noDir.err.find("--out-dir"), std::string::npos) << noDir.err;
@@ -284,6 +310,18 @@ TEST(WpgBatch, ProgressBarOnATerminal) {
     EXPECT_NE(shown.find(std::to_string(b.inputs.size()) + total), std::string::npos) << "files done of total";
     EXPECT_NE(shown.find("time left"), std::string::npos);
     EXPECT_NE(shown.find("FLT_ERR_FILE_OPEN"), std::string::npos) << "the summary follows";
+
+    // One file shows no bar: its output appearing is its progress.
+    const std::string single = b.dir.file("single");
+    const std::string one = wpgtooltest::quoted(toolPath()) + " render " + wpgtooltest::quoted(b.inputs[0]) + " -o " +
+        wpgtooltest::quoted(b.dir.file("one.png"));
+    ASSERT_EQ(
+        std::system(("script -qec " + wpgtooltest::quoted(one) + " " + wpgtooltest::quoted(single) + " >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    const std::string shownForOne = slurp(single);
+    EXPECT_EQ(shownForOne.find("1/1"), std::string::npos) << shownForOne;
+    EXPECT_EQ(shownForOne.find("time left"), std::string::npos) << shownForOne;
 }
 
 } // namespace

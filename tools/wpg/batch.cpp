@@ -158,9 +158,19 @@ std::vector<std::string> outputNames(const std::vector<std::string>& inputs, con
         }
         name += stem + "." + extension;
         auto [it, fresh] = seen.emplace(name, i);
-        if (!fresh && clash && clash->empty())
-            *clash = inputs[it->second] + " and " + inputs[i] + " would both be written to " + name +
-                (keepTree ? "" : " (--keep-tree keeps their folders apart)");
+        if (!fresh && clash && clash->empty()) {
+            const std::string& first = inputs[it->second];
+            if (first == inputs[i] || sameFile(first, inputs[i])) {
+                *clash = (first == inputs[i] ? first + " is given twice"
+                                             : first + " and " + inputs[i] + " are the same file") +
+                    ": give each file once";
+            } else {
+                // Only inputs in different folders are kept apart by their folders.
+                const bool treeHelps = !keepTree && folderOf(first) != folderOf(inputs[i]);
+                *clash = first + " and " + inputs[i] + " would both be written to " + name +
+                    (treeHelps ? " (--keep-tree keeps their folders apart)" : "");
+            }
+        }
         names.push_back(std::move(name));
     }
     return names;
@@ -179,6 +189,11 @@ bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string&
             *error = (*outputs)[i] + " is the input itself; choose another --out-dir";
             return false;
         }
+    }
+    std::error_code probe;
+    if (!dir.empty() && std::filesystem::exists(dir, probe) && !std::filesystem::is_directory(dir, probe)) {
+        *error = dir + " is a file, not a folder: --out-dir names the folder the outputs go to";
+        return false;
     }
     std::vector<std::string> folders = {dir};
     for (const std::string& out : *outputs) folders.push_back(std::filesystem::path(out).parent_path().string());
@@ -218,7 +233,8 @@ size_t runBatch(const std::vector<BatchItem>& items, const BatchWork& work, cons
     std::vector<ItemResult> results(items.size());
     const bool showProgress =
         !options.quiet && (options.progress == 1 || (options.progress < 0 && isatty(STDERR_FILENO) == 1));
-    Progress progress(showProgress && !items.empty(), items.size());
+    // One file's progress is its own output appearing: no bar for it.
+    Progress progress(showProgress && items.size() > 1, items.size());
 
     int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(items.size(), 1)));
