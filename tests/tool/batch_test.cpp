@@ -286,6 +286,15 @@ TEST(WpgBatch, RefusesClashingOutputsAndMissingOutDir) {
     const ToolResult fileAsFolder = runWpg(dir, "render --out-dir " + quoted(a) + " " + quoted(dir.file("a.wpg2")));
     EXPECT_EQ(fileAsFolder.status, 2);
     EXPECT_NE(fileAsFolder.err.find("is a file, not a folder"), std::string::npos) << fileAsFolder.err;
+    // A read-only folder gets no new folder inside it, even from root.
+    const std::string readOnly = dir.file("ro");
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0555));
+    const ToolResult intoReadOnly = runWpg(dir, "render --out-dir " + quoted(readOnly + "/new/png") + " " + quoted(a));
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0755));
+    EXPECT_NE(intoReadOnly.status, 0);
+    EXPECT_NE(intoReadOnly.err.find("cannot create the directory"), std::string::npos) << intoReadOnly.err;
+    EXPECT_FALSE(std::filesystem::exists(readOnly + "/new")) << "nothing made inside the read-only folder";
     const ToolResult noDir = runWpg(dir, "render " + quoted(a) + " " + quoted(a));
     EXPECT_EQ(noDir.status, 2);
     EXPECT_NE(noDir.err.find("--out-dir"), std::string::npos) << noDir.err;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,10 +16,12 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "output_file.h"
 #include "tool_common.h"
+#include "wpg/imaging.h"
 #include "wpg/result.h"
 #include "wpg/vector.h"
 
@@ -199,6 +202,21 @@ bool prepareOutputDir(const std::vector<std::string>& inputs, const std::string&
     for (const std::string& out : *outputs) folders.push_back(std::filesystem::path(out).parent_path().string());
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
+        // The first folder still missing is made where a file of that name
+        // would be: the replacement service's rules for its parent (a
+        // read-only folder is left alone, for root too) decide for both.
+        std::filesystem::path firstMissing;
+        std::error_code probed;
+        for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, probed); p = p.parent_path()) {
+            firstMissing = p;
+            if (p == p.parent_path()) break;
+        }
+        ImgReplaceProblem problem{};
+        if (!firstMissing.empty() && imgCheckReplace(firstMissing.c_str(), &problem) != FLT_SUCCESS) {
+            *error = "cannot create the directory " + folder + ": " +
+                std::generic_category().message(problem.systemError != 0 ? problem.systemError : EACCES);
+            return false;
+        }
         std::error_code made;
         std::filesystem::create_directories(folder, made);
         if (made) {
