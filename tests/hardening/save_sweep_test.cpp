@@ -40,10 +40,7 @@ TEST(SaveSweep, EveryLoadablePictureSavesAndReadsBackTheSame) {
         savetest::Drawing loaded;
         ASSERT_EQ(wpgtest::loadDrawing(out, loaded.get()), FLT_SUCCESS);
         // Hatches and Windows dashes included, at every size.
-        for (int size : savetest::kComparedSizes) {
-            const savetest::FarPixels far = savetest::farPixels(original.get(), loaded.get(), size);
-            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
-        }
+        savetest::expectPaintsAlikeAtEverySize(original.get(), loaded.get());
     }
 }
 

@@ -147,10 +147,7 @@ TEST(RoundTrip, HatchedFillIsNotWrittenAsASolidFill) {
     Drawing loaded;
     ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
     // Nor lost: its lines paint where the painter draws them.
-    for (int size : kComparedSizes) {
-        const FarPixels far = farPixels(original.get(), loaded.get(), size);
-        EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
-    }
+    expectPaintsAlikeAtEverySize(original.get(), loaded.get());
     const std::vector<VecAnyObject> objects = objectsOf(loaded.get());
     ASSERT_GE(objects.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -176,10 +173,7 @@ TEST(RoundTrip, FilledPathsWithOpenFiguresPaintTheSame) {
         buildFixture(original, name);
         Drawing loaded;
         ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
-        for (int size : kComparedSizes) {
-            const FarPixels far = farPixels(original.get(), loaded.get(), size);
-            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
-        }
+        expectPaintsAlikeAtEverySize(original.get(), loaded.get());
     }
 }
 
@@ -228,10 +222,7 @@ TEST(RoundTrip, LongFiguresOfGradientsPaintTheSame) {
         buildFixture(original, name);
         Drawing loaded;
         ASSERT_NO_FATAL_FAILURE(saveAndLoad(original.get(), loaded.get()));
-        for (int size : kComparedSizes) {
-            const FarPixels far = farPixels(original.get(), loaded.get(), size);
-            EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
-        }
+        expectPaintsAlikeAtEverySize(original.get(), loaded.get());
     }
 }
 

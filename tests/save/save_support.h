@@ -328,6 +328,15 @@ inline FarPixels farPixels(VectorHandle* a, VectorHandle* b, int longer) {
     return far;
 }
 
+// `loaded` paints as `original` does at every compared size: at most half a
+// percent of the pixels far apart.
+inline void expectPaintsAlikeAtEverySize(VectorHandle* original, VectorHandle* loaded) {
+    for (int size : kComparedSizes) {
+        const FarPixels far = farPixels(original, loaded, size);
+        EXPECT_LE(far.share(), 0.005) << size << " pixels: " << far;
+    }
+}
+
 // The bytes `drawing` saves as.
 inline Bytes savedBytes(VectorHandle* drawing, int32_t format = FLT_SAVE_FORMAT_WPG2) {
     wpgtest::TempDir dir;
